@@ -1,0 +1,126 @@
+#pragma once
+// A score object (对象): one sample entity, table record or system variable that
+// a score item grades, with the detail items that compare its properties.
+#include <cstdint>
+#include <vector>
+
+#include "platform/db/DnDb.h"
+#include "platform/ge/DnGe.h"
+#include "rules/ScoreRuleBase.h"
+
+class DbHelp;
+class DnDbObject;
+class IndexedExtents;
+class MatchEntry;
+class MatchGroup;
+class VkScoreCmpSubRule;
+class VkScoreRule;
+
+// Object kinds (the item type of the item that made the object).
+enum : int32_t {
+    ObjectKind_Entity = 0,
+    ObjectKind_Layer = 10,
+    ObjectKind_TextStyle = 11,
+    ObjectKind_DimStyle = 12,
+    ObjectKind_Linetype = 13,
+    ObjectKind_SysVar = 16,
+    ObjectKind_Included = 100,
+    ObjectKind_CentreLine = 101,
+};
+
+// Display name of a DXF class name ("LINE" gives "直线"); an unknown name is
+// returned unchanged, an empty one gives an empty text.
+HrString EntityClassDisplayName(const HrString& dxfName);
+
+class VkScoreObjectRule : public ScoreRuleBase {
+public:
+    VkScoreObjectRule();
+    ~VkScoreObjectRule() override;
+
+    // Copies everything but the matched id and the candidates; the details are
+    // re-created by their type code through the all-classes registry.
+    void copyFrom(const ScoreRuleBase* other) override;
+    int32_t ruleKind() const override;
+    void highlight() override;
+    void unhighlight() override;
+    // Removes and deletes this object; the item then rebuilds its topology, and an
+    // item left without objects removes itself. Do not use the object afterwards.
+    void removeFromParent() override;
+    bool write(VkScoreRuleFiler* filer) override;
+    bool read(VkScoreRuleFiler* filer) override;
+
+    // Construction and identity.
+    void setEntityId(const DnDbObjectId& id);
+    void setEntityClassName(const DnDbObjectId& id);
+    void createSubRulesFromEntity();
+    void createSubRuleByName();
+    void setKind(int32_t kind) { mKind = kind; }
+    int32_t kind() const { return mKind; }
+    // Record name: table record, variable or referencing item name.
+    void setName(const HrString& name);
+    HrString name() const;
+    const DnDbObjectId& objectId() const { return mObjectId; }
+    const DnDbHandle& handle() const { return mHandle; }
+    void setHandle(const DnDbHandle& handle) { mHandle = handle; }
+    HrString className() const;
+    std::vector<VkScoreCmpSubRule*>& subRules() { return mSubRules; }
+    const std::vector<VkScoreCmpSubRule*>& subRules() const { return mSubRules; }
+    bool isValid();
+    bool hasSameHandle(const VkScoreObjectRule* other) const;
+    DnDbExtents entityExtents();
+    DnDbExtents& detailExtents() { return mDetailBox; }
+    int32_t reserved() const { return mReserved; }
+
+    // Drawings.
+    bool bindObjectId(DbHelp* drawing);
+    // Looks the entity up again by its box; keeps the handle when nothing matches.
+    // Returns true when the handle changed.
+    bool rebindHandleByBox(DbHelp* drawing);
+    bool isClassOfTag(const HrString& dxfClassName) const;
+
+    // Scoring.
+    void computeScore(DbHelp* examDrawing, MatchGroup* group, bool objectived);
+    static double compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject, DbHelp* examDrawing);
+    double fullScore() const;
+    double achievedScore() const;
+    DnDbHandle matchedHandle(VkScoreRule* item) const;
+    const DnDbObjectId& matchedId() const { return mMatchedId; }
+    void resetAchievedScores();
+    void clearCandidatesAndMatch();
+
+    // Candidates of the exam paper being matched (owned entries).
+    std::vector<MatchEntry*>& candidates() { return mCandidates; }
+    void clearCandidates();
+    void removeDuplicateCandidates();
+    bool chooseCandidate(int index);
+    void keepCandidatesOfGroup(MatchGroup* group);
+    void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
+    bool hasCandidate(const MatchEntry* entry) const;
+    void collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group);
+    void addCandidateCopies(const std::vector<MatchEntry*>& list);
+    void collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const;
+    void drawCandidateBoxes(DbHelp* drawing, int colourIndex) const;
+
+    // Centre lines.
+    bool computeCentreLineOffset(const DnGePoint3d& referencePoint);
+    double centreLineOffset() const { return mCentreLineOffset; }
+    bool isCentreLineHorizontal() const { return mCentreLineHorizontal; }
+
+private:
+    void deleteSubRules();
+
+    HrString mName;
+    int32_t mKind = 0;
+    int32_t mReserved = 0;
+    bool mValid = false;
+    DnDbExtents mDetailBox;
+    DnDbExtents mEntityBox;
+    DnDbObjectId mObjectId;
+    DnDbHandle mHandle;
+    DnDbObjectId mMatchedId;
+    std::vector<VkScoreCmpSubRule*> mSubRules;
+    std::vector<MatchEntry*> mCandidates;
+    HrString mClassName;
+    double mCentreLineOffset = 0.0;
+    bool mCentreLineHorizontal = true;
+};

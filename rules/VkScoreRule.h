@@ -1,0 +1,105 @@
+#pragma once
+// A score item (评分项, 大项): a named, graded unit of a sample with its objects
+// and the topology between them.
+#include <cstdint>
+#include <vector>
+
+#include "core/SCalExtents.h"
+#include "platform/ge/DnGe.h"
+#include "rules/ScoreRuleBase.h"
+#include "rules/VkScoreDrawingRule.h"
+#include "rules/VkScoreVisualRule.h"
+
+class DbHelp;
+class MatchCandidateList;
+class ScoreTopologyMap;
+class VkScoreObjectRule;
+
+// What a score item grades.
+using ScoreItemType = int32_t;
+enum : int32_t {
+    ItemType_Entity = 0,
+    ItemType_Layer = 10,
+    ItemType_TextStyle = 11,
+    ItemType_DimStyle = 12,
+    ItemType_Linetype = 13,
+    ItemType_SysVar = 16,
+    ItemType_Included = 100,
+    ItemType_CentreLine = 101,
+    ItemType_Subjective = 104,
+};
+
+class VkScoreRule : public ScoreRuleBase {
+public:
+    VkScoreRule();
+    ~VkScoreRule() override;
+
+    void copyFrom(const ScoreRuleBase* other) override;
+    int32_t ruleKind() const override;
+    void highlight() override;
+    void unhighlight() override;
+    // Drops the item's relations from the sample, then removes and deletes the
+    // item from the sample's list. Do not use the item afterwards.
+    void removeFromParent() override;
+    bool write(VkScoreRuleFiler* filer) override;
+    bool read(VkScoreRuleFiler* filer) override;
+
+    // Identity. An empty name is refused (false, nothing changes).
+    HrString name() const;
+    bool setName(const HrString& name);
+    bool hasName(const HrString& name) const;
+    // Moves the item's relations in the sample to the new name, then takes it.
+    // False for an empty name or an item without a parent. Whether another item
+    // already has the name is the caller's check (the sample's).
+    bool rename(const HrString& newName);
+
+    VkScoreVisualRule& visualRule() { return mVisualRule; }
+    VkScoreDrawingRule& drawingRule() { return mDrawingRule; }
+    const VkScoreDrawingRule& drawingRule() const { return mDrawingRule; }
+    std::vector<VkScoreObjectRule*>& objectRules() { return mDrawingRule.objectRules(); }
+    VkScoreObjectRule* firstObjectRule() const;
+
+    bool isGraphic() const { return mGraphic; }
+    void setGraphic(bool graphic) { mGraphic = graphic; }
+    int32_t itemType() const { return mItemType; }
+    void setItemType(int32_t type) { mItemType = type; }
+    bool hasItemType() const { return mItemType != 0; }
+    bool isEntityItem() const;
+
+    HrString referencedName() const;
+    void setReferencedName(const HrString& name);
+    const SCalExtents& referencedExtents() const { return mReferencedExtents; }
+    void setReferencedExtents(const SCalExtents& box);
+    const SCalExtents& referenceBox() const { return mReferenceBox; }
+    void setReferenceBox(const SCalExtents& box);
+    const DnGePoint3d& referencePoint() const { return mReferencePoint; }
+    void setReferencePoint(const DnGePoint3d& point) { mReferencePoint = point; }
+
+    // Relations between the item's objects (null until the topology code is built in).
+    ScoreTopologyMap* objectTopology() { return mObjectTopology; }
+    void buildTopology();
+
+    bool bindToDatabase(DbHelp* drawing);
+    // Looks every object's entity up again; true when some handle changed.
+    bool refreshObjects(DbHelp* sampleDrawing);
+
+    // Matching and scoring state.
+    MatchCandidateList* candidates() const { return mCandidates; }
+    void setCandidates(MatchCandidateList* list);  // takes ownership
+    void freeCandidates();
+    float achievedScore() const { return mAchievedScore; }
+    void setAchievedScore(float score) { mAchievedScore = score; }
+
+private:
+    bool mGraphic = false;
+    VkScoreVisualRule mVisualRule;
+    VkScoreDrawingRule mDrawingRule;
+    ScoreTopologyMap* mObjectTopology = nullptr;
+    MatchCandidateList* mCandidates = nullptr;
+    float mAchievedScore = 0.0f;
+    int32_t mItemType = 0;
+    HrString mReferencedName;
+    SCalExtents mReferencedExtents;
+    SCalExtents mReferenceBox;
+    DnGePoint3d mReferencePoint;
+};
