@@ -1,0 +1,99 @@
+#pragma once
+
+// The running host: process-wide state behind an explicit init/shutdown, so the program and
+// test executables both start it. Everything here runs on the main thread (the thread that
+// called init), except postInput, which may be called from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ge/DnGePoint3d.h"
+
+class DnEdInteraction;
+class DnDbDatabase;
+class QWidget;
+
+struct DnHostOptions {
+    bool headless = true;
+    std::string profile;            // current profile ("/p NAME"); empty: the key store's
+    std::string version = "2014";   // host version, part of the key store paths
+    std::string locale = "zh-CN";
+    bool listen = false;            // open the local socket named after the main window
+};
+
+// Temporary vector drawn with dnedGrDraw.
+struct DnHostVector {
+    DnGePoint3d from, to;
+    int color = 0;
+    bool highlight = false;
+};
+
+// What headless display keeps, for tests to read.
+struct DnHostDisplayState {
+    std::vector<DnHostVector> vectors;        // since the last redraw
+    std::vector<uint64_t> highlighted;        // handles, current document
+    int redrawCount = 0;
+    DnGePoint3d viewMin, viewMax;             // the current view's window (after zooms)
+    int zoomCount = 0;
+    int jigDrags = 0;                         // drags run
+    int jigTransientShown = 0;                // entity() shown by drags
+};
+
+namespace DnHost {
+
+bool init(const DnHostOptions& options = {});
+// Unloads every plug-in (message 2, then dlclose), closes every document, forgets commands.
+void shutdown();
+bool isRunning();
+const DnHostOptions& options();
+
+// --- command input ----------------------------------------------------------------------
+// Queues text as typed on the command line (a command name ends at a blank or line end).
+// Text queued while a command runs is taken after it. Any thread.
+void postInput(const std::string& utf8);
+// Runs queued input and, when idle, the interaction's command lines until both are used up.
+// Returns false when any command failed or was unknown since the last call.
+bool runPending();
+// Runs one command line now (as if typed); false when the command failed or is unknown.
+bool runCommandLine(const std::string& utf8);
+bool isCommandActive();
+// Name of the innermost running command; empty when idle.
+std::string activeCommand();
+// Failures since init (unknown commands, failed and cancelled-for-lack-of-input commands).
+int failureCount();
+
+// --- interaction -----------------------------------------------------------------------
+// The interaction answers prompts; null restores the built-in headless one. Not owned.
+void setInteraction(DnEdInteraction* interaction);
+DnEdInteraction* interaction();
+// The built-in headless interaction: answers to prompts in order (each one input line, ""
+// for Enter, "^C" for cancel); script lines (commands and answers, "@" lines answer modals).
+void queueAnswers(const std::vector<std::string>& lines);
+void clearAnswers();
+bool loadScript(const std::string& path, std::string* error);
+// Everything printed on the command line since init (also kept when a window prints).
+const std::string& transcript();
+void clearTranscript();
+// Where printed text also goes (stdout in the program); null for nowhere.
+void setPrintSink(std::function<void(const std::string&)> sink);
+
+// --- plug-ins -------------------------------------------------------------------------------
+// dlopen (RTLD_NOW | RTLD_LOCAL), dnrxEntryPoint(1); a refusal (3) unloads it again.
+// False with a reason in *error.
+bool loadPlugin(const std::string& path, std::string* error = nullptr);
+bool unloadPlugin(const std::string& path);
+std::vector<std::string> loadedPlugins();
+// The key store's auto-load entries of this version and locale: modules whose load
+// controls ask for a load at start-up.
+void loadStartupPlugins();
+
+// --- state --------------------------------------------------------------------------------------
+const DnHostDisplayState& display();
+void resetDisplay();
+// The main frame widget (the program sets it; tests may). Not owned.
+void setMainFrame(QWidget* frame);
+void setDrawingView(QWidget* view);
+
+} // namespace DnHost
