@@ -1,0 +1,148 @@
+#pragma once
+
+// Record storage: every object of a drawing is one record, its DXF name (group 0) and
+// its other tags in file order. Nothing is dropped: tags no class interprets are kept and
+// written back as they were read, so a read-then-save loses nothing.
+//
+// How an entity class works (platform/db/entities):
+//  - Derive from DnDbEntity (or DnDbCurve, ...). Give it two constructors:
+//      DnDbLine();                                  // a new object: append its tags, e.g.
+//                                                   //   record().setDxfName("LINE");
+//                                                   //   record().append(100, "AcDbLine"); ...
+//      explicit DnDbLine(DnDbRecord&& rec);         // tags read from a file: pass to the base
+//    The default DnDbEntity() constructor already appends "100 AcDbEntity" and "8 0".
+//  - Read properties straight from record() on every call (getDouble, getPoint, find,
+//    findIn for a tag inside one subclass section, ...); setters write through to the
+//    record (setDouble, setPoint, insert ...), so the writer needs nothing from the class.
+//    Values are kept as the file's text; typed reads parse without locale.
+//  - Register the class once per DXF name in its .cpp, at namespace scope:
+//      DNDB_REGISTER_CLASS(DnDbLine, "LINE")
+//    or, when one DXF name makes several classes (POLYLINE, DIMENSION), a function that
+//    picks the class from the tags and returns new Cls(std::move(rec)):
+//      DNDB_REGISTER_FACTORY(polylineFactory, "POLYLINE", makePolyline)
+//    Registration runs while the library loads, before any thread reads a drawing.
+//  - Texts in records are UTF-8: the reader decodes the file's code page and \U+XXXX.
+
+#include "platform/db/DnDbCore.h"
+#include "platform/ge/DnGePoint3d.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct DnDbTag {
+    int32_t code = 0;
+    uint32_t size = 0;
+    const char* data = nullptr;
+    std::string_view value() const { return {data, size}; }
+};
+
+class DnDbRecord {
+public:
+    DnDbRecord() = default;
+    ~DnDbRecord();
+    DnDbRecord(DnDbRecord&& o) noexcept;
+    DnDbRecord& operator=(DnDbRecord&& o) noexcept;
+    DnDbRecord(const DnDbRecord&) = delete;
+    DnDbRecord& operator=(const DnDbRecord&) = delete;
+    // Deep copy (owned texts duplicated).
+    DnDbRecord clone() const;
+
+    std::string_view dxfName() const { return mName; }
+    void setDxfName(std::string_view name) { mName = own(name); }
+
+    size_t size() const { return mTags.size(); }
+    bool empty() const { return mTags.empty(); }
+    const DnDbTag& operator[](size_t i) const { return mTags[i]; }
+    const DnDbTag* begin() const { return mTags.data(); }
+    const DnDbTag* end() const { return mTags.data() + mTags.size(); }
+
+    // Index of the first tag with the code at or after from; -1 when none.
+    int find(int code, int from = 0) const;
+    // Index of the subclass marker "100 <marker>"; -1 when none (R12 files have none).
+    int findSubclass(std::string_view marker) const;
+    // First tag with the code inside the subclass section of the marker (up to the next
+    // 100 tag); when the record has no subclass markers at all, the first in the record.
+    int findIn(std::string_view marker, int code) const;
+    bool has(int code) const { return find(code) >= 0; }
+
+    // Typed reads of the first tag with the code; def when missing or unparsable.
+    std::string_view getString(int code, std::string_view def = {}) const;
+    double getDouble(int code, double def = 0.0) const;
+    int32_t getInt(int code, int32_t def = 0) const;
+    DnDbHandle getHandle(int code) const;
+    // A point is the tag with the code followed by code+10 and code+20 (z defaults to def.z).
+    DnGePoint3d getPoint(int code, const DnGePoint3d& def = DnGePoint3d::kOrigin) const;
+
+    // Typed reads at an index (no bounds surprises: def when out of range or unparsable).
+    std::string_view stringAt(int i, std::string_view def = {}) const;
+    double doubleAt(int i, double def = 0.0) const;
+    int32_t intAt(int i, int32_t def = 0) const;
+    // Point whose x tag is at index i: y and z are taken from the next tags when their codes
+    // are x's code + 10 and + 20.
+    DnGePoint3d pointAt(int i, const DnGePoint3d& def = DnGePoint3d::kOrigin) const;
+
+    // Setters replace the value of the first tag with the code; when there is none the tag is
+    // inserted at insertAt (-1 = at the end). setPoint writes code, code+10, code+20.
+    void setString(int code, std::string_view v, int insertAt = -1);
+    void setDouble(int code, double v, int insertAt = -1);
+    void setInt(int code, int64_t v, int insertAt = -1);
+    void setHandle(int code, DnDbHandle h, int insertAt = -1);
+    void setPoint(int code, const DnGePoint3d& p, int insertAt = -1);
+
+    void setStringAt(int i, std::string_view v);
+    void setDoubleAt(int i, double v);
+    void setIntAt(int i, int64_t v);
+    void setCodeAt(int i, int code);
+
+    void insert(int at, int code, std::string_view v);
+    void insertDouble(int at, int code, double v);
+    void insertInt(int at, int code, int64_t v);
+    // Inserts three tags (code, code+10, code+20); returns the index after them.
+    int insertPoint(int at, int code, const DnGePoint3d& p);
+    void append(int code, std::string_view v) { insert(-1, code, v); }
+    void appendDouble(int code, double v) { insertDouble(-1, code, v); }
+    void appendInt(int code, int64_t v) { insertInt(-1, code, v); }
+    void appendPoint(int code, const DnGePoint3d& p) { insertPoint(-1, code, p); }
+    void erase(int at, int count = 1);
+    // Removes every tag with the code; returns how many.
+    int eraseAll(int code);
+    void clear() { mTags.clear(); }
+    void reserve(size_t n) { mTags.reserve(n); }
+
+    // Locale-free number parsing and formatting (shortest text that reads back the same).
+    static bool parseDouble(std::string_view s, double& out);
+    static bool parseInt(std::string_view s, int64_t& out);
+    // Writes into buf (at least 32 bytes); returns the length.
+    static int formatDouble(double v, char* buf);
+
+    // For the reader: adds a tag whose text lives in memory the database keeps.
+    void appendRaw(int code, const char* data, uint32_t size) { mTags.push_back({code, size, data}); }
+
+private:
+    struct Chunk;
+    std::string_view own(std::string_view s);
+    void put(int at, int code, std::string_view v);
+
+    std::string_view mName;
+    std::vector<DnDbTag> mTags;
+    Chunk* mOwned = nullptr; // texts set after reading, freed with the record
+};
+
+class DnDbObject;
+using DnDbObjectCreateFn = DnDbObject* (*)(DnDbRecord&& rec);
+
+// DXF name -> function that makes the object of a record. Filled while libraries load.
+class DnDbClassRegistry {
+public:
+    static bool add(const char* dxfName, DnDbObjectCreateFn fn);
+    static DnDbObjectCreateFn find(std::string_view dxfName);
+};
+
+#define DNDB_REGISTER_FACTORY(Tag, DxfName, Fn)                                          \
+    namespace { [[maybe_unused]] const bool Tag##_registered = DnDbClassRegistry::add(DxfName, Fn); }
+
+#define DNDB_REGISTER_CLASS(Cls, DxfName)                                                \
+    DNDB_REGISTER_FACTORY(Cls, DxfName,                                                  \
+        [](DnDbRecord&& rec) -> DnDbObject* { return new Cls(std::move(rec)); })
