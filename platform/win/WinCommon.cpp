@@ -1,0 +1,269 @@
+#include "platform/win/WinInternal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+thread_local DWORD tLastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return tLastError; }
+void SetLastError(DWORD code) { tLastError = code; }
+
+namespace dnwin {
+
+std::string foldCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string trimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
+
+size_t utf8CutLength(std::string_view s, size_t limit) {
+    if (s.size() <= limit)
+        return s.size();
+    size_t n = limit;
+    // Step back over continuation bytes: the cut must fall before a lead byte.
+    int steps = 0;
+    while (n > 0 && steps < 4 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+        --n;
+        ++steps;
+    }
+    if (steps == 4) // not UTF-8 at all here; cut where asked
+        return limit;
+    return n;
+}
+
+DWORD copyText(std::string_view text, LPSTR buffer, DWORD size, bool* cut) {
+    *cut = false;
+    if (size == 0 || buffer == nullptr) {
+        *cut = !text.empty() || size == 0;
+        return 0;
+    }
+    size_t n = utf8CutLength(text, size - 1);
+    *cut = n < text.size();
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+DWORD errnoToError(int err) {
+    switch (err) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EIO:
+        return ERROR_WRITE_FAULT;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Error;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Error;
+    }
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return ReadResult::Error;
+        }
+        if (got == 0)
+            break;
+        if (out.size() + static_cast<size_t>(got) > maxBytes) {
+            ::close(fd);
+            out.clear();
+            return ReadResult::TooLarge;
+        }
+        out.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+    struct stat st;
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".tmp%d.%016llx", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(rng()));
+        tmp = path + suffix;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+        if (fd < 0 && errno != EEXIST)
+            return errnoToError(errno);
+    }
+    if (fd < 0)
+        return ERROR_CANTWRITE;
+    bool ok = writeAll(fd, data);
+    if (ok && exists)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return err == ENOSPC || err == EIO || err == 0 ? ERROR_WRITE_FAULT : errnoToError(err);
+    }
+    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return ERROR_SUCCESS;
+}
+
+FileLock::~FileLock() { unlock(); }
+
+void FileLock::unlock() {
+    if (mFd >= 0) {
+        ::flock(mFd, LOCK_UN);
+        ::close(mFd);
+        mFd = -1;
+    }
+}
+
+DWORD FileLock::lockFile(const std::string& path, bool create, unsigned mode) {
+    unlock();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int flags = O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0);
+        int fd = ::open(path.c_str(), flags, mode);
+        if (fd < 0)
+            return errnoToError(errno);
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                int err = errno;
+                ::close(fd);
+                return errnoToError(err);
+            }
+        }
+        struct stat held, now;
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            mFd = fd;
+            return ERROR_SUCCESS;
+        }
+        // Replaced (or removed) while we waited: lock the new file instead.
+        ::close(fd);
+    }
+    return ERROR_CANTOPEN;
+}
+
+DWORD FileLock::lockSeparate(const std::string& lockPath, unsigned mode) {
+    unlock();
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errnoToError(errno);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            int err = errno;
+            ::close(fd);
+            return errnoToError(err);
+        }
+    }
+    mFd = fd;
+    return ERROR_SUCCESS;
+}
+
+} // namespace dnwin
