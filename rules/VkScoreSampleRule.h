@@ -1,0 +1,154 @@
+#pragma once
+// One sample paper: the root of its rule tree. Holds the score items of the
+// current rule file, the topology between them, the coordinate frame, and the
+// list of the sample's rule files with their unsaved marks.
+#include <cstdint>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/SCalExtents.h"
+#include "core/ScoreStringArray.h"
+#include "platform/host/dned.h"
+#include "rules/ScoreRuleBase.h"
+#include "rules/VkScoreConfigRule.h"
+
+class DbHelp;
+class DnDbObjectId;
+class ExtentBucketArray;
+class ScoreKeyTopologyMap;
+class VkScoreRule;
+
+class RuleFileEntry;  // rules/RuleFileEntry.h
+struct _SYSTEMTIME;   // SYSTEMTIME
+
+class VkScoreSampleRule : public ScoreRuleBase {
+public:
+    VkScoreSampleRule();
+    explicit VkScoreSampleRule(const HrString& drawingPath);
+    ~VkScoreSampleRule() override;
+
+    void copyFrom(const ScoreRuleBase* other) override;
+    double score() const override;
+    int32_t ruleKind() const override;
+    // The sample record: the frame and the rule-file list (not the items).
+    bool write(VkScoreRuleFiler* filer) override;
+    bool read(VkScoreRuleFiler* filer) override;
+
+    // Parts and flags.
+    VkScoreConfigRule& configRule() { return mConfigRule; }
+    std::vector<VkScoreRule*>& scoreRules() { return mItems; }
+    const std::vector<VkScoreRule*>& scoreRules() const { return mItems; }
+    // Null until relations between items are kept.
+    ScoreKeyTopologyMap* keyTopologyMap() { return mKeyTopology; }
+    ExtentBucketArray* extentBuckets() { return mBuckets; }
+    std::vector<RuleFileEntry*>& ruleFileEntries() { return mEntries; }
+    const ScoreStringArray& modifiedRuleFiles() const { return mModified; }
+    bool entriesChanged() const { return mEntriesChanged; }
+
+    bool isOpen() const { return mOpen; }
+    void setOpen(bool open);
+    bool isDrawingOpen() const { return isOpen(); }
+    void setDrawingOpen(bool open) { setOpen(open); }
+    void incrementOpenCount() { ++mOpenCount; }
+    void decrementOpenCount();
+    int32_t openCount() const { return mOpenCount; }
+    bool isInLibrary() const { return mInLibrary; }
+    void setInLibrary(bool flag) { mInLibrary = flag; }
+    bool isLoaded() const { return mLoaded; }
+
+    // Items.
+    VkScoreRule* findScoreRule(const HrString& name) const;
+    bool hasObjectRule(const HrString& recordName, int32_t kind) const;
+    // Renames an item; refused for an empty name or one another item has.
+    bool renameScoreRule(VkScoreRule* item, const HrString& newName);
+
+    // Item builders: true when the new item was appended (last) and the
+    // current rule file marked modified; false leaves the sample unchanged.
+    bool appendEntityRule(const dn_name selectionSet, const HrString& name, double score);
+    bool appendEntityRuleFromIds(const std::vector<DnDbObjectId>& ids, const HrString& name,
+                                 double score);
+    bool appendObjectRule(const HrString& recordName, int32_t kind, double score);
+    bool appendSubjectiveRule(const HrString& name, double score);
+    bool appendSysVarRule(const HrString& itemName, const HrString& varName, double score);
+    bool appendIncludedRule(const HrString& name, double score, const dn_name selectionSet,
+                            const HrString& referencedName, const SCalExtents& region);
+    bool appendMiddleLineRule(const HrString& name, double score, const dn_name selectionSet,
+                              const HrString& referencedName);
+
+    void clearScoreRules();
+    void clearRuleFile();
+    void clearBuckets();
+
+    // Topology between items.
+    void addItemTopology(VkScoreRule* item);
+    void replaceTopology(VkScoreRule* item);
+
+    // Drawings.
+    bool bindToDatabase(DbHelp* drawing);
+    void refreshScoreRule(const HrString& itemName);
+
+    // Sums.
+    float achievedTotal() const;
+    double scoreOfItemType(int32_t itemType) const;
+
+    // Places. Paths use '/'.
+    HrString sampleFolder() const;
+    HrString sampleFileName() const;
+    HrString sampleFilePath() const;
+    // Empty when the name cannot be a plain file name in the sample folder.
+    HrString ruleFilePath(const HrString& name) const;
+    static bool isValidRuleFileName(const HrString& name);
+
+    // Files.
+    bool saveRuleFile(const HrString& name, bool fullPath);
+    bool loadRuleFile(const HrString& name);
+    bool saveSampleFile();
+    bool loadSampleFile();
+
+    // Rule files of the sample.
+    HrString currentRuleFileName() const;
+    HrString ruleFileName() const { return currentRuleFileName(); }
+    bool hasRuleFile(const HrString& name) const;
+    bool addRuleFileEntry(RuleFileEntry* entry);
+    void renameRuleFileEntry(const HrString& oldName, const HrString& newName);
+    void clearRuleFileEntries();
+    void clearModifiedAndEntries();
+    HrString makeUniqueRuleFileName() const;
+    bool isRuleFileModified(const HrString& name) const;
+    void markCurrentRuleFileModified();
+    void unmarkRuleFileModified(const HrString& name);
+    bool createRuleFile(const HrString& name, const HrString& author, const _SYSTEMTIME& created);
+    bool copyRuleFile(const HrString& source, const HrString& name, const HrString& author,
+                      const _SYSTEMTIME& created);
+    bool setCurrentRuleFile(const HrString& name);
+    bool renameRuleFile(const HrString& oldName, const HrString& newName);
+    // False when the name is not listed or its file could not be deleted.
+    bool removeRuleFile(const HrString& name);
+    void closeRuleFile();
+    bool saveAll();
+
+private:
+    bool stageRuleSet(VkScoreRuleFiler* filer);
+    bool readRuleSet(VkScoreRuleFiler* filer, bool& cleared);
+    bool writeKeyTopology(VkScoreRuleFiler* filer);
+    bool readKeyTopology(VkScoreRuleFiler* filer);
+    bool saveCurrentIfModified();
+    void setCurrentName(const HrString& name);
+    // Rules that no longer belong to the current file are dropped with its name,
+    // so that no later save writes them over that file.
+    void dropRulesAndCurrentName();
+    int indexOfEntry(const HrString& name) const;
+    bool appendItem(VkScoreRule* item);
+
+    VkScoreConfigRule mConfigRule;
+    std::vector<VkScoreRule*> mItems;
+    bool mOpen = false;
+    ScoreKeyTopologyMap* mKeyTopology = nullptr;
+    ExtentBucketArray* mBuckets = nullptr;
+    bool mInLibrary = false;
+    std::vector<RuleFileEntry*> mEntries;
+    ScoreStringArray mModified;
+    bool mEntriesChanged = false;
+    bool mLoaded = false;
+    int32_t mOpenCount = 0;
+};
