@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/db/DnDb.h"
+#include "platform/db/DnDbObjectId.h"
 #include "platform/ge/DnGe.h"
 #include "rules/ScoreRuleBase.h"
 
 class DbHelp;
 class DnDbObject;
-class IndexedExtents;
+struct IndexedExtents;
 class MatchEntry;
 class MatchGroup;
 class VkScoreCmpSubRule;

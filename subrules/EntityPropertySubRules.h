@@ -1,6 +1,6 @@
 #pragma once
 // Details that every entity has: layer, colour, lineweight and linetype.
-#include "platform/db/DnDb.h"
+#include "platform/db/DnCmColor.h"
 #include "subrules/SubRuleFamily.h"
 
 class LayerNameSubRule : public VkScoreCmpSubRule {

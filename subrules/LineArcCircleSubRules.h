@@ -1,6 +1,5 @@
 #pragma once
 // Geometry details of lines, circles and arcs.
-#include "platform/db/DnDb.h"
 #include "subrules/SubRuleFamily.h"
 
 class LineScoreCmpSubRule : public VkScoreCmpSubRule {
