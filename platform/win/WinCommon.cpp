@@ -168,7 +168,8 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode,
+                      bool forceMode) {
     struct stat st;
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
@@ -182,15 +183,16 @@ DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned m
         std::snprintf(suffix, sizeof suffix, ".tmp%d.%016llx", static_cast<int>(::getpid()),
                       static_cast<unsigned long long>(rng()));
         tmp = path + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists || forceMode ? 0600 : mode);
         if (fd < 0 && errno != EEXIST)
             return errnoToError(errno);
     }
     if (fd < 0)
         return ERROR_CANTWRITE;
     bool ok = writeAll(fd, data);
-    if (ok && exists)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && (exists || forceMode))
+        ok = ::fchmod(fd, forceMode || !exists ? mode : (st.st_mode & 07777)) == 0;
     if (ok)
         ok = ::fsync(fd) == 0;
     int err = ok ? 0 : errno;

@@ -25,8 +25,10 @@ enum class ReadResult { Ok, Missing, TooLarge, Error };
 ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBytes);
 
 // Writes `data` to a temporary file beside `path`, flushes it and renames it over `path`.
-// `mode` is the mode of a new file; an existing file keeps its mode. Returns an error code.
-DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+// `mode` is the mode of a new file; an existing file keeps its mode unless `forceMode`.
+// Returns an error code.
+DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode,
+                      bool forceMode = false);
 
 // Exclusive advisory lock on `path` itself, valid across the rename of an atomic write:
 // after locking, the locked file is checked to still be the one at `path`.
