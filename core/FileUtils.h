@@ -1,0 +1,27 @@
+#pragma once
+// File, folder and date helpers of the plug-in.
+#include "core/HrString.h"
+
+class ScoreStringArray;
+
+// Creates that one folder (not its parents); true only when this call made it.
+bool CreateFolder(const HrString& folder);
+// Removes an empty folder; failures are ignored.
+void RemoveFolder(const HrString& folder);
+// Deletes what the folder holds (never through a symbolic link); the folder stays.
+void EmptyFolder(const HrString& folder);
+// Appends the names of folder's entries that match pattern (letter case ignored;
+// "*.*" matches every name), sorted; only folders when wantFolders, else only
+// files; with the folder in front when withFolder.
+void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders, ScoreStringArray& list,
+                bool withFolder);
+// Copies the file into the folder under its own name, replacing a file there.
+bool CopyFileToFolder(const HrString& folder, const HrString& filePath);
+// Copies source to target through a temporary file beside target and a rename, so
+// a failed copy leaves the previous target whole.
+bool CopyFileReplacing(const HrString& source, const HrString& target);
+// The folder browser "选择保存文件夹", starting in the current sample's folder.
+bool ChooseSaveFolder(HrString& folder);
+// yyyymmdd and hhmmss of the local time.
+HrString GetDateString();
+HrString GetTimeString();

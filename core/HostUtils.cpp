@@ -1,0 +1,77 @@
+#include "core/HostUtils.h"
+
+#include "core/FileUtils.h"
+#include "core/HostInterface.h"
+#include "core/ScoreAppContext.h"
+#include "core/ScoreUtils.h"
+#include "platform/db/DnResBuf.h"
+#include "platform/host/DnApDocManager.h"
+#include "platform/host/dned.h"
+#include "platform/ui/DqModal.h"
+#include "rules/VkScoreSampleRule.h"
+
+#include <QAction>
+#include <QMenu>
+
+bool SetSysVarQuietly(const char* name, const DnResBuf* value)
+{
+    ScoreAppContext* context = ScoreAppContext::get();
+    ScoreCommandReactor* reactor = context ? context->commandReactor() : nullptr;
+    if (!reactor)
+        return false;
+    if (reactor->isActive())
+        reactor->setActive(false);
+    int result = kDnRtError;
+    try {
+        result = dnedSetVar(name, value);
+    } catch (...) {
+        result = kDnRtError;
+    }
+    reactor->setActive(true);
+    return result == kDnRtNorm;
+}
+
+void DisableMenuItem(QMenu* menu, int commandId)
+{
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions())
+        if (action->data().isValid() && action->data().toInt() == commandId)
+            action->setEnabled(false);
+}
+
+bool IsDrawingOpen(const HrString& fileName)
+{
+    ModuleResourceGuard guard;
+    DnApDocManager* manager = dnDocManagerPtr();
+    if (!manager)
+        return false;
+    DnApDocumentIterator* it = manager->newDocumentIterator();
+    if (!it)
+        return false;
+    bool found = false;
+    for (; !it->done() && !found; it->step()) {
+        DnApDocument* doc = it->document();
+        found = doc && IsSameString(HrString(doc->fileName()), fileName);
+    }
+    delete it;
+    return found;
+}
+
+bool ChooseSaveFolder(HrString& folder)
+{
+    folder.clear();
+    HrString start("");
+    ScoreAppContext* context = ScoreAppContext::get();
+    if (context && context->currentSample())
+        start = GetFolderOfPath(context->currentSample()->getTag());
+    QString chosen;
+    if (!DqModal::browseForFolder(dnedGetDftnFrame(), QString::fromUtf8("选择保存文件夹"), start.toQString(), &chosen))
+        return false;
+    folder = chosen;
+    if (folder.isEmpty())
+        return false;
+    if (folder.text()[folder.length() - 1] != '/')
+        folder += HrString("/");
+    return true;
+}
