@@ -30,6 +30,7 @@ struct DnEdInput {
     Kind kind = kCancel;
     std::string text;
     DnGePoint3d point;
+    bool endOfInput = false;   // with kCancel: nothing was left to answer with
 };
 
 class DnEdInteraction {

@@ -21,6 +21,7 @@ struct DnHostOptions {
     std::string version = "2014";   // host version, part of the key store paths
     std::string locale = "zh-CN";
     bool listen = false;            // open the local socket named after the main window
+    bool autoRun = false;           // run posted input from the Qt event loop (the program)
 };
 
 // Temporary vector drawn with dnedGrDraw.

@@ -59,6 +59,9 @@ void setHeadless(bool headless);
 bool isHeadless();
 // Receives one line per modal shown (caption, text, and the answer taken).
 void setTranscript(std::function<void(const QString&)> sink);
+// Asked when a modal finds no queued answer (the host reads "@" lines ahead in its script);
+// returns true when it queued one.
+void setAnswerSource(std::function<bool()> pull);
 
 // --- modals --------------------------------------------------------------------------------
 // defaultButton: the button taken when headless without an answer; 0 for the first.

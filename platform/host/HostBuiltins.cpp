@@ -1,0 +1,318 @@
+// The host's own commands.
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/db/DnDbEntity.h"
+#include "platform/host/HostInternal.h"
+#include "platform/host/dned.h"
+
+namespace HostImpl {
+namespace {
+
+constexpr size_t kPathMax = 4096;
+
+// A file name: with FILEDIA on and a window to show it in, the file dialog; otherwise the
+// command line (scripts and commands run by commands always use the command line).
+bool askFileName(const char* prompt, const char* title, bool save, std::string& out) {
+    State* s = state();
+    Frame* f = innermostFrame();
+    DnResBuf fd;
+    bool dialog = !s->options.headless && s->typedPos >= s->typed.size() && f && !f->hasArgs &&
+                  dnedGetVar("FILEDIA", &fd) == kDnRtNorm && fd.resval.rint == 1;
+    if (dialog) {
+        DnResBuf* rb = nullptr;
+        int r = dnedGetFileNavDialog(title, "", "dxf", title, save ? kDnFileNavSave : 0, &rb);
+        if (r != kDnRtNorm || !rb || rb->restype != kDnRtText || !rb->resval.rstring) {
+            dnutRelRb(rb);
+            return false;
+        }
+        out = rb->resval.rstring;
+        dnutRelRb(rb);
+        return true;
+    }
+    char buf[kPathMax];
+    if (dnedGetString(1, prompt, buf, sizeof buf) != kDnRtNorm) return false;
+    out = trim(buf);
+    if (out.empty()) return false;
+    out = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(out))).toStdString();
+    return true;
+}
+
+bool cmdOpen() {
+    std::string path;
+    if (!askFileName("Enter name of drawing to open: ", "Select File", false, path)) return true;
+    return openDocument(path);
+}
+
+bool cmdClose() {
+    Document* d = currentDocument();
+    if (!d) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    // Closing the document this command runs in waits until the command has ended.
+    state()->deferred.push_back([d] {
+        State* s = state();
+        if (!s) return;
+        for (auto& doc : s->documents)
+            if (doc.get() == d) {
+                closeDocument(d);
+                return;
+            }
+    });
+    return true;
+}
+
+bool saveTo(Document* d, const std::string& path) {
+    std::string ext = upper(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
+    if (ext != "DXF") {
+        print("Cannot save \"" + path + "\": drawings are saved as DXF files (*.dxf).\n");
+        return false;
+    }
+    Dn::ErrorStatus es = d->database()->saveAs(path.c_str());
+    if (es != Dn::eOk) {
+        print("Cannot save \"" + path + "\": " + std::string(Dn::errorStatusText(es)) + "\n");
+        return false;
+    }
+    d->mPath = path;
+    d->mUntitled = false;
+    print("Saved \"" + path + "\".\n");
+    return true;
+}
+
+bool cmdSaveAs() {
+    Document* d = currentDocument();
+    if (!d) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    std::string path;
+    if (!askFileName("Enter file name to save as: ", "Save Drawing As", true, path)) return true;
+    return saveTo(d, path);
+}
+
+bool cmdQSave() {
+    Document* d = currentDocument();
+    if (!d) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    if (d->mUntitled) return cmdSaveAs();
+    return saveTo(d, d->mPath);
+}
+
+void zoomTo(const DnGePoint3d& a, const DnGePoint3d& b) {
+    State* s = state();
+    s->display.viewMin.set(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+    s->display.viewMax.set(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+    ++s->display.zoomCount;
+}
+
+bool zoomExtents() {
+    DnDbExtents all;
+    bool any = false;
+    for (const DnDbObjectId& id : modelSpaceIds()) {
+        DnDbExtents e;
+        if (!entityExtents(id, e)) continue;
+        all.addExt(e);
+        any = true;
+    }
+    if (!any) {
+        zoomTo(DnGePoint3d(0, 0, 0), DnGePoint3d(12, 9, 0));
+        return true;
+    }
+    zoomTo(all.minPoint(), all.maxPoint());
+    return true;
+}
+
+bool zoomWindow(const double* first) {
+    double a[3], b[3];
+    if (first) std::copy(first, first + 3, a);
+    else if (dnedGetPoint(nullptr, "Specify first corner: ", a) != kDnRtNorm) return true;
+    if (dnedGetPoint(a, "Specify opposite corner: ", b) != kDnRtNorm) return true;
+    if (a[0] == b[0] || a[1] == b[1]) {
+        print("The window has no area.\n");
+        return true;
+    }
+    zoomTo(DnGePoint3d(a[0], a[1], a[2]), DnGePoint3d(b[0], b[1], b[2]));
+    return true;
+}
+
+bool cmdZoom() {
+    if (!currentDocument()) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    double p[3];
+    dnedInitGet(0, "Extents Window");
+    int r = dnedGetPoint(nullptr, "Specify corner of window or [Extents/Window]: ", p);
+    if (r == kDnRtNorm) return zoomWindow(p);
+    if (r != kDnRtKword) return true;
+    char kw[32];
+    dnedGetInput(kw, sizeof kw);
+    return std::string(kw) == "Extents" ? zoomExtents() : zoomWindow(nullptr);
+}
+
+std::string formatValue(const DnResBuf& rb) {
+    char buf[128];
+    switch (rb.restype) {
+    case kDnRtShort: return std::to_string(rb.resval.rint);
+    case kDnRtLong: return std::to_string(rb.resval.rlong);
+    case kDnRtReal:
+    case kDnRtAngle: std::snprintf(buf, sizeof buf, "%.10g", rb.resval.rreal); return buf;
+    case kDnRtPoint: return formatPoint(rb.resval.rpoint);
+    case kDnRtText: return rb.resval.rstring ? rb.resval.rstring : "";
+    default: return "";
+    }
+}
+
+bool cmdSetvar() {
+    char name[256];
+    if (dnedGetString(0, "Enter variable name: ", name, sizeof name) != kDnRtNorm || !*name) return true;
+    DnResBuf cur;
+    if (dnedGetVar(name, &cur) != kDnRtNorm) {
+        print("Unknown variable name \"" + std::string(name) + "\".\n");
+        return false;
+    }
+    std::string prompt = "Enter new value for " + upper(name) + " <" + formatValue(cur) + ">: ";
+    DnResBuf value;
+    value.restype = cur.restype;
+    int r = kDnRtError;
+    switch (cur.restype) {
+    case kDnRtShort:
+    case kDnRtLong: {
+        double v = 0;
+        r = dnedGetReal(prompt.c_str(), &v);
+        if (r == kDnRtNorm && (v != std::floor(v) || std::fabs(v) > 2147483647.0)) r = kDnRtError;
+        if (cur.restype == kDnRtShort) value.resval.rint = int16_t(std::max(-32768.0, std::min(32767.0, v)));
+        else value.resval.rlong = int32_t(v);
+        if (cur.restype == kDnRtShort && (v < -32768 || v > 32767)) r = kDnRtError;
+        break;
+    }
+    case kDnRtReal:
+    case kDnRtAngle: r = dnedGetReal(prompt.c_str(), &value.resval.rreal); break;
+    case kDnRtPoint: r = dnedGetPoint(nullptr, prompt.c_str(), value.resval.rpoint); break;
+    case kDnRtText: {
+        char text[2048];
+        r = dnedGetString(1, prompt.c_str(), text, sizeof text);
+        if (r == kDnRtNorm) dnResBufSetText(value, text);
+        break;
+    }
+    default: break;
+    }
+    dnResBufRelease(cur);
+    if (r == kDnRtNoInput || r == kDnRtCancel) {
+        dnResBufRelease(value);
+        return true;
+    }
+    bool ok = r == kDnRtNorm && dnedSetVar(name, &value) == kDnRtNorm;
+    dnResBufRelease(value);
+    if (!ok) print("The value was refused.\n");
+    return ok;
+}
+
+bool cmdAppload() {
+    char path[kPathMax];
+    if (dnedGetString(1, "Enter plug-in file name: ", path, sizeof path) != kDnRtNorm || !*path) return true;
+    return DnHost::loadPlugin(trim(path));
+}
+
+// One line per model-space entity, tab-separated:
+//   HANDLE  DXF-NAME  LAYER  COLOUR-INDEX  MINX,MINY,MINZ  MAXX,MAXY,MAXZ
+// coordinates with six decimals; "-" for both corners when the entity has no extents.
+// Then "N entities".
+bool cmdList() {
+    Document* d = currentDocument();
+    if (!d) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    size_t n = 0;
+    for (const DnDbObjectId& id : modelSpaceIds()) {
+        DnDbEntity* e = nullptr;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+        char line[512];
+        DnDbExtents ext;
+        std::string box = "-\t-";
+        if (e->getGeomExtents(ext) == Dn::eOk) {
+            DnGePoint3d a = ext.minPoint(), b = ext.maxPoint();
+            std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f\t%.6f,%.6f,%.6f", a.x, a.y, a.z, b.x, b.y, b.z);
+            box = line;
+        }
+        const char* dxf = e->isA() ? e->isA()->dxfName() : "";
+        print(id.handle().toText() + "\t" + (dxf ? dxf : "") + "\t" + e->layer() + "\t" +
+              std::to_string(e->colorIndex()) + "\t" + box + "\n");
+        e->close();
+        ++n;
+    }
+    print(std::to_string(n) + " entities\n");
+    return true;
+}
+
+// Attach an external reference: option, file, insertion point, scales, rotation. The file must
+// be a readable drawing; the attachment is kept with the document (the drawing itself is not
+// changed: references are not written into drawings here).
+bool cmdXrefAttach() {
+    Document* d = currentDocument();
+    if (!d) {
+        print("No drawing is open.\n");
+        return false;
+    }
+    char kw[32];
+    dnedInitGet(0, "Attach Overlay");
+    int r = dnedGetKword("Enter an option [Attach/Overlay] <Attach>: ", kw, sizeof kw);
+    if (r == kDnRtCancel) return true;
+    std::string path;
+    if (!askFileName("Enter name of file to attach: ", "Select Reference File", false, path)) return true;
+    DnDbDatabase probe(false, true);
+    if (probe.readDxfFile(path.c_str()) != Dn::eOk) {
+        print("Cannot attach \"" + path + "\": " + probe.lastError() + "\n");
+        return false;
+    }
+    double at[3] = {0, 0, 0}, sx = 1, sy = 1, rot = 0;
+    r = dnedGetPoint(nullptr, "Specify insertion point: ", at);
+    if (r == kDnRtCancel) return true;
+    r = dnedGetReal("Enter X scale factor <1>: ", &sx);
+    if (r == kDnRtCancel) return true;
+    r = dnedGetReal("Enter Y scale factor <1>: ", &sy);
+    if (r == kDnRtCancel) return true;
+    r = dnedGetReal("Specify rotation angle <0>: ", &rot);
+    if (r == kDnRtCancel) return true;
+    char line[256];
+    std::snprintf(line, sizeof line, " at %s, scale %.6g x %.6g, rotation %.6g\n", formatPoint(at).c_str(), sx, sy, rot);
+    d->mXrefs.push_back(path);
+    print("Attached \"" + path + "\"" + line);
+    return true;
+}
+
+} // namespace
+
+void registerBuiltins(State& s) {
+    auto add = [&](const char* name, int flags, std::function<bool()> fn) {
+        auto e = std::make_shared<CommandEntry>();
+        e->group = "DRAFTEON";
+        e->global = name;
+        e->local = name;
+        e->flags = flags;
+        e->builtin = std::move(fn);
+        s.commands.push_back(e);
+    };
+    add("OPEN", kDnCmdSession, cmdOpen);
+    add("CLOSE", kDnCmdSession, cmdClose);
+    add("SAVEAS", 0, cmdSaveAs);
+    add("QSAVE", 0, cmdQSave);
+    add("ZOOM", 0, cmdZoom);
+    add("SETVAR", 0, cmdSetvar);
+    add("APPLOAD", kDnCmdSession, cmdAppload);
+    add("LIST", 0, cmdList);
+    add("-XREF", 0, cmdXrefAttach);
+    // Windows the launcher hides at start: there are none to hide here.
+    for (const char* name : {"COMMANDLINEHIDE", "PROPERTIESCLOSE", "DRAWINGRECOVERYHIDE",
+                             "TOOLPALETTESCLOSE", "ADCCLOSE"})
+        add(name, 0, [] { return true; });
+}
+
+} // namespace HostImpl

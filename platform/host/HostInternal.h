@@ -1,0 +1,179 @@
+#pragma once
+
+// Process-wide state of the running host, shared by the host library's sources.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/DnDbDatabase.h"
+#include "platform/host/DnApDocManager.h"
+#include "platform/host/DnEdInteraction.h"
+#include "platform/host/DnEditor.h"
+#include "platform/host/DnHost.h"
+#include "platform/host/DnRxServices.h"
+
+class QWidget;
+
+namespace HostImpl {
+
+struct CommandEntry {
+    std::string group, global, local;
+    int flags = 0;
+    DnRxFunctionPtr function = nullptr;
+    void* resourceModule = nullptr;
+    std::function<bool()> builtin; // the host's own commands
+};
+
+// One running command (commands nest through dnedCommand).
+struct Frame {
+    std::string name;
+    bool session = false;
+    bool cancelled = false;
+    bool exhausted = false;   // cancelled because no input was left
+    bool hasArgs = false;     // prompts read these arguments only
+    std::vector<std::string> args;
+    size_t argPos = 0;
+};
+
+class Document : public DnApDocument {
+public:
+    Document(std::string path, std::unique_ptr<DnDbDatabase> db)
+        : mPath(std::move(path)), mDb(std::move(db)) {}
+    const char* fileName() const override { return mPath.c_str(); }
+    DnDbDatabase* database() const override { return mDb.get(); }
+    DnApDocLockMode lockMode() const override { return mLocks > 0 ? mMode : kDnNotLocked; }
+
+    std::string mPath;
+    std::unique_ptr<DnDbDatabase> mDb;
+    int mLocks = 0;
+    DnApDocLockMode mMode = kDnNotLocked;
+    bool mUntitled = false;
+    std::vector<std::string> mXrefs;   // attached references, in order
+};
+
+struct Plugin {
+    std::string path;
+    void* handle = nullptr;
+    int (*entry)(int, void*) = nullptr;
+};
+
+// The built-in headless interaction: script lines and queued answers.
+class ScriptInteraction : public DnEdInteraction {
+public:
+    DnEdInput nextInput(const DnEdPrompt& prompt) override;
+    void print(const std::string& utf8) override;
+    // Feeds leading "@" lines to the modal service; true when one completed an answer.
+    bool pullModalAnswers();
+    std::deque<std::string> lines;
+};
+
+struct State {
+    DnHostOptions options;
+    std::thread::id mainThread;
+
+    // services
+    std::map<std::string, DnRxObject*> services;
+    std::vector<std::unique_ptr<DnRxObject>> ownedServices;
+
+    // commands: upper-case name -> entry (global and local names)
+    std::vector<std::shared_ptr<CommandEntry>> commands;
+    std::vector<Frame> frames;
+    std::vector<std::function<void()>> deferred;  // document work after the command
+    int failures = 0;
+    bool failedSinceRun = false;
+
+    // input
+    std::mutex postMutex;
+    std::deque<std::string> posted;
+    std::string typed;          // the input being read
+    size_t typedPos = 0;
+    ScriptInteraction script;
+    DnEdInteraction* interaction = nullptr;
+    int initGetFlags = 0;
+    std::string initGetKeywords;
+    bool initGetSet = false;
+    std::string lastKeyword;
+    bool running = false;       // inside runPending
+    bool runScheduled = false;
+
+    // output
+    std::string transcript;
+    std::function<void(const std::string&)> sink;
+
+    // reactors
+    std::vector<DnEditorReactor*> editorReactors;
+    std::vector<DnApDocManagerReactor*> docReactors;
+
+    // documents
+    std::vector<std::unique_ptr<Document>> documents;
+    Document* current = nullptr;
+    std::vector<void*> resourceStack;
+    int untitledCount = 0;
+
+    // entity names and selection sets
+    int64_t nextName = 1;
+    std::map<int64_t, DnDbObjectId> names;
+    std::map<DnDbObjectId, int64_t> nameOf;
+    std::map<int64_t, std::vector<DnDbObjectId>> selections;
+
+    // host system variables: upper-case name -> value
+    std::map<std::string, DnResBuf> vars;
+    std::set<std::string> readOnlyVars;
+
+    std::vector<Plugin> plugins;
+    std::set<void*> unlockedApps, mdiAwareApps;
+
+    DnHostDisplayState display;
+    QWidget* frame = nullptr;
+    QWidget* view = nullptr;
+};
+
+// Null when the host is not running.
+State* state();
+bool onMainThread();
+
+void print(const std::string& utf8);
+std::string upper(std::string s);
+std::string trim(const std::string& s);
+bool parsePoint(const std::string& text, const double* base, double out[3]);
+std::string formatPoint(const double p[3]);
+
+// Commands.
+std::shared_ptr<CommandEntry> findCommand(const std::string& name);
+bool runCommand(const std::string& name, const std::vector<std::string>* args);
+void registerBuiltins(State& s);
+Frame* innermostFrame();
+bool inDocumentCommand();
+
+// Input: the next raw answer for a prompt; false for a cancel.
+bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out);
+
+// Notifications.
+void forEachEditorReactor(const std::function<void(DnEditorReactor*)>& f);
+void forEachDocReactor(const std::function<void(DnApDocManagerReactor*)>& f);
+
+// Documents.
+Document* currentDocument();
+bool openDocument(const std::string& path);
+bool closeDocument(Document* doc);
+bool newUntitledDocument();
+void sendToPlugins(int message, void* packet);
+void forgetDatabase(DnDbDatabase* db);
+
+// Model-space entities of the current document, in drawing order; an entity's extents.
+std::vector<DnDbObjectId> modelSpaceIds();
+bool entityExtents(const DnDbObjectId& id, DnDbExtents& ext);
+bool parseNumber(const std::string& text, double* out);
+
+// Variables.
+void initVariables(State& s);
+void releaseVariables(State& s);
+
+} // namespace HostImpl

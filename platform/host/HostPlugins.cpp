@@ -1,0 +1,129 @@
+// Plug-in modules: loading, the entry messages, unloading.
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/host/HostInternal.h"
+#include "platform/host/dnrxEntry.h"
+
+using namespace HostImpl;
+
+namespace {
+
+// The module whose code holds the address.
+void* moduleBaseOf(const void* address) {
+    Dl_info info{};
+    if (!address || !dladdr(address, &info)) return nullptr;
+    return info.dli_fbase;
+}
+
+void* vtableModule(const void* object) {
+    if (!object) return nullptr;
+    const void* vptr = *static_cast<const void* const*>(object);
+    return moduleBaseOf(vptr);
+}
+
+// What a module left registered would call into unloaded code: drop it.
+void forgetModule(void* base) {
+    State* s = state();
+    if (!s || !base) return;
+    std::erase_if(s->commands, [&](auto& c) {
+        return !c->builtin && moduleBaseOf(reinterpret_cast<const void*>(c->function)) == base;
+    });
+    std::erase_if(s->editorReactors, [&](DnEditorReactor* r) { return vtableModule(r) == base; });
+    std::erase_if(s->docReactors, [&](DnApDocManagerReactor* r) { return vtableModule(r) == base; });
+}
+
+std::string absolute(const std::string& path) {
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
+}
+
+} // namespace
+
+namespace DnHost {
+
+bool loadPlugin(const std::string& rawPath, std::string* error) {
+    State* s = state();
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        HostImpl::print(why + "\n");
+        return false;
+    };
+    if (!s) {
+        if (error) *error = "the host is not running";
+        return false;
+    }
+    if (rawPath.empty()) return fail("No plug-in file given.");
+    std::string path = absolute(rawPath);
+    for (auto& p : s->plugins)
+        if (p.path == path) return fail("The plug-in \"" + path + "\" is already loaded.");
+    if (!QFileInfo::exists(QString::fromStdString(path))) return fail("The plug-in \"" + path + "\" does not exist.");
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        return fail("Cannot load the plug-in \"" + path + "\": " + (why ? why : "unknown reason"));
+    }
+    auto entry = reinterpret_cast<DnRxEntryPointFn>(dlsym(handle, "dnrxEntryPoint"));
+    auto version = reinterpret_cast<DnRxGetApiVersionFn>(dlsym(handle, "dnrxGetApiVersion"));
+    if (!entry) {
+        dlclose(handle);
+        return fail("\"" + path + "\" is not a plug-in: it exports no dnrxEntryPoint.");
+    }
+    if (version && DNRX_API_MAJOR(version()) != DNRX_API_MAJOR(DNRX_API_VERSION)) {
+        dlclose(handle);
+        return fail("The plug-in \"" + path + "\" was built for another interface version.");
+    }
+    Plugin p;
+    p.path = path;
+    p.handle = handle;
+    p.entry = entry;
+    s->plugins.push_back(p);
+    int r = entry(DnRx::kInitAppMsg, handle);
+    s = state();
+    if (!s) return false;
+    if (r == DnRx::kRetError) {
+        std::erase_if(s->plugins, [&](const Plugin& q) { return q.handle == handle; });
+        forgetModule(moduleBaseOf(reinterpret_cast<const void*>(entry)));
+        dlclose(handle);
+        return fail("The plug-in \"" + path + "\" refused to load.");
+    }
+    // The plug-in learns of the drawings already open.
+    std::vector<Document*> docs;
+    for (auto& d : s->documents) docs.push_back(d.get());
+    for (Document* d : docs) {
+        s = state();
+        if (!s) return false;
+        bool still = std::any_of(s->documents.begin(), s->documents.end(), [&](auto& x) { return x.get() == d; });
+        bool loaded = std::any_of(s->plugins.begin(), s->plugins.end(), [&](auto& q) { return q.handle == handle; });
+        if (still && loaded) entry(DnRx::kLoadDwgMsg, d);
+    }
+    HostImpl::print("Plug-in \"" + path + "\" loaded.\n");
+    return true;
+}
+
+bool unloadPlugin(const std::string& rawPath) {
+    State* s = state();
+    if (!s) return false;
+    std::string path = absolute(rawPath);
+    auto it = std::find_if(s->plugins.begin(), s->plugins.end(), [&](const Plugin& p) { return p.path == path; });
+    if (it == s->plugins.end()) return false;
+    Plugin p = *it;
+    s->plugins.erase(it);
+    p.entry(DnRx::kUnloadAppMsg, p.handle);
+    if (!state()) return false;
+    forgetModule(moduleBaseOf(reinterpret_cast<const void*>(p.entry)));
+    dlclose(p.handle);
+    return true;
+}
+
+std::vector<std::string> loadedPlugins() {
+    std::vector<std::string> out;
+    if (State* s = state())
+        for (auto& p : s->plugins) out.push_back(p.path);
+    return out;
+}
+
+} // namespace DnHost
