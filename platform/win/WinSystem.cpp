@@ -1,0 +1,113 @@
+#include "platform/win/WinSystem.h"
+
+#include "platform/win/WinInternal.h"
+
+#include <arpa/inet.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <string>
+#include <unistd.h>
+
+void GetLocalTime(LPSYSTEMTIME out) {
+    if (out == nullptr)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    out->wYear = static_cast<WORD>(local.tm_year + 1900);
+    out->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    out->wDay = static_cast<WORD>(local.tm_mday);
+    out->wHour = static_cast<WORD>(local.tm_hour);
+    out->wMinute = static_cast<WORD>(local.tm_min);
+    out->wSecond = static_cast<WORD>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    out->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+BOOL GetModuleHandleEx(DWORD flags, LPCSTR address, HMODULE* module) {
+    if (module == nullptr || !(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ||
+        address == nullptr) {
+        if (module)
+            *module = nullptr;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+        *module = nullptr;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    *module = static_cast<HMODULE>(info.dli_fbase);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size) {
+    std::string path;
+    if (module != nullptr) {
+        Dl_info info{};
+        if (dladdr(module, &info) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        // The executable itself may be reported by its start-up name; fall back below.
+        if (info.dli_fname && std::strchr(info.dli_fname, '/'))
+            path = info.dli_fname;
+    }
+    if (path.empty())
+        path = "/proc/self/exe";
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    bool cut = false;
+    DWORD n = dnwin::copyText(resolved, buffer, size, &cut);
+    if (cut) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return n;
+}
+
+DWORD GetFirstIPv4Address() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return 0;
+    DWORD found = 0;
+    for (ifaddrs* a = list; a != nullptr && found == 0; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        in_addr addr = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
+        std::memcpy(&found, &addr.s_addr, sizeof found);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+BOOL GetFirstIPv4AddressText(LPSTR buffer, DWORD size) {
+    DWORD addr = GetFirstIPv4Address();
+    unsigned char b[4];
+    std::memcpy(b, &addr, 4);
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    if (buffer == nullptr || size < static_cast<DWORD>(n) + 1) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
