@@ -1,0 +1,26 @@
+#pragma once
+// Objects the application context owns but whose classes live in the result,
+// dialog, palette and drawing-access code. The context makes and deletes them
+// only through these functions; each has a weak default here (nothing made,
+// nothing to delete) that the owning code replaces by defining the function.
+class CScoreProgressDlg;
+class CScoreResultData;
+class CVkUiPaletteSetLeft;
+class DbExamHelp;
+class HrString;
+
+CScoreResultData* NewScoreResultData();
+void DeleteScoreResultData(CScoreResultData* data);
+
+// Constructed, created on the host main frame, its main palette made and docked
+// left; null when it cannot be created.
+CVkUiPaletteSetLeft* NewLeftPaletteSet();
+// Hides the set, destroys its window and deletes it.
+void DeleteLeftPaletteSet(CVkUiPaletteSetLeft* set);
+
+CScoreProgressDlg* NewProgressDialog();
+void DeleteProgressDialog(CScoreProgressDlg* dialog);
+
+// Opens the drawing in a side database; null when it cannot be opened.
+DbExamHelp* OpenExamDrawing(const HrString& path);
+void CloseExamDrawing(DbExamHelp* help);

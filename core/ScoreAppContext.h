@@ -1,0 +1,242 @@
+#pragma once
+// The one application context of the plug-in: every piece of state lives here,
+// from load to unload. Reached through ScoreAppContext::get / instance, which
+// return null while no context exists.
+#include "core/CommandEngine.h"
+#include "core/HrString.h"
+#include "core/ScoreReactors.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CScoreProgressDlg;
+class CScoreResultData;
+class CVkUiPaletteSetLeft;
+class DbExamHelp;
+class OptionsSettingSet;
+class PathObjectBase;
+class ScoreStringArray;
+class SubRuleCreatorRegistry;
+class VkScoreRuleBaseList;
+class VkScoreSampleRule;
+struct ScoreLayout;
+
+// What the user is doing; commands check it before they act.
+enum WorkState : int32_t {
+    WorkStateIdle = 0,
+    WorkStateRuleFileSetting = 1,
+    WorkStateExamPaperSetting = 2,
+    WorkStateRuleEditing = 3,
+    WorkStateAutoScoring = 5,
+    WorkStateRulesChecked = 6,
+    WorkStateExamChecked = 7,
+    WorkStatePreprocessing = 8,
+    WorkStatePreprocessed = 9,
+    WorkStateScored = 10,
+};
+
+enum GuidePhase : int32_t {
+    GuidePhaseRules = 1,
+    GuidePhaseScoring = 2,
+    GuidePhaseResults = 3,
+    GuidePhaseDone = 4,
+};
+
+struct RuleTypeEntry {
+    int32_t type = 106;
+    HrString name;
+    bool visible = true;
+    bool present = false;
+};
+
+class ScoreAppContext {
+public:
+    static constexpr int kRuleTypeCount = 11;
+
+    // Lifecycle. create() does nothing when a context exists; it returns false
+    // when no context could be made.
+    static bool create();
+    static void destroy();
+    static ScoreAppContext* instance();
+    static ScoreAppContext* get();
+
+    void registerSubRuleCreators();
+    void reset();
+
+    // Samples (owned). Names are unique, compared exactly.
+    const std::vector<VkScoreSampleRule*>& samples() const { return mSamples; }
+    int sampleCount() const { return static_cast<int>(mSamples.size()); }
+    int currentSampleIndex() const { return mCurrentSampleIndex; }
+    void setCurrentSampleIndex(int index) { mCurrentSampleIndex = index; }
+    VkScoreSampleRule* currentSample() const;
+    int addSample(VkScoreSampleRule* sample);
+    VkScoreSampleRule* findSample(const HrString& fileName) const;
+    int indexOfSample(const HrString& fileName) const;
+    void removeSample(const HrString& fileName);
+    void clearSamples();
+
+    // Exam papers (full paths, unique).
+    ScoreStringArray& examPapers() { return *mExamPapers; }
+    bool hasExamPapers() const;
+    int currentExamIndex() const { return mCurrentExamIndex; }
+    void setCurrentExamIndex(int index) { mCurrentExamIndex = index; }
+    int addExamPaper(const HrString& path);
+    int indexOfExamPaper(const HrString& path) const;
+    void removeExamPaper(const HrString& path);
+    void clearExamPapers();
+    HrString currentExamPaper() const;
+    HrString examPaperFolder() const;
+
+    // Argument-path slots: the context owns the chain each one holds.
+    PathObjectBase** currentSamplePath() { return &mCurrentSamplePath; }
+    PathObjectBase** highlightPath() { return &mHighlightPath; }
+    PathObjectBase** boundRectPath() { return &mBoundRectPath; }
+    PathObjectBase** examPaperPath() { return &mExamPaperPath; }
+    PathObjectBase** pendingActionPath() { return &mPendingActionPath; }
+    PathObjectBase** closeSamplePath() { return &mCloseSamplePath; }
+    PathObjectBase** openedSampleFiles() { return &mOpenedSampleFiles; }
+    PathObjectBase** scorePath() { return &mScorePath; }
+    PathObjectBase** removePath() { return &mRemovePath; }
+    PathObjectBase** closeExamPath() { return &mCloseExamPath; }
+    PathObjectBase** ruleFilePath() { return &mRuleFilePath; }
+    PathObjectBase** topoRemovePath() { return &mTopoRemovePath; }
+    PathObjectBase** matchShowPath() { return &mMatchShowPath; }
+    PathObjectBase** checkPaperPath() { return &mCheckPaperPath; }
+    PathObjectBase** unhighlightPath() { return &mUnhighlightPath; }
+    static constexpr int kPathSlotCount = 15;
+    PathObjectBase** pathSlot(int index);
+
+    // A path slot must never lead a command to a freed rule node. Whoever deletes
+    // rule nodes (a sample, its items or objects, a whole rule set) calls this
+    // first: every slot whose chain names one of the nodes is freed. A null
+    // sample stands for every node of every sample.
+    void forgetRuleNodes(const VkScoreSampleRule* sample);
+    void forgetRuleNode(const void* itemOrObject);
+
+    SubRuleCreatorRegistry* subRuleCreators() { return mSubRuleCreators.get(); }
+    SubRuleCreatorRegistry* enabledSubRuleCreators() { return mEnabledCreators.get(); }
+
+    ScoreCommandReactor* commandReactor() { return &mCommandReactor; }
+    ScoreDocumentReactor* documentReactor() { return &mDocumentReactor; }
+
+    bool isAutoMode() const { return mAutoMode; }
+    void setAutoMode(bool on) { mAutoMode = on; }
+    int workState() const { return mWorkState; }
+    void setWorkState(int state) { mWorkState = state; }
+    HrString moduleFolder() const { return mModuleFolder; }
+    HrString* statusText() { return &mStatusText; }
+    void setStatusText(const HrString& text) { mStatusText = text; }
+    int matchListMode() const { return mMatchListMode; }
+    void setMatchListMode(int mode) { mMatchListMode = mode; }
+    int uiStyle() const { return mUiStyle; }
+    void setUiStyle(int style) { mUiStyle = style; }
+    OptionsSettingSet* options() { return mOptions.get(); }
+    int logLevel() const { return mLogLevel; }
+    void setLogLevel(int level) { mLogLevel = level; }
+    void setActiveMatchView(int view) { mActiveMatchView = view; }
+    DbExamHelp** examHelp() { return &mExamHelp; }
+    int ruleFileVersion() const { return mRuleFileVersion; }
+    uint32_t ruleFileTag() const { return mRuleFileTag; }
+    uint32_t sampleFileTag() const { return mSampleFileTag; }
+    int scoringResultCode() const { return mScoringResultCode; }
+    void setScoringResultCode(int code) { mScoringResultCode = code; }
+    bool isUiReady() const { return mUiReady; }
+    void setUiReady(bool ready) { mUiReady = ready; }
+    CommandFuncEngine* commandEngine() { return &mCommandEngine; }
+    HrString* version() { return &mVersion; }
+    RuleTypeEntry* ruleTypeTable() { return mRuleTypes; }
+    int guidePhase() const { return mGuidePhase; }
+    void setGuidePhase(int phase) { mGuidePhase = phase; }
+    bool askScoreMode() const { return mAskScoreMode; }
+    void setAskScoreMode(bool ask) { mAskScoreMode = ask; }
+    bool isGuideOff() const { return mGuideOff; }
+    void setGuideOff(bool off) { mGuideOff = off; }
+    ScoreLayout* layout() { return mLayout.get(); }
+    HrString outputFolder() const { return mOutputFolder; }
+    void setOutputFolder(const HrString& folder) { mOutputFolder = folder; }
+    bool isAutoScoring() const { return mAutoScoring; }
+    void setAutoScoring(bool on) { mAutoScoring = on; }
+
+    // Settings shortcuts.
+    HrString term(int index);
+    int color(int index);
+    double matchPrecision();
+    int activeWindowLineWidth();
+    HrString configuredSampleFolder();
+
+    // Owned objects made on first use.
+    CScoreResultData* resultData();
+    bool createResultData();
+    CVkUiPaletteSetLeft* leftPaletteSet();
+    CVkUiPaletteSetLeft* createLeftPaletteSet();
+    void destroyLeftPaletteSet();
+    CScoreProgressDlg* progressDialog();
+    void destroyProgressDialog();
+    bool openExamHelp(const HrString& path);
+    void closeExamHelp();
+    void openDrawing(const HrString& path);
+
+    // Rule-type table.
+    void buildRuleTypeTable();
+    void setRuleTypeVisible(int type, bool visible);
+    bool isRuleTypeVisible(int type) const;
+    void updateRuleTypePresence();
+
+private:
+    ScoreAppContext();
+    ~ScoreAppContext();
+    ScoreAppContext(const ScoreAppContext&) = delete;
+    ScoreAppContext& operator=(const ScoreAppContext&) = delete;
+
+    std::unique_ptr<SubRuleCreatorRegistry> mEnabledCreators;
+    std::unique_ptr<SubRuleCreatorRegistry> mSubRuleCreators;
+    std::vector<VkScoreSampleRule*> mSamples;
+    int32_t mCurrentSampleIndex = -1;
+    PathObjectBase* mCurrentSamplePath = nullptr;
+    PathObjectBase* mHighlightPath = nullptr;
+    PathObjectBase* mBoundRectPath = nullptr;
+    PathObjectBase* mExamPaperPath = nullptr;
+    PathObjectBase* mPendingActionPath = nullptr;
+    PathObjectBase* mCloseSamplePath = nullptr;
+    PathObjectBase* mOpenedSampleFiles = nullptr;
+    PathObjectBase* mScorePath = nullptr;
+    PathObjectBase* mRemovePath = nullptr;
+    PathObjectBase* mCloseExamPath = nullptr;
+    PathObjectBase* mRuleFilePath = nullptr;
+    PathObjectBase* mTopoRemovePath = nullptr;
+    PathObjectBase* mMatchShowPath = nullptr;
+    PathObjectBase* mCheckPaperPath = nullptr;
+    PathObjectBase* mUnhighlightPath = nullptr;
+    ScoreCommandReactor mCommandReactor;
+    ScoreDocumentReactor mDocumentReactor;
+    bool mAutoMode = true;
+    std::unique_ptr<ScoreStringArray> mExamPapers;
+    int32_t mCurrentExamIndex = -1;
+    int32_t mWorkState = WorkStateIdle;
+    HrString mModuleFolder;
+    CScoreResultData* mResultData = nullptr;
+    HrString mStatusText;
+    int32_t mMatchListMode = 0;
+    int32_t mUiStyle = 1;
+    std::unique_ptr<OptionsSettingSet> mOptions;
+    int32_t mLogLevel = 0;
+    int32_t mActiveMatchView = 0;
+    DbExamHelp* mExamHelp = nullptr;
+    int32_t mRuleFileVersion = 3;
+    uint32_t mRuleFileTag = 0;
+    uint32_t mSampleFileTag = 0;
+    int32_t mScoringResultCode = 0;
+    bool mUiReady = false;
+    CommandFuncEngine mCommandEngine;
+    HrString mVersion;
+    RuleTypeEntry mRuleTypes[kRuleTypeCount];
+    CVkUiPaletteSetLeft* mLeftPaletteSet = nullptr;
+    int32_t mGuidePhase = GuidePhaseScoring;
+    bool mAskScoreMode = true;
+    bool mGuideOff = true;
+    std::unique_ptr<ScoreLayout> mLayout;
+    HrString mOutputFolder;
+    bool mAutoScoring = false;
+    CScoreProgressDlg* mProgressDialog = nullptr;
+};
