@@ -39,9 +39,13 @@ DnGePoint3d operator*(const DnGeMatrix3d& m, const DnGePoint3d& p) {
     return {x, y, z};
 }
 
-DnGeVector3d& DnGeVector3d::transformBy(const DnGeMatrix3d& m) { return *this = m * *this; }
+DnGeVector3d& DnGeVector3d::transformBy(const DnGeMatrix3d& m) {
+    return *this = m * *this;
+}
 
-DnGePoint3d& DnGePoint3d::transformBy(const DnGeMatrix3d& m) { return *this = m * *this; }
+DnGePoint3d& DnGePoint3d::transformBy(const DnGeMatrix3d& m) {
+    return *this = m * *this;
+}
 
 DnGeMatrix3d& DnGeMatrix3d::setToIdentity() {
     for (int r = 0; r < 4; ++r)

@@ -77,5 +77,7 @@ public:
     DnGeVector3d& operator/=(double s) { return *this = *this / s; }
 };
 
-inline DnGeVector3d operator*(double s, const DnGeVector3d& v) { return v * s; }
+inline DnGeVector3d operator*(double s, const DnGeVector3d& v) {
+    return v * s;
+}
 DnGeVector3d operator*(const DnGeMatrix3d& m, const DnGeVector3d& v);

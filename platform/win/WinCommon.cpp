@@ -13,8 +13,12 @@ namespace {
 thread_local DWORD tLastError = ERROR_SUCCESS;
 }
 
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD code) { tLastError = code; }
+DWORD GetLastError() {
+    return tLastError;
+}
+void SetLastError(DWORD code) {
+    tLastError = code;
+}
 
 namespace dnwin {
 
@@ -216,7 +220,9 @@ DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned m
     return ERROR_SUCCESS;
 }
 
-FileLock::~FileLock() { unlock(); }
+FileLock::~FileLock() {
+    unlock();
+}
 
 void FileLock::unlock() {
     if (mFd >= 0) {

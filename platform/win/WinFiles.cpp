@@ -216,7 +216,7 @@ BOOL CopyFile(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     }
     ::unlink(tmp.c_str()); // after link(), or after a failure; gone already after rename()
     if (!ok)
-        return fail(err == EEXIST ? ERROR_FILE_EXISTS
+        return fail(err == EEXIST                 ? ERROR_FILE_EXISTS
                     : err == ENOSPC || err == EIO ? ERROR_WRITE_FAULT
                                                   : dnwin::errnoToError(err));
     SetLastError(ERROR_SUCCESS);
@@ -252,7 +252,9 @@ size_t utf8Length(unsigned char lead) {
     return 1;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool globMatch(const char* p, const char* s) {
     // Iterative matcher with one back-track point for the last "*".
@@ -365,7 +367,8 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
             fd.ftCreationTime = toFileTime(st.st_ctim);
             fd.ftLastAccessTime = toFileTime(st.st_atim);
             fd.ftLastWriteTime = toFileTime(st.st_mtim);
-            unsigned long long size = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
+            unsigned long long size =
+                S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
             fd.nFileSizeHigh = static_cast<DWORD>(size >> 32);
             fd.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
             std::memcpy(fd.cFileName, name.c_str(), name.size() + 1);

@@ -38,7 +38,8 @@ Line parseLine(std::string text) {
     } else if (t[0] == '[') {
         line.kind = LineKind::Header;
         size_t close = t.find(']');
-        line.name = trimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        line.name =
+            trimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     } else {
         line.kind = LineKind::Entry;
         size_t eq = t.find('=');
@@ -219,8 +220,7 @@ bool validKey(LPCSTR k) {
 }
 
 // Runs `edit` on the file under its lock and saves the result atomically.
-template <class Edit>
-BOOL modifyFile(LPCSTR fileName, bool createIfMissing, Edit edit) {
+template <class Edit> BOOL modifyFile(LPCSTR fileName, bool createIfMissing, Edit edit) {
     try {
         dnwin::FileLock lock;
         DWORD err = lock.lockFile(fileName, createIfMissing, kNewFileMode);

@@ -318,8 +318,8 @@ bool parse(const std::string& text, Store& store) {
                 size_t sep = l.find('\\', start);
                 if (sep == std::string::npos)
                     sep = l.size();
-                if (!decode(l.substr(start, sep - start), decoded) ||
-                    decoded.empty() || decoded.size() > kMaxKeyPartBytes)
+                if (!decode(l.substr(start, sep - start), decoded) || decoded.empty() ||
+                    decoded.size() > kMaxKeyPartBytes)
                     return false;
                 parts.push_back(decoded);
                 start = sep + 1;
@@ -386,8 +386,7 @@ DWORD loadStore(Root root, Store& store) {
 
 // Runs `edit` on the store under the root's lock; writes the store back when the edit
 // succeeds and changed something.
-template <class Edit>
-DWORD modifyStore(Root root, Edit edit) {
+template <class Edit> DWORD modifyStore(Root root, Edit edit) {
     std::string folder = storeFolder();
     if (folder.empty())
         return ERROR_PATH_NOT_FOUND;
@@ -460,8 +459,7 @@ bool target(const Resolved& r, LPCSTR subKey, std::string& path) {
     return true;
 }
 
-template <class F>
-LSTATUS noThrow(F f) {
+template <class F> LSTATUS noThrow(F f) {
     try {
         return f();
     } catch (const std::bad_alloc&) {
@@ -595,8 +593,8 @@ LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYT
     });
 }
 
-LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD,
-                     LPSTR keyClass, LPDWORD classLength, LPFILETIME lastWriteTime) {
+LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
+                     LPDWORD classLength, LPFILETIME lastWriteTime) {
     return noThrow([&]() -> LSTATUS {
         Resolved r;
         if (!resolve(key, r))
@@ -628,9 +626,9 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
     });
 }
 
-LSTATUS RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD,
-                        LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
-                        LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+LSTATUS RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD, LPDWORD subKeys,
+                        LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                        LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                         LPDWORD securityDescriptorSize, LPFILETIME lastWriteTime) {
     return noThrow([&]() -> LSTATUS {
         Resolved r;

@@ -11,7 +11,9 @@
 
 namespace {
 
-HINSTANCE result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
+HINSTANCE result(intptr_t code) {
+    return reinterpret_cast<HINSTANCE>(code);
+}
 
 HINSTANCE failure(intptr_t code, DWORD error) {
     SetLastError(error);
@@ -49,8 +51,7 @@ bool isUrl(const std::string& s) {
 
 } // namespace
 
-HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                       INT) {
+HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
     if (file == nullptr || *file == '\0')
         return failure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     if (verb && *verb && std::strcmp(verb, "open") != 0 && std::strcmp(verb, "explore") != 0)

@@ -16,5 +16,5 @@
 // Returns a value above 32 on success, else one of the SE_ERR_ codes:
 // SE_ERR_NOASSOC (GetLastError() ERROR_NO_ASSOCIATION) when there is no opener or the
 // request is not offered; SE_ERR_FNF for a local file that does not exist.
-HINSTANCE ShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                       LPCSTR directory, INT showCommand);
+HINSTANCE ShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                       INT showCommand);

@@ -52,8 +52,10 @@ TEST(FolderListing, MatchesPatternsWithoutCaseAndSorts) {
         {"?.dxf", {"a.dxf", "b.DXF"}},
         {"中?.dxf", {"中文.dxf"}},
         {"blinfo", {"BLINFO"}},
-        {"*", {".hidden", "BLINFO", "Sub/", "a.dxf", "b.DXF", "c.txt", "noext", "中文.dxf", "班级1/"}},
-        {"*.*", {".hidden", "BLINFO", "Sub/", "a.dxf", "b.DXF", "c.txt", "noext", "中文.dxf", "班级1/"}},
+        {"*",
+         {".hidden", "BLINFO", "Sub/", "a.dxf", "b.DXF", "c.txt", "noext", "中文.dxf", "班级1/"}},
+        {"*.*",
+         {".hidden", "BLINFO", "Sub/", "a.dxf", "b.DXF", "c.txt", "noext", "中文.dxf", "班级1/"}},
         {"*.dwg", {}},
     };
     for (const auto& c : cases)
@@ -228,7 +230,8 @@ TEST(Machine, FirstIPv4AddressAsText) {
     ASSERT_EQ(inet_pton(AF_INET, text, &parsed), 1) << text;
     DWORD addr = GetFirstIPv4Address();
     EXPECT_EQ(memcmp(&parsed.s_addr, &addr, 4), 0);
-    EXPECT_NE(std::string(text).rfind("127.", 0), 0u) << "loopback is not an address of the machine";
+    EXPECT_NE(std::string(text).rfind("127.", 0), 0u)
+        << "loopback is not an address of the machine";
     char small[7];
     EXPECT_FALSE(GetFirstIPv4AddressText(small, sizeof small));
 

@@ -22,8 +22,7 @@ protected:
 };
 
 // Runs `body` in a child process and returns its exit code.
-template <class Body>
-int inChild(Body body) {
+template <class Body> int inChild(Body body) {
     pid_t pid = fork();
     if (pid == 0)
         _exit(body());

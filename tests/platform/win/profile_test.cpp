@@ -60,19 +60,14 @@ TEST_F(ProfileTest, LookupIgnoresCaseAndFallsBackToDefault) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"cad启动版本", "cad版本", "", "Host 2014"},
-        {"CAD启动版本", "CAD版本", "x", "Host 2014"},
-        {"MATCH", "precision", "", "1.000000"},
-        {"CAD启动版本", "empty", "dflt", ""},
-        {"Match", "missing", "dflt", "dflt"},
-        {"Match", "missing", nullptr, ""},
-        {"Nowhere", "Precision", "dflt", "dflt"},
-        {"Match", "stray", "dflt", "dflt"},
+        {"cad启动版本", "cad版本", "", "Host 2014"}, {"CAD启动版本", "CAD版本", "x", "Host 2014"},
+        {"MATCH", "precision", "", "1.000000"},      {"CAD启动版本", "empty", "dflt", ""},
+        {"Match", "missing", "dflt", "dflt"},        {"Match", "missing", nullptr, ""},
+        {"Nowhere", "Precision", "dflt", "dflt"},    {"Match", "stray", "dflt", "dflt"},
         {"Match", "bare line", "dflt", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(readValue(ini, c.section, c.key, c.def), c.expected)
-            << c.section << "/" << c.key;
+        EXPECT_EQ(readValue(ini, c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
 }
 
 TEST_F(ProfileTest, WriteReplacesOrAddsAndCreatesSectionAndFile) {
@@ -111,7 +106,8 @@ TEST_F(ProfileTest, NullValueDeletesKeyNullKeyDeletesSection) {
 }
 
 TEST_F(ProfileTest, SectionLinesAndReplacement) {
-    TestFolder::write(ini, "[系统变量]\nLUNITS=长度单位\n; note\n\n A=B=C \nnoequals\n=x\n[Next]\nk=v\n");
+    TestFolder::write(
+        ini, "[系统变量]\nLUNITS=长度单位\n; note\n\n A=B=C \nnoequals\n=x\n[Next]\nk=v\n");
     EXPECT_EQ(sectionLines(ini, "系统变量"),
               (std::vector<std::string>{"LUNITS=长度单位", "A=B=C", "noequals", "=x"}));
 
@@ -144,8 +140,10 @@ TEST_F(ProfileTest, ListsThatDoNotFitAreCutAndReportMoreData) {
         DWORD returned;
         DWORD error;
     };
-    const std::vector<Case> cases = {{25, 24, ERROR_SUCCESS}, {24, 22, ERROR_MORE_DATA},
-                                     {12, 10, ERROR_MORE_DATA}, {2, 0, ERROR_MORE_DATA}};
+    const std::vector<Case> cases = {{25, 24, ERROR_SUCCESS},
+                                     {24, 22, ERROR_MORE_DATA},
+                                     {12, 10, ERROR_MORE_DATA},
+                                     {2, 0, ERROR_MORE_DATA}};
     for (const auto& c : cases) {
         std::vector<char> buf(c.size, 'X');
         SetLastError(12345);
@@ -198,7 +196,7 @@ TEST_F(ProfileTest, RefusesTextThatWouldChangeTheFileStructure) {
     const std::vector<Case> cases = {
         {"S", "k", "two\nlines"}, {"S", "k", "cr\rhere"}, {"S", "a\nb", "v"},
         {"S\n[T]", "k", "v"},     {"S]x", "k", "v"},      {"S", "a=b", "v"},
-        {"S", ";k", "v"},         {"S", "[T]", "v"},       {nullptr, "k", "v"},
+        {"S", ";k", "v"},         {"S", "[T]", "v"},      {nullptr, "k", "v"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, ini.c_str()));
@@ -215,8 +213,9 @@ TEST_F(ProfileTest, IntegerValues) {
         const char* key;
         UINT expected;
     };
-    const std::vector<Case> cases = {{"a", 42}, {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0},
-                                     {"e", 0},  {"f", 3},                     {"zz", 99}};
+    const std::vector<Case> cases = {
+        {"a", 42}, {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0}, {"e", 0}, {"f", 3},
+        {"zz", 99}};
     for (const auto& c : cases)
         EXPECT_EQ(GetPrivateProfileInt("s", c.key, 99, ini.c_str()), c.expected) << c.key;
 }

@@ -35,9 +35,9 @@ protected:
         if (RegQueryValueEx(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS)
             return "<missing>";
         std::string data(size, '\0');
-        EXPECT_EQ(RegQueryValueEx(key, name, nullptr, type,
-                                  reinterpret_cast<LPBYTE>(data.data()), &size),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegQueryValueEx(key, name, nullptr, type, reinterpret_cast<LPBYTE>(data.data()), &size),
+            ERROR_SUCCESS);
         return data;
     }
     static LSTATUS set(HKEY key, const char* name, const std::string& data, DWORD type = REG_SZ) {
@@ -91,9 +91,9 @@ TEST_F(RegistryTest, ValuesKeepTheirExactBytes) {
 
     char small[10];
     DWORD size = sizeof small;
-    EXPECT_EQ(RegQueryValueEx(again, "COMMAND", nullptr, nullptr, reinterpret_cast<LPBYTE>(small),
-                              &size),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(
+        RegQueryValueEx(again, "COMMAND", nullptr, nullptr, reinterpret_cast<LPBYTE>(small), &size),
+        ERROR_MORE_DATA);
     EXPECT_EQ(size, 50u);
     EXPECT_EQ(set(again, "COMMAND", "x"), ERROR_ACCESS_DENIED) << "opened for reading only";
     RegCloseKey(again);
@@ -123,8 +123,8 @@ TEST_F(RegistryTest, StoreFileIsReadableText) {
 
 TEST_F(RegistryTest, SubKeysEnumerateInNameOrder) {
     for (const char* v : {"2015", "2012", "2014a", "2014", "2014 "})
-        RegCloseKey(create((std::string("SOFTWARE\\HALVEK\\DRAFTEON\\") + v).c_str(),
-                           HKEY_LOCAL_MACHINE));
+        RegCloseKey(
+            create((std::string("SOFTWARE\\HALVEK\\DRAFTEON\\") + v).c_str(), HKEY_LOCAL_MACHINE));
     RegCloseKey(create("SOFTWARE\\HALVEK\\DRAFTEON\\2014\\DRAFTEONA:zh-CN", HKEY_LOCAL_MACHINE));
 
     HKEY key = nullptr;
@@ -189,8 +189,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepBothValues) {
     for (int i = 0; i < kValues; ++i) {
         HKEY key = nullptr;
         std::string path = "Software\\Shared\\" + who;
-        ok = RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) == ERROR_SUCCESS &&
+        ok = RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) == ERROR_SUCCESS &&
              ok;
         std::string name = who + std::to_string(i);
         ok = set(key, name.c_str(), name) == ERROR_SUCCESS && ok;
@@ -208,8 +208,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepBothValues) {
                                0, KEY_READ, &key),
                   ERROR_SUCCESS);
         DWORD values = 0;
-        RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
-                        nullptr, nullptr, nullptr, nullptr);
+        RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                        nullptr, nullptr, nullptr);
         EXPECT_EQ(values, static_cast<DWORD>(kValues)) << w;
         EXPECT_EQ(query(key, (std::string(w) + "7").c_str()), std::string(w) + "7");
         RegCloseKey(key);
@@ -220,14 +220,14 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone) {
     RegCloseKey(create("Software\\Orvelle", HKEY_LOCAL_MACHINE));
     const std::vector<std::string> damaged = {
         "garbage\n",
-        "DRAFTEON-KEYSTORE 1\nK Software\n",                      // cut before its end
-        "DRAFTEON-KEYSTORE 1\nK Software\nEND",                   // last line unfinished
-        "DRAFTEON-KEYSTORE 1\nV a sz %4\nEND\n",                  // bad escape
-        "DRAFTEON-KEYSTORE 1\nV a sz x\nV A sz y\nEND\n",         // same value twice
-        "DRAFTEON-KEYSTORE 1\nV a dword 4294967296\nEND\n",       // dword out of range
-        "DRAFTEON-KEYSTORE 1\nK A\nK a\nEND\n",                   // same key twice
-        "DRAFTEON-KEYSTORE 1\nX what\nEND\n",                     // unknown record
-        "DRAFTEON-KEYSTORE 2\nEND\n",                             // unknown version
+        "DRAFTEON-KEYSTORE 1\nK Software\n",                // cut before its end
+        "DRAFTEON-KEYSTORE 1\nK Software\nEND",             // last line unfinished
+        "DRAFTEON-KEYSTORE 1\nV a sz %4\nEND\n",            // bad escape
+        "DRAFTEON-KEYSTORE 1\nV a sz x\nV A sz y\nEND\n",   // same value twice
+        "DRAFTEON-KEYSTORE 1\nV a dword 4294967296\nEND\n", // dword out of range
+        "DRAFTEON-KEYSTORE 1\nK A\nK a\nEND\n",             // same key twice
+        "DRAFTEON-KEYSTORE 1\nX what\nEND\n",               // unknown record
+        "DRAFTEON-KEYSTORE 2\nEND\n",                       // unknown version
     };
     for (const auto& text : damaged) {
         TestFolder::write(storeFile(), text);
@@ -235,13 +235,13 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone) {
         EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
                   ERROR_REGISTRY_CORRUPT)
             << text;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
                   ERROR_REGISTRY_CORRUPT)
             << text;
-        EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "v", 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>("x"), 1),
-                  ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(
+            RegSetValueEx(HKEY_CURRENT_USER, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_REGISTRY_CORRUPT);
         EXPECT_EQ(TestFolder::read(storeFile()), text) << "never overwritten";
     }
     HKEY other = nullptr;
