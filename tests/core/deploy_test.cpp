@@ -1,0 +1,203 @@
+#include "core/FileUtils.h"
+#include "core/Folders.h"
+#include "core/ScoreStringArray.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : "<null>"; }
+
+class DeployTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mDir = fs::temp_directory_path() / ("orv_deploy_" + std::to_string(getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mSource = mDir / "module" / "样卷库");
+        fs::create_directories(mTarget = mDir / "data" / "样卷库");
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    static void Put(const fs::path& p, const std::string& text)
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    static std::string Get(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool Deploy() { return DeployFolderIfVersionDiffers(mTarget.c_str(), mSource.c_str()); }
+
+    fs::path mDir, mSource, mTarget;
+};
+
+TEST_F(DeployTest, VersionFileDecides)
+{
+    struct Case { const char* marker; bool copies; };   // null: no version file
+    const Case cases[] = {
+        {nullptr, true}, {"", true}, {"1.0.0.30", true}, {"1.0.0.31", false}, {"1.0.0.31\n", true},
+    };
+    Put(mSource / "a.dxf", "shipped");
+    for (const Case& c : cases) {
+        fs::remove_all(mTarget);
+        fs::create_directories(mTarget);
+        if (c.marker)
+            Put(mTarget / "BLINFO", c.marker);
+        EXPECT_TRUE(Deploy());
+        EXPECT_EQ(fs::exists(mTarget / "a.dxf"), c.copies) << (c.marker ? c.marker : "<none>");
+        EXPECT_EQ(Get(mTarget / "BLINFO"), c.copies ? "1.0.0.31" : c.marker);
+    }
+    HrString version;
+    ReadVersionFile((mDir / "nowhere").c_str(), version);
+    EXPECT_EQ(str(version), "x.0.0.x");
+    Put(mTarget / "BLINFO", std::string(512, '1'));
+    ReadVersionFile(mTarget.c_str(), version);
+    EXPECT_EQ(str(version), "x.0.0.x");
+}
+
+TEST_F(DeployTest, NewVersionUpdatesShippedFilesAndKeepsTheUsers)
+{
+    Put(mSource / "a.dxf", "new a");
+    Put(mSource / "sub" / "b.dxf", "new b");
+    Put(mSource / "same.dxf", "same");
+    Put(mTarget / "BLINFO", "1.0.0.30");
+    Put(mTarget / "a.dxf", "old a");
+    Put(mTarget / "same.dxf", "same");
+    Put(mTarget / "a.rule", "the teacher's rules");
+    Put(mTarget / "mine" / "exam.dxf", "the teacher's drawing");
+
+    ASSERT_TRUE(Deploy());
+    EXPECT_EQ(Get(mTarget / "a.dxf"), "new a");
+    EXPECT_EQ(Get(mTarget / "sub" / "b.dxf"), "new b");
+    EXPECT_EQ(Get(mTarget / "same.dxf"), "same");
+    EXPECT_EQ(Get(mTarget / "a.rule"), "the teacher's rules");
+    EXPECT_EQ(Get(mTarget / "mine" / "exam.dxf"), "the teacher's drawing");
+    EXPECT_EQ(Get(mTarget / "BLINFO"), "1.0.0.31");
+    // nothing temporary is left behind
+    for (const auto& entry : fs::recursive_directory_iterator(mTarget))
+        EXPECT_EQ(entry.path().filename().string().find(".XXX"), std::string::npos);
+}
+
+TEST_F(DeployTest, LinksAreNeitherFollowedNorShipped)
+{
+    fs::path outside = mDir / "outside.txt";
+    Put(outside, "not ours");
+    Put(mSource / "a.dxf", "shipped");
+    Put(mSource / "real.dxf", "real");
+    fs::create_symlink(outside, mSource / "link.dxf");
+    fs::create_symlink(outside, mTarget / "a.dxf");         // the user's link stays a link
+    fs::create_directories(mDir / "elsewhere");
+    Put(mSource / "dir" / "x.dxf", "x");
+    fs::create_directory_symlink(mDir / "elsewhere", mTarget / "dir");
+
+    ASSERT_TRUE(Deploy());
+    EXPECT_EQ(Get(outside), "not ours");
+    EXPECT_TRUE(fs::is_symlink(mTarget / "a.dxf"));
+    EXPECT_FALSE(fs::exists(mTarget / "link.dxf"));
+    EXPECT_FALSE(fs::exists(mDir / "elsewhere" / "x.dxf"));
+    EXPECT_EQ(Get(mTarget / "real.dxf"), "real");
+}
+
+TEST_F(DeployTest, ATargetThatIsItsOwnSourceIsLeftAlone)
+{
+    Put(mSource / "a.dxf", "shipped");
+    ASSERT_TRUE(DeployFolderIfVersionDiffers(mSource.c_str(), mSource.c_str()));
+    EXPECT_FALSE(fs::exists(mSource / "BLINFO"));
+    // a link to the source counts as the source
+    fs::remove_all(mTarget);
+    fs::create_directory_symlink(mSource, mTarget);
+    ASSERT_TRUE(Deploy());
+    EXPECT_FALSE(fs::exists(mSource / "BLINFO"));
+    // a source inside its target is never copied into itself
+    fs::path outer = mDir / "outer";
+    Put(outer / "inner" / "a.dxf", "x");
+    EXPECT_TRUE(CopyFolderContents(outer.c_str(), (outer / "inner").c_str()));
+    EXPECT_FALSE(fs::exists(outer / "a.dxf"));
+    // a missing source copies nothing and loses nothing
+    Put(mDir / "t2" / "keep.dxf", "keep");
+    EXPECT_TRUE(DeployFolderIfVersionDiffers((mDir / "t2").c_str(), (mDir / "none").c_str()));
+    EXPECT_EQ(Get(mDir / "t2" / "keep.dxf"), "keep");
+}
+
+TEST_F(DeployTest, FolderHelpers)
+{
+    Put(mSource / "b.DXF", "b");
+    Put(mSource / "a.dxf", "a");
+    Put(mSource / "c.csv", "c");
+    fs::create_directories(mSource / "班级1");
+    fs::create_directories(mSource / "班级2");
+    std::string folder = mSource.string() + "/";
+
+    struct Case { const char* pattern; bool folders; bool prefix; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"*.dxf", false, false, {"a.dxf", "b.DXF"}},
+        {"*.*", false, false, {"a.dxf", "b.DXF", "c.csv"}},
+        {"*.*", true, false, {"班级1", "班级2"}},
+        {"*.csv", false, true, {folder + "c.csv"}},
+        {"*.txt", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        ScoreStringArray list;
+        list.add("kept");
+        ListFolder(folder.c_str(), c.pattern, c.folders, list, c.prefix);
+        std::vector<std::string> names;
+        for (int i = 1; i < list.count(); ++i)
+            names.push_back(str(list.getAt(i)));
+        EXPECT_EQ(names, c.names) << c.pattern;
+        EXPECT_EQ(str(list.getAt(0)), "kept");
+    }
+
+    fs::path made = mDir / "made";
+    EXPECT_TRUE(CreateFolder(made.c_str()));
+    EXPECT_FALSE(CreateFolder(made.c_str()));
+    EXPECT_FALSE(CreateFolder(""));
+    EXPECT_FALSE(CreateFolder((mDir / "no" / "parent").c_str()));
+
+    Put(made / "a.dxf", "old");
+    EXPECT_TRUE(CopyFileToFolder((made.string() + "/").c_str(), (mSource / "a.dxf").c_str()));
+    EXPECT_EQ(Get(made / "a.dxf"), "a");
+    EXPECT_FALSE(CopyFileToFolder("", (mSource / "a.dxf").c_str()));
+    EXPECT_FALSE(CopyFileToFolder(made.c_str(), (mSource.string() + "/").c_str()));
+    EXPECT_FALSE(CopyFileToFolder(made.c_str(), (mSource / "missing.dxf").c_str()));
+
+    EXPECT_EQ(GetDateString().length(), 8);
+    EXPECT_EQ(GetTimeString().length(), 6);
+}
+
+TEST_F(DeployTest, ApplicationDataFolders)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (mDir / "xdg").c_str(), 1);
+    fs::create_directories(mDir / "xdg");
+    EXPECT_EQ(str(GetAppDataFolder()), (mDir / "xdg" / "Orvelle").string() + "/");
+    EXPECT_TRUE(fs::is_directory(mDir / "xdg" / "Orvelle"));
+    EXPECT_EQ(str(GetIniFilePath()), (mDir / "xdg" / "Orvelle" / "配置" / "Orvelle.ini").string());
+    EXPECT_TRUE(fs::is_directory(mDir / "xdg" / "Orvelle" / "配置"));
+    std::string module = str(GetModuleFolder());
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(module.back(), '/');
+    EXPECT_EQ(str(GetResourceFolder()), module + "资源文件/");
+    EXPECT_EQ(str(GetSampleLibraryFolder()), (mDir / "xdg" / "Orvelle" / "样卷库").string() + "/");
+    EXPECT_EQ(Get(mDir / "xdg" / "Orvelle" / "样卷库" / "BLINFO"), "1.0.0.31");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
