@@ -119,9 +119,11 @@ public:
 
     // For the reader: adds a tag whose text lives in memory the database keeps.
     void appendRaw(int code, const char* data, uint32_t size) { mTags.push_back({code, size, data}); }
+    void setDxfNameRaw(std::string_view name) { mName = name; }
+
+    struct Chunk;
 
 private:
-    struct Chunk;
     std::string_view own(std::string_view s);
     void put(int at, int code, std::string_view v);
 

@@ -1,0 +1,204 @@
+#include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbInternal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace DnDbDetail {
+
+namespace {
+struct CodePageName {
+    const char* dwg;
+    const char* iconv;
+};
+const CodePageName kCodePages[] = {
+    {"ANSI_874", "CP874"},   {"ANSI_932", "CP932"},   {"ANSI_936", "GBK"},     {"ANSI_949", "CP949"},
+    {"ANSI_950", "BIG5"},    {"ANSI_1250", "CP1250"}, {"ANSI_1251", "CP1251"}, {"ANSI_1252", "CP1252"},
+    {"ANSI_1253", "CP1253"}, {"ANSI_1254", "CP1254"}, {"ANSI_1255", "CP1255"}, {"ANSI_1256", "CP1256"},
+    {"ANSI_1257", "CP1257"}, {"ANSI_1258", "CP1258"}, {"ANSI_1361", "JOHAB"},  {"DOS437", "CP437"},
+    {"DOS850", "CP850"},     {"DOS852", "CP852"},     {"DOS855", "CP855"},     {"DOS857", "CP857"},
+    {"DOS860", "CP860"},     {"DOS861", "CP861"},     {"DOS863", "CP863"},     {"DOS864", "CP864"},
+    {"DOS865", "CP865"},     {"DOS869", "CP869"},     {"DOS932", "CP932"},     {"ISO8859-1", "ISO-8859-1"},
+    {"ISO8859-2", "ISO-8859-2"}, {"ISO8859-5", "ISO-8859-5"}, {"ISO8859-7", "ISO-8859-7"},
+    {"GB2312", "GBK"},       {"BIG5", "BIG5"},        {"UTF8", "UTF-8"},
+};
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) out += char(cp);
+    else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+int hexVal(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Resolves \U+XXXX (exactly four hex digits) in UTF-8 text.
+void resolveEscapes(std::string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 6 < in.size() + 0 && (in[i + 1] == 'U' || in[i + 1] == 'u') && in[i + 2] == '+') {
+            int a = hexVal(in[i + 3]), b = hexVal(in[i + 4]), c = hexVal(in[i + 5]), d = hexVal(in[i + 6]);
+            if (a >= 0 && b >= 0 && c >= 0 && d >= 0) {
+                uint32_t cp = uint32_t((a << 12) | (b << 8) | (c << 4) | d);
+                if (cp != 0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                    appendUtf8(out, cp);
+                    i += 6;
+                    continue;
+                }
+            }
+        }
+        out += in[i];
+    }
+}
+
+// Length of the UTF-8 sequence starting at s[i] (1 for a stray byte) and its code point.
+size_t utf8Next(std::string_view s, size_t i, uint32_t& cp) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        cp = c;
+        return 1;
+    }
+    cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) {
+            cp = c;
+            return 1;
+        }
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    return n;
+}
+} // namespace
+
+const char* iconvName(std::string_view cp) {
+    for (const CodePageName& c : kCodePages)
+        if (ieq(cp, c.dwg)) return c.iconv;
+    return nullptr;
+}
+
+bool codePageKnown(std::string_view cp) { return iconvName(cp) != nullptr; }
+
+TextCodec::~TextCodec() { close(); }
+
+void TextCodec::close() {
+    if (mToUtf8 != iconv_t(-1)) iconv_close(mToUtf8);
+    if (mFromUtf8 != iconv_t(-1)) iconv_close(mFromUtf8);
+    mToUtf8 = mFromUtf8 = iconv_t(-1);
+}
+
+void TextCodec::setCodePage(std::string_view cp, bool utf8File) {
+    close();
+    const char* name = iconvName(cp);
+    mUtf8 = utf8File || (name && std::strcmp(name, "UTF-8") == 0);
+    if (mUtf8) return;
+    if (!name) name = "ISO-8859-1";
+    mToUtf8 = iconv_open("UTF-8", name);
+    mFromUtf8 = iconv_open(name, "UTF-8");
+    if (mToUtf8 == iconv_t(-1) || mFromUtf8 == iconv_t(-1)) {
+        close();
+        mToUtf8 = iconv_open("UTF-8", "ISO-8859-1");
+        mFromUtf8 = iconv_open("ISO-8859-1", "UTF-8");
+    }
+}
+
+bool TextCodec::decode(std::string_view in, std::string& out) {
+    if (!needsDecode(in)) return false;
+    std::string utf;
+    if (!mUtf8 && hasHighBytes(in) && mToUtf8 != iconv_t(-1)) {
+        iconv(mToUtf8, nullptr, nullptr, nullptr, nullptr);
+        utf.resize(in.size() * 4 + 8);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = utf.data();
+        size_t dstLeft = utf.size();
+        while (srcLeft > 0) {
+            size_t r = iconv(mToUtf8, &src, &srcLeft, &dst, &dstLeft);
+            if (r != size_t(-1)) break;
+            if (errno == E2BIG) break; // cannot happen: four bytes per byte is enough
+            // A byte the code page does not know (or a cut sequence) stands for itself.
+            size_t used = size_t(dst - utf.data());
+            std::string tmp;
+            appendUtf8(tmp, static_cast<unsigned char>(*src));
+            if (dstLeft < tmp.size()) break;
+            std::memcpy(dst, tmp.data(), tmp.size());
+            dst += tmp.size();
+            dstLeft -= tmp.size();
+            (void)used;
+            ++src;
+            --srcLeft;
+            iconv(mToUtf8, nullptr, nullptr, nullptr, nullptr);
+        }
+        utf.resize(size_t(dst - utf.data()));
+    } else {
+        utf.assign(in);
+    }
+    resolveEscapes(utf, out);
+    return out != in;
+}
+
+void TextCodec::encode(std::string_view in, std::string& out) {
+    out.clear();
+    if (mUtf8 || !hasHighBytes(in)) {
+        out.assign(in);
+        return;
+    }
+    out.reserve(in.size() + 8);
+    for (size_t i = 0; i < in.size();) {
+        uint32_t cp;
+        size_t n = utf8Next(in, i, cp);
+        if (n == 1 && cp < 0x80) {
+            out += in[i];
+            i += 1;
+            continue;
+        }
+        char buf[8];
+        char* src = const_cast<char*>(in.data() + i);
+        size_t srcLeft = n;
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        bool ok = false;
+        if (mFromUtf8 != iconv_t(-1) && n > 1) {
+            iconv(mFromUtf8, nullptr, nullptr, nullptr, nullptr);
+            ok = iconv(mFromUtf8, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
+        }
+        if (ok) out.append(buf, size_t(dst - buf));
+        else {
+            char esc[16];
+            std::snprintf(esc, sizeof esc, "\\U+%04X", unsigned(cp));
+            out += esc;
+        }
+        i += n;
+    }
+}
+
+} // namespace DnDbDetail

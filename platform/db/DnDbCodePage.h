@@ -1,0 +1,47 @@
+#pragma once
+
+// Text of a drawing file <-> UTF-8: the file's code page ($DWGCODEPAGE) for files before
+// the UTF-8 versions, and \U+XXXX escapes on both. Not for use outside platform/db.
+
+#include <iconv.h>
+#include <string>
+#include <string_view>
+
+namespace DnDbDetail {
+
+class TextCodec {
+public:
+    TextCodec() = default;
+    ~TextCodec();
+    TextCodec(const TextCodec&) = delete;
+    TextCodec& operator=(const TextCodec&) = delete;
+
+    // utf8File: the file's texts are UTF-8 already. Unknown code pages read and write bytes
+    // one to one (Latin-1), so nothing is lost.
+    void setCodePage(std::string_view dwgCodePage, bool utf8File);
+
+    // True when the text needs decoding (bytes above 127 or a backslash).
+    static bool needsDecode(std::string_view s) {
+        for (char c : s)
+            if ((static_cast<unsigned char>(c) & 0x80) || c == '\\') return true;
+        return false;
+    }
+    static bool hasHighBytes(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) & 0x80) return true;
+        return false;
+    }
+    // File text -> UTF-8 (escapes resolved). Returns false when nothing changed.
+    bool decode(std::string_view in, std::string& out);
+    // UTF-8 -> file text; characters the code page lacks become \U+XXXX.
+    void encode(std::string_view in, std::string& out);
+    bool utf8() const { return mUtf8; }
+
+private:
+    void close();
+    bool mUtf8 = false;
+    iconv_t mToUtf8 = iconv_t(-1);
+    iconv_t mFromUtf8 = iconv_t(-1);
+};
+
+} // namespace DnDbDetail

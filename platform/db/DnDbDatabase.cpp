@@ -1,0 +1,227 @@
+#include "platform/db/DnDbInternal.h"
+
+#include <cstring>
+
+namespace DnDbDetail {
+
+extern const char* const kDefaultDrawing;
+
+// ---- handle map ----
+
+static inline size_t slotOf(uint64_t h, size_t mask) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return size_t(h) & mask;
+}
+
+Stub* HandleMap::find(uint64_t h) const {
+    if (mSlots.empty() || h == 0) return nullptr;
+    size_t mask = mSlots.size() - 1;
+    for (size_t i = slotOf(h, mask);; i = (i + 1) & mask) {
+        if (mSlots[i].first == h) return mSlots[i].second;
+        if (mSlots[i].first == 0) return nullptr;
+    }
+}
+
+void HandleMap::grow() {
+    std::vector<std::pair<uint64_t, Stub*>> old;
+    old.swap(mSlots);
+    mSlots.assign(old.empty() ? 1024 : old.size() * 2, {0, nullptr});
+    size_t mask = mSlots.size() - 1;
+    for (auto& e : old) {
+        if (!e.first) continue;
+        size_t i = slotOf(e.first, mask);
+        while (mSlots[i].first) i = (i + 1) & mask;
+        mSlots[i] = e;
+    }
+}
+
+bool HandleMap::insert(uint64_t h, Stub* s) {
+    if (h == 0) return false;
+    if ((mCount + 1) * 2 > mSlots.size()) grow();
+    size_t mask = mSlots.size() - 1;
+    size_t i = slotOf(h, mask);
+    while (mSlots[i].first) {
+        if (mSlots[i].first == h) return false;
+        i = (i + 1) & mask;
+    }
+    mSlots[i] = {h, s};
+    ++mCount;
+    return true;
+}
+
+// ---- arena ----
+
+char* Arena::alloc(size_t n) {
+    if (mUsed + n > mCap) {
+        size_t cap = n > 65536 ? n : 65536;
+        mBlocks.emplace_back(new char[cap]);
+        mUsed = 0;
+        mCap = cap;
+    }
+    char* p = mBlocks.back().get() + mUsed;
+    mUsed += n;
+    return p;
+}
+
+const char* Arena::copy(const char* s, size_t n) {
+    char* p = alloc(n + 1);
+    if (n) std::memcpy(p, s, n);
+    p[n] = 0;
+    return p;
+}
+
+// ---- database inside ----
+
+DatabaseImpl::~DatabaseImpl() { reset(); }
+
+void DatabaseImpl::reset() {
+    for (Stub& s : stubs) {
+        delete s.obj;
+        s.obj = nullptr;
+    }
+    stubs.clear();
+    handles = HandleMap();
+    handseed = 1;
+    header = DnDbRecord();
+    sections.clear();
+    tables.clear();
+    blockOrder.clear();
+    entityOrder.clear();
+    objects.clear();
+    blockTable = layerTable = styleTable = ltypeTable = dimstyleTable = vportTable = viewTable = ucsTable =
+        appidTable = modelSpace = paperSpace = DnDbObjectId();
+    version = "AC1015";
+    codePage = "ANSI_1252";
+    eol = "\n";
+    openCount = 0;
+    buffers.clear();
+    arena = Arena();
+}
+
+Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {
+    stubs.push_back(Stub{self, obj, owner, handle, false, false});
+    Stub* s = &stubs.back();
+    if (obj) obj->setStub(s);
+    if (handle) {
+        if (!handles.insert(handle, s)) {
+            // A repeated handle: the first object keeps the lookup.
+        }
+        if (handle >= handseed) handseed = handle + 1;
+    }
+    return s;
+}
+
+Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
+    uint64_t h = handseed++;
+    Stub* s = adopt(obj, h, owner);
+    DnDbRecord& r = obj->record();
+    if (!hasSubclassMarkers()) {
+        r.eraseAll(100);
+        r.eraseAll(330);
+    }
+    char buf[17];
+    DnDbHandle(h).getIntoAsciiBuffer(buf, sizeof buf);
+    int hc = r.dxfName() == "DIMSTYLE" ? 105 : 5;
+    r.eraseAll(hc);
+    r.insert(0, hc, buf);
+    if (hasSubclassMarkers()) {
+        r.eraseAll(330);
+        if (owner && owner->handle) {
+            DnDbHandle(owner->handle).getIntoAsciiBuffer(buf, sizeof buf);
+            r.insert(1, 330, buf);
+        }
+    }
+    dirtyHandles = true;
+    return s;
+}
+
+const DnRxClass* DatabaseImpl::unknownClass(std::string_view dxfName, bool entity) {
+    std::string key = std::string(entity ? "E:" : "O:") + std::string(dxfName);
+    auto it = unknownClasses.find(key);
+    if (it != unknownClasses.end()) return it->second.get();
+    classNames.emplace_back(dxfName);
+    const char* n = classNames.back().c_str();
+    auto cls = std::make_unique<DnRxClass>(n, n, entity ? DnDbUnknownEntity::desc() : DnDbObject::desc());
+    const DnRxClass* p = cls.get();
+    unknownClasses.emplace(std::move(key), std::move(cls));
+    return p;
+}
+
+DnDbSymbolTable* DatabaseImpl::table(DnDbObjectId id) const { return DnDbSymbolTable::cast(objectOf(id)); }
+
+} // namespace DnDbDetail
+
+using namespace DnDbDetail;
+
+DnDbDatabase::DnDbDatabase(bool buildDefaultDrawing, bool)
+    : mImpl(std::make_unique<DatabaseImpl>(this)) {
+    if (buildDefaultDrawing) {
+        readDxfBuffer(kDefaultDrawing, std::strlen(kDefaultDrawing), "<default drawing>");
+        mImpl->fileName.clear();
+    } else {
+        // An empty drawing still has its tables, model space and paper space.
+        mImpl->finishStructure();
+    }
+}
+
+DnDbDatabase::~DnDbDatabase() = default;
+
+const std::string& DnDbDatabase::lastError() const { return mImpl->lastError; }
+int DnDbDatabase::lastErrorLine() const { return mImpl->lastErrorLine; }
+const std::string& DnDbDatabase::fileName() const { return mImpl->fileName; }
+std::string DnDbDatabase::version() const { return mImpl->version; }
+std::string DnDbDatabase::codePage() const { return mImpl->codePage; }
+DnDbHandle DnDbDatabase::handseed() const { return DnDbHandle(mImpl->handseed); }
+size_t DnDbDatabase::openObjectCount() const { return mImpl->openCount; }
+size_t DnDbDatabase::objectCount() const { return mImpl->stubs.size(); }
+
+Dn::ErrorStatus DnDbDatabase::getObjectId(DnDbObjectId& id, bool createIfNotFound, DnDbHandle h) {
+    id = {};
+    if (h.isNull()) return Dn::eNullHandle;
+    if (Stub* s = mImpl->handles.find(h.value())) {
+        id = DnDbObjectId(s);
+        return Dn::eOk;
+    }
+    if (!createIfNotFound) return Dn::eUnknownHandle;
+    Stub* s = mImpl->adopt(nullptr, h.value(), nullptr);
+    id = DnDbObjectId(s);
+    return Dn::eOk;
+}
+
+DnDbObjectId DnDbDatabase::blockTableId() const { return mImpl->blockTable; }
+DnDbObjectId DnDbDatabase::layerTableId() const { return mImpl->layerTable; }
+DnDbObjectId DnDbDatabase::textStyleTableId() const { return mImpl->styleTable; }
+DnDbObjectId DnDbDatabase::linetypeTableId() const { return mImpl->ltypeTable; }
+DnDbObjectId DnDbDatabase::dimStyleTableId() const { return mImpl->dimstyleTable; }
+DnDbObjectId DnDbDatabase::viewportTableId() const { return mImpl->vportTable; }
+DnDbObjectId DnDbDatabase::viewTableId() const { return mImpl->viewTable; }
+DnDbObjectId DnDbDatabase::ucsTableId() const { return mImpl->ucsTable; }
+DnDbObjectId DnDbDatabase::regAppTableId() const { return mImpl->appidTable; }
+DnDbObjectId DnDbDatabase::modelSpaceId() const { return mImpl->modelSpace; }
+DnDbObjectId DnDbDatabase::paperSpaceId() const { return mImpl->paperSpace; }
+
+Dn::ErrorStatus DnDbDatabase::getBlockTable(DnDbBlockTable*& t, DnDb::OpenMode mode) {
+    return dnOpenObject(t, mImpl->blockTable, mode);
+}
+Dn::ErrorStatus DnDbDatabase::getLayerTable(DnDbLayerTable*& t, DnDb::OpenMode mode) {
+    return dnOpenObject(t, mImpl->layerTable, mode);
+}
+Dn::ErrorStatus DnDbDatabase::getTextStyleTable(DnDbTextStyleTable*& t, DnDb::OpenMode mode) {
+    return dnOpenObject(t, mImpl->styleTable, mode);
+}
+Dn::ErrorStatus DnDbDatabase::getLinetypeTable(DnDbLinetypeTable*& t, DnDb::OpenMode mode) {
+    return dnOpenObject(t, mImpl->ltypeTable, mode);
+}
+Dn::ErrorStatus DnDbDatabase::getDimStyleTable(DnDbDimStyleTable*& t, DnDb::OpenMode mode) {
+    return dnOpenObject(t, mImpl->dimstyleTable, mode);
+}
+
+Dn::ErrorStatus DnDbDatabase::getSymbolTable(DnDbSymbolTable*& t, std::string_view name, DnDb::OpenMode mode) {
+    t = nullptr;
+    for (DnDbObjectId id : mImpl->tables)
+        if (auto* tb = mImpl->table(id); tb && tb->record().getString(2) == name)
+            return dnOpenObject(t, id, mode);
+    return Dn::eKeyNotFound;
+}

@@ -1,0 +1,639 @@
+// DXF reader: lines -> tags -> records -> objects, keeping every tag.
+#include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbInternal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace DnDbDetail;
+
+namespace {
+
+constexpr size_t kMaxFileSize = size_t(1) << 31;  // 2 GiB
+constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
+
+struct ReadError {
+    Dn::ErrorStatus es;
+    std::string msg;
+    int line;
+};
+
+struct Tag {
+    int code = 0;
+    std::string_view value;
+    int line = 0;
+};
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+class Reader {
+public:
+    Reader(DatabaseImpl& d, const char* data, size_t size) : d(d), p(data), end(data + size) {}
+
+    void run();
+
+private:
+    // ---- tags ----
+    bool rawLine(std::string_view& out) {
+        if (p >= end) return false;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* e = nl ? nl : end;
+        const char* q = e;
+        if (q > p && q[-1] == '\r') --q;
+        out = std::string_view(p, size_t(q - p));
+        p = nl ? nl + 1 : end;
+        ++line;
+        return true;
+    }
+
+    [[noreturn]] void fail(const std::string& msg, int at) { throw ReadError{Dn::eBadDxfFile, msg, at}; }
+
+    // Reads the next tag into cur; false at the end of the input.
+    bool next() {
+        if (havePeek) {
+            havePeek = false;
+            cur = peeked;
+            return true;
+        }
+        std::string_view codeLine, value;
+        if (!rawLine(codeLine)) return false;
+        int codeAt = line;
+        std::string_view c = trim(codeLine);
+        int sign = 1;
+        size_t i = 0;
+        if (!c.empty() && c[0] == '-') {
+            sign = -1;
+            i = 1;
+        }
+        if (i >= c.size() || c.size() - i > 5) fail("a group code was expected, found \"" + std::string(c.substr(0, 40)) + "\"", codeAt);
+        int code = 0;
+        for (; i < c.size(); ++i) {
+            if (c[i] < '0' || c[i] > '9') fail("a group code was expected, found \"" + std::string(c.substr(0, 40)) + "\"", codeAt);
+            code = code * 10 + (c[i] - '0');
+        }
+        code *= sign;
+        if (code < -32768 || code > 32767) fail("group code out of range", codeAt);
+        if (!rawLine(value)) fail("the file ends after a group code", codeAt);
+        cur.code = code;
+        cur.line = codeAt;
+        cur.value = decodeValue(code, value);
+        return true;
+    }
+
+    void unread() {
+        peeked = cur;
+        havePeek = true;
+    }
+
+    std::string_view decodeValue(int code, std::string_view v) {
+        if (code == 0 || !TextCodec::needsDecode(v)) return v;
+        if (!codec.decode(v, scratch)) return v;
+        return std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
+    }
+
+    // Reads the tags after the current "0 NAME" tag up to the next 0 tag (left unread).
+    DnDbRecord readRecord() {
+        DnDbRecord r;
+        r.setDxfNameRaw(trim(cur.value));
+        startLine = cur.line;
+        size_t n = 0;
+        while (next()) {
+            if (cur.code == 0) {
+                unread();
+                return r;
+            }
+            if (++n > kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
+            r.appendRaw(cur.code, cur.value.data(), uint32_t(cur.value.size()));
+        }
+        fail("the file ends inside an object", line);
+    }
+
+    bool isZero(std::string_view name) { return cur.code == 0 && trim(cur.value) == name; }
+
+    uint64_t handleOf(const DnDbRecord& r) {
+        int i = r.find(r.dxfName() == "DIMSTYLE" ? 105 : 5);
+        if (i < 0) return 0;
+        DnDbHandle h;
+        if (!h.setFromText(r[size_t(i)].value())) return 0;
+        anyHandle = true;
+        return h.value();
+    }
+
+    Stub* add(DnDbObject* obj, Stub* owner) {
+        uint64_t h = handleOf(obj->record());
+        Stub* s = d.adopt(obj, h, owner);
+        if (!h) unhandled.push_back(s);
+        return s;
+    }
+
+    // ---- sections ----
+    void header();
+    void classes(Section& s);
+    void tables();
+    void blocks();
+    void entities();
+    void objectsSection();
+    void other(Section& s);
+
+    DnDbEntity* makeEntity(DnDbRecord&& r);
+    DnDbSymbolTable* makeTable(DnDbRecord&& r);
+    DnDbObject* makeTableRecord(std::string_view table, DnDbRecord&& r);
+    DnDbBlockTableRecord* blockRecordFor(std::string_view name);
+    // Reads entities up to (not including) the 0 tag named stop; adds them to owner.
+    void entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool entitiesSection);
+
+    DatabaseImpl& d;
+    const char* p;
+    const char* end;
+    int line = 0;
+    int startLine = 0;
+    Tag cur, peeked;
+    bool havePeek = false;
+    bool anyHandle = false;
+    TextCodec codec;
+    std::string scratch;
+    std::vector<Stub*> unhandled;
+};
+
+void Reader::run() {
+    codec.setCodePage("ANSI_1252", false);
+    // A byte-order mark before the first tag is allowed.
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    bool sawSection = false;
+    while (next()) {
+        if (cur.code == 999) continue; // comment
+        if (cur.code != 0) fail("a section was expected", cur.line);
+        std::string_view v = trim(cur.value);
+        if (v == "EOF") break;
+        if (v != "SECTION") fail("a section was expected, found \"" + std::string(v.substr(0, 40)) + "\"", cur.line);
+        int at = cur.line;
+        if (!next() || cur.code != 2) fail("a section name was expected", at);
+        std::string name(trim(cur.value));
+        sawSection = true;
+        if (name == "HEADER") header();
+        else if (name == "TABLES") tables();
+        else if (name == "BLOCKS") blocks();
+        else if (name == "ENTITIES") entities();
+        else if (name == "OBJECTS") objectsSection();
+        else {
+            d.sections.push_back(Section{name == "CLASSES" ? SectionKind::Classes : SectionKind::Other, name, {}});
+            other(d.sections.back());
+        }
+        if (!next() || !isZero("ENDSEC")) fail("ENDSEC was expected for section " + name, at);
+    }
+    if (!sawSection) fail("no section found", line);
+    d.fileHasHandles = anyHandle || d.hasSubclassMarkers();
+    d.finishStructure();
+    // Objects without a handle in the file get one above every handle the file has.
+    for (Stub* s : unhandled) {
+        s->handle = d.handseed++;
+        d.handles.insert(s->handle, s);
+    }
+}
+
+void Reader::header() {
+    d.sections.push_back(Section{SectionKind::Header, "HEADER", {}});
+    std::string_view var;
+    while (next()) {
+        if (cur.code == 0) {
+            unread();
+            return;
+        }
+        d.header.appendRaw(cur.code, cur.value.data(), uint32_t(cur.value.size()));
+        if (cur.code == 9) {
+            var = trim(cur.value);
+            continue;
+        }
+        if (var == "$ACADVER" && cur.code == 1) {
+            d.version = std::string(trim(cur.value));
+            codec.setCodePage(d.codePage, d.isUtf8File());
+        } else if (var == "$DWGCODEPAGE" && cur.code == 3) {
+            d.codePage = std::string(trim(cur.value));
+            codec.setCodePage(d.codePage, d.isUtf8File());
+        } else if (var == "$HANDSEED" && cur.code == 5) {
+            DnDbHandle h;
+            if (h.setFromText(cur.value) && h.value() > d.handseed) d.handseed = h.value();
+        }
+    }
+    fail("the file ends inside the header", line);
+}
+
+void Reader::other(Section& s) {
+    while (next()) {
+        if (cur.code != 0) fail("an object was expected", cur.line);
+        if (isZero("ENDSEC")) {
+            unread();
+            return;
+        }
+        s.raw.push_back(readRecord());
+    }
+    fail("the file ends inside section " + s.name, line);
+}
+
+DnDbSymbolTable* Reader::makeTable(DnDbRecord&& r) {
+    std::string_view n = trim(r.getString(2));
+    DnDbSymbolTable* t;
+    DnDbObjectId* slot = nullptr;
+    if (n == "LAYER") { t = new DnDbLayerTable(std::move(r)); slot = &d.layerTable; }
+    else if (n == "STYLE") { t = new DnDbTextStyleTable(std::move(r)); slot = &d.styleTable; }
+    else if (n == "LTYPE") { t = new DnDbLinetypeTable(std::move(r)); slot = &d.ltypeTable; }
+    else if (n == "DIMSTYLE") { t = new DnDbDimStyleTable(std::move(r)); slot = &d.dimstyleTable; }
+    else if (n == "BLOCK_RECORD") { t = new DnDbBlockTable(std::move(r)); slot = &d.blockTable; }
+    else if (n == "VPORT") { t = new DnDbViewportTable(std::move(r)); slot = &d.vportTable; }
+    else if (n == "VIEW") { t = new DnDbViewTable(std::move(r)); slot = &d.viewTable; }
+    else if (n == "UCS") { t = new DnDbUCSTable(std::move(r)); slot = &d.ucsTable; }
+    else if (n == "APPID") { t = new DnDbRegAppTable(std::move(r)); slot = &d.appidTable; }
+    else t = new DnDbSymbolTable(std::move(r));
+    Stub* s = add(t, nullptr);
+    d.tables.push_back(DnDbObjectId(s));
+    if (slot && slot->isNull()) *slot = DnDbObjectId(s);
+    return t;
+}
+
+DnDbObject* Reader::makeTableRecord(std::string_view table, DnDbRecord&& r) {
+    std::string_view n = r.dxfName();
+    if (n == "LAYER" && table == "LAYER") return new DnDbLayerTableRecord(std::move(r));
+    if (n == "STYLE" && table == "STYLE") return new DnDbTextStyleTableRecord(std::move(r));
+    if (n == "LTYPE" && table == "LTYPE") return new DnDbLinetypeTableRecord(std::move(r));
+    if (n == "DIMSTYLE" && table == "DIMSTYLE") return new DnDbDimStyleTableRecord(std::move(r));
+    if (n == "BLOCK_RECORD" && table == "BLOCK_RECORD") return new DnDbBlockTableRecord(std::move(r));
+    if (n == "VPORT" && table == "VPORT") return new DnDbViewportTableRecord(std::move(r));
+    if (n == "VIEW" && table == "VIEW") return new DnDbViewTableRecord(std::move(r));
+    if (n == "UCS" && table == "UCS") return new DnDbUCSTableRecord(std::move(r));
+    if (n == "APPID" && table == "APPID") return new DnDbRegAppTableRecord(std::move(r));
+    std::string_view name = n;
+    return new DnDbUnknownObject(std::move(r), d.unknownClass(name, false));
+}
+
+void Reader::tables() {
+    d.sections.push_back(Section{SectionKind::Tables, "TABLES", {}});
+    while (next()) {
+        if (cur.code != 0) fail("a table was expected", cur.line);
+        if (isZero("ENDSEC")) {
+            unread();
+            return;
+        }
+        if (!isZero("TABLE")) fail("a table was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) + "\"", cur.line);
+        int at = cur.line;
+        DnDbSymbolTable* t = makeTable(readRecord());
+        std::string tname(trim(t->record().getString(2)));
+        for (;;) {
+            if (!next()) fail("the file ends inside table " + tname, at);
+            if (isZero("ENDTAB")) {
+                DnDbRecord r = readRecord();
+                std::string_view n = r.dxfName();
+                t->tableEndId = DnDbObjectId(add(new DnDbUnknownObject(std::move(r), d.unknownClass(n, false)), t->stub()));
+                break;
+            }
+            if (isZero("ENDSEC") || isZero("TABLE")) fail("ENDTAB was expected for table " + tname, cur.line);
+            DnDbObject* rec = makeTableRecord(tname, readRecord());
+            Stub* s = add(rec, t->stub());
+            t->records().push_back(DnDbObjectId(s));
+        }
+    }
+    fail("the file ends inside the tables", line);
+}
+
+DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
+    auto* bt = d.table(d.blockTable);
+    if (!bt) {
+        // Files without a BLOCK_RECORD table: the block table is made from the blocks.
+        DnDbRecord r;
+        r.setDxfNameRaw("TABLE");
+        r.append(2, "BLOCK_RECORD");
+        bt = new DnDbBlockTable(std::move(r));
+        bt->synthesized = true;
+        d.blockTable = DnDbObjectId(d.adopt(bt, 0, nullptr));
+    }
+    DnDbObjectId id;
+    if (bt->getAt(name, id) == Dn::eOk) return DnDbBlockTableRecord::cast(d.objectOf(id));
+    for (DnDbObjectId r : bt->records()) {
+        auto* btr = DnDbBlockTableRecord::cast(d.objectOf(r));
+        if (btr && ieq(btr->record().getString(2), name) && btr->blockBeginId().isNull()) return btr;
+    }
+    DnDbRecord r;
+    r.setDxfNameRaw("BLOCK_RECORD");
+    r.append(2, name);
+    auto* btr = new DnDbBlockTableRecord(std::move(r));
+    btr->hasTableEntry = false;
+    Stub* s = d.adopt(btr, 0, bt->stub());
+    unhandled.push_back(s);
+    bt->records().push_back(DnDbObjectId(s));
+    bt->nameIndexChanged();
+    return btr;
+}
+
+DnDbEntity* Reader::makeEntity(DnDbRecord&& r) {
+    std::string_view n = r.dxfName();
+    if (DnDbObjectCreateFn fn = DnDbClassRegistry::find(n)) {
+        DnDbObject* o = fn(std::move(r));
+        if (auto* e = DnDbEntity::cast(o)) return e;
+        if (o) {
+            // A registered non-entity in an entity list: keep its tags as an unknown entity.
+            DnDbRecord back = std::move(o->record());
+            delete o;
+            return new DnDbUnknownEntity(std::move(back), d.unknownClass(n, true));
+        }
+        fail("an object of kind " + std::string(n) + " could not be made", startLine);
+    }
+    return new DnDbUnknownEntity(std::move(r), d.unknownClass(n, true));
+}
+
+void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool entitiesSection) {
+    DnDbEntity* parent = nullptr;
+    while (next()) {
+        if (cur.code != 0) fail("an entity was expected", cur.line);
+        if (isZero(stop) || isZero("ENDSEC") || (!entitiesSection && isZero("BLOCK"))) {
+            unread();
+            return;
+        }
+        DnDbRecord r = readRecord();
+        std::string_view n = r.dxfName();
+        bool sub = parent && (n == "VERTEX" || n == "ATTRIB");
+        bool seqend = parent && n == "SEQEND";
+        bool opensList = n == "POLYLINE" || (n == "INSERT" && r.getInt(66, 0) == 1);
+        DnDbEntity* e = makeEntity(std::move(r));
+        if (sub) {
+            parent->subents().push_back(DnDbObjectId(add(e, parent->stub())));
+        } else if (seqend) {
+            parent->setSeqendId(DnDbObjectId(add(e, parent->stub())));
+            parent = nullptr;
+        } else {
+            DnDbBlockTableRecord* o = owner;
+            if (entitiesSection) {
+                bool paper = e->record().getInt(67, 0) == 1;
+                o = DnDbBlockTableRecord::cast(d.objectOf(paper ? d.paperSpace : d.modelSpace));
+            }
+            Stub* s = add(e, o ? o->stub() : nullptr);
+            if (o) o->entities().push_back(DnDbObjectId(s));
+            if (entitiesSection) {
+                s->inEntitiesSection = true;
+                d.entityOrder.push_back(DnDbObjectId(s));
+            }
+            parent = opensList ? e : nullptr;
+        }
+    }
+    fail("the file ends inside a list of entities", line);
+}
+
+void Reader::blocks() {
+    d.sections.push_back(Section{SectionKind::Blocks, "BLOCKS", {}});
+    while (next()) {
+        if (cur.code != 0) fail("a block was expected", cur.line);
+        if (isZero("ENDSEC")) {
+            unread();
+            return;
+        }
+        if (!isZero("BLOCK")) fail("a block was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) + "\"", cur.line);
+        int at = cur.line;
+        DnDbRecord br = readRecord();
+        std::string_view name = br.getString(2);
+        if (name.empty()) fail("a block without a name", at);
+        DnDbBlockTableRecord* btr = blockRecordFor(name);
+        if (!btr->blockBeginId().isNull()) {
+            // A second block of the same name: keep it under a record of its own.
+            DnDbRecord r;
+            r.setDxfNameRaw("BLOCK_RECORD");
+            r.append(2, name);
+            btr = new DnDbBlockTableRecord(std::move(r));
+            btr->hasTableEntry = false;
+            Stub* s = d.adopt(btr, 0, nullptr);
+            unhandled.push_back(s);
+        }
+        auto* begin = new DnDbUnknownEntity(std::move(br), d.unknownClass("BLOCK", true));
+        btr->setBlockBeginId(DnDbObjectId(add(begin, btr->stub())));
+        d.blockOrder.push_back(btr->objectId());
+        entityList("ENDBLK", btr, false);
+        if (!next() || !isZero("ENDBLK")) fail("ENDBLK was expected for block " + btr->name(), at);
+        auto* endb = new DnDbUnknownEntity(readRecord(), d.unknownClass("ENDBLK", true));
+        btr->setBlockEndId(DnDbObjectId(add(endb, btr->stub())));
+    }
+    fail("the file ends inside the blocks", line);
+}
+
+void Reader::entities() {
+    d.sections.push_back(Section{SectionKind::Entities, "ENTITIES", {}});
+    d.finishStructure(); // model space and paper space must exist
+    entityList("ENDSEC", nullptr, true);
+}
+
+void Reader::objectsSection() {
+    d.sections.push_back(Section{SectionKind::Objects, "OBJECTS", {}});
+    while (next()) {
+        if (cur.code != 0) fail("an object was expected", cur.line);
+        if (isZero("ENDSEC")) {
+            unread();
+            return;
+        }
+        DnDbRecord r = readRecord();
+        std::string_view n = r.dxfName();
+        DnDbObject* o = nullptr;
+        if (DnDbObjectCreateFn fn = DnDbClassRegistry::find(n); fn && n != "VIEWPORT") o = fn(std::move(r));
+        if (!o || DnDbEntity::cast(o)) {
+            if (o) {
+                DnDbRecord back = std::move(o->record());
+                delete o;
+                r = std::move(back);
+            }
+            o = new DnDbUnknownObject(std::move(r), d.unknownClass(n, false));
+        }
+        d.objects.push_back(DnDbObjectId(add(o, nullptr)));
+    }
+    fail("the file ends inside the objects", line);
+}
+
+} // namespace
+
+namespace DnDbDetail {
+
+void DatabaseImpl::finishStructure() {
+    struct Need {
+        DnDbObjectId* slot;
+        const char* name;
+    };
+    Need needs[] = {{&vportTable, "VPORT"}, {&ltypeTable, "LTYPE"}, {&layerTable, "LAYER"},
+                    {&styleTable, "STYLE"}, {&viewTable, "VIEW"},   {&ucsTable, "UCS"},
+                    {&appidTable, "APPID"}, {&dimstyleTable, "DIMSTYLE"}, {&blockTable, "BLOCK_RECORD"}};
+    for (Need& n : needs) {
+        if (!n.slot->isNull()) continue;
+        DnDbRecord r;
+        r.setDxfNameRaw("TABLE");
+        r.append(2, n.name);
+        DnDbSymbolTable* t;
+        std::string_view nm = n.name;
+        if (nm == "LAYER") t = new DnDbLayerTable(std::move(r));
+        else if (nm == "STYLE") t = new DnDbTextStyleTable(std::move(r));
+        else if (nm == "LTYPE") t = new DnDbLinetypeTable(std::move(r));
+        else if (nm == "DIMSTYLE") t = new DnDbDimStyleTable(std::move(r));
+        else if (nm == "BLOCK_RECORD") t = new DnDbBlockTable(std::move(r));
+        else if (nm == "VPORT") t = new DnDbViewportTable(std::move(r));
+        else if (nm == "VIEW") t = new DnDbViewTable(std::move(r));
+        else if (nm == "UCS") t = new DnDbUCSTable(std::move(r));
+        else t = new DnDbRegAppTable(std::move(r));
+        t->synthesized = true;
+        *n.slot = DnDbObjectId(adopt(t, 0, nullptr));
+    }
+    auto* bt = table(blockTable);
+    auto findSpace = [&](std::string_view a, std::string_view b) -> DnDbObjectId {
+        for (DnDbObjectId id : bt->records()) {
+            auto* r = DnDbBlockTableRecord::cast(objectOf(id));
+            if (!r) continue;
+            std::string_view n = r->record().getString(2);
+            if (ieq(n, a) || ieq(n, b)) return id;
+        }
+        return {};
+    };
+    if (modelSpace.isNull()) modelSpace = findSpace("*Model_Space", "$MODEL_SPACE");
+    if (paperSpace.isNull()) paperSpace = findSpace("*Paper_Space", "$PAPER_SPACE");
+    for (DnDbObjectId* slot : {&modelSpace, &paperSpace}) {
+        if (!slot->isNull()) continue;
+        DnDbRecord r;
+        r.setDxfNameRaw("BLOCK_RECORD");
+        r.append(2, slot == &modelSpace ? "*Model_Space" : "*Paper_Space");
+        auto* btr = new DnDbBlockTableRecord(std::move(r));
+        btr->hasTableEntry = false;
+        Stub* s = adopt(btr, 0, bt->stub());
+        bt->records().push_back(DnDbObjectId(s));
+        bt->nameIndexChanged();
+        *slot = DnDbObjectId(s);
+    }
+}
+
+} // namespace DnDbDetail
+
+// Reads into a fresh drawing that replaces the old one only on success: a file that
+// cannot be read changes nothing.
+static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl>& target,
+                                std::unique_ptr<char[]> buf, size_t size, const std::string& name,
+                                bool isFile) {
+    auto fresh = std::make_unique<DatabaseImpl>(self);
+    const char* b = buf.get();
+    try {
+        Reader r(*fresh, b, size);
+        r.run();
+    } catch (const ReadError& e) {
+        target->setError(name + ": line " + std::to_string(e.line) + ": " + e.msg, e.line);
+        return e.es;
+    } catch (const std::bad_alloc&) {
+        target->setError(name + ": not enough memory to read the drawing");
+        return Dn::eInputTooLarge;
+    }
+    fresh->buffers.push_back(std::move(buf));
+    fresh->fileName = isFile ? name : std::string();
+    const char* nl = static_cast<const char*>(std::memchr(b, '\n', size));
+    fresh->eol = nl && nl > b && nl[-1] == '\r' ? "\r\n" : "\n";
+    target = std::move(fresh);
+    return Dn::eOk;
+}
+
+// Refuses what is plainly not an ASCII DXF file, with the reason.
+static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size, const std::string& name) {
+    if (size >= 6 && data[0] == 'A' && data[1] == 'C' && data[2] >= '0' && data[2] <= '9' &&
+        data[3] >= '0' && data[3] <= '9') {
+        d.setError(name + ": this is a DWG drawing; only DXF drawings can be read");
+        return Dn::eDwgNotSupported;
+    }
+    if (size >= 22 && std::memcmp(data + 8, "Binary DXF", 10) == 0) {
+        d.setError(name + ": binary DXF drawings cannot be read; save it as ASCII DXF");
+        return Dn::eNotDxfFile;
+    }
+    // The first non-blank line must be a group code.
+    size_t i = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    size_t digits = 0;
+    while (i < size && data[i] >= '0' && data[i] <= '9') ++i, ++digits;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r')) ++i;
+    if (digits == 0 || digits > 5 || (i < size && data[i] != '\n')) {
+        d.setError(name + ": not a DXF drawing");
+        return Dn::eNotDxfFile;
+    }
+    return Dn::eOk;
+}
+
+Dn::ErrorStatus DnDbDatabase::readDxfBuffer(const char* data, size_t size, const char* name) {
+    std::string nm = name ? name : "<memory>";
+    if (size > kMaxFileSize) {
+        mImpl->setError(nm + ": the file is too large");
+        return Dn::eInputTooLarge;
+    }
+    if (Dn::ErrorStatus es = sniff(*mImpl, data, size, nm); es != Dn::eOk) return es;
+    // The records point into this copy, which lives as long as the drawing.
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
+    if (!buf) {
+        mImpl->setError(nm + ": not enough memory to read the drawing");
+        return Dn::eInputTooLarge;
+    }
+    if (size) std::memcpy(buf.get(), data, size);
+    buf[size] = 0;
+    return readInto(this, mImpl, std::move(buf), size, nm, false);
+}
+
+Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
+    std::string nm = path ? path : "";
+    mImpl->lastErrorLine = 0;
+    if (nm.empty()) {
+        mImpl->setError("no file name given");
+        return Dn::eInvalidInput;
+    }
+    if (nm.size() >= 4 && ieq(std::string_view(nm).substr(nm.size() - 4), ".dwg")) {
+        mImpl->setError(nm + ": DWG drawings cannot be read; save the drawing as DXF");
+        return Dn::eDwgNotSupported;
+    }
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        mImpl->setError(nm + ": " + std::strerror(errno));
+        return errno == ENOENT ? Dn::eFileNotFound : Dn::eFileAccessErr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        mImpl->setError(nm + ": not a regular file");
+        return Dn::eFileAccessErr;
+    }
+    if (size_t(st.st_size) > kMaxFileSize) {
+        ::close(fd);
+        mImpl->setError(nm + ": the file is too large");
+        return Dn::eInputTooLarge;
+    }
+    size_t size = size_t(st.st_size);
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
+    if (!buf) {
+        ::close(fd);
+        mImpl->setError(nm + ": not enough memory to read the file");
+        return Dn::eInputTooLarge;
+    }
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, buf.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got != size) {
+        mImpl->setError(nm + ": the file could not be read completely");
+        return Dn::eFileAccessErr;
+    }
+    buf[size] = 0;
+    if (Dn::ErrorStatus es = sniff(*mImpl, buf.get(), size, nm); es != Dn::eOk) return es;
+    return readInto(this, mImpl, std::move(buf), size, nm, true);
+}

@@ -1,0 +1,221 @@
+// DXF writer: every kept record back out, in the drawing's version and code page.
+#include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbInternal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace DnDbDetail;
+
+namespace {
+
+class Writer {
+public:
+    Writer(const DatabaseImpl& d, std::string& out) : d(d), out(out) {
+        codec.setCodePage(d.codePage, d.isUtf8File());
+    }
+
+    void run();
+
+private:
+    void tag(int code, std::string_view v) {
+        char buf[8];
+        int n;
+        if (code >= 0 && code < 10) n = std::snprintf(buf, sizeof buf, "  %d", code);
+        else if (code >= 10 && code < 100) n = std::snprintf(buf, sizeof buf, " %d", code);
+        else n = std::snprintf(buf, sizeof buf, "%d", code);
+        out.append(buf, size_t(n));
+        out += d.eol;
+        if (!codec.utf8() && TextCodec::hasHighBytes(v)) {
+            codec.encode(v, tmp);
+            out += tmp;
+        } else {
+            out += v;
+        }
+        out += d.eol;
+    }
+    void record(const DnDbRecord& r) {
+        tag(0, r.dxfName());
+        for (const DnDbTag& t : r) tag(t.code, t.value());
+    }
+    bool object(DnDbObjectId id) {
+        Stub* s = id.stub();
+        if (!s || !s->obj || s->erased) return false;
+        record(s->obj->record());
+        return true;
+    }
+    void entity(DnDbObjectId id) {
+        if (!object(id)) return;
+        auto* e = DnDbEntity::cast(id.stub()->obj);
+        if (!e) return;
+        for (size_t i = 0; i < e->subentCount(); ++i) object(e->subentId(i));
+        object(e->seqendId());
+    }
+    void section(const char* name) {
+        tag(0, "SECTION");
+        tag(2, name);
+    }
+    void header();
+    void tables();
+    void blocks();
+    void entities();
+
+    const DatabaseImpl& d;
+    std::string& out;
+    TextCodec codec;
+    std::string tmp;
+};
+
+void Writer::run() {
+    bool wroteEntities = false;
+    for (const Section& s : d.sections) {
+        switch (s.kind) {
+        case SectionKind::Header: header(); break;
+        case SectionKind::Tables: tables(); break;
+        case SectionKind::Blocks: blocks(); break;
+        case SectionKind::Entities: entities(); wroteEntities = true; break;
+        case SectionKind::Objects:
+            section("OBJECTS");
+            for (DnDbObjectId id : d.objects) object(id);
+            tag(0, "ENDSEC");
+            break;
+        default:
+            section(s.name.c_str());
+            for (const DnDbRecord& r : s.raw) record(r);
+            tag(0, "ENDSEC");
+            break;
+        }
+    }
+    if (!wroteEntities && !d.entityOrder.empty()) entities();
+    tag(0, "EOF");
+}
+
+void Writer::header() {
+    section("HEADER");
+    std::string_view var;
+    char seed[17];
+    DnDbHandle(d.handseed).getIntoAsciiBuffer(seed, sizeof seed);
+    for (const DnDbTag& t : d.header) {
+        if (t.code == 9) var = t.value();
+        if (d.dirtyHandles && t.code == 5 && var == "$HANDSEED") tag(5, seed);
+        else tag(t.code, t.value());
+    }
+    tag(0, "ENDSEC");
+}
+
+void Writer::tables() {
+    section("TABLES");
+    for (DnDbObjectId tid : d.tables) {
+        auto* t = d.table(tid);
+        if (!t || tid.isErased()) continue;
+        record(t->record());
+        for (DnDbObjectId rid : t->records()) {
+            auto* btr = DnDbBlockTableRecord::cast(d.objectOf(rid));
+            if (btr && !btr->hasTableEntry) continue;
+            object(rid);
+        }
+        if (!object(t->tableEndId)) tag(0, "ENDTAB");
+    }
+    tag(0, "ENDSEC");
+}
+
+void Writer::blocks() {
+    section("BLOCKS");
+    for (DnDbObjectId bid : d.blockOrder) {
+        auto* btr = DnDbBlockTableRecord::cast(d.objectOf(bid));
+        if (!btr || bid.isErased()) continue;
+        object(btr->blockBeginId());
+        for (DnDbObjectId eid : btr->entities())
+            if (eid.stub() && !eid.stub()->inEntitiesSection) entity(eid);
+        if (!object(btr->blockEndId())) tag(0, "ENDBLK");
+    }
+    tag(0, "ENDSEC");
+}
+
+void Writer::entities() {
+    section("ENTITIES");
+    for (DnDbObjectId id : d.entityOrder) entity(id);
+    tag(0, "ENDSEC");
+}
+
+bool iendsWith(std::string_view s, std::string_view suf) {
+    if (s.size() < suf.size()) return false;
+    for (size_t i = 0; i < suf.size(); ++i) {
+        char a = s[s.size() - suf.size() + i], b = suf[i];
+        if (a >= 'A' && a <= 'Z') a = char(a + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Dn::ErrorStatus DnDbDatabase::writeDxf(std::string& out) const {
+    out.clear();
+    try {
+        Writer w(*mImpl, out);
+        w.run();
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return Dn::eWriteFailed;
+    }
+    return Dn::eOk;
+}
+
+Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
+    std::string target = path ? path : "";
+    if (target.empty()) {
+        mImpl->setError("no file name given");
+        return Dn::eInvalidInput;
+    }
+    if (iendsWith(target, ".dwg")) {
+        mImpl->setError(target + ": drawings are saved as DXF only");
+        return Dn::eDwgNotSupported;
+    }
+    std::string text;
+    if (Dn::ErrorStatus es = writeDxf(text); es != Dn::eOk) {
+        mImpl->setError(target + ": not enough memory to write the drawing");
+        return es;
+    }
+    // A temporary file beside the target, renamed over it: a failed save leaves the old file.
+    std::string tmpl = target + ".XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        mImpl->setError(target + ": " + std::strerror(errno));
+        return Dn::eFileAccessErr;
+    }
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    int err = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+    if (::close(fd) != 0 && ok) ok = false, err = errno;
+    if (ok && std::rename(tmpl.c_str(), target.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        mImpl->setError(target + ": " + std::strerror(err));
+        return Dn::eWriteFailed;
+    }
+    mImpl->fileName = target;
+    return Dn::eOk;
+}

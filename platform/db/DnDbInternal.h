@@ -1,0 +1,122 @@
+#pragma once
+
+// Inside of the database; not for use outside platform/db.
+
+#include "platform/db/DnDbDatabase.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DnDbDetail {
+
+struct Stub {
+    DnDbDatabase* db = nullptr;
+    DnDbObject* obj = nullptr; // owned by the database; null for an id made for an unknown handle
+    Stub* owner = nullptr;     // block record of an entity, parent of a sub-entity, table of a record
+    uint64_t handle = 0;
+    bool erased = false;
+    bool inEntitiesSection = false; // written in ENTITIES, not inside its block
+};
+
+// Open-addressing map handle -> stub (first object wins for a repeated handle).
+class HandleMap {
+public:
+    Stub* find(uint64_t h) const;
+    // Inserts when absent; returns false when the handle was taken already.
+    bool insert(uint64_t h, Stub* s);
+    size_t size() const { return mCount; }
+
+private:
+    void grow();
+    std::vector<std::pair<uint64_t, Stub*>> mSlots;
+    size_t mCount = 0;
+};
+
+// Bump allocator for texts decoded while reading; lives as long as the database.
+class Arena {
+public:
+    const char* copy(const char* s, size_t n);
+    char* alloc(size_t n);
+
+private:
+    std::vector<std::unique_ptr<char[]>> mBlocks;
+    size_t mUsed = 0, mCap = 0;
+};
+
+enum class SectionKind { Header, Classes, Tables, Blocks, Entities, Objects, Other };
+
+struct Section {
+    SectionKind kind;
+    std::string name;
+    std::vector<DnDbRecord> raw; // CLASSES and sections the database does not interpret
+};
+
+struct DatabaseImpl {
+    explicit DatabaseImpl(DnDbDatabase* s) : self(s) {}
+    ~DatabaseImpl();
+
+    DnDbDatabase* self;
+    std::deque<Stub> stubs;
+    HandleMap handles;
+    uint64_t handseed = 1;
+    std::vector<std::unique_ptr<char[]>> buffers;
+    Arena arena;
+
+    std::string fileName;
+    std::string version = "AC1015";
+    std::string codePage = "ANSI_1252";
+    std::string eol = "\n";
+    std::string lastError;
+    int lastErrorLine = 0;
+
+    DnDbRecord header;             // every header tag in order (9 names and their values)
+    std::vector<Section> sections; // file order
+    std::vector<DnDbObjectId> tables;
+    std::vector<DnDbObjectId> blockOrder;   // BLOCKS section order
+    std::vector<DnDbObjectId> entityOrder;  // ENTITIES section order
+    std::vector<DnDbObjectId> objects;      // OBJECTS section order
+
+    DnDbObjectId blockTable, layerTable, styleTable, ltypeTable, dimstyleTable, vportTable,
+        viewTable, ucsTable, appidTable, modelSpace, paperSpace;
+
+    std::map<std::string, std::unique_ptr<DnRxClass>, std::less<>> unknownClasses;
+    std::deque<std::string> classNames;
+    size_t openCount = 0;
+    bool dirtyHandles = false;
+
+    bool isUtf8File() const { return version >= "AC1021"; }
+    bool hasSubclassMarkers() const { return version >= "AC1012"; }
+
+    void reset();
+    // Makes the tables, model space and paper space a drawing lacks (not written back).
+    void finishStructure();
+    bool fileHasHandles = true;
+    // Adds an object with the handle it has (0: a new handle from the seed).
+    Stub* adopt(DnDbObject* obj, uint64_t handle, Stub* owner);
+    // A new object added by a caller: gives it a handle (written into its record unless the
+    // drawing keeps no handles) and an owner tag.
+    Stub* addNew(DnDbObject* obj, Stub* owner);
+    const DnRxClass* unknownClass(std::string_view dxfName, bool entity);
+    DnDbObject* objectOf(DnDbObjectId id) const { return id.stub() ? id.stub()->obj : nullptr; }
+    DnDbSymbolTable* table(DnDbObjectId id) const;
+    void setError(std::string msg, int line = 0) { lastError = std::move(msg); lastErrorLine = line; }
+};
+
+inline DatabaseImpl& implOf(DnDbDatabase* db) { return db->impl(); }
+
+// Default values of header variables missing from a drawing.
+struct HeaderDefault {
+    const char* name; // without '$'
+    int code;
+    const char* value; // text form; a point is "x,y,z"
+};
+const HeaderDefault* findHeaderDefault(std::string_view name);
+
+// Code pages.
+bool codePageKnown(std::string_view dwgCodePage);
+const char* iconvName(std::string_view dwgCodePage);
+
+} // namespace DnDbDetail

@@ -1,0 +1,300 @@
+#include "platform/db/DnDbRecord.h"
+#include "platform/db/DnDbObject.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+struct DnDbRecord::Chunk {
+    Chunk* next;
+};
+
+static void freeChunks(DnDbRecord::Chunk*& c);
+
+DnDbRecord::~DnDbRecord() { freeChunks(mOwned); }
+
+void freeChunks(DnDbRecord::Chunk*& c) {
+    while (c) {
+        DnDbRecord::Chunk* n = c->next;
+        std::free(c);
+        c = n;
+    }
+}
+
+DnDbRecord::DnDbRecord(DnDbRecord&& o) noexcept
+    : mName(o.mName), mTags(std::move(o.mTags)), mOwned(o.mOwned) {
+    o.mOwned = nullptr;
+    o.mName = {};
+}
+
+DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
+    if (this != &o) {
+        freeChunks(mOwned);
+        mName = o.mName;
+        mTags = std::move(o.mTags);
+        mOwned = o.mOwned;
+        o.mOwned = nullptr;
+        o.mName = {};
+    }
+    return *this;
+}
+
+std::string_view DnDbRecord::own(std::string_view s) {
+    auto* c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + s.size() + 1));
+    if (!c) return {};
+    char* data = reinterpret_cast<char*>(c + 1);
+    if (!s.empty()) std::memcpy(data, s.data(), s.size());
+    data[s.size()] = 0;
+    c->next = mOwned;
+    mOwned = c;
+    return {data, s.size()};
+}
+
+DnDbRecord DnDbRecord::clone() const {
+    DnDbRecord r;
+    r.mName = r.own(mName);
+    r.mTags.reserve(mTags.size());
+    for (const DnDbTag& t : mTags) r.insert(-1, t.code, t.value());
+    return r;
+}
+
+int DnDbRecord::find(int code, int from) const {
+    if (from < 0) from = 0;
+    for (size_t i = size_t(from); i < mTags.size(); ++i)
+        if (mTags[i].code == code) return int(i);
+    return -1;
+}
+
+int DnDbRecord::findSubclass(std::string_view marker) const {
+    for (size_t i = 0; i < mTags.size(); ++i)
+        if (mTags[i].code == 100 && mTags[i].value() == marker) return int(i);
+    return -1;
+}
+
+int DnDbRecord::findIn(std::string_view marker, int code) const {
+    int start = findSubclass(marker);
+    if (start < 0) return find(100) < 0 ? find(code) : -1;
+    for (size_t i = size_t(start) + 1; i < mTags.size(); ++i) {
+        if (mTags[i].code == 100) break;
+        if (mTags[i].code == code) return int(i);
+    }
+    return -1;
+}
+
+std::string_view DnDbRecord::getString(int code, std::string_view def) const {
+    return stringAt(find(code), def);
+}
+double DnDbRecord::getDouble(int code, double def) const { return doubleAt(find(code), def); }
+int32_t DnDbRecord::getInt(int code, int32_t def) const { return intAt(find(code), def); }
+
+DnDbHandle DnDbRecord::getHandle(int code) const {
+    int i = find(code);
+    DnDbHandle h;
+    if (i >= 0) h.setFromText(mTags[size_t(i)].value());
+    return h;
+}
+
+DnGePoint3d DnDbRecord::getPoint(int code, const DnGePoint3d& def) const {
+    return pointAt(find(code), def);
+}
+
+std::string_view DnDbRecord::stringAt(int i, std::string_view def) const {
+    return i >= 0 && size_t(i) < mTags.size() ? mTags[size_t(i)].value() : def;
+}
+
+double DnDbRecord::doubleAt(int i, double def) const {
+    double v;
+    return i >= 0 && size_t(i) < mTags.size() && parseDouble(mTags[size_t(i)].value(), v) ? v : def;
+}
+
+int32_t DnDbRecord::intAt(int i, int32_t def) const {
+    int64_t v;
+    if (i < 0 || size_t(i) >= mTags.size() || !parseInt(mTags[size_t(i)].value(), v)) return def;
+    if (v < INT32_MIN || v > INT32_MAX) return def;
+    return int32_t(v);
+}
+
+DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
+    if (i < 0 || size_t(i) >= mTags.size()) return def;
+    int code = mTags[size_t(i)].code;
+    DnGePoint3d p = def;
+    p.x = doubleAt(i, def.x);
+    if (size_t(i) + 1 < mTags.size() && mTags[size_t(i) + 1].code == code + 10) {
+        p.y = doubleAt(i + 1, def.y);
+        if (size_t(i) + 2 < mTags.size() && mTags[size_t(i) + 2].code == code + 20)
+            p.z = doubleAt(i + 2, def.z);
+    }
+    return p;
+}
+
+void DnDbRecord::put(int at, int code, std::string_view v) {
+    DnDbTag t{code, uint32_t(v.size()), v.data()};
+    if (at < 0 || size_t(at) >= mTags.size()) mTags.push_back(t);
+    else mTags.insert(mTags.begin() + at, t);
+}
+
+void DnDbRecord::insert(int at, int code, std::string_view v) { put(at, code, own(v)); }
+
+void DnDbRecord::insertDouble(int at, int code, double v) {
+    char buf[32];
+    insert(at, code, std::string_view(buf, size_t(formatDouble(v, buf))));
+}
+
+void DnDbRecord::insertInt(int at, int code, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    insert(at, code, std::string_view(buf, size_t(r.ptr - buf)));
+}
+
+int DnDbRecord::insertPoint(int at, int code, const DnGePoint3d& p) {
+    if (at < 0 || size_t(at) > mTags.size()) at = int(mTags.size());
+    insertDouble(at, code, p.x);
+    insertDouble(at + 1, code + 10, p.y);
+    insertDouble(at + 2, code + 20, p.z);
+    return at + 3;
+}
+
+void DnDbRecord::setStringAt(int i, std::string_view v) {
+    if (i < 0 || size_t(i) >= mTags.size()) return;
+    std::string_view s = own(v);
+    mTags[size_t(i)].data = s.data();
+    mTags[size_t(i)].size = uint32_t(s.size());
+}
+
+void DnDbRecord::setDoubleAt(int i, double v) {
+    char buf[32];
+    setStringAt(i, std::string_view(buf, size_t(formatDouble(v, buf))));
+}
+
+void DnDbRecord::setIntAt(int i, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    setStringAt(i, std::string_view(buf, size_t(r.ptr - buf)));
+}
+
+void DnDbRecord::setCodeAt(int i, int code) {
+    if (i >= 0 && size_t(i) < mTags.size()) mTags[size_t(i)].code = code;
+}
+
+void DnDbRecord::setString(int code, std::string_view v, int insertAt) {
+    int i = find(code);
+    if (i >= 0) setStringAt(i, v);
+    else insert(insertAt, code, v);
+}
+
+void DnDbRecord::setDouble(int code, double v, int insertAt) {
+    int i = find(code);
+    if (i >= 0) setDoubleAt(i, v);
+    else insertDouble(insertAt, code, v);
+}
+
+void DnDbRecord::setInt(int code, int64_t v, int insertAt) {
+    int i = find(code);
+    if (i >= 0) setIntAt(i, v);
+    else insertInt(insertAt, code, v);
+}
+
+void DnDbRecord::setHandle(int code, DnDbHandle h, int insertAt) {
+    char buf[17];
+    h.getIntoAsciiBuffer(buf, sizeof buf);
+    setString(code, buf, insertAt);
+}
+
+void DnDbRecord::setPoint(int code, const DnGePoint3d& p, int insertAt) {
+    int i = find(code);
+    if (i < 0) {
+        insertPoint(insertAt, code, p);
+        return;
+    }
+    setDoubleAt(i, p.x);
+    for (int k = 1; k <= 2; ++k) {
+        double c = k == 1 ? p.y : p.z;
+        if (size_t(i + k) < mTags.size() && mTags[size_t(i + k)].code == code + 10 * k) setDoubleAt(i + k, c);
+        else insertDouble(i + k, code + 10 * k, c);
+    }
+}
+
+void DnDbRecord::erase(int at, int count) {
+    if (at < 0 || count <= 0 || size_t(at) >= mTags.size()) return;
+    size_t end = std::min(mTags.size(), size_t(at) + size_t(count));
+    mTags.erase(mTags.begin() + at, mTags.begin() + long(end));
+}
+
+int DnDbRecord::eraseAll(int code) {
+    size_t before = mTags.size();
+    std::erase_if(mTags, [code](const DnDbTag& t) { return t.code == code; });
+    return int(before - mTags.size());
+}
+
+static std::string_view trimNumber(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    return s;
+}
+
+bool DnDbRecord::parseDouble(std::string_view s, double& out) {
+    s = trimNumber(s);
+    if (s.empty()) return false;
+    double v;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+bool DnDbRecord::parseInt(std::string_view s, int64_t& out) {
+    s = trimNumber(s);
+    if (s.empty()) return false;
+    int64_t v;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+        out = v;
+        return true;
+    }
+    // Some writers put integers as reals ("1.0").
+    double d;
+    if (!parseDouble(s, d) || !(d >= -9.2e18 && d <= 9.2e18) || d != double(int64_t(d))) return false;
+    out = int64_t(d);
+    return true;
+}
+
+int DnDbRecord::formatDouble(double v, char* buf) {
+    if (v == 0) v = 0; // no "-0"
+    auto r = std::to_chars(buf, buf + 30, v);
+    int n = int(r.ptr - buf);
+    bool plain = true;
+    for (int i = 0; i < n; ++i)
+        if (buf[i] == '.' || buf[i] == 'e' || buf[i] == 'n' || buf[i] == 'i') plain = false;
+    if (plain) {
+        buf[n++] = '.';
+        buf[n++] = '0';
+    }
+    buf[n] = 0;
+    return n;
+}
+
+namespace {
+struct Registry {
+    std::unordered_map<std::string, DnDbObjectCreateFn> map;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+} // namespace
+
+bool DnDbClassRegistry::add(const char* dxfName, DnDbObjectCreateFn fn) {
+    if (!dxfName || !fn) return false;
+    registry().map[dxfName] = fn;
+    return true;
+}
+
+DnDbObjectCreateFn DnDbClassRegistry::find(std::string_view dxfName) {
+    const auto& m = registry().map;
+    if (m.empty()) return nullptr;
+    auto it = m.find(std::string(dxfName));
+    return it == m.end() ? nullptr : it->second;
+}
