@@ -24,7 +24,7 @@ DnDbObject* makeInsert(DnDbRecord&& rec) {
 
 // Work budget of one top-level measurement: a drawing whose blocks nest many references
 // deep would otherwise take exponential time.
-constexpr long kVisitBudget = 1000000;
+constexpr long kVisitBudget = 50000;
 
 struct MeasureState {
     std::vector<DnDbDetail::Stub*> path; // blocks being measured, outermost first
@@ -52,6 +52,12 @@ Dn::ErrorStatus dnDbBlockExtentsIn(DnDbObjectId blockId, DnDbExtents& ext,
         if (++st.visits > kVisitBudget) break;
         DnDbEntity* ent = nullptr;
         if (dnOpenObject(ent, id, DnDb::kForRead) != Dn::eOk) continue;
+        // Attribute definitions show in the block itself, not in its references.
+        const DnDbAttributeDefinition* def = DnDbAttributeDefinition::cast(ent);
+        if (def && !def->isConstant()) {
+            ent->close();
+            continue;
+        }
         DnDbExtents one;
         if (dnDbEntityExtentsIn(ent, one, xform, depth) == Dn::eOk && one.isValid()) {
             ext.addExt(one);

@@ -191,8 +191,9 @@ Dn::ErrorStatus DnDbText::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, in
     for (int k = 0; k < 4; ++k) {
         double y = k < 2 ? y0 : y1;
         double x = (k % 2 ? x1 : x0) + y * shear;
-        if (isMirroredInX()) x = -x;
-        if (isMirroredInY()) y = -y;
+        // Mirrored text is drawn in place: the box stays, the slant turns.
+        if (isMirroredInX()) x = x0 + x1 - x;
+        if (isMirroredInY()) y = y0 + y1 - y;
         DnGePoint3d p(anchor.x + x * c - y * s, anchor.y + x * s + y * c, anchor.z);
         DnDbGeom::addPoint(ext, xf * ocs, p);
     }
