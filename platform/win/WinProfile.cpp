@@ -197,7 +197,7 @@ std::vector<std::string> sectionNames(const Doc& doc) {
     return names;
 }
 
-std::vector<std::string> sectionItems(const Doc& doc, LPCSTR section, bool keysOnly) {
+std::vector<std::string> sectionItems(const Doc& doc, const std::string& section, bool keysOnly) {
     std::vector<std::string> out;
     long h = doc.findSection(section);
     if (h < 0)
@@ -267,14 +267,16 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         if (section == nullptr || key == nullptr) {
             std::vector<std::string> items;
             if (state == Load::Ok)
-                items = section == nullptr ? sectionNames(doc) : sectionItems(doc, section, true);
+                items = section == nullptr ? sectionNames(doc)
+                                           : sectionItems(doc, trimBlanks(section), true);
             DWORD n = copyList(items, buffer, size);
             if (state == Load::Missing)
                 SetLastError(ERROR_FILE_NOT_FOUND);
             return n;
         }
         std::string value = defaultValue ? defaultValue : "";
-        const Line* entry = state == Load::Ok ? doc.findEntry(section, trimBlanks(key)) : nullptr;
+        const Line* entry =
+            state == Load::Ok ? doc.findEntry(trimBlanks(section), trimBlanks(key)) : nullptr;
         if (entry)
             value = entry->value;
         bool cut = false;
@@ -300,7 +302,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
         Doc doc;
         if (loadDoc(fileName, doc) != Load::Ok)
             return static_cast<UINT>(defaultValue);
-        const Line* entry = doc.findEntry(section, trimBlanks(key));
+        const Line* entry = doc.findEntry(trimBlanks(section), trimBlanks(key));
         SetLastError(ERROR_SUCCESS);
         if (entry == nullptr)
             return static_cast<UINT>(defaultValue);
@@ -329,7 +331,7 @@ DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR 
         Load state = loadDoc(fileName, doc);
         std::vector<std::string> items;
         if (state == Load::Ok)
-            items = sectionItems(doc, section, false);
+            items = sectionItems(doc, trimBlanks(section), false);
         DWORD n = copyList(items, buffer, size);
         if (state == Load::Missing)
             SetLastError(ERROR_FILE_NOT_FOUND);
