@@ -2,7 +2,7 @@
 
 #include "core/HostCommandList.h"
 #include "core/ScoreAppContext.h"
-#include "platform/host/DnHost.h"
+#include "platform/host/dnMainWnd.h"
 
 #include <array>
 #include <utility>
@@ -30,8 +30,13 @@ int PostText(CommandId id)
     if (!entry)
         return 0;
     const char* text = entry->text() ? entry->text() : "";
-    DnHost::postInput(text);
-    return 1;
+    COPYDATASTRUCT data;
+    data.dwData = 1;
+    data.cbData = static_cast<DWORD>(entry->length() + 1);
+    data.lpData = const_cast<char*>(text);
+    HWND window = dqsw_dftnMainWnd();
+    return static_cast<int>(SendMessage(window, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
+                                        reinterpret_cast<LPARAM>(&data)));
 }
 
 // One posting callback per identifier, all alike.

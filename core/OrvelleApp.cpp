@@ -1,0 +1,185 @@
+#include "core/OrvelleApp.h"
+
+#include "core/HostCommandTable.h"
+#include "core/CommandBodies.h"
+#include "core/HostInterface.h"
+#include "core/MemoryPools.h"
+#include "core/RegistryHandshake.h"
+#include "core/ScoreAppContext.h"
+#include "core/ScoreReactors.h"
+#include "platform/host/dnrxEntry.h"
+#include "platform/host/dnMainWnd.h"
+#include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kMutexName = "OrvelleDrxModule";
+
+void AddReactors(ScoreAppContext* context)
+{
+    if (DnApDocManager* manager = dnDocManagerPtr())
+        manager->addReactor(context->documentReactor());
+    if (DnEditor* editor = HostEditor())
+        editor->addReactor(context->commandReactor());
+}
+
+void RemoveReactors(ScoreAppContext* context)
+{
+    if (!context)
+        return;
+    if (DnApDocManager* manager = dnDocManagerPtr())
+        manager->removeReactor(context->documentReactor());
+    if (DnEditor* editor = HostEditor())
+        editor->removeReactor(context->commandReactor());
+}
+
+} // namespace
+
+COrvelleApp& OrvelleApp()
+{
+    // The pools are made first so that they outlive the application object,
+    // whose teardown still frees strings.
+    MemoryPools::instance();
+    static COrvelleApp app;
+    return app;
+}
+
+COrvelleApp::~COrvelleApp()
+{
+    ScoreAppContext::destroy();
+    if (mMutex) {
+        CloseHandle(mMutex);
+        mMutex = nullptr;
+    }
+}
+
+int COrvelleApp::entryPoint(int message, void* packet)
+{
+    switch (message) {
+    case DnRx::kInitAppMsg: return OnInitApp(packet);
+    case DnRx::kUnloadAppMsg: return OnUnloadApp(packet);
+    case DnRx::kLoadDwgMsg: return OnLoadDrawing(packet);
+    case DnRx::kUnloadDwgMsg: return OnUnloadDrawing(packet);
+    case DnRx::kInvkSubrMsg: return OnInvokeSubroutine(packet);
+    default: return 0;
+    }
+}
+
+void COrvelleApp::registerApplication(void* module)
+{
+    mModule = module;
+    SetPluginModuleHandle(module);
+    if (DnRxDynamicLinker* linker = HostDynamicLinker()) {
+        linker->unlockApplication(module);
+        linker->registerAppMDIAware(module);
+    }
+    RegisterHostCommands(HostCommandStack(), module);
+}
+
+int COrvelleApp::OnInitApp(void* packet)
+{
+    if (HANDLE existing = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kMutexName)) {
+        mAlreadyLoaded = true;
+        CloseHandle(existing);
+        DqModal::messageBox(nullptr, QString::fromUtf8("HalvekTessarion已经加载，请先卸载！"),
+                            QStringLiteral("Warnning"), DqModal::kOkOnly);
+        return DnRx::kRetError;
+    }
+
+    registerApplication(packet);
+    mMutex = CreateMutex(nullptr, FALSE, kMutexName);
+
+    ModuleResourceGuard guard;
+    if (!ScoreAppContext::create()) {
+        // Nothing can run without a context: refuse the load and leave no command behind.
+        RemoveHostCommands(HostCommandStack());
+        if (mMutex) {
+            CloseHandle(mMutex);
+            mMutex = nullptr;
+        }
+        return DnRx::kRetError;
+    }
+    ScoreAppContext* context = ScoreAppContext::get();
+
+    int saveTime = 0;
+    mSaveTimeKnown = ReadSaveTime(saveTime);
+    if (mSaveTimeKnown) {
+        mSavedSaveTime = saveTime;
+        WriteSaveTime(0);
+    }
+
+    AddReactors(context);
+    LoadSampleLibrary();
+    return DnRx::kRetOK;
+}
+
+int COrvelleApp::OnUnloadApp(void*)
+{
+    if (mAlreadyLoaded)
+        return DnRx::kRetOK;
+    RemoveHostCommands(HostCommandStack());
+
+    ModuleResourceGuard guard;
+    // An interval that could not be read at load is left as the host has it.
+    if (mSaveTimeKnown)
+        WriteSaveTime(mSavedSaveTime);
+    RemoveReactors(ScoreAppContext::get());
+    ScoreAppContext::destroy();
+    if (mMutex) {
+        CloseHandle(mMutex);
+        mMutex = nullptr;
+    }
+    WriteHandshakeValue(kHandshakeCommand, "False");
+    WriteHandshakeValue(kHandshakeMainWindow, "0");
+    return DnRx::kRetOK;
+}
+
+int COrvelleApp::OnLoadDrawing(void*)
+{
+    char text[kHandshakeByteCount + 1] = {};
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd())));
+    WriteHandshakeValue(kHandshakeMainWindow, text);
+    return DnRx::kRetOK;
+}
+
+int COrvelleApp::OnUnloadDrawing(void*)
+{
+    return DnRx::kRetOK;
+}
+
+int COrvelleApp::OnInvokeSubroutine(void*)
+{
+    return DnRx::kRetOK;
+}
+
+bool WriteRegistryString(bool currentUser, const char* key, const char* valueName,
+                         const unsigned char* data, int byteCount)
+{
+    HKEY root = currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    HKEY handle = nullptr;
+    LONG opened = RegOpenKeyEx(root, key, 0, KEY_ALL_ACCESS, &handle);
+    if (opened == ERROR_FILE_NOT_FOUND) {
+        HKEY created = nullptr;
+        if (RegCreateKeyEx(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                           &created, nullptr) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(created);
+        opened = RegOpenKeyEx(root, key, 0, KEY_ALL_ACCESS, &handle);
+    }
+    if (opened != ERROR_SUCCESS)
+        return false;
+    LONG set = RegSetValueEx(handle, valueName, 0, REG_SZ, data, static_cast<DWORD>(byteCount));
+    RegCloseKey(handle);
+    return set == ERROR_SUCCESS;
+}
+
+bool WriteHandshakeValue(const char* valueName, const char* text)
+{
+    unsigned char buffer[kHandshakeByteCount] = {};
+    std::snprintf(reinterpret_cast<char*>(buffer), sizeof buffer, "%s", text);
+    return WriteRegistryString(true, kHandshakeKey, valueName, buffer, kHandshakeByteCount);
+}

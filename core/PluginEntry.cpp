@@ -1,0 +1,10 @@
+// The plug-in module's exported entry points; everything else stays hidden.
+#include "core/OrvelleApp.h"
+#include "platform/host/dnrxEntry.h"
+
+extern "C" __attribute__((visibility("default"))) int dnrxEntryPoint(int message, void* packet)
+{
+    return OrvelleApp().entryPoint(message, packet);
+}
+
+DNRX_DEFINE_API_VERSION()
