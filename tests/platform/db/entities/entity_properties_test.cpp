@@ -271,10 +271,11 @@ TEST(EntityProperties, Hatches) {
         bool dbl;
         int loops;
         double elevation;
+        DnDb::HatchStyle style;
     } cases[] = {
-        {"K_HATCH", true, "SOLID", DnDb::kPreDefined, 0, 1, 1, false, 1, 0.5},
-        {"K_HATCHP", false, "ANSI31", DnDb::kPreDefined, kPi / 4, 2, 1, false, 2, 0},
-        {"K_HATCHU", false, "_USER", DnDb::kUserDefined, 0, 1, 0.75, true, 1, 0},
+        {"K_HATCH", true, "SOLID", DnDb::kPreDefined, 0, 1, 1, false, 1, 0.5, DnDb::kNormal},
+        {"K_HATCHP", false, "ANSI31", DnDb::kPreDefined, kPi / 4, 2, 1, false, 2, 0, DnDb::kOuter},
+        {"K_HATCHU", false, "_USER", DnDb::kUserDefined, 0, 1, 0.75, true, 1, 0, DnDb::kOuter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layer);
@@ -290,7 +291,7 @@ TEST(EntityProperties, Hatches) {
         EXPECT_EQ(h->numLoops(), c.loops);
         EXPECT_DOUBLE_EQ(h->elevation(), c.elevation);
         EXPECT_FALSE(h->associative());
-        EXPECT_EQ(h->hatchStyle(), DnDb::kOuter); // the generator's default style
+        EXPECT_EQ(h->hatchStyle(), c.style);
     }
 }
 
