@@ -407,6 +407,10 @@ bool init(const DnHostOptions& options) {
     add(DNRX_DYNAMIC_LINKER, std::make_unique<DynamicLinker>());
     initVariables(s);
     registerBuiltins(s);
+    if (options.listen && !startSocket()) {
+        gState.reset();
+        return false;
+    }
     DqModal::setHeadless(options.headless);
     DqModal::setTranscript([](const QString& line) { HostImpl::print(line.toStdString() + "\n"); });
     DqModal::setAnswerSource([] {
@@ -429,6 +433,7 @@ void shutdown() {
         s = state();
     }
     if (!s) return;
+    stopSocket();
     DqModal::setTranscript(nullptr);
     DqModal::setAnswerSource(nullptr);
     DqModal::clearAnswers();

@@ -172,6 +172,10 @@ std::vector<DnDbObjectId> modelSpaceIds();
 bool entityExtents(const DnDbObjectId& id, DnDbExtents& ext);
 bool parseNumber(const std::string& text, double* out);
 
+// The local socket of the main window.
+bool startSocket();
+void stopSocket();
+
 // Variables.
 void initVariables(State& s);
 void releaseVariables(State& s);

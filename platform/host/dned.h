@@ -13,11 +13,9 @@ class DnDbObjectId;
 class QWidget;
 
 // Result codes, besides kDnRtNorm (5100), kDnRtError (-5001) and kDnRtCancel (-5002):
-enum DnEdResult : int {
-    kDnRtNoInput = 5000,   // empty input (Enter) where it is allowed
-    kDnRtKword = -5005,    // a keyword was typed at a point or integer prompt (dnedGetInput)
-    kDnRtReject = -5003,   // refused: no such variable, read-only, wrong type, bad argument
-};
+constexpr int kDnRtNoInput = 5000;   // empty input (Enter) where it is allowed
+constexpr int kDnRtKword = -5005;    // a keyword was typed at a point or integer prompt (dnedGetInput)
+constexpr int kDnRtReject = -5003;   // refused: no such variable, read-only, wrong type, bad argument
 
 // An entity name or selection-set name: two 32-bit integers (result-buffer type 5006).
 typedef int32_t dn_name[2];

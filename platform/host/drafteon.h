@@ -8,3 +8,4 @@
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/dned.h"
 #include "platform/host/DnEdJig.h"
+#include "platform/host/dnMainWnd.h"

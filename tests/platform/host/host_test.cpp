@@ -1,0 +1,371 @@
+// The host with a small plug-in loaded in-process: commands, reactors, documents, system
+// variables, input, modals and window messages.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/DnDbDatabase.h"
+#include "platform/db/DnDbEntity.h"
+#include "platform/host/DnHost.h"
+#include "platform/host/drafteon.h"
+#include "platform/ui/DqModal.h"
+
+namespace {
+
+const std::string kPlugin = HOST_TEST_PLUGIN;
+const std::string kData = HOST_TEST_DATA;
+
+std::string pluginLog() {
+    void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return "<not loaded>";
+    auto fn = reinterpret_cast<const char* (*)()>(dlsym(h, "hostTestLog"));
+    std::string log = fn ? fn() : "";
+    dlclose(h);
+    return log;
+}
+
+void clearPluginLog() {
+    void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return;
+    if (auto fn = reinterpret_cast<void (*)()>(dlsym(h, "hostTestClear"))) fn();
+    dlclose(h);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// Handles and DXF names of a drawing's model-space entities, in order.
+std::vector<std::pair<std::string, std::string>> entitiesOf(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> out;
+    DnDbDatabase db(false, true);
+    if (db.readDxfFile(path.c_str()) != Dn::eOk) return out;
+    DnDbBlockTableRecord* ms = nullptr;
+    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return out;
+    DnDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; it && !it->done(); it->step()) {
+        DnDbEntity* e = nullptr;
+        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk) continue;
+        out.emplace_back(e->objectId().handle().toText(), e->isA()->dxfName());
+        e->close();
+    }
+    delete it;
+    ms->close();
+    return out;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DnHostOptions o;
+        o.headless = true;
+        ASSERT_TRUE(DnHost::init(o));
+        std::string error;
+        ASSERT_TRUE(DnHost::loadPlugin(kPlugin, &error)) << error;
+        clearPluginLog();
+        DnHost::clearTranscript();
+    }
+    void TearDown() override { DnHost::shutdown(); }
+
+    // Runs one command line with answers for its prompts; returns the plug-in's log.
+    std::string run(const std::string& command, const std::vector<std::string>& answers = {},
+                    bool* ok = nullptr) {
+        clearPluginLog();
+        DnHost::queueAnswers(answers);
+        bool r = DnHost::runCommandLine(command + "\n");
+        if (ok) *ok = r;
+        DnHost::clearAnswers();
+        return pluginLog();
+    }
+    void open(const std::string& name) {
+        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/" + name + "\n")) << DnHost::transcript();
+    }
+};
+
+TEST_F(HostTest, TypedCommandsRunByNameInAnyCase) {
+    struct Case {
+        const char* typed;
+        const char* log;
+        bool ok;
+    } cases[] = {
+        {"tping", "start TPING\nTPING\nended TPING\n", true},
+        {"TPing TPING ", "start TPING\nTPING\nended TPING\nstart TPING\nTPING\nended TPING\n", true},
+        {"NOSUCH", "", false},
+        {"TTHROW", "start TTHROW\nfailed TTHROW\n", false},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(run(c.typed, {}, &ok), c.log) << c.typed;
+        EXPECT_EQ(ok, c.ok) << c.typed;
+    }
+    EXPECT_NE(DnHost::transcript().find("Unknown command \"NOSUCH\""), std::string::npos);
+}
+
+TEST_F(HostTest, NestedCommandsNotifyInsideOut) {
+    EXPECT_EQ(run("TNEST"), "start TNEST\nTNEST in\nstart TPING\nTPING\nended TPING\nTNEST out\nended TNEST\n");
+    // The host's own commands notify too.
+    open("plate.dxf");
+    EXPECT_EQ(run("ZOOM", {"E"}), "start ZOOM\nended ZOOM\n");
+}
+
+TEST_F(HostTest, CopyDataFromInsideACommandRunsAfterIt) {
+    EXPECT_EQ(run("TSEND"), "start TSEND\nTSEND sent 1\nended TSEND\nstart TPING\nTPING\nended TPING\n");
+}
+
+TEST_F(HostTest, CopyDataFromOutsideRunsWhenTheLoopTakesIt) {
+    const char text[] = "TPING ";
+    COPYDATASTRUCT cds{1, DWORD(sizeof text), const_cast<char*>(text)};
+    HWND main = dqsw_dftnMainWnd();
+    ASSERT_GT(reinterpret_cast<intptr_t>(main), 0);
+    EXPECT_EQ(SendMessage(main, WM_COPYDATA, WPARAM(main), LPARAM(&cds)), 1);
+    EXPECT_EQ(SendMessage(main, WM_USER, 0, LPARAM(&cds)), 0);
+    EXPECT_EQ(pluginLog(), "");
+    DnHost::runPending();
+    EXPECT_EQ(pluginLog(), "start TPING\nTPING\nended TPING\n");
+}
+
+TEST_F(HostTest, ScriptLinesAreCommandsAndAnswers) {
+    std::string path = testing::TempDir() + "/host_script.scr";
+    std::ofstream(path) << "TPING\nTPOINT\n3,4\nTSTRING\nwith blanks\n";
+    ASSERT_TRUE(DnHost::loadScript(path, nullptr));
+    EXPECT_TRUE(DnHost::runPending());
+    EXPECT_EQ(pluginLog(),
+              "start TPING\nTPING\nended TPING\nstart TPOINT\npoint 5100 3,4,0\nended TPOINT\n"
+              "start TSTRING\nstring 5100 [with blanks]\nended TSTRING\n");
+    std::string error;
+    EXPECT_FALSE(DnHost::loadScript(testing::TempDir() + "/missing.scr", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(HostTest, EveryInputKindIsAnsweredOrCancelled) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> answers;
+        const char* result;  // the plug-in's line for the input
+        const char* end;     // ended or cancelled
+    } cases[] = {
+        {"TPOINT", {"1,2"}, "point 5100 1,2,0", "ended"},
+        {"TPOINT", {"1,2,3"}, "point 5100 1,2,3", "ended"},
+        {"TPOINT", {"x,y", "5,6"}, "point 5100 5,6,0", "ended"},
+        {"TPOINT", {""}, "point 5000 ", "ended"},
+        {"TPOINT", {"^C"}, "point -5002 ", "cancelled"},
+        {"TPOINT", {}, "point -5002 ", "cancelled"},
+        {"TSTRING", {"hello world"}, "string 5100 [hello world]", "ended"},
+        {"TSTRING", {""}, "string 5100 []", "ended"},
+        {"TINT", {"42"}, "int 5100 42", "ended"},
+        {"TINT", {"4.5", "-7"}, "int 5100 -7", "ended"},
+        {"TINT", {""}, "int 5000 -1", "ended"},
+        {"TREAL", {"2.5"}, "real 5100 2.5", "ended"},
+        {"TKWORD", {"FI"}, "kword 5100 [FIxuprule]", "ended"},
+        {"TKWORD", {"f"}, "kword 5100 [Findentity]", "ended"},
+        {"TKWORD", {"zz", "samplename"}, "kword 5100 [Samplename]", "ended"},
+        {"TKWORD", {""}, "kword 5000 []", "ended"},
+        {"TKWORD", {"^C"}, "kword -5002 []", "cancelled"},
+        {"TJIG", {"0,0", "10,5"}, "jig 0 10,5,0", "ended"},
+        {"TJIG", {"10,5", "0,0"}, "jig 0 0,0,0", "ended"},
+        {"TJIG", {"0,0", ""}, "jig -5 ", "ended"},
+        {"TJIG", {"0,0", "^C"}, "jig -4 ", "cancelled"},
+        {"TJIG", {"^C"}, "jig base -5002", "cancelled"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> l = lines(run(c.command, c.answers));
+        ASSERT_EQ(l.size(), 3u) << c.command;
+        EXPECT_EQ(l[1], c.result) << c.command << " " << (c.answers.empty() ? "" : c.answers[0]);
+        EXPECT_EQ(l[2], std::string(c.end) + " " + c.command);
+    }
+    // The jig's outline was shown and never added to a drawing.
+    EXPECT_GE(DnHost::display().jigTransientShown, 2);
+    EXPECT_EQ(run("TJIG", {"0,0", "1,1"}).find("in-db"), std::string::npos);
+}
+
+TEST_F(HostTest, SelectionsByWindowCrossingHandleAndPick) {
+    open("plate.dxf");
+    auto ents = entitiesOf(kData + "/plate.dxf");
+    ASSERT_EQ(ents.size(), 6u);
+    std::string lines4, circle1 = ents[4].first, all;
+    for (auto& e : ents) all += " " + e.first;
+    for (int i = 0; i < 4; ++i) lines4 += " " + ents[size_t(i)].first;
+    struct Case {
+        const char* command;
+        std::vector<std::string> answers;
+        std::string result;
+    } cases[] = {
+        {"TSELECT", {"W", "-1,-1", "101,51", ""}, "select 5100 len 5100" + all},
+        // Window takes what lies inside; crossing also what the box meets.
+        {"TSELECT", {"W", "14,14", "36,36", ""}, "select 5100 len 5100 " + circle1},
+        {"TSELECT", {"C", "-1,-1", "1,51", ""}, "select 5100 len 5100 " + ents[1 - 1].first + " " +
+                                                    ents[2].first + " " + ents[3].first},
+        {"TSELECT", {circle1 + " " + ents[0].first, ""}, "select 5100 len 5100 " + circle1 + " " + ents[0].first},
+        {"TSELECT", {"FFFFF", ""}, "select 5100 len -5001"},
+        {"TSELECT", {""}, "select 5100 len -5001"},
+        {"TSELECT", {"W", "^C"}, "select -5002 len -5002"},
+        {"TSINGLE", {circle1}, "single 5100 len 5100 " + circle1},
+        {"TPICK", {circle1}, "pick 5100 " + circle1},
+        {"TPICK", {"FFFFF", ""}, "pick -5001 -"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> l = lines(run(c.command, c.answers));
+        ASSERT_GE(l.size(), 2u) << c.command;
+        EXPECT_EQ(l[1], c.result) << c.command << " " << c.answers[0];
+    }
+    (void)lines4;
+}
+
+TEST_F(HostTest, OpeningDrawingsNotifiesAndSendsMessage3) {
+    clearPluginLog();
+    open("plate.dxf");
+    open("frame.dxf");
+    std::string log = pluginLog();
+    for (const char* expected : {"open-begin plate.dxf\nopen-ended plate.dxf\nmsg3 plate.dxf\nactivated plate.dxf\n",
+                                 "open-begin frame.dxf\nopen-ended frame.dxf\nmsg3 frame.dxf\nactivated frame.dxf\n"})
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+    DnApDocManager* dm = dnDocManagerPtr();
+    EXPECT_EQ(dm->documentCount(), 2);
+    EXPECT_EQ(std::string(dm->curDocument()->fileName()), kData + "/frame.dxf");
+
+    EXPECT_EQ(run("CLOSE"), "start CLOSE\nended CLOSE\nclose-start\nmsg4 frame.dxf\nactivated plate.dxf\n");
+    EXPECT_EQ(dm->documentCount(), 1);
+
+    // An unreadable drawing: a message, no document, no message 3.
+    bool ok = true;
+    std::string broken = run("OPEN " + kData + "/broken.dxf", {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(broken.find("msg3"), std::string::npos);
+    EXPECT_EQ(dm->documentCount(), 1);
+    EXPECT_NE(DnHost::transcript().find("Cannot open the drawing"), std::string::npos);
+}
+
+TEST_F(HostTest, DocumentCommandsOpenAfterTheyEndSessionCommandsAtOnce) {
+    open("plate.dxf");
+    std::string frame = kData + "/frame.dxf";
+    std::string doc = run("TOPENDOC", {frame});
+    EXPECT_NE(doc.find("start TOPENDOC\ntopen ok current plate.dxf\nended TOPENDOC\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("msg3 frame.dxf"), std::string::npos);
+    std::string session = run("TOPEN", {kData + "/plate.dxf"});
+    EXPECT_NE(session.find("msg3 plate.dxf\nactivated plate.dxf\ntopen ok current plate.dxf\nended TOPEN"),
+              std::string::npos)
+        << session;
+    EXPECT_EQ(dnDocManagerPtr()->documentCount(), 3);
+}
+
+TEST_F(HostTest, SystemVariablesReadWriteAndNotify) {
+    EXPECT_EQ(run("TVAR"), "start TVAR\nSAVETIME 5100 type 5003 value 10\nvar SAVETIME ok\nset 5100\nended TVAR\n");
+    DnResBuf rb;
+    ASSERT_EQ(dnedGetVar("savetime", &rb), kDnRtNorm);
+    EXPECT_EQ(rb.resval.rint, 0);
+
+    open("plate.dxf");
+    clearPluginLog();
+    auto shortValue = [](int v) {
+        DnResBuf b;
+        b.restype = kDnRtShort;
+        b.resval.rint = int16_t(v);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        DnResBuf value;
+        int result;
+    } cases[] = {
+        {"$LUNITS", shortValue(4), kDnRtNorm},
+        {"FILEDIA", shortValue(0), kDnRtNorm},
+        {"FILEDIA", shortValue(5), kDnRtReject},
+        {"DWGNAME", shortValue(1), kDnRtReject},
+        {"NOSUCHVAR", shortValue(1), kDnRtReject},
+    };
+    std::string expectedLog;
+    for (Case& c : cases) {
+        EXPECT_EQ(dnedSetVar(c.name, &c.value), c.result) << c.name;
+        std::string bare = c.name[0] == '$' ? c.name + 1 : c.name;
+        expectedLog += "var " + bare + (c.result == kDnRtNorm ? " ok\n" : " refused\n");
+    }
+    EXPECT_EQ(pluginLog(), expectedLog);
+    ASSERT_EQ(dnedGetVar("LUNITS", &rb), kDnRtNorm);
+    EXPECT_EQ(rb.restype, kDnRtShort);
+    EXPECT_EQ(rb.resval.rint, 4);
+    ASSERT_EQ(dnedGetVar("DWGNAME", &rb), kDnRtNorm);
+    EXPECT_STREQ(rb.resval.rstring, "plate.dxf");
+    dnResBufRelease(rb);
+
+    // The command form.
+    EXPECT_EQ(run("SETVAR", {"CMDECHO", "0"}), "start SETVAR\nvar CMDECHO ok\nended SETVAR\n");
+    ASSERT_EQ(dnedGetVar("CMDECHO", &rb), kDnRtNorm);
+    EXPECT_EQ(rb.resval.rint, 0);
+}
+
+TEST_F(HostTest, ModalsAnsweredFromTestsAndScripts) {
+    DqModal::Answer no;
+    no.button = DqModal::kNo;
+    DqModal::queueAnswer(no);
+    EXPECT_EQ(lines(run("TMODAL"))[1], "modal 7");
+    // A script line after the command answers the modal the command shows.
+    clearPluginLog();
+    DnHost::queueAnswers({"TMODAL", "@no", "TMODAL"});
+    DnHost::runPending();
+    EXPECT_EQ(pluginLog(), "start TMODAL\nmodal 7\nended TMODAL\nstart TMODAL\nmodal 6\nended TMODAL\n");
+    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> No"), std::string::npos);
+    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> Yes"), std::string::npos);
+}
+
+TEST_F(HostTest, UnloadRemovesCommandsAndReactors) {
+    ASSERT_TRUE(DnHost::unloadPlugin(kPlugin));
+    EXPECT_EQ(dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(DnHost::runCommandLine("TPING\n"));
+    EXPECT_TRUE(DnHost::runCommandLine("SETVAR FILEDIA 0\n"));
+}
+
+TEST(HostLoad, RefusedLoadUnloadsTheModule) {
+    ASSERT_TRUE(DnHost::init());
+    setenv("HOST_TEST_REFUSE", "1", 1);
+    std::string error;
+    EXPECT_FALSE(DnHost::loadPlugin(kPlugin, &error));
+    unsetenv("HOST_TEST_REFUSE");
+    EXPECT_NE(error.find("refused"), std::string::npos);
+    EXPECT_EQ(dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_TRUE(DnHost::loadedPlugins().empty());
+    EXPECT_FALSE(DnHost::runCommandLine("TPING\n"));
+    // Not a plug-in at all, and a missing file.
+    EXPECT_FALSE(DnHost::loadPlugin(kData + "/plate.dxf", &error));
+    EXPECT_FALSE(DnHost::loadPlugin(kData + "/none.drx", &error));
+    DnHost::shutdown();
+}
+
+TEST(HostSocket, AnotherProcessSendsCommandText) {
+    int argc = 1;
+    char arg0[] = "host_tests";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    DnHostOptions o;
+    o.listen = true;
+    ASSERT_TRUE(DnHost::init(o));
+    ASSERT_TRUE(DnHost::loadPlugin(kPlugin));
+    clearPluginLog();
+    QProcess helper;
+    helper.start(QString::fromStdString(HOST_SEND_HELPER),
+                 {QString::number(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd())), "TPING "});
+    QElapsedTimer t;
+    t.start();
+    while (helper.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        helper.waitForFinished(10);
+    }
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(helper.readAllStandardOutput().toStdString(), "sent 1\nchild CmdLineWindow\n");
+    DnHost::runPending();
+    EXPECT_EQ(pluginLog(), "start TPING\nTPING\nended TPING\n");
+    DnHost::shutdown();
+}
+
+} // namespace
