@@ -158,7 +158,7 @@ Dn::ErrorStatus DnDbDatabase::setHeaderVar(std::string_view name, const DnResBuf
         case kDnRtLong: code = 90; break;
         default: code = 1; break;
         }
-        if (d && typeOfCode(d->code) == v.restype) code = d->code;
+        if (d) code = d->code; // a known variable keeps its own type
         if (i < 0) {
             i = int(h.size());
             h.insert(-1, 9, "$" + upper);

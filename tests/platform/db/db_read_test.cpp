@@ -1,5 +1,5 @@
 // Reading drawings written by an independent DXF writer (fixtures/make_fixtures.py).
-#include "platform/db/DnDb.h"
+#include "db_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,33 +8,15 @@
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(DB_FIXTURES_DIR) + "/" + name; }
-
 std::vector<std::string> modelSpaceNames(DnDbDatabase& db) {
     std::vector<std::string> names;
-    DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return names;
-    DnDbBlockTableRecordIterator* it = nullptr;
-    ms->newIterator(it);
-    for (; !it->done(); it->step()) {
+    for (DnDbObjectId id : modelSpaceIds(db)) {
         DnDbEntity* e = nullptr;
-        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
         names.push_back(e->isA()->dxfName());
         e->close();
     }
-    delete it;
-    ms->close();
     return names;
-}
-
-template <class T>
-T* openRecord(DnDbDatabase& db, DnDbObjectId table, const char* name) {
-    DnDbSymbolTable* t = nullptr;
-    if (dnOpenObject(t, table, DnDb::kForRead) != Dn::eOk) return nullptr;
-    T* rec = nullptr;
-    t->getAt(name, rec, DnDb::kForRead);
-    t->close();
-    return rec;
 }
 
 struct VersionCase {
@@ -158,5 +140,137 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DrawingVersions,
                                            VersionCase{"drawing_r2010.dxf", "AC1024", true},
                                            VersionCase{"drawing_r2013.dxf", "AC1027", true},
                                            VersionCase{"drawing_r2018.dxf", "AC1032", true}));
+
+} // namespace
+
+namespace {
+
+std::string textOf(DnDbDatabase& db, DnDbObjectId id) {
+    DnDbObject* o = nullptr;
+    if (dnOpenObject(o, id, DnDb::kForRead) != Dn::eOk) return "<not open>";
+    std::string s(o->record().getString(1));
+    o->close();
+    return s;
+}
+
+std::string layerOf(DnDbDatabase& db, DnDbObjectId id) {
+    DnDbEntity* e = nullptr;
+    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) return "<not open>";
+    std::string s = e->layer();
+    e->close();
+    return s;
+}
+
+struct TextCase {
+    const char* file;
+    const char* codePage;
+    const char* layer;
+    std::vector<const char*> texts;
+};
+
+TEST(DrawingText, CodePagesAndEscapesBecomeUtf8) {
+    const TextCase cases[] = {
+        {"gbk_r2000.dxf", "ANSI_936", "图层一", {"中文文字", "한 sign"}},
+        {"escapes_r2000.dxf", "ANSI_1252", "层", {"图纸 café"}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfFile(fixture(c.file).c_str()), Dn::eOk) << db.lastError();
+        EXPECT_EQ(db.codePage(), c.codePage);
+        auto* layer = openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), c.layer);
+        ASSERT_NE(layer, nullptr);
+        layer->close();
+        auto ids = modelSpaceIds(db);
+        ASSERT_GE(ids.size(), c.texts.size());
+        for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(textOf(db, ids[i]), c.texts[i]);
+        EXPECT_EQ(layerOf(db, ids[0]), c.layer);
+    }
+}
+
+struct BadInput {
+    const char* what;
+    std::string content;
+    Dn::ErrorStatus status;
+    int line; // 0: no line in the message
+};
+
+TEST(DrawingErrors, RefusedWithReasonAndLineAndNothingChanges) {
+    const std::string head = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n";
+    const BadInput cases[] = {
+        {"empty", "", Dn::eNotDxfFile, 0},
+        {"text", "hello world\nsecond line\n", Dn::eNotDxfFile, 0},
+        {"dwg bytes", std::string("AC1015\0\0\0\0\0\0\x01\x02", 14), Dn::eDwgNotSupported, 0},
+        {"binary dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "xx", Dn::eNotDxfFile, 0},
+        {"cut after a code", head + "  8\n", Dn::eBadDxfFile, 7},
+        {"bad group code", head + "abc\n0\n", Dn::eBadDxfFile, 7},
+        {"huge group code", head + "999999\nx\n", Dn::eBadDxfFile, 7},
+        {"no ENDSEC", head + "  8\n0\n", Dn::eBadDxfFile, 8},
+        {"no section", "  0\nLINE\n  8\n0\n  0\nEOF\n", Dn::eBadDxfFile, 1},
+        {"table without ENDTAB", "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nENDSEC\n",
+         Dn::eBadDxfFile, 9},
+        {"block without ENDBLK", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nENDSEC\n", Dn::eBadDxfFile, 5},
+    };
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfFile(fixture("drawing_r2000.dxf").c_str()), Dn::eOk);
+    const size_t before = modelSpaceIds(db).size();
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(db.readDxfBuffer(c.content.data(), c.content.size(), "exam.dxf"), c.status);
+        EXPECT_NE(db.lastError().find("exam.dxf"), std::string::npos) << db.lastError();
+        EXPECT_EQ(db.lastErrorLine(), c.line) << db.lastError();
+        if (c.line) EXPECT_NE(db.lastError().find("line " + std::to_string(c.line)), std::string::npos);
+        EXPECT_EQ(modelSpaceIds(db).size(), before);
+        EXPECT_EQ(db.fileName(), fixture("drawing_r2000.dxf"));
+    }
+}
+
+TEST(DrawingErrors, FilesRefusedByNameOrAbsence) {
+    DnDbDatabase db(false);
+    EXPECT_EQ(db.readDxfFile(fixture("missing.dxf").c_str()), Dn::eFileNotFound);
+    EXPECT_NE(db.lastError().find("missing.dxf"), std::string::npos);
+    EXPECT_EQ(db.readDxfFile(fixture("drawing.DWG").c_str()), Dn::eDwgNotSupported);
+    EXPECT_NE(db.lastError().find("drawing.DWG"), std::string::npos);
+    EXPECT_EQ(db.readDxfFile(DB_FIXTURES_DIR), Dn::eFileAccessErr);
+    EXPECT_EQ(db.readDxfFile(""), Dn::eInvalidInput);
+}
+
+TEST(DrawingSpecial, DuplicateHandlesAreKeptAndTheFirstIsFound) {
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfFile(fixture("duplicate_handles_r2000.dxf").c_str()), Dn::eOk) << db.lastError();
+    auto ids = modelSpaceIds(db);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0].handle(), ids[1].handle());
+    EXPECT_NE(ids[0], ids[1]);
+    DnDbObjectId found;
+    ASSERT_EQ(db.getObjectId(found, false, ids[0].handle()), Dn::eOk);
+    EXPECT_EQ(found, ids[0]);
+}
+
+TEST(DrawingSpecial, UnknownKindsKeepTheirNameAndSelfReferenceEnds) {
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfFile(fixture("selfref_unknown_r2018.dxf").c_str()), Dn::eOk) << db.lastError();
+    auto ids = modelSpaceIds(db);
+    ASSERT_EQ(ids.size(), 2u);
+    DnDbEntity* mesh = nullptr;
+    ASSERT_EQ(dnOpenObject(mesh, ids[1], DnDb::kForRead), Dn::eOk);
+    EXPECT_STREQ(mesh->isA()->dxfName(), "MESH");
+    EXPECT_TRUE(mesh->isKindOf(DnDbEntity::desc()));
+    mesh->close();
+
+    DnDbBlockTableRecord* loop = openRecord<DnDbBlockTableRecord>(db, db.blockTableId(), "Loop");
+    ASSERT_NE(loop, nullptr);
+    DnDbExtents ext;
+    // The line of the block is measured; the reference to itself is cut off.
+    ASSERT_EQ(loop->getBlockExtents(DnGeMatrix3d(), ext), Dn::eOk);
+    EXPECT_DOUBLE_EQ(ext.minPoint().x, 0.0);
+    EXPECT_GE(ext.maxPoint().x, 2.0);
+    loop->close();
+    DnDbEntity* ref = nullptr;
+    ASSERT_EQ(dnOpenObject(ref, ids[0], DnDb::kForRead), Dn::eOk);
+    ref->getGeomExtents(ext); // must return, whatever it measures
+    ref->close();
+    EXPECT_EQ(db.openObjectCount(), 0u);
+}
 
 } // namespace

@@ -1,0 +1,163 @@
+// Read, save, read again: nothing lost, no handle changed; saves are atomic.
+#include "db_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// \U+xxxx escapes compare without regard to the case of their digits.
+std::string normalizeEscapes(std::string s) {
+    for (size_t i = s.find("\\U+"); i != std::string::npos; i = s.find("\\U+", i + 1))
+        for (size_t k = i + 3; k < i + 7 && k < s.size(); ++k)
+            if (s[k] >= 'a' && s[k] <= 'f') s[k] = char(s[k] - 32);
+    return s;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/dbtestXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+const char* const kFixtures[] = {
+    "drawing_r12.dxf",  "drawing_r2000.dxf", "drawing_r2004.dxf", "drawing_r2007.dxf",
+    "drawing_r2010.dxf", "drawing_r2013.dxf", "drawing_r2018.dxf", "gbk_r2000.dxf",
+    "escapes_r2000.dxf", "duplicate_handles_r2000.dxf", "selfref_unknown_r2018.dxf",
+};
+
+TEST(RoundTrip, UnchangedDrawingIsWrittenAsRead) {
+    for (const char* f : kFixtures) {
+        SCOPED_TRACE(f);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfFile(fixture(f).c_str()), Dn::eOk) << db.lastError();
+        std::string out;
+        ASSERT_EQ(db.writeDxf(out), Dn::eOk);
+        EXPECT_EQ(normalizeEscapes(out), normalizeEscapes(slurp(fixture(f))));
+    }
+}
+
+bool ezdxfPresent() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
+
+// Opens each file with the independent writer and runs its audit; returns its report.
+int ezdxfAudit(const std::vector<std::string>& files, std::string& report) {
+    std::string script =
+        "import sys, ezdxf\n"
+        "bad = 0\n"
+        "for f in sys.argv[1:]:\n"
+        "    doc = ezdxf.readfile(f)\n"
+        "    a = doc.audit()\n"
+        "    if a.has_errors:\n"
+        "        bad += 1\n"
+        "        print(f, [str(e.message) for e in a.errors])\n"
+        "sys.exit(bad)\n";
+    std::string cmd = "/usr/bin/python3 -c \"" + script + "\"";
+    for (const std::string& f : files) cmd += " '" + f + "'";
+    cmd += " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) report += buf;
+    int rc = pclose(p);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
+    TempDir dir;
+    std::vector<std::string> saved;
+    for (const char* f : kFixtures) {
+        SCOPED_TRACE(f);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfFile(fixture(f).c_str()), Dn::eOk) << db.lastError();
+        auto ids = modelSpaceIds(db);
+        ASSERT_GE(ids.size(), 2u);
+        // Erase the first entity, add a layer, recolour the second entity onto it.
+        DnDbEntity* e = nullptr;
+        ASSERT_EQ(dnOpenObject(e, ids[0], DnDb::kForWrite), Dn::eOk);
+        e->erase();
+        e->close();
+        DnDbLayerTable* lt = nullptr;
+        ASSERT_EQ(db.getLayerTable(lt, DnDb::kForWrite), Dn::eOk);
+        // Chinese names where the code page holds them (the independent reader does not
+        // resolve escapes in layer names).
+        const std::string layerName =
+            db.codePage() == "ANSI_936" || db.version() >= "AC1021" ? "匹配" : "Matched";
+        auto* layer = new DnDbLayerTableRecord;
+        layer->setName(layerName);
+        DnDbObjectId layerId;
+        ASSERT_EQ(lt->add(layerId, layer), Dn::eOk);
+        layer->close();
+        lt->close();
+        ASSERT_EQ(dnOpenObject(e, ids[1], DnDb::kForWrite), Dn::eOk);
+        ASSERT_EQ(e->setLayer(layerId), Dn::eOk);
+        e->setColorIndex(3);
+        e->close();
+
+        std::string path = dir.path + "/" + f;
+        ASSERT_EQ(db.saveAs(path.c_str()), Dn::eOk) << db.lastError();
+        EXPECT_EQ(db.fileName(), path);
+        if (std::string(f) != "selfref_unknown_r2018.dxf") saved.push_back(path); // its cycle is meant
+
+        DnDbDatabase back(false);
+        ASSERT_EQ(back.readDxfFile(path.c_str()), Dn::eOk) << back.lastError();
+        EXPECT_EQ(back.version(), db.version());
+        EXPECT_EQ(back.codePage(), db.codePage());
+        auto backIds = modelSpaceIds(back);
+        ASSERT_EQ(backIds.size(), ids.size() - 1);
+        for (size_t i = 0; i < backIds.size(); ++i) EXPECT_EQ(backIds[i].handle(), ids[i + 1].handle());
+        DnDbEntity* moved = nullptr;
+        ASSERT_EQ(dnOpenObject(moved, backIds[0], DnDb::kForRead), Dn::eOk);
+        EXPECT_EQ(moved->layer(), layerName);
+        EXPECT_EQ(moved->colorIndex(), 3);
+        moved->close();
+        auto* l = openRecord<DnDbLayerTableRecord>(back, back.layerTableId(), layerName.c_str());
+        ASSERT_NE(l, nullptr);
+        if (db.version() > "AC1009") EXPECT_EQ(l->handle(), layerId.handle());
+        l->close();
+        // Saving what was read back gives the same text.
+        std::string a, b;
+        db.writeDxf(a);
+        back.writeDxf(b);
+        EXPECT_EQ(a, b);
+    }
+    if (!ezdxfPresent()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    std::string report;
+    EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
+}
+
+TEST(RoundTrip, SaveIsAtomicAndRefusesDwg) {
+    TempDir dir;
+    DnDbDatabase db;
+    const std::string target = dir.path + "/a.dxf";
+    { std::ofstream(target) << "previous"; }
+    EXPECT_EQ(db.saveAs((dir.path + "/a.dwg").c_str()), Dn::eDwgNotSupported);
+    EXPECT_EQ(db.saveAs(""), Dn::eInvalidInput);
+    EXPECT_NE(db.saveAs((dir.path + "/no/such/dir/a.dxf").c_str()), Dn::eOk);
+    EXPECT_EQ(slurp(target), "previous");
+    ASSERT_EQ(db.saveAs(target.c_str()), Dn::eOk);
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(dir.path)) (void)entry, ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
+    DnDbDatabase back(false);
+    EXPECT_EQ(back.readDxfFile(target.c_str()), Dn::eOk) << back.lastError();
+}
+
+} // namespace
