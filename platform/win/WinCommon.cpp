@@ -163,13 +163,6 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode,
@@ -211,11 +204,6 @@ DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned m
     if (!ok) {
         ::unlink(tmp.c_str());
         return err == ENOSPC || err == EIO || err == 0 ? ERROR_WRITE_FAULT : errnoToError(err);
-    }
-    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     return ERROR_SUCCESS;
 }

@@ -113,7 +113,7 @@ std::string typeName(DWORD type) {
     case REG_DWORD:
         return "dword";
     default:
-        return "t" + std::to_string(type);
+        return std::string(1, 't').append(std::to_string(type));
     }
 }
 
