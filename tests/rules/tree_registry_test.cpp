@@ -1,0 +1,110 @@
+// Sub-rule registries: entries by type code, item names, switching kinds.
+#include "tests/rules/tree_fixture.h"
+
+#include "subrules/EntityPropertySubRules.h"
+#include "subrules/LineArcCircleSubRules.h"
+#include "subrules/SubRuleFamily.h"
+
+using namespace treetest;
+
+namespace {
+
+VkScoreCmpSubRule* MakeNothing(DnDbObject*) { return nullptr; }
+VkScoreCmpSubRule* MakeLayerName(DnDbObject*) { return new LayerNameSubRule(); }
+
+}  // namespace
+
+TEST(TreeRegistry, AddCreatorRefusesNullAndKeepsFirst)
+{
+    SubRuleCreatorRegistry registry;
+    EXPECT_FALSE(registry.addCreator(nullptr, 17));
+    EXPECT_FALSE(registry.addCreator(&MakeLayerName, 0));
+    EXPECT_TRUE(registry.entries().empty());
+
+    EXPECT_TRUE(registry.addCreator(&MakeLayerName, 17));
+    EXPECT_TRUE(registry.addCreator(&MakeNothing, 17));
+    ASSERT_EQ(registry.entries().size(), 1u);
+    EXPECT_EQ(registry.findCreator(17)->creator(), &MakeLayerName);
+
+    registry.removeCreator(18);
+    EXPECT_EQ(registry.entries().size(), 1u);
+    registry.removeCreator(17);
+    EXPECT_EQ(registry.findCreator(17), nullptr);
+}
+
+TEST(TreeRegistry, ItemNameLeadsToTypeCode)
+{
+    const struct {
+        const char* name;
+        bool found;
+        int32_t type;
+        SubRuleCreatorFn creator;
+    } cases[] = {
+        {"直线点", true, 45, &LineScoreCmpSubRule::create},
+        {"对象图层", true, 17, &LayerNameSubRule::create},
+        {"圆弧角度", true, 53, &ArcAngleDataSubRule::create},
+        {"填充标高", true, 72, nullptr},  // known kind whose class is not in this build
+        {"层名", false, -1, &MakeNothing},  // a display name, not an item name
+        {"对象图层 ", false, -1, &MakeNothing},
+        {"", false, -1, &MakeNothing},
+    };
+    for (const auto& c : cases) {
+        SubRuleCreatorFn creator = &MakeNothing;
+        int32_t type = -1;
+        EXPECT_EQ(FindSubRuleCreatorByItemName(HrString(c.name), creator, type), c.found) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(creator, c.creator) << c.name;
+    }
+    int count = 0;
+    SubRuleMembers(count);
+    EXPECT_EQ(count, 82);
+}
+
+TEST(TreeRegistry, AllClassesCreatedByTypeCode)
+{
+    ScoreAppContext* context = Context();
+    ASSERT_NE(context, nullptr);
+    const SubRuleCreatorRegistry* all = context->subRuleCreators();
+    const struct {
+        int32_t type;
+        const char* tag;
+    } members[] = {
+        {17, "层名"},     {18, "颜色"},   {43, "对象线宽"}, {44, "对象线型"},
+        {45, "直线点"},   {51, "圆半径"}, {52, "圆弧半径"}, {53, "圆弧角度"},
+    };
+    std::vector<int32_t> order;
+    for (VkTempRule* entry : all->entries())
+        order.push_back(entry->type());
+    EXPECT_EQ(order, (std::vector<int32_t>{17, 18, 43, 44, 45, 51, 52, 53}));
+    for (const auto& m : members) {
+        VkTempRule* entry = all->findCreator(m.type);
+        ASSERT_NE(entry, nullptr) << m.type;
+        VkScoreCmpSubRule* detail = entry->createEmpty();
+        ASSERT_NE(detail, nullptr) << m.type;
+        EXPECT_EQ(detail->ruleKind(), m.type);
+        EXPECT_EQ(detail->getTag(), HrString(m.tag)) << m.type;
+        EXPECT_DOUBLE_EQ(detail->score(), 1.0);
+        delete detail;
+    }
+    EXPECT_EQ(all->findCreator(49), nullptr);
+}
+
+TEST(TreeRegistry, SwitchingKindsByItemName)
+{
+    SubRuleCreatorRegistry enabled;
+    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("")));
+    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("层名")));
+    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("填充标高")));  // no class: refused
+    EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
+    EXPECT_TRUE(RegisterCompareKind(enabled, HrString("圆半径")));
+    EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
+    ASSERT_EQ(enabled.entries().size(), 2u);
+    EXPECT_EQ(enabled.entries()[0]->type(), 18);
+    EXPECT_EQ(enabled.entries()[1]->type(), 51);
+
+    EXPECT_TRUE(UnregisterCompareKind(enabled, HrString("对象颜色")));
+    EXPECT_TRUE(UnregisterCompareKind(enabled, HrString("对象颜色")));
+    EXPECT_FALSE(UnregisterCompareKind(enabled, HrString("")));
+    ASSERT_EQ(enabled.entries().size(), 1u);
+    EXPECT_EQ(enabled.entries()[0]->type(), 51);
+}
