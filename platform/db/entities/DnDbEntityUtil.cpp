@@ -145,7 +145,7 @@ DnCmColor styleColor(const DnDbEntity* ent, int varCode) {
     c.setColorIndex(0);
     double v = 0;
     if (dstyleOverride(ent->record(), varCode, v) || styleRecordValue(ent, varCode, v))
-        c.setColorIndex(static_cast<uint16_t>(v < 0 ? 0 : v > 256 ? 256 : v));
+        c.setColorIndex(static_cast<uint16_t>(v >= 1 && v <= 256 ? v : v > 256 ? 256 : 0));
     return c;
 }
 

@@ -224,7 +224,8 @@ bool DnDbMText::columnValue(int embeddedCode, int xdataCode, double& v) const {
 
 Dn::ErrorStatus DnDbMText::getColumnCount(int& n) const {
     double v = 0;
-    n = columnValue(72, 76, v) ? static_cast<int>(v) : 0;
+    // Counts from a file are bounded before they become integers.
+    n = columnValue(72, 76, v) && v >= 0 && v <= 1000 ? static_cast<int>(v) : 0;
     return Dn::eOk;
 }
 Dn::ErrorStatus DnDbMText::getColumnAutoHeight(bool& b) const {

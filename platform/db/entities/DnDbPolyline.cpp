@@ -17,9 +17,13 @@ DnDbPolyline::DnDbPolyline() {
     record().appendInt(70, 0);
 }
 
-std::vector<DnDbPolyline::Vertex> DnDbPolyline::vertices() const {
-    std::vector<Vertex> out;
+const std::vector<DnDbPolyline::Vertex>& DnDbPolyline::vertices() const {
     const DnDbRecord& r = record();
+    if (mCacheSize == r.size() && mCacheData == r.begin()) return mCache;
+    std::vector<Vertex>& out = mCache;
+    out.clear();
+    mCacheSize = r.size();
+    mCacheData = r.begin();
     int n = static_cast<int>(r.size());
     int start = r.findSubclass("AcDbPolyline");
     double constW = r.getDouble(43, 0.0);
@@ -46,6 +50,7 @@ std::vector<DnDbPolyline::Vertex> DnDbPolyline::vertices() const {
 }
 
 void DnDbPolyline::setCount(int n) {
+    dropCache();
     int at = record().findSubclass("AcDbPolyline");
     record().setInt(90, n, at < 0 ? -1 : at + 1);
 }
@@ -53,7 +58,7 @@ void DnDbPolyline::setCount(int n) {
 int DnDbPolyline::numVerts() const { return static_cast<int>(vertices().size()); }
 
 Dn::ErrorStatus DnDbPolyline::getPointAt(int index, DnGePoint2d& p) const {
-    auto vs = vertices();
+    const auto& vs = vertices();
     if (index < 0 || index >= static_cast<int>(vs.size())) return Dn::eInvalidInput;
     p.set(vs[index].x, vs[index].y);
     return Dn::eOk;
@@ -68,14 +73,14 @@ Dn::ErrorStatus DnDbPolyline::getPointAt(int index, DnGePoint3d& p) const {
 }
 
 Dn::ErrorStatus DnDbPolyline::getBulgeAt(int index, double& bulge) const {
-    auto vs = vertices();
+    const auto& vs = vertices();
     if (index < 0 || index >= static_cast<int>(vs.size())) return Dn::eInvalidInput;
     bulge = vs[index].bulge;
     return Dn::eOk;
 }
 
 Dn::ErrorStatus DnDbPolyline::getWidthsAt(int index, double& sw, double& ew) const {
-    auto vs = vertices();
+    const auto& vs = vertices();
     if (index < 0 || index >= static_cast<int>(vs.size())) return Dn::eInvalidInput;
     sw = vs[index].startWidth;
     ew = vs[index].endWidth;
@@ -84,7 +89,8 @@ Dn::ErrorStatus DnDbPolyline::getWidthsAt(int index, double& sw, double& ew) con
 
 Dn::ErrorStatus DnDbPolyline::addVertexAt(int index, const DnGePoint2d& p, double bulge,
                                           double sw, double ew) {
-    auto vs = vertices();
+    std::vector<Vertex> vs = vertices();
+    dropCache();
     int n = static_cast<int>(vs.size());
     if (index < 0 || index > n) return Dn::eInvalidInput;
     int at;
@@ -116,7 +122,8 @@ Dn::ErrorStatus DnDbPolyline::addVertexAt(int index, const DnGePoint2d& p, doubl
 }
 
 Dn::ErrorStatus DnDbPolyline::removeVertexAt(int index) {
-    auto vs = vertices();
+    std::vector<Vertex> vs = vertices();
+    dropCache();
     int n = static_cast<int>(vs.size());
     if (index < 0 || index >= n) return Dn::eInvalidInput;
     record().erase(vs[index].tag, vs[index].end - vs[index].tag);
@@ -125,7 +132,8 @@ Dn::ErrorStatus DnDbPolyline::removeVertexAt(int index) {
 }
 
 Dn::ErrorStatus DnDbPolyline::setBulgeAt(int index, double bulge) {
-    auto vs = vertices();
+    std::vector<Vertex> vs = vertices();
+    dropCache();
     if (index < 0 || index >= static_cast<int>(vs.size())) return Dn::eInvalidInput;
     if (vs[index].bulgeTag >= 0) record().setDoubleAt(vs[index].bulgeTag, bulge);
     else record().insertDouble(vs[index].end, 42, bulge);
@@ -134,6 +142,7 @@ Dn::ErrorStatus DnDbPolyline::setBulgeAt(int index, double bulge) {
 
 bool DnDbPolyline::isClosed() const { return record().getInt(70) & 1; }
 void DnDbPolyline::setClosed(bool closed) {
+    dropCache();
     int f = record().getInt(70);
     f = closed ? (f | 1) : (f & ~1);
     int at = record().findSubclass("AcDbPolyline");
@@ -146,6 +155,7 @@ bool DnDbPolyline::isOnlyLines() const {
 }
 double DnDbPolyline::elevation() const { return record().getDouble(38); }
 void DnDbPolyline::setElevation(double e) {
+    dropCache();
     int at = record().find(10);
     record().setDouble(38, e, at);
 }
@@ -153,6 +163,7 @@ double DnDbPolyline::thickness() const { return record().getDouble(39); }
 double DnDbPolyline::constantWidth() const { return record().getDouble(43); }
 DnGeVector3d DnDbPolyline::normal() const { return normalOf(record()); }
 void DnDbPolyline::setNormal(const DnGeVector3d& n) {
+    dropCache();
     int x = record().find(1001);
     record().setPoint(210, DnGePoint3d::kOrigin + n.normal(), x);
 }
@@ -165,7 +176,7 @@ Dn::ErrorStatus DnDbPolyline::getEndParam(double& p) const {
     return Dn::eOk;
 }
 Dn::ErrorStatus DnDbPolyline::getDistAtParam(double param, double& dist) const {
-    auto vs = vertices();
+    const auto& vs = vertices();
     int n = static_cast<int>(vs.size());
     int segs = n == 0 ? 0 : (isClosed() ? n : n - 1);
     if (n == 0 || !(param >= -1e-10 && param <= segs + 1e-10)) return Dn::eInvalidInput;
@@ -185,7 +196,7 @@ Dn::ErrorStatus DnDbPolyline::getEndPoint(DnGePoint3d& p) const {
 }
 
 Dn::ErrorStatus DnDbPolyline::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
-    auto vs = vertices();
+    const auto& vs = vertices();
     int n = static_cast<int>(vs.size());
     if (n == 0) return Dn::eInvalidExtents;
     DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(normal());

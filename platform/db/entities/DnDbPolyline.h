@@ -53,6 +53,12 @@ private:
         double x = 0, y = 0, bulge = 0, startWidth = 0, endWidth = 0;
         int bulgeTag = -1, swTag = -1, ewTag = -1, end = -1; // end: index after its tags
     };
-    std::vector<Vertex> vertices() const;
+    // Parsed vertices, kept while the record keeps its size and storage, so a walk over
+    // the vertices by index stays linear. Every setter here drops the cache.
+    const std::vector<Vertex>& vertices() const;
+    void dropCache() { mCacheSize = static_cast<size_t>(-1); }
     void setCount(int n);
+    mutable std::vector<Vertex> mCache;
+    mutable size_t mCacheSize = static_cast<size_t>(-1);
+    mutable const DnDbTag* mCacheData = nullptr;
 };

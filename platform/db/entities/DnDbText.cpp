@@ -52,6 +52,11 @@ DnDbText::DnDbText(const DnGePoint3d& position, std::string_view text, DnDbObjec
     record().append(100, "AcDbText");
 }
 
+int DnDbText::afterTextTag(int code) const {
+    int i = textTag(code);
+    return i >= 0 ? i + 1 : textPartEnd();
+}
+
 int DnDbText::textTag(int code) const {
     int end = textPartEnd();
     for (int i = 0; i < end; ++i)
@@ -86,8 +91,7 @@ void DnDbText::setAlignmentPoint(const DnGePoint3d& p) {
         record().setDoubleAt(i + 1, o.y);
         record().setDoubleAt(i + 2, o.z);
     } else {
-        int at = textTag(1);
-        record().insertPoint(at < 0 ? -1 : at + 1, 11, o);
+        record().insertPoint(afterTextTag(1), 11, o);
     }
 }
 double DnDbText::height() const { return textDouble(40, 0.0); }
@@ -97,7 +101,7 @@ double DnDbText::rotation() const { return textDouble(50, 0.0) * kDegToRad; }
 void DnDbText::setRotation(double a) {
     int i = textTag(50);
     if (i >= 0) record().setDoubleAt(i, a / kDegToRad);
-    else record().insertDouble(textTag(1) + 1, 50, a / kDegToRad);
+    else record().insertDouble(afterTextTag(1), 50, a / kDegToRad);
 }
 double DnDbText::oblique() const { return textDouble(51, 0.0) * kDegToRad; }
 DnDb::TextHorzMode DnDbText::horizontalMode() const {
@@ -112,7 +116,7 @@ DnDb::TextVertMode DnDbText::verticalMode() const {
 void DnDbText::setHorizontalMode(DnDb::TextHorzMode m) {
     int i = textTag(72);
     if (i >= 0) record().setIntAt(i, m);
-    else record().insertInt(textTag(1) + 1, 72, m);
+    else record().insertInt(afterTextTag(1), 72, m);
 }
 void DnDbText::setVerticalMode(DnDb::TextVertMode m) { record().setInt(verticalCode(), m); }
 bool DnDbText::isMirroredInX() const {
@@ -137,7 +141,7 @@ void DnDbText::setTextStyle(DnDbObjectId styleId) {
     if (n.empty()) return;
     int i = textTag(7);
     if (i >= 0) record().setStringAt(i, n);
-    else record().insert(textTag(1) + 1, 7, n);
+    else record().insert(afterTextTag(1), 7, n);
 }
 std::string DnDbText::textString() const {
     int i = textTag(1);
@@ -146,7 +150,7 @@ std::string DnDbText::textString() const {
 void DnDbText::setTextString(std::string_view s) {
     int i = textTag(1);
     if (i >= 0) record().setStringAt(i, s);
-    else record().insert(textTag(40) + 1, 1, s);
+    else record().insert(afterTextTag(40), 1, s);
 }
 
 Dn::ErrorStatus DnDbText::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {

@@ -55,6 +55,8 @@ protected:
     // Tags before this index belong to the text part of the record.
     virtual int textPartEnd() const { return static_cast<int>(record().size()); }
     int textTag(int code) const;
+    // Where a missing tag goes: after the tag with the code, else at the end of the text part.
+    int afterTextTag(int code) const;
     virtual int verticalCode() const { return 73; }
     double textDouble(int code, double def) const;
 };
