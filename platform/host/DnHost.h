@@ -89,6 +89,14 @@ std::vector<std::string> loadedPlugins();
 // The key store's auto-load entries of this version and locale: modules whose load
 // controls ask for a load at start-up.
 void loadStartupPlugins();
+// The version of the installation whose "Location" is programFolder; fallback when none.
+std::string installedVersion(const std::string& programFolder, const std::string& fallback);
+// The profile given with the options, else the key store's current profile, else "Default".
+std::string currentProfile();
+// A command asked the host to end (QUIT); the command loop stops taking input.
+bool quitRequested();
+// Opens the first empty drawing ("Drawing1.dxf"), as the program does at start.
+bool newDrawing();
 
 // --- state --------------------------------------------------------------------------------------
 const DnHostDisplayState& display();

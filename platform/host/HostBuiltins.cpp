@@ -309,6 +309,10 @@ void registerBuiltins(State& s) {
     add("APPLOAD", kDnCmdSession, cmdAppload);
     add("LIST", 0, cmdList);
     add("-XREF", 0, cmdXrefAttach);
+    add("QUIT", kDnCmdSession, [] {
+        state()->quit = true;
+        return true;
+    });
     // Windows the launcher hides at start: there are none to hide here.
     for (const char* name : {"COMMANDLINEHIDE", "PROPERTIESCLOSE", "DRAWINGRECOVERYHIDE",
                              "TOOLPALETTESCLOSE", "ADCCLOSE"})

@@ -136,6 +136,7 @@ void scheduleRun() {
             st->runScheduled = false;
         }
         if (!st->running && st->frames.empty()) DnHost::runPending();
+        if (state() && state()->quit) QCoreApplication::quit();
     }, Qt::QueuedConnection);
 }
 
@@ -469,6 +470,7 @@ bool runPending() {
     for (;;) {
         s = state();
         if (!s) return false;
+        if (s->quit) break;
         std::string token;
         if (takeTyped(*s, false, token)) {
             token = trim(token);
@@ -520,6 +522,10 @@ std::string activeCommand() {
 }
 
 int failureCount() { return state() ? state()->failures : 0; }
+
+bool quitRequested() { return state() && state()->quit; }
+
+bool newDrawing() { return newUntitledDocument(); }
 
 void setInteraction(DnEdInteraction* interaction) {
     if (State* s = state()) s->interaction = interaction;

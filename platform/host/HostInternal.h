@@ -102,6 +102,7 @@ struct State {
     std::string lastKeyword;
     bool running = false;       // inside runPending
     bool runScheduled = false;
+    bool quit = false;
 
     // output
     std::string transcript;

@@ -57,7 +57,10 @@ DnEdCommandStack* stack() {
     return static_cast<DnEdCommandStack*>(dnrxSysRegistry()->at(DNED_COMMAND_STACK));
 }
 
-void tping() { note("TPING"); }
+void tping() {
+    note("TPING");
+    dnutPrintf("pong %d\n", 1);
+}
 
 void tnest() {
     note("TNEST in");

@@ -1,0 +1,107 @@
+#include "platform/drafteon/MainFrame.h"
+
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "platform/host/DnEdInteraction.h"
+#include "platform/host/DnHost.h"
+
+// While a command waits for input, the command line answers it; otherwise a line typed there
+// is command input.
+class MainFrame::CommandLine : public DnEdInteraction {
+public:
+    explicit CommandLine(MainFrame* frame) : mFrame(frame) {}
+
+    DnEdInput nextInput(const DnEdPrompt& prompt) override {
+        DnEdInput in;
+        mFrame->mPrompt->setText(QString::fromStdString(prompt.text));
+        QEventLoop loop;
+        mLoop = &loop;
+        mAnswer.reset();
+        loop.exec();
+        mLoop = nullptr;
+        mFrame->mPrompt->setText("Command:");
+        if (!mAnswer) {
+            in.kind = DnEdInput::kCancel;
+            return in;
+        }
+        in.kind = DnEdInput::kTextInput;
+        in.text = mAnswer->toStdString();
+        return in;
+    }
+    void print(const std::string& utf8) override { mFrame->appendOutput(QString::fromStdString(utf8)); }
+
+    void entered(const QString& text) {
+        if (mLoop) {
+            mAnswer = std::make_unique<QString>(text);
+            mLoop->quit();
+        } else {
+            DnHost::postInput(text.toStdString() + "\n");
+        }
+    }
+    void cancelled() {
+        if (mLoop) mLoop->quit();
+    }
+
+private:
+    MainFrame* mFrame;
+    QEventLoop* mLoop = nullptr;
+    std::unique_ptr<QString> mAnswer;
+};
+
+namespace {
+class InputLine : public QLineEdit {
+public:
+    std::function<void()> onEscape;
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape && onEscape) onEscape();
+        else QLineEdit::keyPressEvent(e);
+    }
+};
+} // namespace
+
+MainFrame::MainFrame(bool headless) : mCommandLine(std::make_unique<CommandLine>(this)), mHeadless(headless) {
+    setWindowTitle("DRAFTEON");
+    setObjectName("DftnMainFrame");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    mOutput = new QPlainTextEdit(central);
+    mOutput->setReadOnly(true);
+    mOutput->setMaximumBlockCount(5000);
+    auto* row = new QHBoxLayout();
+    mPrompt = new QLabel("Command:", central);
+    auto* input = new InputLine();
+    input->setObjectName("CmdLineWindow");
+    input->setWindowTitle("CmdLineWindow");
+    input->onEscape = [this] {
+        mInput->clear();
+        mCommandLine->cancelled();
+    };
+    mInput = input;
+    row->addWidget(mPrompt);
+    row->addWidget(mInput, 1);
+    layout->addWidget(mOutput, 1);
+    layout->addLayout(row);
+    setCentralWidget(central);
+    resize(900, 600);
+    connect(mInput, &QLineEdit::returnPressed, this, [this] {
+        QString text = mInput->text();
+        mInput->clear();
+        mCommandLine->entered(text);
+    });
+}
+
+MainFrame::~MainFrame() = default;
+
+DnEdInteraction* MainFrame::interaction() { return mHeadless ? nullptr : mCommandLine.get(); }
+
+void MainFrame::appendOutput(const QString& text) {
+    mOutput->moveCursor(QTextCursor::End);
+    mOutput->insertPlainText(text);
+    mOutput->moveCursor(QTextCursor::End);
+}

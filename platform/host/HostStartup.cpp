@@ -1,0 +1,105 @@
+// Start-up contract with the launcher, through the key store:
+//   HKLM "SOFTWARE\HALVEK\DRAFTEON\<version>\<locale key>" value "Location": an installation;
+//   HKCU "Software\HALVEK\DRAFTEON\<version>\<locale>\Profiles", default value: the current
+//        profile (the "/p NAME" option overrides it);
+//   HKCU "Software\HALVEK\DRAFTEON\<version>\<locale>\Applications\<name>": auto-load entries;
+//        "LOADCTRLS" (REG_DWORD) with bit 2 set loads the module "LOADER" (REG_SZ) at start-up.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host/HostInternal.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+constexpr DWORD kLoadOnStartup = 0x2;
+
+std::string userKey(const DnHostOptions& o) {
+    return "Software\\HALVEK\\DRAFTEON\\" + o.version + "\\" + o.locale;
+}
+
+std::vector<std::string> subKeys(HKEY root, const std::string& path) {
+    std::vector<std::string> out;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
+    for (DWORD i = 0; i < 4096; ++i) {
+        char name[256];
+        DWORD len = sizeof name;
+        if (RegEnumKeyEx(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        out.emplace_back(name, len);
+    }
+    RegCloseKey(key);
+    return out;
+}
+
+bool readString(HKEY root, const std::string& path, const char* value, std::string& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    char buf[4096];
+    DWORD type = 0, size = sizeof buf;
+    LSTATUS st = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    if (st != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    out.assign(buf, strnlen(buf, size));
+    return true;
+}
+
+bool readDword(HKEY root, const std::string& path, const char* value, DWORD& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = sizeof out;
+    LSTATUS st = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&out), &size);
+    RegCloseKey(key);
+    return st == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+std::string cleanFolder(const std::string& p) {
+    return QDir::cleanPath(QString::fromStdString(p)).toStdString();
+}
+
+} // namespace
+
+namespace DnHost {
+
+std::string installedVersion(const std::string& programFolder, const std::string& fallback) {
+    std::string mine = cleanFolder(programFolder);
+    for (const std::string& version : subKeys(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON")) {
+        std::string vkey = "SOFTWARE\\HALVEK\\DRAFTEON\\" + version;
+        for (const std::string& locale : subKeys(HKEY_LOCAL_MACHINE, vkey)) {
+            std::string location;
+            if (readString(HKEY_LOCAL_MACHINE, vkey + "\\" + locale, "Location", location) &&
+                cleanFolder(location) == mine)
+                return version;
+        }
+    }
+    return fallback;
+}
+
+std::string currentProfile() {
+    HostImpl::State* s = HostImpl::state();
+    if (!s) return {};
+    if (!s->options.profile.empty()) return s->options.profile;
+    std::string name;
+    readString(HKEY_CURRENT_USER, userKey(s->options) + "\\Profiles", nullptr, name);
+    return name.empty() ? "Default" : name;
+}
+
+void loadStartupPlugins() {
+    HostImpl::State* s = HostImpl::state();
+    if (!s) return;
+    std::string apps = userKey(s->options) + "\\Applications";
+    for (const std::string& app : subKeys(HKEY_CURRENT_USER, apps)) {
+        DWORD ctrls = 0;
+        std::string loader;
+        std::string key = apps + "\\" + app;
+        if (!readDword(HKEY_CURRENT_USER, key, "LOADCTRLS", ctrls) || !(ctrls & kLoadOnStartup)) continue;
+        if (!readString(HKEY_CURRENT_USER, key, "LOADER", loader) || loader.empty()) continue;
+        loadPlugin(loader, nullptr);
+        if (!HostImpl::state()) return;
+    }
+}
+
+} // namespace DnHost
