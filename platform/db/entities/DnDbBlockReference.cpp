@@ -141,7 +141,10 @@ DnGeMatrix3d DnDbBlockReference::blockTransform() const {
 
 Dn::ErrorStatus DnDbBlockReference::appendAttribute(DnDbObjectId& id, DnDbAttribute* att) {
     Dn::ErrorStatus es = appendSubent(att, id);
-    if (es == Dn::eOk) record().setInt(66, 1, record().findSubclass("AcDbBlockReference") + 1);
+    if (es == Dn::eOk) {
+        int at = record().findSubclass("AcDbBlockReference");
+        record().setInt(66, 1, at < 0 ? -1 : at + 1);
+    }
     return es;
 }
 

@@ -255,7 +255,9 @@ Dn::ErrorStatus DnDbMText::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
         getColumnGutterWidth(gutter);
         w = cols * colWidth + (cols - 1) * gutter;
     }
-    double H = actualHeight();
+    double h = textHeight();
+    double H = DnDbTextMetrics::kAscent * h + (lines - 1) * DnDbTextMetrics::kLineSpacing * h * lineSpacingFactor() +
+               DnDbTextMetrics::kDescent * h;
     int a = attachment() - 1;
     double x0 = -w * (a % 3) / 2.0;
     double y1 = H * (a / 3) / 2.0;
