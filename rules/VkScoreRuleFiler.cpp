@@ -573,7 +573,8 @@ bool VkScoreRuleFiler::Load(const HrString& path) {
         return false;
     }
     for (;;) {
-        FixedByteBuffer* b = new (std::nothrow) FixedByteBuffer();
+        // Not cleared: only the bytes read are ever looked at.
+        FixedByteBuffer* b = new (std::nothrow) FixedByteBuffer;
         if (!b) {
             closeFile();
             log("load fail");

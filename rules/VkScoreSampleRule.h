@@ -19,7 +19,7 @@ class ScoreKeyTopologyMap;
 class VkScoreRule;
 
 class RuleFileEntry;  // rules/RuleFileEntry.h
-struct _SYSTEMTIME;   // SYSTEMTIME
+struct SYSTEMTIME;
 
 class VkScoreSampleRule : public ScoreRuleBase {
 public:
@@ -117,9 +117,9 @@ public:
     bool isRuleFileModified(const HrString& name) const;
     void markCurrentRuleFileModified();
     void unmarkRuleFileModified(const HrString& name);
-    bool createRuleFile(const HrString& name, const HrString& author, const _SYSTEMTIME& created);
+    bool createRuleFile(const HrString& name, const HrString& author, const SYSTEMTIME& created);
     bool copyRuleFile(const HrString& source, const HrString& name, const HrString& author,
-                      const _SYSTEMTIME& created);
+                      const SYSTEMTIME& created);
     bool setCurrentRuleFile(const HrString& name);
     bool renameRuleFile(const HrString& oldName, const HrString& newName);
     // False when the name is not listed or its file could not be deleted.
@@ -130,6 +130,10 @@ public:
 private:
     bool stageRuleSet(VkScoreRuleFiler* filer);
     bool readRuleSet(VkScoreRuleFiler* filer, bool& cleared);
+    void newKeyTopology();
+    void deleteKeyTopology();
+    void clearKeyTopology();
+    void copyKeyTopology(const VkScoreSampleRule& other);
     bool writeKeyTopology(VkScoreRuleFiler* filer);
     bool readKeyTopology(VkScoreRuleFiler* filer);
     bool saveCurrentIfModified();
