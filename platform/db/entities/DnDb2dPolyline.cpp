@@ -4,6 +4,7 @@
 #include "platform/db/entities/DnDbEntityUtil.h"
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace DnDbEntityUtil;
 
@@ -131,11 +132,15 @@ Dn::ErrorStatus DnDb2dPolyline::appendVertex(DnDbObjectId& id, DnDb2dVertex* v) 
 
 std::vector<DnDb2dPolyline::Vert> DnDb2dPolyline::curveVertices() const {
     std::vector<Vert> out;
-    forEachVertex(this, [&](const DnDbVertex& v) {
-        if (v.vertexFlags() & kVxSplineCtl) return;
-        DnGePoint3d p = v.storedPosition();
-        out.push_back({p.x, p.y, v.record().getDouble(42)});
-    });
+    // A polyline that holds only its spline frame is measured by the frame.
+    for (bool frame : {false, true}) {
+        forEachVertex(this, [&](const DnDbVertex& v) {
+            if (!frame && (v.vertexFlags() & kVxSplineCtl)) return;
+            DnGePoint3d p = v.storedPosition();
+            out.push_back({p.x, p.y, v.record().getDouble(42)});
+        });
+        if (!out.empty()) break;
+    }
     return out;
 }
 
@@ -196,9 +201,12 @@ Dn::ErrorStatus DnDb3dPolyline::appendVertex(DnDbObjectId& id, DnDb3dPolylineVer
 
 std::vector<DnGePoint3d> DnDb3dPolyline::curveVertices() const {
     std::vector<DnGePoint3d> out;
-    forEachVertex(this, [&](const DnDbVertex& v) {
-        if (!(v.vertexFlags() & kVxSplineCtl)) out.push_back(v.storedPosition());
-    });
+    for (bool frame : {false, true}) {
+        forEachVertex(this, [&](const DnDbVertex& v) {
+            if (frame || !(v.vertexFlags() & kVxSplineCtl)) out.push_back(v.storedPosition());
+        });
+        if (!out.empty()) break;
+    }
     return out;
 }
 

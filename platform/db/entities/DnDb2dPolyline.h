@@ -5,7 +5,8 @@
 // for read while a polyline measures itself.
 //
 // Curve parameters and distances run over the vertices that make up the drawn curve:
-// spline frame control points (flag 16) are left out. Parameter i is that vertex i.
+// spline frame control points (flag 16) are left out, unless the polyline holds nothing
+// else. Parameter i is that vertex i.
 
 #include "platform/db/entities/DnDbCurve.h"
 #include "platform/ge/DnGeVector3d.h"
