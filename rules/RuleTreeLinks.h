@@ -1,6 +1,18 @@
 #pragma once
 // The rule tree's calls into the drawing access, topology and matching code, in one
 // place. Each call degrades to "nothing found" while that code is not built in.
+// RuleTreeLinks.cpp turns them on when these headers exist and uses:
+//   rules/DbHelp.h          DbHelp::objectIdOfHandle(DnDbHandle), objectIdOfHandleChecked(DnDbHandle),
+//                           findEntityHandleByBox(VkScoreObjectRule*, const DnDbExtents&),
+//                           recordIdOfObject(VkScoreObjectRule*), DbSampleHelp::attachCurrentDocument(),
+//                           DrawBoxOnScreen(const DnDbExtents&, int colour)
+//   rules/ScoreTopology.h   ScoreTopoBase::setFromPoints, extentsCentre, ScoreTopologyMap::clear,
+//                           copyFrom(const ScoreTopologyMap&), addRelation(uint32_t, uint32_t,
+//                           ScoreTopoBase*), write/read(VkScoreRuleFiler*), ScoreKeyTopologyMap::
+//                           renameFirst/renameSecond/removeItemAsFirst/removeItemAsSecond
+//   rules/MatchCandidates.h MatchGroup::handleForRule(const VkScoreObjectRule*), entryForRule,
+//                           MatchCandidateList::firstGroup(), clone(), MatchEntry::handle(),
+//                           clone(), box() (an SCalExtents)
 #include "platform/db/DnDbObjectId.h"
 #include "platform/ge/DnGe.h"
 

@@ -68,6 +68,7 @@ public:
     bool isValid();
     bool hasSameHandle(const VkScoreObjectRule* other) const;
     DnDbExtents entityExtents();
+    void boundingBox(DnDbExtents& box) { box = entityExtents(); }
     DnDbExtents& detailExtents() { return mDetailBox; }
     int32_t reserved() const { return mReserved; }
 
