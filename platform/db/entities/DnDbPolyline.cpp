@@ -93,6 +93,22 @@ Dn::ErrorStatus DnDbPolyline::addVertexAt(int index, const DnGePoint2d& p, doubl
     dropCache();
     int n = static_cast<int>(vs.size());
     if (index < 0 || index > n) return Dn::eInvalidInput;
+    int cw = record().find(43);
+    if ((sw >= 0.0 || ew >= 0.0) && cw >= 0 &&
+        ((sw < 0 ? 0.0 : sw) != record().doubleAt(cw) || (ew < 0 ? 0.0 : ew) != record().doubleAt(cw))) {
+        // Own widths end the constant width: the other vertices keep it as their own.
+        double c = record().doubleAt(cw);
+        for (int k = n - 1; k >= 0; --k) {
+            if (vs[k].swTag >= 0 || vs[k].ewTag >= 0) continue;
+            int j = vs[k].tag + 1;
+            while (j < vs[k].end && (record()[j].code == 20 || record()[j].code == 91)) ++j;
+            record().insertDouble(j, 40, c);
+            record().insertDouble(j + 1, 41, c);
+        }
+        record().erase(record().find(43));
+        vs = vertices();
+        dropCache();
+    }
     int at;
     if (index < n) {
         at = vs[index].tag;
@@ -101,7 +117,11 @@ Dn::ErrorStatus DnDbPolyline::addVertexAt(int index, const DnGePoint2d& p, doubl
     } else {
         // After the header tags of the polyline section, before the normal and extended data.
         int i = record().findSubclass("AcDbPolyline");
-        at = i < 0 ? 0 : i + 1;
+        if (i < 0) {
+            int x = record().find(1001);
+            i = (x < 0 ? static_cast<int>(record().size()) : x) - 1;
+        }
+        at = i + 1;
         while (at < static_cast<int>(record().size()) &&
                (record()[at].code == 90 || record()[at].code == 70 || record()[at].code == 43 ||
                 record()[at].code == 38 || record()[at].code == 39))
@@ -112,9 +132,6 @@ Dn::ErrorStatus DnDbPolyline::addVertexAt(int index, const DnGePoint2d& p, doubl
     if (sw >= 0.0 || ew >= 0.0) {
         record().insertDouble(at++, 40, sw < 0 ? 0.0 : sw);
         record().insertDouble(at++, 41, ew < 0 ? 0.0 : ew);
-        // Own widths make a constant width wrong.
-        int cw = record().find(43);
-        if (cw >= 0 && (sw != record().doubleAt(cw) || ew != record().doubleAt(cw))) record().erase(cw);
     }
     if (bulge != 0.0) record().insertDouble(at, 42, bulge);
     setCount(n + 1);

@@ -91,6 +91,29 @@ TEST(EntityEdit, NewEntitiesAreSavedWithTheirValues) {
     EXPECT_TRUE(t->position() == DnGePoint3d(1, 1, 0));
 }
 
+TEST(EntityEdit, OwnVertexWidthsKeepTheConstantWidthOfTheOthers) {
+    EntityDrawing d("entities_r2018.dxf");
+    {
+        Opened<DnDbPolyline> pl(d.find("K_LWPOLY"), DnDb::kForWrite);
+        ASSERT_TRUE(pl);
+        ASSERT_EQ(pl->addVertexAt(3, DnGePoint2d(0, 2), 0.0, 1.0, 2.0), Dn::eOk);
+        EXPECT_EQ(pl->constantWidth(), 0.0);
+    }
+    auto back = roundTrip(*d.db);
+    Opened<DnDbPolyline> pl(nthOfKind(*back, "LWPOLYLINE"));
+    ASSERT_EQ(pl->numVerts(), 4);
+    const double widths[4][2] = {{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {1.0, 2.0}};
+    for (int i = 0; i < 4; ++i) {
+        double sw = 0, ew = 0;
+        pl->getWidthsAt(i, sw, ew);
+        EXPECT_EQ(sw, widths[i][0]) << i;
+        EXPECT_EQ(ew, widths[i][1]) << i;
+    }
+    double b = 0;
+    pl->getBulgeAt(1, b);
+    EXPECT_EQ(b, 1.0);
+}
+
 TEST(EntityEdit, NewEntitiesPassTheIndependentWritersAudit) {
     if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
     DnDbDatabase db;
