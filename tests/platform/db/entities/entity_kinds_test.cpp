@@ -194,6 +194,15 @@ TEST(EntityExtents, ChineseTextCountsFullWidth) {
     EXPECT_NEAR(ext.maxPoint().x - ext.minPoint().x, 6.4, 1e-9);
     EXPECT_NEAR(ext.minPoint().y, -0.4, 1e-9);
     EXPECT_NEAR(ext.maxPoint().y, 2.0, 1e-9);
+
+    // Two ideographs at height 1, hanging from the top-left corner (0, 10).
+    Opened<DnDbMText> m(d.find("K_MTEXT"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->contents(), "汉字");
+    DnDbExtents mext;
+    ASSERT_EQ(m->getGeomExtents(mext), Dn::eOk);
+    EXPECT_TRUE(mext.minPoint().isEqualTo(DnGePoint3d(0, 8.8, 0), DnGeTol(1e-9, 1e-9)));
+    EXPECT_TRUE(mext.maxPoint().isEqualTo(DnGePoint3d(2, 10, 0), DnGeTol(1e-9, 1e-9)));
 }
 
 } // namespace
