@@ -268,6 +268,7 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     }
     Frame done = std::move(s->frames.back());
     s->frames.pop_back();
+    s->lastCancelled = ok && done.cancelled;
     bool result = ok;
     if (!ok) {
         forEachEditorReactor([&](DnEditorReactor* r) { r->commandFailed(cmdName.c_str()); });
@@ -310,7 +311,8 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
         }
         out.kind = DnEdInput::kTextInput;
         out.text = f->args[f->argPos++];
-        print(prompt + out.text + "\n");
+        auto echo = s->vars.find("CMDECHO");
+        if (echo == s->vars.end() || echo->second.resval.rint != 0) print(prompt + out.text + "\n");
         return true;
     }
     bool whole = kind == DnEdPrompt::kLine;

@@ -1,5 +1,6 @@
 // Display state, printing, host commands run by commands, dialogs and windows.
 
+#include <QColor>
 #include <QDir>
 #include <QString>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/db/DnCmColor.h"
 #include "platform/host/HostInternal.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
@@ -147,21 +149,12 @@ int dnedCommand(int type, ...) {
     }
     va_end(ap);
     if (bad || args.empty()) return kDnRtError;
-    // Each command takes the arguments it asks for; the rest start the next command.
-    bool ok = true;
-    size_t pos = 0;
-    while (pos < args.size() && ok) {
-        std::string name = trim(args[pos++]);
-        if (name.empty()) continue;
-        std::vector<std::string> rest(args.begin() + long(pos), args.end());
-        size_t used = 0;
-        ok = runCommand(name, &rest) && state();
-        if (!state()) return kDnRtError;
-        (void)used;
-        pos = args.size();
-        // Only one command per call when its arguments run to the end; commands that leave
-        // arguments over are not chained.
-    }
+    // The first argument names the command; its prompts read the others in order.
+    std::string name = trim(args.front());
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    bool ok = !name.empty() && runCommand(name, &rest);
+    if (!state()) return kDnRtError;
+    if (ok && state()->lastCancelled) return kDnRtCancel;
     return ok ? kDnRtNorm : kDnRtError;
 }
 
@@ -187,6 +180,7 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
     *result = nullptr;
     QString caption = QString::fromUtf8(title ? title : "");
     QString start = QString::fromUtf8(defaultPath ? defaultPath : "");
+    if (start.isEmpty() && dialogName) start = QString::fromStdString(profileDialogFolder(dialogName));
     QStringList files;
     DnResBuf fd;
     bool useDialog = dnedGetVar("FILEDIA", &fd) != kDnRtNorm || fd.restype != kDnRtShort || fd.resval.rint != 0;
@@ -206,7 +200,6 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
                                           (flags & kDnFileNavMultiple) != 0, &files)) {
         return kDnRtCancel;
     }
-    (void)dialogName;
     DnResBuf* head = nullptr;
     DnResBuf** tail = &head;
     for (const QString& f : files) {
@@ -217,6 +210,19 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
     }
     *result = head;
     return head ? kDnRtNorm : kDnRtCancel;
+}
+
+int dnedSetColorDialogTrueColor(DnCmColor& color, bool, const DnCmColor&, int) {
+    if (!state()) return 0;
+    uint32_t rgb = color.isByColor() ? (uint32_t(color.red()) << 16 | uint32_t(color.green()) << 8 | color.blue())
+                                     : DnCmColor::indexToRGB(color.colorIndex());
+    QColor chosen;
+    if (!DqModal::getColor(dnedGetDftnFrame(), "Select Color", QColor::fromRgb(QRgb(rgb)), &chosen)) return 0;
+    uint32_t picked = uint32_t(chosen.rgb() & 0xffffff);
+    uint16_t index = DnCmColor::rgbToIndex(picked);
+    if (DnCmColor::indexToRGB(index) == picked) color.setColorIndex(index);
+    else color.setRGB(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
+    return 1;
 }
 
 bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFolder, char* result,

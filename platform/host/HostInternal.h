@@ -87,6 +87,7 @@ struct State {
     std::vector<Frame> frames;
     std::vector<std::function<void()>> deferred;  // document work after the command
     int failures = 0;
+    bool lastCancelled = false;  // the last command that ended was cancelled
     bool failedSinceRun = false;
 
     // input
@@ -172,6 +173,9 @@ void forgetDatabase(DnDbDatabase* db);
 std::vector<DnDbObjectId> modelSpaceIds();
 bool entityExtents(const DnDbObjectId& id, DnDbExtents& ext);
 bool parseNumber(const std::string& text, double* out);
+
+// The folder the current profile keeps for a file dialog; empty when none.
+std::string profileDialogFolder(const std::string& dialogName);
 
 // The local socket of the main window.
 bool startSocket();

@@ -76,6 +76,9 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
         dlclose(handle);
         return fail("The plug-in \"" + path + "\" was built for another interface version.");
     }
+    // Documents open before the load; the plug-in hears of them after its load message.
+    std::vector<Document*> docs;
+    for (auto& d : s->documents) docs.push_back(d.get());
     Plugin p;
     p.path = path;
     p.handle = handle;
@@ -90,9 +93,6 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
         dlclose(handle);
         return fail("The plug-in \"" + path + "\" refused to load.");
     }
-    // The plug-in learns of the drawings already open.
-    std::vector<Document*> docs;
-    for (auto& d : s->documents) docs.push_back(d.get());
     for (Document* d : docs) {
         s = state();
         if (!s) return false;

@@ -62,6 +62,21 @@ std::string cleanFolder(const std::string& p) {
 
 } // namespace
 
+namespace HostImpl {
+
+std::string profileDialogFolder(const std::string& dialogName) {
+    State* s = state();
+    if (!s || dialogName.empty() || dialogName.find_first_of("\\/") != std::string::npos) return {};
+    std::string folder;
+    readString(HKEY_CURRENT_USER,
+               userKey(s->options) + "\\Profiles\\" + DnHost::currentProfile() + "\\UserInterfaceSettings\\" +
+                   dialogName,
+               "InitialDirectory", folder);
+    return folder;
+}
+
+} // namespace HostImpl
+
 namespace DnHost {
 
 std::string installedVersion(const std::string& programFolder, const std::string& fallback) {

@@ -9,6 +9,7 @@
 
 #include "platform/db/DnResBuf.h"
 
+class DnCmColor;
 class DnDbObjectId;
 class QWidget;
 
@@ -75,7 +76,9 @@ int dnedGetEntityName(dn_name entity, const DnDbObjectId& id);
 // Runs a host command now, inside the running command, with typed arguments: pairs of a
 // type code and a value, ended by 0. kDnRtText: const char*; kDnRtPoint: const double*;
 // kDnRtReal and kDnRtAngle: double; kDnRtShort: int. The command reads its prompts from
-// these arguments; an argument list that ends early cancels it. Example:
+// these arguments; an argument list that ends early cancels it, and arguments left over
+// are not used. 5100 when the command ended, -5002 when it was cancelled, -5001 when it
+// failed or is unknown. Example:
 //   dnedCommand(kDnRtText, "zoom", kDnRtText, "E", 0);
 int dnedCommand(int type, ...);
 
@@ -103,11 +106,18 @@ enum DnEdFileNavFlags : int {
     kDnFileNavMultiple = 0x1000,   // several files; the result list holds one text each
 };
 // The file navigation dialog through the modal service. defaultPath is a folder or a file;
-// when empty, the folder the profile remembers for dialogName. extension like "dwg" (drawing
+// when empty, the folder the current profile keeps for dialogName ("InitialDirectory" of
+// its key "UserInterfaceSettings\<dialogName>"). extension like "dwg" (drawing
 // extensions mean DXF drawings here). On 5100 *result is a host list of kDnRtText values
 // (release with dnutRelRb). Cancel: -5002; bad arguments: -5001.
 int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char* extension,
                          const char* dialogName, int flags, DnResBuf** result);
+// The colour dialog through the modal service: color is the colour to edit and receives the
+// choice; 1 when confirmed, 0 when cancelled. A chosen colour becomes a true colour unless it
+// is exactly a colour index's colour. allowMetaColor, curLayerColor and tabs are kept for the
+// window and not used headless.
+int dnedSetColorDialogTrueColor(DnCmColor& color, bool allowMetaColor, const DnCmColor& curLayerColor,
+                                int tabs = 7);
 // The folder browser through the modal service: true with the chosen folder.
 bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFolder,
                          char* result, size_t bufSize);

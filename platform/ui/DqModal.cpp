@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QColorDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -424,6 +425,31 @@ bool browseForFolder(QWidget* owner, const QString& title, const QString& startF
         report(QString("Folder browser \"%1\" -> %2").arg(title, chosen.isEmpty() ? "Cancel" : chosen));
         if (folder) *folder = chosen;
         return !chosen.isEmpty();
+    });
+}
+
+bool getColor(QWidget* owner, const QString& title, const QColor& initial, QColor* color) {
+    return onGuiThread([&]() -> bool {
+        Answer a;
+        QColor chosen;
+        if (takeAnswer(&a)) {
+            QStringList rgb = a.path.split(',');
+            if (rgb.size() == 3) {
+                bool ok[3];
+                int v[3];
+                for (int i = 0; i < 3; ++i) v[i] = rgb[i].trimmed().toInt(&ok[i]);
+                if (ok[0] && ok[1] && ok[2] && v[0] >= 0 && v[0] < 256 && v[1] >= 0 && v[1] < 256 && v[2] >= 0 &&
+                    v[2] < 256)
+                    chosen = QColor(v[0], v[1], v[2]);
+            } else if (!a.path.isEmpty()) {
+                chosen = QColor::fromString(a.path.trimmed());
+            }
+        } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            chosen = QColorDialog::getColor(initial, owner, title);
+        }
+        report(QString("Colour dialog \"%1\" -> %2").arg(title, chosen.isValid() ? chosen.name() : "Cancel"));
+        if (color && chosen.isValid()) *color = chosen;
+        return chosen.isValid();
     });
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QColor;
 class QDialog;
 class QWidget;
 
@@ -49,7 +50,8 @@ void queueAnswer(const Answer& answer);
 void clearAnswers();
 int pendingAnswers();
 // Parses one "@" line: "@yes", "@no", "@ok", "@cancel", "@abort", "@retry", "@ignore",
-// "@set NAME VALUE", "@click NAME", "@result N", "@PATH" (a path for a file dialog).
+// "@set NAME VALUE", "@click NAME", "@result N", "@PATH" (a path for a file dialog, or a
+// colour for the colour dialog).
 // "@set" and "@click" lines gather into the answer that the next button or path line
 // completes. False with *error for a line it does not know.
 bool answerFromScriptLine(const QString& line, QString* error = nullptr);
@@ -77,5 +79,8 @@ bool getSaveFileName(QWidget* owner, const QString& caption, const QString& star
                      const QString& filter, QString* file);
 bool browseForFolder(QWidget* owner, const QString& title, const QString& startFolder,
                      QString* folder);
+// The colour dialog; answered by a colour given as the answer's path ("#rrggbb", a colour
+// name or "r,g,b"). True with the chosen colour.
+bool getColor(QWidget* owner, const QString& title, const QColor& initial, QColor* color);
 
 } // namespace DqModal

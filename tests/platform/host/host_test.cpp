@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/db/DnDbDatabase.h"
+#include "platform/db/DnCmColor.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/drafteon.h"
@@ -317,6 +318,87 @@ TEST_F(HostTest, ModalsAnsweredFromTestsAndScripts) {
     EXPECT_EQ(pluginLog(), "start TMODAL\nmodal 7\nended TMODAL\nstart TMODAL\nmodal 6\nended TMODAL\n");
     EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> No"), std::string::npos);
     EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> Yes"), std::string::npos);
+}
+
+TEST_F(HostTest, DisplayKeepsVectorsHighlightsAndViews) {
+    open("plate.dxf");
+    const double a[3] = {0, 0, 0}, b[3] = {10, 10, 0};
+    ASSERT_EQ(dnedGrDraw(a, b, 180, 0), kDnRtNorm);
+    ASSERT_EQ(dnedGrDraw(b, a, 60, 0), kDnRtNorm);
+    EXPECT_EQ(DnHost::display().vectors.size(), 2u);
+    EXPECT_EQ(DnHost::display().vectors[1].color, 60);
+    ASSERT_EQ(dnedRedraw(nullptr, 1), kDnRtNorm);
+    EXPECT_TRUE(DnHost::display().vectors.empty());
+
+    auto ents = entitiesOf(kData + "/plate.dxf");
+    DnDbObjectId id;
+    bool ok = false;
+    DnDbDatabase* db = dnDocManagerPtr()->curDocument()->database();
+    ASSERT_EQ(db->getObjectId(id, false, DnDbHandle::fromText(ents[4].first, &ok)), Dn::eOk);
+    dn_name ent;
+    ASSERT_EQ(dnedGetEntityName(ent, id), kDnRtNorm);
+    EXPECT_EQ(dnedRedraw(ent, 3), kDnRtNorm);
+    ASSERT_EQ(DnHost::display().highlighted.size(), 1u);
+    EXPECT_EQ(DnHost::display().highlighted[0], id.handle().value());
+    EXPECT_EQ(dnedRedraw(ent, 4), kDnRtNorm);
+    EXPECT_TRUE(DnHost::display().highlighted.empty());
+
+    struct Case {
+        std::vector<std::string> answers;
+        DnGePoint3d min, max;
+    } cases[] = {
+        {{"E"}, {0, 0, 0}, {100, 50, 0}},
+        {{"W", "30,40", "10,20"}, {10, 20, 0}, {30, 40, 0}},
+        {{"5,5", "15,25"}, {5, 5, 0}, {15, 25, 0}},
+    };
+    for (const Case& c : cases) {
+        run("ZOOM", c.answers);
+        EXPECT_TRUE(DnHost::display().viewMin.isEqualTo(c.min)) << c.answers[0];
+        EXPECT_TRUE(DnHost::display().viewMax.isEqualTo(c.max)) << c.answers[0];
+    }
+    // A command runs the host's zoom with typed arguments.
+    const double lo[3] = {1, 2, 0}, hi[3] = {3, 4, 0};
+    EXPECT_EQ(dnedCommand(kDnRtText, "zoom", kDnRtText, "w", kDnRtPoint, lo, kDnRtPoint, hi, 0), kDnRtNorm);
+    EXPECT_TRUE(DnHost::display().viewMax.isEqualTo(DnGePoint3d(3, 4, 0)));
+    EXPECT_EQ(dnedCommand(kDnRtText, "zoom", kDnRtText, "w", 0), kDnRtCancel);
+    EXPECT_EQ(dnedCommand(kDnRtText, "nosuch", 0), kDnRtError);
+
+    // Names of a closed drawing's entities are gone.
+    DnHost::runCommandLine("CLOSE\n");
+    DnDbObjectId again;
+    EXPECT_EQ(dnedGetObjectId(again, ent), kDnRtError);
+}
+
+TEST_F(HostTest, FileAndColourDialogsGoThroughTheModalService) {
+    DqModal::answerFromScriptLine(QString::fromStdString("@" + kData + "/plate.dxf"));
+    DnResBuf* rb = nullptr;
+    ASSERT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtNorm);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->restype, kDnRtText);
+    EXPECT_EQ(std::string(rb->resval.rstring), kData + "/plate.dxf");
+    EXPECT_EQ(rb->rbnext, nullptr);
+    dnutRelRb(rb);
+    EXPECT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtCancel);
+    EXPECT_EQ(rb, nullptr);
+    // With FILEDIA off the command line asks.
+    DnHost::runCommandLine("SETVAR FILEDIA 0\n");
+    DnHost::queueAnswers({"/tmp/typed.dxf"});
+    ASSERT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtNorm);
+    EXPECT_EQ(std::string(rb->resval.rstring), "/tmp/typed.dxf");
+    dnutRelRb(rb);
+
+    DnCmColor c;
+    c.setColorIndex(7);
+    DqModal::answerFromScriptLine("@255,0,0");
+    EXPECT_EQ(dnedSetColorDialogTrueColor(c, false, DnCmColor(), 7), 1);
+    EXPECT_TRUE(c.isByACI());
+    EXPECT_EQ(c.colorIndex(), 1);
+    DqModal::answerFromScriptLine("@#123456");
+    EXPECT_EQ(dnedSetColorDialogTrueColor(c, false, DnCmColor(), 7), 1);
+    EXPECT_TRUE(c.isByColor());
+    EXPECT_EQ(c.blue(), 0x56);
+    EXPECT_EQ(dnedSetColorDialogTrueColor(c, false, DnCmColor(), 7), 0);
+    EXPECT_EQ(c.blue(), 0x56);
 }
 
 TEST_F(HostTest, UnloadRemovesCommandsAndReactors) {
