@@ -2,6 +2,7 @@
 
 #include "core/CommandBodies.h"
 #include "core/RegistryHandshake.h"
+#include "core/ScoreAppContext.h"
 
 #include <array>
 #include <string_view>
@@ -18,10 +19,19 @@ constexpr Body kBodies[] = {
 };
 static_assert(std::size(kBodies) == kHostCommandCount);
 
+// Slots that name rule nodes gone since they were filled are dropped before any
+// command can read them.
+void RecheckSlots()
+{
+    if (ScoreAppContext* context = ScoreAppContext::get())
+        context->recheckPathSlots();
+}
+
 // One entry point per command, all alike: each runs the body of its row.
 template <std::size_t Row>
 void CommandEntry()
 {
+    RecheckSlots();
     kBodies[Row]();
 }
 
@@ -66,6 +76,7 @@ const HostCommandEntry* HostCommandTable()
 void ShowScoreEntry()
 {
     WriteHandshakeValue(kHandshakeCommand, "True");
+    RecheckSlots();
     ShowScore();
 }
 

@@ -1,6 +1,7 @@
 #include "core/HostInterface.h"
 
 #include "core/CommandBodies.h"
+#include "core/HostUtils.h"
 #include "core/HrString.h"
 #include "platform/host/dned.h"
 
@@ -58,11 +59,13 @@ bool ReadSaveTime(int& value)
     return isShort;
 }
 
-bool WriteSaveTime(int value)
+bool WriteSaveTime(int value, bool quietly)
 {
     DnResBuf buffer;
     buffer.restype = kDnRtShort;
     buffer.resval.rint = static_cast<int16_t>(value);
+    if (quietly && SetSysVarQuietly("SAVETIME", &buffer))
+        return true;
     return dnedSetVar("SAVETIME", &buffer) == kDnRtNorm;
 }
 

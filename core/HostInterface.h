@@ -34,5 +34,6 @@ bool OpenDrawingAsDocument(const HrString& path);
 // Reads "SAVETIME"; true with its value when the host answered 5100 with a
 // 16-bit integer.
 bool ReadSaveTime(int& value);
-// Writes "SAVETIME" as a 16-bit integer; true on 5100.
-bool WriteSaveTime(int value);
+// Writes "SAVETIME" as a 16-bit integer; true on 5100. Quietly: without the
+// command reactor handling the change.
+bool WriteSaveTime(int value, bool quietly = false);

@@ -50,7 +50,9 @@ COrvelleApp& OrvelleApp()
 
 COrvelleApp::~COrvelleApp()
 {
-    ScoreAppContext::destroy();
+    // A refused copy never had a context of its own.
+    if (!mAlreadyLoaded)
+        ScoreAppContext::destroy();
     if (mMutex) {
         CloseHandle(mMutex);
         mMutex = nullptr;
@@ -106,11 +108,10 @@ int COrvelleApp::OnInitApp(void* packet)
     ScoreAppContext* context = ScoreAppContext::get();
 
     int saveTime = 0;
-    mSaveTimeKnown = ReadSaveTime(saveTime);
-    if (mSaveTimeKnown) {
-        mSavedSaveTime = saveTime;
+    bool read = ReadSaveTime(saveTime);
+    mSaveTime.remember(read, saveTime);
+    if (read)
         WriteSaveTime(0);
-    }
 
     AddReactors(context);
     LoadSampleLibrary();
@@ -125,8 +126,10 @@ int COrvelleApp::OnUnloadApp(void*)
 
     ModuleResourceGuard guard;
     // An interval that could not be read at load is left as the host has it.
-    if (mSaveTimeKnown)
-        WriteSaveTime(mSavedSaveTime);
+    // Written past the command reactor, which would put 0 back at once.
+    int saveTime = 0;
+    if (mSaveTime.valueToRestore(saveTime))
+        WriteSaveTime(saveTime, true);
     RemoveReactors(ScoreAppContext::get());
     ScoreAppContext::destroy();
     if (mMutex) {

@@ -2,10 +2,32 @@
 // The plug-in's application object: turns the host's application messages into
 // the load, unload and drawing-load handlers.
 
+// The host's automatic-save interval found at load. An interval that could not
+// be read is never written back: the host keeps what it has.
+class SavedSaveTime {
+public:
+    static constexpr int kDefault = 15;
+    void remember(bool read, int value)
+    {
+        mKnown = read;
+        mValue = read ? value : kDefault;
+    }
+    // False when there is nothing to restore.
+    bool valueToRestore(int& value) const
+    {
+        if (mKnown)
+            value = mValue;
+        return mKnown;
+    }
+    int value() const { return mValue; }
+
+private:
+    int mValue = kDefault;
+    bool mKnown = false;
+};
+
 class COrvelleApp {
 public:
-    static constexpr int kDefaultSaveTime = 15;
-
     COrvelleApp() = default;
     virtual ~COrvelleApp();
     COrvelleApp(const COrvelleApp&) = delete;
@@ -20,16 +42,14 @@ public:
     virtual int OnUnloadDrawing(void* packet);
     virtual int OnInvokeSubroutine(void* packet);
 
-    int savedSaveTime() const { return mSavedSaveTime; }
+    int savedSaveTime() const { return mSaveTime.value(); }
     bool isAlreadyLoaded() const { return mAlreadyLoaded; }
     bool isLoaded() const { return mMutex != nullptr; }
 
 private:
     void registerApplication(void* module);
 
-    int mSavedSaveTime = kDefaultSaveTime;
-    // False when "SAVETIME" could not be read at load: then nothing is written back.
-    bool mSaveTimeKnown = false;
+    SavedSaveTime mSaveTime;
     void* mMutex = nullptr;
     bool mAlreadyLoaded = false;
     void* mModule = nullptr;

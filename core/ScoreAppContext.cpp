@@ -19,10 +19,12 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 
 namespace {
 
 ScoreAppContext* gContext = nullptr;
+bool gCreationRefused = false;
 
 constexpr uint32_t FourLetters(char a, char b, char c, char d)
 {
@@ -42,8 +44,8 @@ bool IsAtOrBelow(const ScoreRuleBase* node, const void* target)
     return false;
 }
 
-// True when the chain holds an item or object node that reaches target (null:
-// any item or object node at all).
+// True when the chain holds an item or object node whose rule reaches target
+// (null: any rule at all).
 bool ChainReaches(const PathObjectBase* chain, const void* target)
 {
     for (const PathObjectBase* node = chain; node; node = node->next()) {
@@ -52,12 +54,16 @@ bool ChainReaches(const PathObjectBase* chain, const void* target)
             rule = static_cast<const ScoreRulePathObject*>(node)->rule();
         else if (node->kind() == PathKind_ObjectRule)
             rule = static_cast<const ScoreObjectRulePathObject*>(node)->rule();
-        else
-            continue;
-        if (!target || (rule && IsAtOrBelow(rule, target)))
+        if (rule && (!target || IsAtOrBelow(rule, target)))
             return true;
     }
     return false;
+}
+
+// A node may hold no rule; one that holds a rule not in the trees is stale.
+bool IsMissing(const std::set<const void*>& live, const void* rule)
+{
+    return rule && !live.count(rule);
 }
 
 } // namespace
@@ -95,7 +101,7 @@ bool ScoreAppContext::create()
 {
     if (gContext)
         return true;
-    ScoreAppContext* context = new (std::nothrow) ScoreAppContext;
+    ScoreAppContext* context = gCreationRefused ? nullptr : new (std::nothrow) ScoreAppContext;
     if (!context)
         return false;
     if (!context->mEnabledCreators || !context->mSubRuleCreators || !context->mExamPapers ||
@@ -132,6 +138,11 @@ ScoreAppContext* ScoreAppContext::instance()
 ScoreAppContext* ScoreAppContext::get()
 {
     return gContext;
+}
+
+void ScoreAppContext::setCreationRefused(bool refused)
+{
+    gCreationRefused = refused;
 }
 
 void ScoreAppContext::registerSubRuleCreators()
@@ -171,6 +182,37 @@ void ScoreAppContext::forgetRuleNode(const void* node)
         PathObjectBase** slot = pathSlot(i);
         if (ChainReaches(*slot, node))
             FreePathChain(slot);
+    }
+}
+
+void ScoreAppContext::recheckPathSlots()
+{
+    std::set<const void*> items;
+    std::set<const void*> objects;
+    for (VkScoreSampleRule* sample : mSamples) {
+        if (!sample)
+            continue;
+        for (VkScoreRule* item : sample->scoreRules()) {
+            if (!item)
+                continue;
+            items.insert(item);
+            for (VkScoreObjectRule* object : item->objectRules())
+                objects.insert(object);
+        }
+    }
+    for (int i = 0; i < kPathSlotCount; ++i) {
+        PathObjectBase** slot = pathSlot(i);
+        for (const PathObjectBase* node = *slot; node; node = node->next()) {
+            bool stale = false;
+            if (node->kind() == PathKind_ScoreRule)
+                stale = IsMissing(items, static_cast<const ScoreRulePathObject*>(node)->rule());
+            else if (node->kind() == PathKind_ObjectRule)
+                stale = IsMissing(objects, static_cast<const ScoreObjectRulePathObject*>(node)->rule());
+            if (stale) {
+                FreePathChain(slot);
+                break;
+            }
+        }
     }
 }
 

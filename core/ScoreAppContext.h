@@ -60,6 +60,8 @@ public:
     static void destroy();
     static ScoreAppContext* instance();
     static ScoreAppContext* get();
+    // While set, create() fails as it does when memory runs out (for tests).
+    static void setCreationRefused(bool refused);
 
     void registerSubRuleCreators();
     void reset();
@@ -113,6 +115,11 @@ public:
     // sample stands for every node of every sample.
     void forgetRuleNodes(const VkScoreSampleRule* sample);
     void forgetRuleNode(const void* itemOrObject);
+    // Frees every slot whose chain names an item or object that is no longer in
+    // the rule tree of a listed sample (the stale pointer is compared, never
+    // followed). Run before every command body, so that a rule file reloaded or
+    // an item removed by any code never reaches a command through a slot.
+    void recheckPathSlots();
 
     SubRuleCreatorRegistry* subRuleCreators() { return mSubRuleCreators.get(); }
     SubRuleCreatorRegistry* enabledSubRuleCreators() { return mEnabledCreators.get(); }
