@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,14 @@ inline std::vector<std::string> entryNames(VkScoreSampleRule& s) {
 class SampleFolder : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The context's settings and key store go to a scratch folder.
+        static const std::string home = [] {
+            std::string d = (fs::temp_directory_path() / "orv_file_tests_XXXXXX").string();
+            return mkdtemp(d.data()) ? d : std::string("/tmp");
+        }();
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("DRAFTEON_REGISTRY_DIR", home.c_str(), 1);
         ASSERT_TRUE(ScoreAppContext::create());
         static int counter = 0;
         dir = fs::temp_directory_path() /

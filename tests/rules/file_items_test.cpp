@@ -1,0 +1,100 @@
+// Score items built on a real sample drawing, kept through a rule file.
+#include "file_sample_fixture.h"
+
+#include "platform/db/DnDb.h"
+#include "rules/VkScoreObjectRule.h"
+
+#include <cstring>
+
+using namespace filetest;
+
+namespace {
+
+struct ModelSpace {
+    std::vector<DnDbObjectId> dimensions;
+    std::vector<DnDbObjectId> others;
+};
+
+ModelSpace readModelSpace(DnDbDatabase& db) {
+    ModelSpace ms;
+    DnDbBlockTableRecord* space = nullptr;
+    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return ms;
+    for (const DnDbObjectId& id : space->entities()) {
+        DnDbObject* obj = nullptr;
+        if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk) continue;
+        (std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0 ? ms.dimensions : ms.others).push_back(id);
+        obj->close();
+    }
+    space->close();
+    return ms;
+}
+
+std::vector<uint64_t> handlesOf(const VkScoreRule* item) {
+    std::vector<uint64_t> handles;
+    for (const VkScoreObjectRule* obj : const_cast<VkScoreRule*>(item)->objectRules())
+        handles.push_back(obj->handle().value());
+    return handles;
+}
+
+}  // namespace
+
+class SampleItems : public SampleFolder {
+protected:
+    void SetUp() override {
+        SampleFolder::SetUp();
+        ASSERT_EQ(db.readDxfFile(drawing.string().c_str()), Dn::eOk);
+        ms = readModelSpace(db);
+        ASSERT_EQ(ms.others.size(), 4u);  // three lines and a circle
+        ASSERT_EQ(ms.dimensions.size(), 1u);
+    }
+    DnDbDatabase db{false};
+    ModelSpace ms;
+};
+
+TEST_F(SampleItems, EntityItemsSkipDimensionsAndRefuseDuplicates) {
+    ASSERT_TRUE(sample->createRuleFile(HrString("A1.dxf.000"), HrString(), makeTime(2014, 3, 7)));
+    std::vector<DnDbObjectId> all = ms.others;
+    all.insert(all.begin() + 1, ms.dimensions[0]);
+    ASSERT_TRUE(sample->appendEntityRuleFromIds(all, HrString("轮廓"), 40));
+    const VkScoreRule* item = sample->findScoreRule(HrString("轮廓"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(const_cast<VkScoreRule*>(item)->objectRules().size(), 4u);
+    EXPECT_TRUE(item->isGraphic());
+    EXPECT_TRUE(sample->isRuleFileModified(HrString("A1.dxf.000")));
+
+    struct Case {
+        const char* name;
+        std::vector<DnDbObjectId> ids;
+    };
+    const Case refused[] = {
+        {"轮廓", ms.others},          // the name is taken
+        {"", ms.others},              // no name
+        {"标注", ms.dimensions},      // dimensions only
+        {"空", {}},                   // nothing offered
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(sample->appendEntityRuleFromIds(c.ids, HrString(c.name), 10));
+    }
+    EXPECT_EQ(itemNames(*sample), std::vector<std::string>{"轮廓"});
+}
+
+TEST_F(SampleItems, EntityItemsKeepTheirHandlesThroughARuleFile) {
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[0], ms.others[1]}, HrString("边"), 30));
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[3]}, HrString("圆"), 10));
+    ASSERT_TRUE(sample->appendSubjectiveRule(HrString("主观"), 20));
+    ASSERT_TRUE(sample->saveRuleFile(HrString("A1.dxf.000"), false));
+
+    auto other = reopened();
+    ASSERT_TRUE(other->loadRuleFile(HrString("A1.dxf.000")));
+    ASSERT_EQ(itemNames(*other), (std::vector<std::string>{"边", "圆", "主观"}));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(handlesOf(other->scoreRules()[i]), handlesOf(sample->scoreRules()[i]));
+        EXPECT_EQ(other->scoreRules()[i]->itemType(), sample->scoreRules()[i]->itemType());
+        EXPECT_EQ(other->scoreRules()[i]->parent(), other.get());
+    }
+    EXPECT_DOUBLE_EQ(other->score(), 60);
+    ASSERT_TRUE(other->saveRuleFile(HrString("again"), false));
+    EXPECT_EQ(readFile(ruleFile("again")), readFile(ruleFile("A1.dxf.000")));
+}
