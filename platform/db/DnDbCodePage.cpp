@@ -141,23 +141,10 @@ bool TextCodec::decode(std::string_view in, std::string& out) {
         size_t srcLeft = in.size();
         char* dst = utf.data();
         size_t dstLeft = utf.size();
-        while (srcLeft > 0) {
-            size_t r = iconv(mToUtf8, &src, &srcLeft, &dst, &dstLeft);
-            if (r != size_t(-1)) break;
-            if (errno == E2BIG) break; // cannot happen: four bytes per byte is enough
-            // A byte the code page does not know (or a cut sequence) stands for itself.
-            size_t used = size_t(dst - utf.data());
-            std::string tmp;
-            appendUtf8(tmp, static_cast<unsigned char>(*src));
-            if (dstLeft < tmp.size()) break;
-            std::memcpy(dst, tmp.data(), tmp.size());
-            dst += tmp.size();
-            dstLeft -= tmp.size();
-            (void)used;
-            ++src;
-            --srcLeft;
-            iconv(mToUtf8, nullptr, nullptr, nullptr, nullptr);
-        }
+        size_t r = iconv(mToUtf8, &src, &srcLeft, &dst, &dstLeft);
+        // Bytes the code page does not know: the text stays as it is in the file, so that
+        // it is written back unchanged.
+        if (r == size_t(-1) || srcLeft != 0) return false;
         utf.resize(size_t(dst - utf.data()));
     } else {
         utf.assign(in);
@@ -172,11 +159,27 @@ void TextCodec::encode(std::string_view in, std::string& out) {
         out.assign(in);
         return;
     }
+    // Most texts convert whole; only a text with a character the code page lacks goes
+    // character by character.
+    if (mFromUtf8 != iconv_t(-1)) {
+        iconv(mFromUtf8, nullptr, nullptr, nullptr, nullptr);
+        out.resize(in.size() * 2 + 8);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out.data();
+        size_t dstLeft = out.size();
+        if (iconv(mFromUtf8, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0) {
+            out.resize(size_t(dst - out.data()));
+            return;
+        }
+        out.clear();
+    }
     out.reserve(in.size() + 8);
     for (size_t i = 0; i < in.size();) {
         uint32_t cp;
         size_t n = utf8Next(in, i, cp);
-        if (n == 1 && cp < 0x80) {
+        if (n == 1) {
+            // ASCII, or a byte of a text that was not valid in its code page: as it is.
             out += in[i];
             i += 1;
             continue;

@@ -37,6 +37,22 @@ void HandleMap::grow() {
     }
 }
 
+void HandleMap::reserve(size_t n) {
+    size_t cap = 1024;
+    while (cap < n * 2) cap *= 2;
+    if (cap <= mSlots.size()) return;
+    std::vector<std::pair<uint64_t, Stub*>> old;
+    old.swap(mSlots);
+    mSlots.assign(cap, {0, nullptr});
+    size_t mask = cap - 1;
+    for (auto& e : old) {
+        if (!e.first) continue;
+        size_t i = slotOf(e.first, mask);
+        while (mSlots[i].first) i = (i + 1) & mask;
+        mSlots[i] = e;
+    }
+}
+
 bool HandleMap::insert(uint64_t h, Stub* s) {
     if (h == 0) return false;
     if ((mCount + 1) * 2 > mSlots.size()) grow();

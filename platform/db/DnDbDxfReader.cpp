@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 using namespace DnDbDetail;
 
@@ -105,8 +106,13 @@ private:
 
     std::string_view decodeValue(int code, std::string_view v) {
         if (code == 0 || !TextCodec::needsDecode(v)) return v;
-        if (!codec.decode(v, scratch)) return v;
-        return std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
+        // Layer names and the like repeat: each distinct text is decoded once.
+        if (auto it = decoded.find(v); it != decoded.end()) return it->second;
+        std::string_view out = v;
+        if (codec.decode(v, scratch))
+            out = std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
+        if (decoded.size() < 100000) decoded.emplace(v, out);
+        return out;
     }
 
     // Reads the tags after the current "0 NAME" tag up to the next 0 tag (left unread).
@@ -114,14 +120,17 @@ private:
         DnDbRecord r;
         r.setDxfNameRaw(trim(cur.value));
         startLine = cur.line;
-        size_t n = 0;
+        tags.clear();
         while (next()) {
             if (cur.code == 0) {
                 unread();
+                // One allocation per record: the tags are gathered first.
+                r.reserve(tags.size());
+                for (const DnDbTag& t : tags) r.appendRaw(t.code, t.data, t.size);
                 return r;
             }
-            if (++n > kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
-            r.appendRaw(cur.code, cur.value.data(), uint32_t(cur.value.size()));
+            if (tags.size() >= kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
+            tags.push_back(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
         }
         fail("the file ends inside an object", line);
     }
@@ -145,6 +154,12 @@ private:
     }
 
     // ---- sections ----
+    // A section that comes again (a damaged file) is merged into the first of its kind.
+    void addSection(SectionKind k, const char* name) {
+        for (const Section& s : d.sections)
+            if (s.kind == k) return;
+        d.sections.push_back(Section{k, name, {}});
+    }
     void header();
     void classes(Section& s);
     void tables();
@@ -171,10 +186,14 @@ private:
     TextCodec codec;
     std::string scratch;
     std::vector<Stub*> unhandled;
+    std::vector<DnDbTag> tags;
+    std::unordered_map<std::string_view, std::string_view> decoded;
 };
 
 void Reader::run() {
+    d.version = "AC1009"; // until the header says otherwise
     codec.setCodePage("ANSI_1252", false);
+    d.handles.reserve(size_t(end - p) / 200);
     // A byte-order mark before the first tag is allowed.
     if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     bool sawSection = false;
@@ -210,7 +229,7 @@ void Reader::run() {
 }
 
 void Reader::header() {
-    d.sections.push_back(Section{SectionKind::Header, "HEADER", {}});
+    addSection(SectionKind::Header, "HEADER");
     std::string_view var;
     while (next()) {
         if (cur.code == 0) {
@@ -223,11 +242,17 @@ void Reader::header() {
             continue;
         }
         if (var == "$ACADVER" && cur.code == 1) {
-            d.version = std::string(trim(cur.value));
+            std::string_view v = trim(cur.value);
+            bool valid = v.size() == 6 && v.substr(0, 2) == "AC";
+            for (size_t k = 2; valid && k < 6; ++k) valid = v[k] >= '0' && v[k] <= '9';
+            if (!valid) continue; // an unknown version is read as the oldest
+            d.version = std::string(v);
             codec.setCodePage(d.codePage, d.isUtf8File());
+            decoded.clear();
         } else if (var == "$DWGCODEPAGE" && cur.code == 3) {
             d.codePage = std::string(trim(cur.value));
             codec.setCodePage(d.codePage, d.isUtf8File());
+            decoded.clear();
         } else if (var == "$HANDSEED" && cur.code == 5) {
             DnDbHandle h;
             if (h.setFromText(cur.value) && h.value() > d.handseed) d.handseed = h.value();
@@ -284,7 +309,7 @@ DnDbObject* Reader::makeTableRecord(std::string_view table, DnDbRecord&& r) {
 }
 
 void Reader::tables() {
-    d.sections.push_back(Section{SectionKind::Tables, "TABLES", {}});
+    addSection(SectionKind::Tables, "TABLES");
     while (next()) {
         if (cur.code != 0) fail("a table was expected", cur.line);
         if (isZero("ENDSEC")) {
@@ -395,7 +420,7 @@ void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool
 }
 
 void Reader::blocks() {
-    d.sections.push_back(Section{SectionKind::Blocks, "BLOCKS", {}});
+    addSection(SectionKind::Blocks, "BLOCKS");
     while (next()) {
         if (cur.code != 0) fail("a block was expected", cur.line);
         if (isZero("ENDSEC")) {
@@ -430,13 +455,13 @@ void Reader::blocks() {
 }
 
 void Reader::entities() {
-    d.sections.push_back(Section{SectionKind::Entities, "ENTITIES", {}});
+    addSection(SectionKind::Entities, "ENTITIES");
     d.finishStructure(); // model space and paper space must exist
     entityList("ENDSEC", nullptr, true);
 }
 
 void Reader::objectsSection() {
-    d.sections.push_back(Section{SectionKind::Objects, "OBJECTS", {}});
+    addSection(SectionKind::Objects, "OBJECTS");
     while (next()) {
         if (cur.code != 0) fail("an object was expected", cur.line);
         if (isZero("ENDSEC")) {

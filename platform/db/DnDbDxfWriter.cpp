@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 using namespace DnDbDetail;
 
@@ -22,16 +23,25 @@ public:
 
 private:
     void tag(int code, std::string_view v) {
-        char buf[8];
-        int n;
-        if (code >= 0 && code < 10) n = std::snprintf(buf, sizeof buf, "  %d", code);
-        else if (code >= 10 && code < 100) n = std::snprintf(buf, sizeof buf, " %d", code);
-        else n = std::snprintf(buf, sizeof buf, "%d", code);
-        out.append(buf, size_t(n));
+        char buf[12];
+        char* e = buf + sizeof buf;
+        char* q = e;
+        unsigned u = unsigned(code < 0 ? -code : code);
+        do {
+            *--q = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (code < 0) *--q = '-';
+        while (e - q < 3) *--q = ' ';
+        out.append(q, size_t(e - q));
         out += d.eol;
         if (!codec.utf8() && TextCodec::hasHighBytes(v)) {
-            codec.encode(v, tmp);
-            out += tmp;
+            auto it = encoded.find(v);
+            if (it == encoded.end()) {
+                codec.encode(v, tmp);
+                it = encoded.emplace(v, tmp).first;
+            }
+            out += it->second;
         } else {
             out += v;
         }
@@ -67,6 +77,7 @@ private:
     std::string& out;
     TextCodec codec;
     std::string tmp;
+    std::unordered_map<std::string_view, std::string> encoded; // texts repeat (layer names)
 };
 
 void Writer::run() {
@@ -156,6 +167,7 @@ bool iendsWith(std::string_view s, std::string_view suf) {
 Dn::ErrorStatus DnDbDatabase::writeDxf(std::string& out) const {
     out.clear();
     try {
+        out.reserve(mImpl->stubs.size() * 160 + 4096);
         Writer w(*mImpl, out);
         w.run();
     } catch (const std::bad_alloc&) {

@@ -28,6 +28,7 @@ public:
     // Inserts when absent; returns false when the handle was taken already.
     bool insert(uint64_t h, Stub* s);
     size_t size() const { return mCount; }
+    void reserve(size_t n);
 
 private:
     void grow();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,33 @@ TEST(DrawingSpecial, UnknownKindsKeepTheirNameAndSelfReferenceEnds) {
     ref->getGeomExtents(ext); // must return, whatever it measures
     ref->close();
     EXPECT_EQ(db.openObjectCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Inputs that once broke the reader: each must read or fail cleanly, and what reads must
+// save into text that reads again and saves the same.
+TEST(DrawingFuzzFindings, ReadSaveReadIsStable) {
+    const std::string dir = fixture("fuzz");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        DnDbDatabase db(false);
+        if (db.readDxfFile(f.c_str()) != Dn::eOk) {
+            EXPECT_FALSE(db.lastError().empty());
+            continue;
+        }
+        std::string a, b;
+        ASSERT_EQ(db.writeDxf(a), Dn::eOk);
+        DnDbDatabase again(false);
+        ASSERT_EQ(again.readDxfBuffer(a.data(), a.size(), "saved"), Dn::eOk) << again.lastError();
+        again.writeDxf(b);
+        EXPECT_EQ(a, b);
+    }
 }
 
 } // namespace
