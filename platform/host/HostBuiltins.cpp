@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "platform/db/DnDbEntity.h"
+#include "platform/db/DnDbSymbolTable.h"
+#include "platform/db/entities/DnDbBlockReference.h"
 #include "platform/host/HostInternal.h"
 #include "platform/host/dned.h"
 
@@ -252,9 +254,46 @@ bool cmdList() {
     return true;
 }
 
-// Attach an external reference: option, file, insertion point, scales, rotation. The file must
-// be a readable drawing; the attachment is kept with the document (the drawing itself is not
-// changed: references are not written into drawings here).
+// The block that stands for an attached drawing: named after the file's stem, flagged as an
+// external reference (BLOCK flags 4) with the file's path; an existing reference to the same
+// file is used again. False with a message when a block of that name is something else.
+bool xrefBlock(DnDbDatabase* db, const std::string& path, DnDbObjectId& btrId) {
+    std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+    DnDbBlockTable* table = nullptr;
+    if (name.empty() || db->getBlockTable(table, DnDb::kForWrite) != Dn::eOk) return false;
+    bool ok = false;
+    if (table->getAt(name, btrId) == Dn::eOk) {
+        DnDbBlockTableRecord* btr = nullptr;
+        if (dnOpenObject(btr, btrId, DnDb::kForRead) == Dn::eOk) {
+            DnDbObject* begin = nullptr;
+            if (dnOpenObject(begin, btr->blockBeginId(), DnDb::kForRead) == Dn::eOk) {
+                ok = (begin->record().getInt(70) & 4) && begin->record().getString(1) == path;
+                begin->close();
+            }
+            btr->close();
+        }
+        if (!ok) print("A block named \"" + name + "\" already exists and is not a reference to that file.\n");
+    } else {
+        auto* btr = new DnDbBlockTableRecord();
+        if (btr->setName(name) != Dn::eOk || table->add(btrId, btr) != Dn::eOk) {
+            delete btr;
+        } else {
+            DnDbObject* begin = nullptr;
+            if (dnOpenObject(begin, btr->blockBeginId(), DnDb::kForWrite) == Dn::eOk) {
+                begin->record().setInt(70, 4);
+                begin->record().setString(1, path);
+                begin->close();
+                ok = true;
+            }
+            btr->close();
+        }
+    }
+    table->close();
+    return ok;
+}
+
+// Attach an external reference: option, file, insertion point, X and Y scale, rotation in
+// degrees. The file must be a readable drawing; the reference goes into model space.
 bool cmdXrefAttach() {
     Document* d = currentDocument();
     if (!d) {
@@ -262,30 +301,41 @@ bool cmdXrefAttach() {
         return false;
     }
     char kw[32];
-    dnedInitGet(0, "Attach Overlay");
-    int r = dnedGetKword("Enter an option [Attach/Overlay] <Attach>: ", kw, sizeof kw);
+    dnedInitGet(0, "Attach");
+    int r = dnedGetKword("Enter an option [Attach] <Attach>: ", kw, sizeof kw);
     if (r == kDnRtCancel) return true;
     std::string path;
     if (!askFileName("Enter name of file to attach: ", "Select Reference File", false, path)) return true;
-    DnDbDatabase probe(false, true);
-    if (probe.readDxfFile(path.c_str()) != Dn::eOk) {
-        print("Cannot attach \"" + path + "\": " + probe.lastError() + "\n");
-        return false;
+    {
+        DnDbDatabase probe(false, true);
+        if (probe.readDxfFile(path.c_str()) != Dn::eOk) {
+            print("Cannot attach \"" + path + "\": " + probe.lastError() + "\n");
+            return false;
+        }
     }
     double at[3] = {0, 0, 0}, sx = 1, sy = 1, rot = 0;
-    r = dnedGetPoint(nullptr, "Specify insertion point: ", at);
-    if (r == kDnRtCancel) return true;
-    r = dnedGetReal("Enter X scale factor <1>: ", &sx);
-    if (r == kDnRtCancel) return true;
-    r = dnedGetReal("Enter Y scale factor <1>: ", &sy);
-    if (r == kDnRtCancel) return true;
-    r = dnedGetReal("Specify rotation angle <0>: ", &rot);
-    if (r == kDnRtCancel) return true;
-    char line[256];
-    std::snprintf(line, sizeof line, " at %s, scale %.6g x %.6g, rotation %.6g\n", formatPoint(at).c_str(), sx, sy, rot);
-    d->mXrefs.push_back(path);
-    print("Attached \"" + path + "\"" + line);
-    return true;
+    if (dnedGetPoint(nullptr, "Specify insertion point: ", at) == kDnRtCancel) return true;
+    if (dnedGetReal("Enter X scale factor <1>: ", &sx) == kDnRtCancel) return true;
+    if (dnedGetReal("Enter Y scale factor <1>: ", &sy) == kDnRtCancel) return true;
+    if (dnedGetReal("Specify rotation angle <0>: ", &rot) == kDnRtCancel) return true;
+    if (sx == 0 || sy == 0) {
+        print("A scale factor of 0 is not allowed.\n");
+        return false;
+    }
+    DnDbDatabase* db = d->database();
+    DnDbObjectId btrId;
+    if (!xrefBlock(db, path, btrId)) return false;
+    DnDbBlockTableRecord* ms = nullptr;
+    if (dnOpenObject(ms, db->modelSpaceId(), DnDb::kForWrite) != Dn::eOk) return false;
+    auto* ref = new DnDbBlockReference(DnGePoint3d(at[0], at[1], at[2]), btrId);
+    ref->setScaleFactors(DnGeScale3d(sx, sy, 1.0));
+    ref->setRotation(rot * M_PI / 180.0);
+    bool ok = ms->appendEntity(ref) == Dn::eOk;
+    if (ok) ref->close();
+    else delete ref;
+    ms->close();
+    if (ok) print("Attached \"" + path + "\".\n");
+    return ok;
 }
 
 } // namespace

@@ -301,7 +301,8 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
 bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out) {
     State* s = state();
     out = DnEdInput{};
-    if (!s) return false;
+    // Prompts belong to the command loop on the main thread.
+    if (!s || !onMainThread()) return false;
     Frame* f = innermostFrame();
     if (f && f->hasArgs) {
         if (f->argPos >= f->args.size()) {

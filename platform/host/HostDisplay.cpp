@@ -39,7 +39,7 @@ bool inOpenDocument(const DnDbObjectId& id) {
 
 } // namespace
 
-int dnedGrDraw(const double* from, const double* to, int color, int highlight) {
+static int dnedGrDrawImpl(const double* from, const double* to, int color, int highlight) {
     State* s = state();
     if (!s || !from || !to) return kDnRtError;
     DnHostVector v;
@@ -52,7 +52,7 @@ int dnedGrDraw(const double* from, const double* to, int color, int highlight) {
     return kDnRtNorm;
 }
 
-int dnedRedraw(const dn_name entity, int mode) {
+static int dnedRedrawImpl(const dn_name entity, int mode) {
     State* s = state();
     if (!s) return kDnRtError;
     if (!entity || (entity[0] == 0 && entity[1] == 0)) {
@@ -67,11 +67,23 @@ int dnedRedraw(const dn_name entity, int mode) {
     return kDnRtNorm;
 }
 
-int dnedHighlight(const DnDbObjectId& id, bool on) {
+static int dnedHighlightImpl(const DnDbObjectId& id, bool on) {
     State* s = state();
     if (!s || !inOpenDocument(id)) return kDnRtError;
     setHighlight(id, on);
     return kDnRtNorm;
+}
+
+int dnedGrDraw(const double* from, const double* to, int color, int highlight) {
+    return callOnMain([&] { return dnedGrDrawImpl(from, to, color, highlight); });
+}
+
+int dnedRedraw(const dn_name entity, int mode) {
+    return callOnMain([&] { return dnedRedrawImpl(entity, mode); });
+}
+
+int dnedHighlight(const DnDbObjectId& id, bool on) {
+    return callOnMain([&] { return dnedHighlightImpl(id, on); });
 }
 
 int dnutPrintf(const char* format, ...) {
@@ -90,8 +102,10 @@ int dnutPrintf(const char* format, ...) {
     std::vsnprintf(text.data(), text.size(), format, ap2);
     va_end(ap2);
     text.resize(size_t(n));
-    print(text);
-    return kDnRtNorm;
+    return callOnMain([&] {
+        print(text);
+        return int(kDnRtNorm);
+    });
 }
 
 DnResBuf* dnutNewRb(int type) {

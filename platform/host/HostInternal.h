@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "platform/db/DnDbDatabase.h"
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/DnEdInteraction.h"
@@ -55,7 +58,6 @@ public:
     int mLocks = 0;
     DnApDocLockMode mMode = kDnNotLocked;
     bool mUntitled = false;
-    std::vector<std::string> mXrefs;   // attached references, in order
 };
 
 struct Plugin {
@@ -140,6 +142,17 @@ struct State {
 // Null when the host is not running.
 State* state();
 bool onMainThread();
+
+// Host state belongs to the main thread: a call from another thread (the scoring worker)
+// runs there and waits for it. The main thread is then in a modal loop, never blocked.
+template <typename F>
+auto callOnMain(F f) -> decltype(f()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!state() || onMainThread() || !app) return f();
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
 
 void print(const std::string& utf8);
 std::string upper(std::string s);

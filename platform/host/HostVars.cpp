@@ -72,7 +72,7 @@ bool isHostVar(const std::string& n) {
 
 using namespace HostImpl;
 
-int dnedGetVar(const char* name, DnResBuf* result) {
+static int getVar(const char* name, DnResBuf* result) {
     State* s = state();
     if (!s || !result || !name) return kDnRtError;
     std::string n = bareName(name);
@@ -97,7 +97,7 @@ int dnedGetVar(const char* name, DnResBuf* result) {
     return kDnRtNorm;
 }
 
-int dnedSetVar(const char* name, const DnResBuf* value) {
+static int setVar(const char* name, const DnResBuf* value) {
     State* s = state();
     if (!s || !value || !name) return kDnRtError;
     std::string n = bareName(name);
@@ -144,4 +144,12 @@ int dnedSetVar(const char* name, const DnResBuf* value) {
     }
     forEachEditorReactor([&](DnEditorReactor* r) { r->sysVarChanged(n.c_str(), ok); });
     return ok ? kDnRtNorm : kDnRtReject;
+}
+
+int dnedGetVar(const char* name, DnResBuf* result) {
+    return callOnMain([&] { return getVar(name, result); });
+}
+
+int dnedSetVar(const char* name, const DnResBuf* value) {
+    return callOnMain([&] { return setVar(name, value); });
 }

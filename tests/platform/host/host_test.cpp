@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QThread>
 #include <cstdlib>
@@ -401,6 +402,41 @@ TEST_F(HostTest, FileAndColourDialogsGoThroughTheModalService) {
     EXPECT_EQ(c.blue(), 0x56);
 }
 
+TEST_F(HostTest, XrefAttachAddsAReferenceToTheDrawing) {
+    open("plate.dxf");
+    std::string frame = kData + "/frame.dxf";
+    bool ok = false;
+    run("-XREF", {"A", frame, "0,0", "1", "1", "0"}, &ok);
+    EXPECT_TRUE(ok) << DnHost::transcript();
+    // As a command attaches it: typed arguments, FILEDIA off around it.
+    const double origin[3] = {0, 0, 0};
+    EXPECT_EQ(dnedCommand(kDnRtText, "-xref", kDnRtText, "a", kDnRtText, frame.c_str(), kDnRtPoint, origin,
+                          kDnRtReal, 2.0, kDnRtReal, 2.0, kDnRtAngle, 0.0, 0),
+              kDnRtNorm);
+    std::string saved = testing::TempDir() + "/plate_xref.dxf";
+    ASSERT_TRUE(DnHost::runCommandLine("SAVEAS " + saved + "\n"));
+    DnDbDatabase db(false, true);
+    ASSERT_EQ(db.readDxfFile(saved.c_str()), Dn::eOk);
+    DnDbBlockTable* table = nullptr;
+    ASSERT_EQ(db.getBlockTable(table, DnDb::kForRead), Dn::eOk);
+    DnDbBlockTableRecord* btr = nullptr;
+    ASSERT_EQ(table->getAt("frame", btr, DnDb::kForRead), Dn::eOk);
+    DnDbObject* begin = nullptr;
+    ASSERT_EQ(dnOpenObject(begin, btr->blockBeginId(), DnDb::kForRead), Dn::eOk);
+    EXPECT_EQ(begin->record().getInt(70) & 4, 4);
+    EXPECT_EQ(begin->record().getString(1), frame);
+    begin->close();
+    btr->close();
+    table->close();
+    auto ents = entitiesOf(saved);
+    ASSERT_EQ(ents.size(), 8u);
+    EXPECT_EQ(ents[6].second, "INSERT");
+    EXPECT_EQ(ents[7].second, "INSERT");
+
+    run("-XREF", {"A", kData + "/broken.dxf", "0,0", "1", "1", "0"}, &ok);
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(HostTest, UnloadRemovesCommandsAndReactors) {
     ASSERT_TRUE(DnHost::unloadPlugin(kPlugin));
     EXPECT_EQ(dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -447,6 +483,38 @@ TEST(HostSocket, AnotherProcessSendsCommandText) {
     EXPECT_EQ(helper.readAllStandardOutput().toStdString(), "sent 1\nchild CmdLineWindow\n");
     DnHost::runPending();
     EXPECT_EQ(pluginLog(), "start TPING\nTPING\nended TPING\n");
+    DnHost::shutdown();
+}
+
+TEST(HostThreads, WorkerCallsRunOnTheMainThread) {
+    int argc = 1;
+    char arg0[] = "host_tests";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_TRUE(DnHost::init());
+    int got = 0, printed = 0;
+    int16_t value = -1;
+    double p[3];
+    int prompt = 0;
+    QThread* worker = QThread::create([&] {
+        DnResBuf rb;
+        got = dnedGetVar("SAVETIME", &rb);
+        value = rb.resval.rint;
+        printed = dnutPrintf("from the worker %d\n", 7);
+        prompt = dnedGetPoint(nullptr, "Point: ", p);
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(got, kDnRtNorm);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(printed, kDnRtNorm);
+    EXPECT_NE(DnHost::transcript().find("from the worker 7\n"), std::string::npos);
+    // Prompts are the command loop's: a worker gets none.
+    EXPECT_EQ(prompt, kDnRtCancel);
     DnHost::shutdown();
 }
 
