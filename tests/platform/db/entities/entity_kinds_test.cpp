@@ -107,6 +107,7 @@ const BoxCase kBoxes[] = {
     {"K_POLY3D", 0, 0, 0, 1, 2, 5, false},
     // BLK turned 90 and doubled, with its visible attribute "M8" below.
     {"K_INSERT", 48, 44.9, 0, 52, 54, 0, false},
+    {"K_INSERT45", -1, 499, 0, 1.4142135623730951, 501.4142135623731, 0, false}, // exact, not corner by corner
     {"K_INSERTLOOP", 0, 100, 0, 1, 101, 0, false},                         // the self reference is left out
     {"K_INSERTNEST", -12, 199, 0, -9, 201, 0, false},                      // mirrored nested block
     {"K_ELLIPSE", 16, -2, 0, 24, 2, 0, true},
