@@ -30,3 +30,9 @@ msp.add_polyline2d([(0, 0), (0, 10), (5, 10)], dxfattribs={"layer": "cl_poly2d_t
 msp.add_polyline3d([(20, 0, 0), (20, 10, 0)], dxfattribs={"layer": "cl_poly3d"})
 
 doc.saveas("tree_sample.dxf")
+
+# The same drawing after an edit: the circle moved, everything else in place.
+moved = ezdxf.readfile("tree_sample.dxf")
+for circle in moved.modelspace().query("CIRCLE"):
+    circle.dxf.center = (21, 20)
+moved.saveas("tree_sample_moved.dxf")
