@@ -101,6 +101,8 @@ bool newDrawing();
 // --- state --------------------------------------------------------------------------------------
 const DnHostDisplayState& display();
 void resetDisplay();
+// Called on the main thread after the display state changed (a window repaints then).
+void setDisplayListener(std::function<void()> listener);
 // The main frame widget (the program sets it; tests may). Not owned.
 void setMainFrame(QWidget* frame);
 void setDrawingView(QWidget* view);

@@ -111,6 +111,7 @@ void zoomTo(const DnGePoint3d& a, const DnGePoint3d& b) {
     s->display.viewMin.set(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
     s->display.viewMax.set(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
     ++s->display.zoomCount;
+    displayChanged();
 }
 
 bool zoomExtents() {

@@ -172,6 +172,11 @@ void print(const std::string& utf8) {
     if (s->sink) s->sink(utf8);
 }
 
+void displayChanged() {
+    State* s = state();
+    if (s && s->displayListener) s->displayListener();
+}
+
 std::shared_ptr<CommandEntry> findCommand(const std::string& name) {
     State* s = state();
     if (!s) return nullptr;
@@ -599,6 +604,11 @@ const DnHostDisplayState& display() {
 
 void resetDisplay() {
     if (State* s = state()) s->display = DnHostDisplayState{};
+    HostImpl::displayChanged();
+}
+
+void setDisplayListener(std::function<void()> listener) {
+    if (State* s = state()) s->displayListener = std::move(listener);
 }
 
 void setMainFrame(QWidget* frame) {

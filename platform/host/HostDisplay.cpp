@@ -27,6 +27,7 @@ void setHighlight(const DnDbObjectId& id, bool on) {
     auto it = std::find(list.begin(), list.end(), h);
     if (on && it == list.end()) list.push_back(h);
     if (!on && it != list.end()) list.erase(it);
+    displayChanged();
 }
 
 bool inOpenDocument(const DnDbObjectId& id) {
@@ -49,6 +50,7 @@ static int dnedGrDrawImpl(const double* from, const double* to, int color, int h
     v.highlight = highlight != 0;
     // Temporary vectors are erased at the next redraw; bound them meanwhile.
     if (s->display.vectors.size() < 100000) s->display.vectors.push_back(v);
+    displayChanged();
     return kDnRtNorm;
 }
 
@@ -58,6 +60,7 @@ static int dnedRedrawImpl(const dn_name entity, int mode) {
     if (!entity || (entity[0] == 0 && entity[1] == 0)) {
         s->display.vectors.clear();
         ++s->display.redrawCount;
+        displayChanged();
         return kDnRtNorm;
     }
     auto it = s->names.find(keyOfName(entity));

@@ -54,8 +54,10 @@ void makeCurrent(Document* doc, bool activate) {
 
 class DocManager : public DnApDocManager {
 public:
-    DnApDocument* curDocument() const override { return currentDocument(); }
-    DnApDocument* mdiActiveDocument() const override { return currentDocument(); }
+    DnApDocument* curDocument() const override {
+        return callOnMain([] { return static_cast<DnApDocument*>(currentDocument()); });
+    }
+    DnApDocument* mdiActiveDocument() const override { return curDocument(); }
     int documentCount() const override {
         State* s = state();
         return s ? int(s->documents.size()) : 0;
@@ -111,6 +113,7 @@ public:
     bool isApplicationContext() const override { return !inDocumentCommand(); }
 
     bool lockDocument(DnApDocument* doc, DnApDocLockMode mode) override {
+        if (!onMainThread()) return callOnMain([&] { return lockDocument(doc, mode); });
         if (!isOpen(doc) || mode == kDnNotLocked) return false;
         Document* d = static_cast<Document*>(doc);
         if (d->mLocks == 0 || mode == kDnWrite) d->mMode = mode;
@@ -118,6 +121,7 @@ public:
         return true;
     }
     bool unlockDocument(DnApDocument* doc) override {
+        if (!onMainThread()) return callOnMain([&] { return unlockDocument(doc); });
         if (!isOpen(doc)) return false;
         Document* d = static_cast<Document*>(doc);
         if (d->mLocks <= 0) return false;

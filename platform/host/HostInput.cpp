@@ -485,7 +485,10 @@ DnEdJig::DragStatus DnEdJig::drag() {
         // An unmoved point still ends the drag: headless input has no motion to wait for.
         if (st != kNormal && st != kNoChange) return st;
         update();
-        if (entity() && state()) ++state()->display.jigTransientShown;
+        if (entity() && state()) {
+            ++state()->display.jigTransientShown;
+            displayChanged();
+        }
         return kNormal;
     }
 }

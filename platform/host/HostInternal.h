@@ -135,6 +135,7 @@ struct State {
     std::set<void*> unlockedApps, mdiAwareApps;
 
     DnHostDisplayState display;
+    std::function<void()> displayListener;
     QWidget* frame = nullptr;
     QWidget* view = nullptr;
 };
@@ -155,6 +156,7 @@ auto callOnMain(F f) -> decltype(f()) {
 }
 
 void print(const std::string& utf8);
+void displayChanged();
 std::string upper(std::string s);
 std::string trim(const std::string& s);
 bool parsePoint(const std::string& text, const double* base, double out[3]);

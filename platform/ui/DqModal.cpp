@@ -392,7 +392,8 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
         }
         if (!multiple && chosen.size() > 1) chosen = chosen.mid(0, 1);
         for (QString& f : chosen) f = QDir::cleanPath(QDir::current().absoluteFilePath(f));
-        report(QString("File dialog \"%1\" -> %2").arg(caption, chosen.isEmpty() ? "Cancel" : chosen.join(";")));
+        report(QString("File dialog \"%1\" in \"%2\" -> %3")
+                   .arg(caption, startPath, chosen.isEmpty() ? "Cancel" : chosen.join(";")));
         if (files) *files = chosen;
         return !chosen.isEmpty();
     });

@@ -19,6 +19,9 @@
 #include "platform/host/DnHost.h"
 #include "platform/host/drafteon.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -516,6 +519,42 @@ TEST(HostThreads, WorkerCallsRunOnTheMainThread) {
     // Prompts are the command loop's: a worker gets none.
     EXPECT_EQ(prompt, kDnRtCancel);
     DnHost::shutdown();
+}
+
+void setString(HKEY root, const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    RegCloseKey(k);
+}
+
+TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {
+    std::string dir = testing::TempDir() + "/host_registry_" + std::to_string(getpid());
+    setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
+    setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\DRAFTEONA:zh-CN", "Location", "/opt/dftn2015/");
+    EXPECT_EQ(DnHost::installedVersion("/opt/dftn2015", "2014"), "2015");
+    EXPECT_EQ(DnHost::installedVersion("/opt/elsewhere", "2014"), "2014");
+
+    std::string user = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Profiles";
+    setString(HKEY_CURRENT_USER, user, nullptr, "Orvelle");
+    setString(HKEY_CURRENT_USER, user + "\\Orvelle\\UserInterfaceSettings\\OpenSampleDialog", "InitialDirectory",
+              "/data/samples/");
+    ASSERT_TRUE(DnHost::init());
+    EXPECT_EQ(DnHost::currentProfile(), "Orvelle");
+    // The file dialog starts in the folder the profile keeps for it.
+    DqModal::queueAnswer(DqModal::Answer{DqModal::kCancel, {}, {}, {}});
+    DnResBuf* rb = nullptr;
+    EXPECT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtCancel);
+    EXPECT_NE(DnHost::transcript().find("File dialog \"Open\" in \"/data/samples/\" -> Cancel"), std::string::npos)
+        << DnHost::transcript();
+    DnHost::shutdown();
+
+    DnHostOptions o;
+    o.profile = "Other";
+    ASSERT_TRUE(DnHost::init(o));
+    EXPECT_EQ(DnHost::currentProfile(), "Other");
+    DnHost::shutdown();
+    unsetenv("DRAFTEON_REGISTRY_DIR");
 }
 
 } // namespace
