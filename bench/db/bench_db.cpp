@@ -6,7 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +17,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Process CPU time: the program is single-threaded, and CPU time stays meaningful on a busy
+// machine where wall time does not.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+};
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(double a, double b) { return b - a; }
 
 std::string hex(unsigned long v) {
     char b[20];

@@ -68,30 +68,38 @@ private:
     [[noreturn]] void fail(const std::string& msg, int at) { throw ReadError{Dn::eBadDxfFile, msg, at}; }
 
     // Reads the next tag into cur; false at the end of the input.
+    [[noreturn]] __attribute__((noinline)) void badCode(const char* at, int codeLine) {
+        const char* e = at;
+        while (e < end && *e != '\n' && e - at < 40) ++e;
+        fail("a group code was expected, found \"" + std::string(trim(std::string_view(at, size_t(e - at)))) + "\"",
+             codeLine);
+    }
+
     bool next() {
         if (havePeek) {
             havePeek = false;
             cur = peeked;
             return true;
         }
-        std::string_view codeLine, value;
-        if (!rawLine(codeLine)) return false;
-        int codeAt = line;
-        std::string_view c = trim(codeLine);
-        int sign = 1;
-        size_t i = 0;
-        if (!c.empty() && c[0] == '-') {
-            sign = -1;
-            i = 1;
+        if (p >= end) return false;
+        const char* lineStart = p;
+        int codeAt = ++line;
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+        bool neg = q < end && *q == '-';
+        if (neg) ++q;
+        int code = 0, digits = 0;
+        while (q < end && unsigned(*q - '0') < 10u) {
+            code = code * 10 + (*q - '0');
+            ++q;
+            if (++digits > 5) badCode(lineStart, codeAt);
         }
-        if (i >= c.size() || c.size() - i > 5) fail("a group code was expected, found \"" + std::string(c.substr(0, 40)) + "\"", codeAt);
-        int code = 0;
-        for (; i < c.size(); ++i) {
-            if (c[i] < '0' || c[i] > '9') fail("a group code was expected, found \"" + std::string(c.substr(0, 40)) + "\"", codeAt);
-            code = code * 10 + (c[i] - '0');
-        }
-        code *= sign;
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+        if (digits == 0 || (q < end && *q != '\n')) badCode(lineStart, codeAt);
+        if (neg) code = -code;
         if (code < -32768 || code > 32767) fail("group code out of range", codeAt);
+        p = q < end ? q + 1 : end;
+        std::string_view value;
         if (!rawLine(value)) fail("the file ends after a group code", codeAt);
         cur.code = code;
         cur.line = codeAt;
@@ -104,14 +112,23 @@ private:
         havePeek = true;
     }
 
+    // Group codes whose values are texts (numbers and handles never need decoding).
+    static bool isTextCode(int c) {
+        return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
+               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) || c == 999 ||
+               (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+    }
+
     std::string_view decodeValue(int code, std::string_view v) {
-        if (code == 0 || !TextCodec::needsDecode(v)) return v;
-        // Layer names and the like repeat: each distinct text is decoded once.
-        if (auto it = decoded.find(v); it != decoded.end()) return it->second;
+        if (!isTextCode(code) || !TextCodec::needsDecode(v)) return v;
+        // Names (layer, linetype, style ...) repeat: each distinct one is decoded once.
+        const bool name = code >= 2 && code <= 8;
+        if (name)
+            if (auto it = decoded.find(v); it != decoded.end()) return it->second;
         std::string_view out = v;
         if (codec.decode(v, scratch))
             out = std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
-        if (decoded.size() < 100000) decoded.emplace(v, out);
+        if (name && decoded.size() < 100000) decoded.emplace(v, out);
         return out;
     }
 
@@ -169,6 +186,7 @@ private:
     void other(Section& s);
 
     DnDbEntity* makeEntity(DnDbRecord&& r);
+    DnDbObjectCreateFn factoryOf(std::string_view dxfName);
     DnDbSymbolTable* makeTable(DnDbRecord&& r);
     DnDbObject* makeTableRecord(std::string_view table, DnDbRecord&& r);
     DnDbBlockTableRecord* blockRecordFor(std::string_view name);
@@ -187,6 +205,7 @@ private:
     std::string scratch;
     std::vector<Stub*> unhandled;
     std::vector<DnDbTag> tags;
+    std::vector<std::pair<std::string_view, DnDbObjectCreateFn>> factories; // recent kinds
     std::unordered_map<std::string_view, std::string_view> decoded;
 };
 
@@ -366,9 +385,17 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
     return btr;
 }
 
+DnDbObjectCreateFn Reader::factoryOf(std::string_view n) {
+    for (const auto& f : factories)
+        if (f.first == n) return f.second;
+    DnDbObjectCreateFn fn = DnDbClassRegistry::find(n);
+    if (factories.size() < 64) factories.emplace_back(n, fn);
+    return fn;
+}
+
 DnDbEntity* Reader::makeEntity(DnDbRecord&& r) {
     std::string_view n = r.dxfName();
-    if (DnDbObjectCreateFn fn = DnDbClassRegistry::find(n)) {
+    if (DnDbObjectCreateFn fn = factoryOf(n)) {
         DnDbObject* o = fn(std::move(r));
         if (auto* e = DnDbEntity::cast(o)) return e;
         if (o) {

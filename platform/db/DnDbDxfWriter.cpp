@@ -36,12 +36,15 @@ private:
         out.append(q, size_t(e - q));
         out += d.eol;
         if (!codec.utf8() && TextCodec::hasHighBytes(v)) {
+            // Each distinct text is converted once (names repeat; converting is costly).
             auto it = encoded.find(v);
-            if (it == encoded.end()) {
+            if (it != encoded.end()) {
+                out += it->second;
+            } else {
                 codec.encode(v, tmp);
-                it = encoded.emplace(v, tmp).first;
+                out += tmp;
+                if (encoded.size() < 500000) encoded.emplace(v, tmp);
             }
-            out += it->second;
         } else {
             out += v;
         }
