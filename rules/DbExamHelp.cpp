@@ -1,0 +1,98 @@
+// The exam drawing: its origin matrices and the scans that turn its entities
+// into match entries.
+#include "rules/DbHelp.h"
+
+#include "platform/db/DnDb.h"
+#include "rules/DbHelpWalk.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+
+namespace {
+
+// Entities may stick out of an included-object range by this much.
+constexpr double kRangeMargin = 5.0;
+
+}  // namespace
+
+bool DbExamHelp::prepareOriginMatrices()
+{
+    DnGePoint3d lo, hi;
+    if (!hasDatabase() || !modelSpaceExtents(lo, hi))
+        return false;
+    const DnGeVector3d corner = lo.asVector();
+    mFromOrigin.setToIdentity();
+    mFromOrigin.setToTranslation(corner);
+    mToOrigin.setToIdentity();
+    mToOrigin.setToTranslation(-corner);
+    return true;
+}
+
+bool DbExamHelp::scanIntoBuckets(ExtentBucketArray& buckets)
+{
+    return scan(ScanKind::Buckets, &buckets, nullptr, nullptr, nullptr);
+}
+
+bool DbExamHelp::scanInBox(ExtentBucketArray& buckets, const SCalExtents& range)
+{
+    return scan(ScanKind::InBox, &buckets, nullptr, &range, nullptr);
+}
+
+bool DbExamHelp::scanOnAxes(XOrYBucketArray& buckets, const DnGePoint3d& reference)
+{
+    return scan(ScanKind::OnAxes, nullptr, &buckets, nullptr, &reference);
+}
+
+// Only model space itself is scanned: a block reference is one entity.
+bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucketArray* axisBuckets,
+                      const SCalExtents* range, const DnGePoint3d* reference)
+{
+    if (!hasDatabase())
+        return false;
+    bool outOfStorage = false;
+    const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
+        DnDbExtents extents;
+        if (entity->getGeomExtents(extents) != Dn::eOk)
+            return true;
+        ExtentBucket* bucket = nullptr;
+        XOrYBucket* axisBucket = nullptr;
+        switch (kind) {
+        case ScanKind::Buckets:
+            bucket = extentBuckets->findSameSize(extents);
+            break;
+        case ScanKind::InBox:
+            if (range->containsPoint(extents.minPoint(), kRangeMargin)
+                && range->containsPoint(extents.maxPoint(), kRangeMargin))
+                bucket = extentBuckets->findNearSize(extents);
+            break;
+        case ScanKind::OnAxes:
+            axisBucket = axisBuckets->findForBox(extents, *reference);
+            break;
+        }
+        if (!bucket && !axisBucket)
+            return true;
+        const DnDbObjectId id = entity->objectId();
+        if (!id.isValid() || entity->handle().isNull())
+            return true;
+        auto* entry = new MatchEntry();
+        if (!entry) {
+            outOfStorage = true;
+            return false;
+        }
+        entry->setBox(SCalExtents(extents));
+        entry->setHandle(entity->handle());
+        entry->setClassName(HrString(entity->isA()->dxfName()));
+        switch (kind) {
+        case ScanKind::Buckets:
+            bucket->offerToAll(entry);
+            break;
+        case ScanKind::InBox:
+            bucket->offerByClassName(entry);
+            break;
+        case ScanKind::OnAxes:
+            axisBucket->offerByClassName(entry);
+            break;
+        }
+        return true;
+    });
+    return walked && !outOfStorage;
+}

@@ -1,0 +1,516 @@
+// Drawing access: binding, files, model space, entities and symbol tables.
+#include "rules/DbHelp.h"
+
+#include <algorithm>
+
+#include "core/ScoreStringArray.h"
+#include "core/ScoreUtils.h"
+#include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbPolyline.h"
+#include "platform/host/drafteon.h"
+#include "rules/DbHelpWalk.h"
+#include "rules/VkScoreConfigRule.h"
+#include "rules/VkScoreObjectRule.h"
+
+namespace {
+
+constexpr const char* kModelSpaceName = "*Model_Space";
+
+// Kinds of symbol-table score items.
+constexpr int kLayerKind = 10;
+constexpr int kTextStyleKind = 11;
+constexpr int kDimStyleKind = 12;
+constexpr int kLinetypeKind = 13;
+
+// Outline widths: a fortieth of the box's larger side, never thinner than this.
+constexpr double kOutlineWidthDivisor = 40.0;
+constexpr double kMinOutlineWidth = 0.3;
+
+DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind)
+{
+    if (!database)
+        return nullptr;
+    Dn::ErrorStatus status = Dn::eInvalidInput;
+    DnDbSymbolTable* table = nullptr;
+    switch (kind) {
+    case kLayerKind: {
+        DnDbLayerTable* t = nullptr;
+        status = database->getLayerTable(t, DnDb::kForRead);
+        table = t;
+        break;
+    }
+    case kTextStyleKind: {
+        DnDbTextStyleTable* t = nullptr;
+        status = database->getTextStyleTable(t, DnDb::kForRead);
+        table = t;
+        break;
+    }
+    case kDimStyleKind: {
+        DnDbDimStyleTable* t = nullptr;
+        status = database->getDimStyleTable(t, DnDb::kForRead);
+        table = t;
+        break;
+    }
+    case kLinetypeKind: {
+        DnDbLinetypeTable* t = nullptr;
+        status = database->getLinetypeTable(t, DnDb::kForRead);
+        table = t;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    return status == Dn::eOk ? table : nullptr;
+}
+
+// The first record, in table order, whose name equals the given one exactly.
+DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& name)
+{
+    if (name.isEmpty())
+        return DnDbObjectId();
+    DnDbSymbolTable* table = OpenTableOfKind(database, kind);
+    if (!table)
+        return DnDbObjectId();
+    DnDbSymbolTableIterator* it = nullptr;
+    const Dn::ErrorStatus status = table->newIterator(it);
+    table->close();
+    if (status != Dn::eOk || !it)
+        return DnDbObjectId();
+    DnDbObjectId found;
+    for (; !it->done() && found.isNull(); it->step()) {
+        DnDbSymbolTableRecord* record = nullptr;
+        if (it->getRecord(record, DnDb::kForRead) != Dn::eOk)
+            continue;
+        std::string recordName;
+        if (record->getName(recordName) == Dn::eOk && IsSameString(HrString(recordName.c_str()), name))
+            found = record->objectId();
+        record->close();
+    }
+    delete it;
+    return found;
+}
+
+}  // namespace
+
+// ---- walks ----
+
+bool WalkModelSpace(DbHelp& drawing, const std::function<bool(DnDbEntity*)>& visit)
+{
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    if (!space)
+        return false;
+    DnDbBlockTableRecordIterator* it = nullptr;
+    const Dn::ErrorStatus status = space->newIterator(it, true, true);
+    space->close();
+    if (status != Dn::eOk || !it)
+        return false;
+    bool completed = true;
+    for (; !it->done(); it->step()) {
+        DnDbEntity* entity = nullptr;
+        if (it->getEntity(entity, DnDb::kForRead) != Dn::eOk || !entity)
+            continue;
+        const bool goOn = visit(entity);
+        entity->close();
+        if (!goOn) {
+            completed = false;
+            break;
+        }
+    }
+    delete it;
+    return completed;
+}
+
+void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex)
+{
+    const DnGePoint3d& lo = extents.minPoint();
+    const DnGePoint3d& hi = extents.maxPoint();
+    const double corners[5][3] = {
+        {lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}, {lo.x, lo.y, 0}};
+    for (int i = 0; i < 4; ++i)
+        dnedGrDraw(corners[i], corners[i + 1], colourIndex, 0);
+}
+
+// ---- binding and files ----
+
+DbHelp::~DbHelp() { close(); }
+
+bool DbHelp::attachCurrentDocument()
+{
+    close();
+    DnApDocManager* manager = dnDocManagerPtr();
+    DnApDocument* document = manager ? manager->curDocument() : nullptr;
+    if (!document)
+        return false;
+    mDatabase = document->database();
+    mOwned = false;
+    mFileName = document->fileName();
+    return mDatabase != nullptr;
+}
+
+bool DbHelp::createEmpty()
+{
+    close();
+    mDatabase = new DnDbDatabase(true, true);
+    mOwned = true;
+    return true;
+}
+
+bool DbHelp::readDrawing(const HrString& path) { return readInto(path, false); }
+
+bool DbHelp::readDrawingLocked(const HrString& path) { return readInto(path, true); }
+
+bool DbHelp::readInto(const HrString& path, bool lockDocument)
+{
+    if (path.isEmpty())
+        return false;
+    close();
+    auto* database = new DnDbDatabase(false, true);
+    DnApDocManager* manager = lockDocument ? dnDocManagerPtr() : nullptr;
+    DnApDocument* document = manager ? manager->curDocument() : nullptr;
+    if (lockDocument && (!document || !manager->lockDocument(document, kDnWrite))) {
+        delete database;
+        return false;
+    }
+    const bool read = database->readDxfFile(path.text()) == Dn::eOk;
+    if (read) {
+        mDatabase = database;
+        mOwned = true;
+        eraseDuplicateHandles();
+    }
+    const bool unlocked = !lockDocument || manager->unlockDocument(document);
+    if (!read || !unlocked) {
+        mDatabase = nullptr;
+        mOwned = false;
+        delete database;
+        return false;
+    }
+    return true;
+}
+
+bool DbHelp::saveAs(const HrString& path)
+{
+    if (path.isEmpty() || !mDatabase)
+        return false;
+    // The database writes a temporary file beside the target and renames it.
+    return mDatabase->saveAs(path.text()) == Dn::eOk;
+}
+
+void DbHelp::close()
+{
+    if (mOwned)
+        delete mDatabase;
+    mOwned = false;
+    mDatabase = nullptr;
+    mFileName.clear();
+}
+
+HrString DbHelp::fileName() const
+{
+    if (!mDatabase)
+        return HrString();
+    return HrString(mDatabase->fileName().c_str());
+}
+
+// ---- model space and entities ----
+
+DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode)
+{
+    if (!mDatabase)
+        return nullptr;
+    DnDbBlockTable* table = nullptr;
+    if (mDatabase->getBlockTable(table, DnDb::kForRead) != Dn::eOk || !table)
+        return nullptr;
+    DnDbBlockTableRecord* space = nullptr;
+    const DnDb::OpenMode mode = openMode == DnDb::kForWrite ? DnDb::kForWrite : DnDb::kForRead;
+    const Dn::ErrorStatus status = table->getAt(kModelSpaceName, space, mode);
+    table->close();
+    return status == Dn::eOk ? space : nullptr;
+}
+
+bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint)
+{
+    if (!mDatabase)
+        return false;
+    DnGePoint3d lo, hi;
+    bool any = false;
+    const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
+        DnDbExtents box;
+        if (entity->getGeomExtents(box) != Dn::eOk)
+            return true;
+        const DnGePoint3d& a = box.minPoint();
+        const DnGePoint3d& b = box.maxPoint();
+        if (!any) {
+            // The first box sets z for good.
+            lo = a;
+            hi = b;
+            any = true;
+            return true;
+        }
+        lo.x = std::min(lo.x, a.x);
+        lo.y = std::min(lo.y, a.y);
+        hi.x = std::max(hi.x, b.x);
+        hi.y = std::max(hi.y, b.y);
+        return true;
+    });
+    if (!walked || !any || lo.isEqualTo(hi))
+        return false;
+    minPoint = lo;
+    maxPoint = hi;
+    return true;
+}
+
+bool DbHelp::modelSpaceBox(SCalExtents& box)
+{
+    DnGePoint3d lo, hi;
+    if (!modelSpaceExtents(lo, hi))
+        return false;
+    box.setFromExtents(DnDbExtents(lo, hi));
+    return true;
+}
+
+bool DbHelp::extentsOfHandle(const DnDbHandle& handle, DnDbExtents& extents)
+{
+    // Looked up without creating an id: a measurement must not grow the database.
+    const DnDbObjectId id = objectIdOfHandle(handle);
+    if (id.isNull())
+        return false;
+    DnDbEntity* entity = nullptr;
+    if (dnOpenObject(entity, id, DnDb::kForRead) != Dn::eOk || !entity)
+        return false;
+    DnDbExtents box;
+    const bool measured = entity->getGeomExtents(box) == Dn::eOk;
+    entity->close();
+    if (measured)
+        extents = box;
+    return measured;
+}
+
+bool DbHelp::boxOfObject(SCalExtents& box, const DnDbHandle& handle)
+{
+    DnDbExtents extents;
+    if (handle.isNull() || !extentsOfHandle(handle, extents))
+        return false;
+    box.setFromExtents(extents);
+    return true;
+}
+
+bool DbHelp::boxOfObjects(SCalExtents& box, const std::vector<DnDbHandle>& handles)
+{
+    if (handles.empty())
+        return false;
+    DnDbExtents all;
+    for (const DnDbHandle& handle : handles) {
+        DnDbExtents one;
+        if (!handle.isNull() && extentsOfHandle(handle, one))
+            all.addExt(one);
+    }
+    box.setFromExtents(all);
+    return true;
+}
+
+DnDbObjectId DbHelp::objectIdOfHandle(const DnDbHandle& handle) const
+{
+    DnDbObjectId id;
+    if (!mDatabase || mDatabase->getObjectId(id, false, handle) != Dn::eOk)
+        return DnDbObjectId();
+    return id;
+}
+
+DnDbObjectId DbHelp::objectIdOfHandleChecked(const DnDbHandle& handle) const { return objectIdOfHandle(handle); }
+
+DnDbHandle DbHelp::findEntityHandleByBox(const DnDbExtents& extents, VkScoreObjectRule* object)
+{
+    if (!object || !mDatabase)
+        return DnDbHandle();
+    const int32_t kind = object->kind();
+    if (kind != ObjectKind_Entity && kind != ObjectKind_Included && kind != ObjectKind_CentreLine)
+        return DnDbHandle();
+    DnDbHandle found;
+    WalkModelSpace(*this, [&](DnDbEntity* entity) {
+        DnDbExtents box;
+        if (entity->getGeomExtents(box) != Dn::eOk)
+            return true;
+        if (!box.minPoint().isEqualTo(extents.minPoint()) || !box.maxPoint().isEqualTo(extents.maxPoint()))
+            return true;
+        if (!object->isClassOfTag(HrString(entity->isA()->dxfName())))
+            return true;
+        found = entity->handle();
+        return false;
+    });
+    return found;
+}
+
+bool DbHelp::collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>& ids)
+{
+    if (layerName.isEmpty())
+        return false;
+    return WalkModelSpace(*this, [&](DnDbEntity* entity) {
+        if (HrString(entity->layer().c_str()) == layerName)
+            ids.push_back(entity->objectId());
+        return true;
+    });
+}
+
+bool DbHelp::appendToModelSpace(DnDbEntity* entity, DnDbObjectId& id)
+{
+    if (!mDatabase || !entity)
+        return false;
+    DnDbBlockTableRecord* space = openModelSpace(DnDb::kForWrite);
+    if (!space)
+        return false;
+    const Dn::ErrorStatus status = space->appendEntity(id, entity);
+    space->close();
+    return status == Dn::eOk;
+}
+
+void DbHelp::addBoxOutline(const SCalExtents& box, uint16_t colourIndex)
+{
+    const DnGePoint2d corners[5] = {{box.mMin.x, box.mMin.y},
+                                    {box.mMax.x, box.mMin.y},
+                                    {box.mMax.x, box.mMax.y},
+                                    {box.mMin.x, box.mMax.y},
+                                    {box.mMin.x, box.mMin.y}};
+    double width = std::max(box.mWidth, box.mHeight) / kOutlineWidthDivisor;
+    if (width < kMinOutlineWidth)
+        width = kMinOutlineWidth;
+    auto* outline = new DnDbPolyline();
+    for (int i = 0; i < 5; ++i)
+        outline->addVertexAt(i, corners[i], 0.0, width, width);
+    outline->setClosed(true);
+    outline->setColorIndex(colourIndex, true);
+    DnDbObjectId id;
+    if (appendToModelSpace(outline, id))
+        outline->close();
+    else
+        delete outline;
+}
+
+bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle)
+{
+    for (const DnDbHandle& seen : handles) {
+        if (seen == handle)
+            return true;
+    }
+    return false;
+}
+
+void DbHelp::eraseDuplicateHandles()
+{
+    // Exam entities are known by handle: of entities that share one only the
+    // first in model-space order may stay.
+    std::vector<DnDbObjectId> repeated;
+    std::vector<DnDbHandle> seen;
+    WalkModelSpace(*this, [&](DnDbEntity* entity) {
+        const DnDbObjectId id = entity->objectId();
+        if (!id.isValid())
+            return true;
+        if (containsHandle(seen, id.handle()))
+            repeated.push_back(id);
+        else
+            seen.push_back(id.handle());
+        return true;
+    });
+    for (const DnDbObjectId& id : repeated) {
+        DnDbObject* object = nullptr;
+        if (dnOpenObject(object, id, DnDb::kForWrite) == Dn::eOk && object) {
+            object->erase();
+            object->close();
+        }
+    }
+}
+
+// ---- symbol tables and system variables ----
+
+void DbHelp::listSymbolTable(ScoreStringArray& list, int kind)
+{
+    DnDbSymbolTable* table = OpenTableOfKind(mDatabase, kind);
+    if (!table)
+        return;
+    DnDbSymbolTableIterator* it = nullptr;
+    const Dn::ErrorStatus status = table->newIterator(it);
+    table->close();
+    if (status != Dn::eOk || !it)
+        return;
+    for (; !it->done(); it->step()) {
+        DnDbSymbolTableRecord* record = nullptr;
+        if (it->getRecord(record, DnDb::kForRead) != Dn::eOk)
+            continue;
+        std::string name;
+        if (record->getName(name) == Dn::eOk && !name.empty())
+            list.add(HrString(name.c_str()));
+        record->close();
+    }
+    delete it;
+}
+
+DnDbObjectId DbHelp::layerIdByName(const HrString& name) { return RecordIdByName(mDatabase, kLayerKind, name); }
+
+DnDbObjectId DbHelp::linetypeIdByName(const HrString& name)
+{
+    return RecordIdByName(mDatabase, kLinetypeKind, name);
+}
+
+DnDbObjectId DbHelp::textStyleIdByName(const HrString& name)
+{
+    return RecordIdByName(mDatabase, kTextStyleKind, name);
+}
+
+DnDbObjectId DbHelp::dimStyleIdByName(const HrString& name)
+{
+    return RecordIdByName(mDatabase, kDimStyleKind, name);
+}
+
+DnDbObjectId DbHelp::recordIdOfObject(VkScoreObjectRule* object)
+{
+    if (!object)
+        return DnDbObjectId();
+    const HrString name = object->name();
+    if (name.isEmpty())
+        return DnDbObjectId();
+    DnDbSymbolTable* table = OpenTableOfKind(mDatabase, object->kind());
+    if (!table)
+        return DnDbObjectId();
+    DnDbObjectId id;
+    if (table->getAt(name.text(), id, false) != Dn::eOk)
+        id = DnDbObjectId();
+    table->close();
+    return id;
+}
+
+bool DbHelp::getSysVar(const HrString& name, DnResBuf& value)
+{
+    if (!mDatabase || name.isEmpty())
+        return false;
+    DnApDocManager* manager = dnDocManagerPtr();
+    DnApDocument* current = manager ? manager->curDocument() : nullptr;
+    if (!current || current->database() != mDatabase) {
+        // Every exam paper is compared by its own value, not by the active drawing's.
+        DnResBuf own;
+        const Dn::ErrorStatus status = mDatabase->getHeaderVar(name.text(), own);
+        if (status == Dn::eOk) {
+            value = own;
+            return true;
+        }
+        if (status != Dn::eKeyNotFound)
+            return false;
+        // Not a drawing variable: the host's own setting holds for every drawing.
+    }
+    DnResBuf hostValue;
+    if (dnedGetVar(name.text(), &hostValue) != kDnRtNorm)
+        return false;
+    value = hostValue;
+    return true;
+}
+
+// ---- DbSampleHelp ----
+
+bool DbSampleHelp::initConfigRule(VkScoreConfigRule* config)
+{
+    DnGePoint3d lo, hi;
+    if (!config || !hasDatabase() || !modelSpaceExtents(lo, hi))
+        return false;
+    config->setBasePoint(lo);
+    config->setYAxis(DnGePoint3d(lo.x, hi.y, lo.z) - lo);
+    config->setXAxis(DnGePoint3d(hi.x, lo.y, lo.z) - lo);
+    return true;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Drawing access: one object holds one drawing database, either the current
+// document's (not owned) or a drawing file read into a side database it owns,
+// and offers the walks and lookups the rule tree, the matching engine, the
+// commands and the views need. DbSampleHelp sets up the sample's frame;
+// DbExamHelp holds the exam's origin matrices and scans it into match entries.
+#include <cstdint>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/SCalExtents.h"
+#include "platform/db/DnDbCore.h"
+#include "platform/db/DnDbObjectId.h"
+#include "platform/db/DnResBuf.h"
+#include "platform/ge/DnDbExtents.h"
+#include "platform/ge/DnGeMatrix3d.h"
+#include "platform/ge/DnGePoint3d.h"
+
+class DnDbBlockTableRecord;
+class DnDbDatabase;
+class DnDbEntity;
+class ExtentBucketArray;
+class ScoreStringArray;
+class VkScoreConfigRule;
+class VkScoreObjectRule;
+class XOrYBucketArray;
+
+// Draws the outline of the extents as four temporary vectors (z 0); nothing is
+// added to any drawing.
+void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex);
+
+class DbHelp {
+public:
+    DbHelp() = default;
+    virtual ~DbHelp();
+    DbHelp(const DbHelp&) = delete;
+    DbHelp& operator=(const DbHelp&) = delete;
+
+    // ---- binding and files (bind an unbound object only) ----
+    bool hasDatabase() const { return mDatabase != nullptr; }
+    DnDbDatabase* database() const { return mDatabase; }
+    bool isOwned() const { return mOwned; }
+    bool attachCurrentDocument();
+    bool createEmpty();
+    // A drawing file into an owned side database; erases later entities that
+    // repeat an earlier handle. False, and nothing bound, when it cannot be read.
+    bool readDrawing(const HrString& path);
+    // The same while the current document is locked for write.
+    bool readDrawingLocked(const HrString& path);
+    bool saveAs(const HrString& path);
+    void close();
+    // The database's own file name; empty when unbound.
+    HrString fileName() const;
+
+    // ---- model space and entities ----
+    // The caller closes the record; null on failure.
+    DnDbBlockTableRecord* openModelSpace(int openMode);
+    bool modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint);
+    bool modelSpaceBox(SCalExtents& box);
+    bool extentsOfHandle(const DnDbHandle& handle, DnDbExtents& extents);
+    bool boxOfObject(SCalExtents& box, const DnDbHandle& handle);
+    bool boxOfObjects(SCalExtents& box, const std::vector<DnDbHandle>& handles);
+    DnDbObjectId objectIdOfHandle(const DnDbHandle& handle) const;
+    DnDbObjectId objectIdOfHandleChecked(const DnDbHandle& handle) const;
+    // The first model-space entity with exactly this box and the object's class.
+    DnDbHandle findEntityHandleByBox(const DnDbExtents& extents, VkScoreObjectRule* object);
+    DnDbHandle findEntityHandleByBox(VkScoreObjectRule* object, const DnDbExtents& extents)
+    {
+        return findEntityHandleByBox(extents, object);
+    }
+    bool collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>& ids);
+    // Takes the entity over on success; on failure it stays the caller's.
+    bool appendToModelSpace(DnDbEntity* entity, DnDbObjectId& id);
+    // A closed rectangle around the box in model space, its width at least 0.3.
+    void addBoxOutline(const SCalExtents& box, uint16_t colourIndex);
+    void eraseDuplicateHandles();
+    static bool containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle);
+
+    // ---- symbol tables (kinds 10 layers, 11 text styles, 12 dimension styles,
+    // 13 linetypes) and system variables ----
+    void listSymbolTable(ScoreStringArray& list, int kind);
+    DnDbObjectId layerIdByName(const HrString& name);
+    DnDbObjectId linetypeIdByName(const HrString& name);
+    DnDbObjectId textStyleIdByName(const HrString& name);
+    DnDbObjectId dimStyleIdByName(const HrString& name);
+    DnDbObjectId recordIdOfObject(VkScoreObjectRule* object);
+    // The variable of the bound drawing: a side database answers from its own
+    // header; variables a drawing does not hold come from the host.
+    bool getSysVar(const HrString& name, DnResBuf& value);
+
+protected:
+    bool readInto(const HrString& path, bool lockDocument);
+
+private:
+    bool mOwned = false;
+    DnDbDatabase* mDatabase = nullptr;
+    HrString mFileName;
+};
+
+class DbSampleHelp : public DbHelp {
+public:
+    DbSampleHelp() = default;
+    ~DbSampleHelp() override = default;
+
+    // Base point at the lower-left corner of model space, axes along its sides.
+    bool initConfigRule(VkScoreConfigRule* config);
+};
+
+class DbExamHelp : public DbHelp {
+public:
+    DbExamHelp() = default;
+    ~DbExamHelp() override = default;
+
+    bool prepareOriginMatrices();
+    const DnGeMatrix3d& toOriginMatrix() const { return mToOrigin; }
+    const DnGeMatrix3d& fromOriginMatrix() const { return mFromOrigin; }
+
+    // Every model-space entity that finds a bucket becomes a match entry offered
+    // to it. False when model space cannot be walked or no entry can be had.
+    bool scanIntoBuckets(ExtentBucketArray& buckets);
+    // Only entities inside the range grown by 5 units, offered by class.
+    bool scanInBox(ExtentBucketArray& buckets, const SCalExtents& range);
+    bool scanOnAxes(XOrYBucketArray& buckets, const DnGePoint3d& reference);
+
+private:
+    enum class ScanKind { Buckets, InBox, OnAxes };
+    bool scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucketArray* axisBuckets,
+              const SCalExtents* range, const DnGePoint3d* reference);
+
+    DnGeMatrix3d mToOrigin;
+    DnGeMatrix3d mFromOrigin;
+};

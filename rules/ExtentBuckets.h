@@ -1,0 +1,73 @@
+#pragma once
+// Sample objects filed by the size of their boxes (ExtentBucket), or by their
+// offset from a reference point along X or Y (XOrYBucket), so each exam entity
+// is looked up once and handed to the objects that could match it.
+#include <vector>
+
+#include "core/SCalExtents.h"
+#include "platform/ge/DnDbExtents.h"
+#include "platform/ge/DnGePoint3d.h"
+
+class MatchEntry;
+class VkScoreObjectRule;
+
+struct ExtentBucket {
+    // Hand the entry to every object (the first gets it, the others copies),
+    // or only to objects of the entry's DXF class. The bucket takes the entry
+    // over: it is deleted when no object receives it. False for a null entry.
+    bool offerToAll(MatchEntry* entry);
+    bool offerByClassName(MatchEntry* entry);
+
+    SCalExtents box;                       // box of the first object filed
+    std::vector<VkScoreObjectRule*> rules; // not owned
+};
+
+class ExtentBucketArray {
+public:
+    ExtentBucketArray() = default;
+    virtual ~ExtentBucketArray();
+    ExtentBucketArray(const ExtentBucketArray&) = delete;
+    ExtentBucketArray& operator=(const ExtentBucketArray&) = delete;
+
+    // Takes ownership.
+    void append(ExtentBucket* bucket) { mBuckets.push_back(bucket); }
+    int count() const { return static_cast<int>(mBuckets.size()); }
+    ExtentBucket* at(int index) const;
+    void clear();
+
+    // Width and height each closer than the match precision (strict).
+    ExtentBucket* findSameSize(const DnDbExtents& extents) const;
+    // Width and height each differ by at most 10.
+    ExtentBucket* findNearSize(const DnDbExtents& extents) const;
+
+private:
+    std::vector<ExtentBucket*> mBuckets;
+};
+
+struct XOrYBucket {
+    bool offerByClassName(MatchEntry* entry);
+
+    bool horizontal = true; // horizontal lines, offset along Y; else vertical, along X
+    double offset = 0.0;
+    std::vector<VkScoreObjectRule*> rules; // not owned
+};
+
+class XOrYBucketArray {
+public:
+    XOrYBucketArray() = default;
+    virtual ~XOrYBucketArray();
+    XOrYBucketArray(const XOrYBucketArray&) = delete;
+    XOrYBucketArray& operator=(const XOrYBucketArray&) = delete;
+
+    void append(XOrYBucket* bucket) { mBuckets.push_back(bucket); }
+    int count() const { return static_cast<int>(mBuckets.size()); }
+    XOrYBucket* at(int index) const;
+    void clear();
+
+    // The bucket whose line runs through the box's centre (within 0.00001).
+    XOrYBucket* findForBox(const DnDbExtents& extents, const DnGePoint3d& reference) const;
+    XOrYBucket* find(double offset, bool horizontal) const;
+
+private:
+    std::vector<XOrYBucket*> mBuckets;
+};

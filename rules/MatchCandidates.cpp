@@ -1,0 +1,577 @@
+// Entries, groups, the combination tree and the group lists of the matching engine.
+#include "rules/MatchCandidates.h"
+
+#include <deque>
+#include <utility>
+
+#include "core/MemoryPools.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreDrawingRule.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+// ---- pooled storage ----
+
+void* MatchEntry::operator new(std::size_t size) noexcept { return MemoryPools::instance().pool0.alloc(size); }
+void MatchEntry::operator delete(void* block, std::size_t size) noexcept
+{
+    MemoryPools::instance().pool0.free(block, size);
+}
+void* MatchGroup::operator new(std::size_t size) noexcept { return MemoryPools::instance().pool1.alloc(size); }
+void MatchGroup::operator delete(void* block, std::size_t size) noexcept
+{
+    MemoryPools::instance().pool1.free(block, size);
+}
+void* MatchGroupListNode::operator new(std::size_t size) noexcept
+{
+    return MemoryPools::instance().pool2.alloc(size);
+}
+void MatchGroupListNode::operator delete(void* block, std::size_t size) noexcept
+{
+    MemoryPools::instance().pool2.free(block, size);
+}
+void* MatchCombinationNode::operator new(std::size_t size) noexcept
+{
+    return MemoryPools::instance().pool3.alloc(size);
+}
+void MatchCombinationNode::operator delete(void* block, std::size_t size) noexcept
+{
+    MemoryPools::instance().pool3.free(block, size);
+}
+
+// ---- MatchEntry ----
+
+MatchEntry* MatchEntry::clone() const
+{
+    auto* copy = new MatchEntry();
+    if (!copy)
+        return nullptr;
+    copy->mObjectRule = mObjectRule;
+    copy->mHandle = mHandle;
+    copy->mBox = mBox;
+    copy->mClassName = mClassName;
+    return copy;
+}
+
+// ---- MatchGroup ----
+
+MatchGroup::~MatchGroup()
+{
+    mHead = nullptr;
+    mMembers.clear();
+}
+
+bool MatchGroup::containsHandle(const DnDbHandle& handle) const
+{
+    if (handle.isNull())
+        return false;
+    if (mHead && mHead->handle() == handle)
+        return true;
+    for (const MatchEntry* member : mMembers) {
+        if (member && member->handle() == handle)
+            return true;
+    }
+    return false;
+}
+
+MatchEntry* MatchGroup::entryForRule(const VkScoreObjectRule* object) const
+{
+    if (!object)
+        return nullptr;
+    if (mHead && mHead->objectRule() == object)
+        return mHead;
+    for (MatchEntry* member : mMembers) {
+        if (member && member->objectRule() == object)
+            return member;
+    }
+    return nullptr;
+}
+
+DnDbHandle MatchGroup::handleForRule(const VkScoreObjectRule* object) const
+{
+    const MatchEntry* entry = entryForRule(object);
+    return entry ? entry->handle() : DnDbHandle();
+}
+
+namespace {
+
+// Every non-null member handle of `from` is in `in`.
+bool ContainsMembersOf(const MatchGroup& in, const MatchGroup& from)
+{
+    for (const MatchEntry* member : from.members()) {
+        if (member && !in.containsHandle(member->handle()))
+            return false;
+    }
+    return true;
+}
+
+DnDbHandle HeadHandle(const MatchGroup& group)
+{
+    return group.head() ? group.head()->handle() : DnDbHandle();
+}
+
+}  // namespace
+
+int MatchGroup::compare(const MatchGroup* other) const
+{
+    if (!other)
+        return -1;
+    const int a = size();
+    const int b = other->size();
+    if (a < b)
+        return other->containsHandle(HeadHandle(*this)) && ContainsMembersOf(*other, *this) ? 2 : -1;
+    if (a == b)
+        return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*other, *this) ? 0 : -1;
+    return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*this, *other) ? 1 : -1;
+}
+
+void MatchGroup::computeCentre()
+{
+    VkScoreObjectRule* headObject = mHead ? mHead->objectRule() : nullptr;
+    ScoreRuleBase* parent = headObject ? headObject->parent() : nullptr;
+    if (!parent || parent->ruleKind() != Rule_ScoreDrawing)
+        return;
+    auto* drawing = static_cast<VkScoreDrawingRule*>(parent);
+    if (drawing->objectRules().empty())
+        return;
+
+    DnDbExtents whole;
+    for (VkScoreObjectRule* object : drawing->objectRules()) {
+        if (object)
+            whole.addExt(object->entityExtents());
+    }
+    DnDbExtents sample = headObject->entityExtents();
+    DnDbExtents exam = mHead->box().toExtents();
+    for (MatchEntry* member : mMembers) {
+        if (!member || !member->objectRule())
+            continue;
+        sample.addExt(member->objectRule()->entityExtents());
+        exam.addExt(member->box().toExtents());
+    }
+    const DnGeVector3d dmin = whole.minPoint() - sample.minPoint();
+    const DnGeVector3d dmax = whole.maxPoint() - sample.maxPoint();
+    const DnGePoint3d lo = exam.minPoint() + dmin;
+    const DnGePoint3d hi = exam.maxPoint() + dmax;
+    mCentre.set((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    mBox.setFromExtents(exam);
+}
+
+void MatchGroup::removeDuplicateMembers()
+{
+    if (!mHead)
+        return;
+    for (size_t i = 0; i < mMembers.size();) {
+        MatchEntry* member = mMembers[i];
+        if (!member) {
+            mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (member->handle() != mHead->handle()) {
+            ++i;
+            continue;
+        }
+        // A second entry of the head's entity: its object's later entries go too.
+        const VkScoreObjectRule* object = member->objectRule();
+        mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!object)
+            continue;
+        for (size_t j = i; j < mMembers.size();) {
+            if (mMembers[j] && mMembers[j]->objectRule() == object)
+                mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(j));
+            else
+                ++j;
+        }
+    }
+}
+
+MatchGroup* MatchGroup::clone() const
+{
+    auto* copy = new MatchGroup(mHead);
+    if (!copy)
+        return nullptr;
+    copy->mMembers = mMembers;
+    copy->mBox = mBox;
+    copy->mCentre = mCentre;
+    return copy;
+}
+
+void MatchGroup::assign(const MatchGroup& other)
+{
+    if (&other == this)
+        return;
+    mHead = other.mHead;
+    mCentre = other.mCentre;
+    mBox = other.mBox;
+    mMembers.clear();
+    for (MatchEntry* member : other.mMembers) {
+        if (member)
+            mMembers.push_back(member);
+    }
+}
+
+// ---- relation tests of a score item ----
+
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector, int32_t code)
+{
+    if (!a || !b)
+        return false;
+    ScoreTopoBase relation;
+    relation.setFromPoints(a->box().mCentre, b->box().mCentre);
+    return relation.vector().equals(vector) && relation.directionCode() == code;
+}
+
+bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b)
+{
+    if (!item || !a || !b || !a->objectRule() || !b->objectRule() || !item->objectTopology())
+        return false;
+    const ScoreTopoBase* relation = item->objectTopology()->findRelation(
+        TopologyKeyOfHandle(a->objectRule()->handle()), TopologyKeyOfHandle(b->objectRule()->handle()));
+    return relation && ItemRelationHoldsWith(a, b, relation->vector(), relation->directionCode());
+}
+
+// ---- combination tree ----
+
+namespace {
+
+bool Compatible(const MatchEntry* a, const MatchEntry* b)
+{
+    if (!a || !b || a->objectRule() == b->objectRule() || a->handle() == b->handle())
+        return false;
+    ScoreRuleBase* drawing = a->objectRule() ? a->objectRule()->parent() : nullptr;
+    if (!drawing || drawing->ruleKind() != Rule_ScoreDrawing)
+        return false;
+    ScoreRuleBase* item = drawing->parent();
+    if (!item || item->ruleKind() != Rule_Score)
+        return false;
+    return ItemRelationHolds(static_cast<VkScoreRule*>(item), a, b);
+}
+
+void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*>& leaves)
+{
+    if (node->mChildren.empty()) {
+        leaves.push_back(node);
+        return;
+    }
+    for (MatchCombinationNode* child : node->mChildren)
+        CollectLeaves(child, leaves);
+}
+
+}  // namespace
+
+MatchCombinationNode::~MatchCombinationNode()
+{
+    for (MatchCombinationNode* child : mChildren)
+        delete child;
+}
+
+bool MatchCombinationTree::add(MatchEntry* entry)
+{
+    if (!mRoot) {
+        mRoot = new MatchCombinationNode(entry, nullptr);
+        return mRoot != nullptr;
+    }
+    bool placed = false;
+    std::deque<MatchCombinationNode*> queue{mRoot};
+    while (!queue.empty()) {
+        MatchCombinationNode* node = queue.front();
+        queue.pop_front();
+        if (!Compatible(node->mEntry, entry))
+            continue;
+        if (!node->mChildren.empty()) {
+            queue.insert(queue.end(), node->mChildren.begin(), node->mChildren.end());
+            continue;
+        }
+        auto* leaf = new MatchCombinationNode(entry, node);
+        if (!leaf)
+            return false;
+        node->mChildren.push_back(leaf);
+        placed = true;
+    }
+    if (!placed) {
+        auto* leaf = new MatchCombinationNode(entry, mRoot);
+        if (!leaf)
+            return false;
+        mRoot->mChildren.push_back(leaf);
+    }
+    return true;
+}
+
+void MatchCombinationTree::emitGroups(MatchGroupList& list)
+{
+    if (mRoot) {
+        std::vector<MatchCombinationNode*> leaves;
+        CollectLeaves(mRoot, leaves);
+        for (MatchCombinationNode* leaf : leaves) {
+            if (!leaf->mEntry)
+                continue;
+            auto* group = new MatchGroup(leaf->mEntry);
+            if (!group)
+                break;
+            for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
+                group->addMember(up->mEntry);
+            group->removeDuplicateMembers();
+            if (!list.addUnlessSubsumed(group))
+                delete group;
+        }
+    }
+    clear();
+}
+
+void MatchCombinationTree::clear()
+{
+    delete mRoot;
+    mRoot = nullptr;
+}
+
+// ---- MatchGroupList ----
+
+MatchGroupListNode::~MatchGroupListNode() { delete mGroup; }
+
+bool MatchGroupList::append(MatchGroup* group)
+{
+    if (!group)
+        return true;
+    auto* node = new MatchGroupListNode();
+    if (!node)
+        return false;
+    node->mGroup = group;
+    node->mPrev = mLast;
+    if (mLast)
+        mLast->mNext = node;
+    else
+        mFirst = node;
+    mLast = node;
+    ++mCount;
+    return true;
+}
+
+void MatchGroupList::remove(MatchGroupListNode* node)
+{
+    if (node->mPrev)
+        node->mPrev->mNext = node->mNext;
+    else
+        mFirst = node->mNext;
+    if (node->mNext)
+        node->mNext->mPrev = node->mPrev;
+    else
+        mLast = node->mPrev;
+    --mCount;
+    delete node;
+}
+
+MatchGroup* MatchGroupList::popBack()
+{
+    if (!mLast)
+        return nullptr;
+    MatchGroup* group = mLast->mGroup;
+    mLast->mGroup = nullptr;
+    remove(mLast);
+    return group;
+}
+
+void MatchGroupList::clear()
+{
+    while (mLast)
+        remove(mLast);
+}
+
+bool MatchGroupList::containsHandleOf(const MatchEntry* entry) const
+{
+    if (!entry)
+        return false;
+    for (const MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+        if (node->mGroup && node->mGroup->containsHandle(entry->handle()))
+            return true;
+    }
+    return false;
+}
+
+bool MatchGroupList::addUnlessSubsumed(MatchGroup* group)
+{
+    if (!group)
+        return true;
+    if (group->hasNoHead())
+        return false;
+    for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+        const int relation = node->mGroup ? node->mGroup->compare(group) : -1;
+        if (relation == 0 || relation == 1)
+            return false;
+        if (relation == 2) {
+            remove(node);
+            break;
+        }
+    }
+    return append(group);
+}
+
+void MatchGroupList::resolve()
+{
+    cleanMembers();
+    splitConflicts();
+    removeSubsumed();
+}
+
+void MatchGroupList::cleanMembers()
+{
+    for (MatchGroupListNode* node = mFirst; node;) {
+        MatchGroupListNode* next = node->mNext;
+        if (!node->mGroup)
+            remove(node);
+        else
+            node->mGroup->removeDuplicateMembers();
+        node = next;
+    }
+}
+
+void MatchGroupList::splitConflicts()
+{
+    MatchGroupList split;
+    while (MatchGroup* group = popBack()) {
+        if (split.containsHandleOf(group->head())) {
+            delete group;
+            continue;
+        }
+        MatchCombinationTree tree;
+        bool stored = tree.add(group->head());
+        for (MatchEntry* member : group->members()) {
+            if (stored)
+                stored = tree.add(member);
+        }
+        delete group;
+        tree.emitGroups(split);
+    }
+    // Back in reverse order of the split list; the nodes move as they are.
+    while (MatchGroupListNode* node = split.mLast) {
+        split.mLast = node->mPrev;
+        if (split.mLast)
+            split.mLast->mNext = nullptr;
+        else
+            split.mFirst = nullptr;
+        --split.mCount;
+        node->mPrev = mLast;
+        node->mNext = nullptr;
+        if (mLast)
+            mLast->mNext = node;
+        else
+            mFirst = node;
+        mLast = node;
+        ++mCount;
+    }
+}
+
+void MatchGroupList::sortBySize()
+{
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (MatchGroupListNode* node = mFirst; node && node->mNext; node = node->mNext) {
+            if (node->mGroup->size() < node->mNext->mGroup->size()) {
+                std::swap(node->mGroup, node->mNext->mGroup);
+                swapped = true;
+            }
+        }
+    }
+}
+
+void MatchGroupList::removeSubsumed()
+{
+    for (MatchGroupListNode* node = mFirst; node;) {
+        MatchGroupListNode* next = node->mNext;
+        if (!node->mGroup || node->mGroup->hasNoHead())
+            remove(node);
+        node = next;
+    }
+    sortBySize();
+    for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
+        for (MatchGroupListNode* r = p->mNext; r;) {
+            MatchGroupListNode* next = r->mNext;
+            const int relation = p->mGroup->compare(r->mGroup);
+            if (relation == 2)
+                p->mGroup->assign(*r->mGroup);
+            if (relation != -1)
+                remove(r);
+            r = next;
+        }
+    }
+}
+
+// ---- MatchCandidateList ----
+
+MatchCandidateList::~MatchCandidateList() { deleteAll(); }
+
+void MatchCandidateList::append(MatchGroup* group)
+{
+    if (group)
+        mGroups.push_back(group);
+}
+
+MatchGroup* MatchCandidateList::at(int index) const
+{
+    return index >= 0 && index < count() ? mGroups[static_cast<size_t>(index)] : nullptr;
+}
+
+void MatchCandidateList::setAt(int index, MatchGroup* group)
+{
+    if (index >= 0 && index < count())
+        mGroups[static_cast<size_t>(index)] = group;
+}
+
+void MatchCandidateList::removeAt(int index)
+{
+    if (index >= 0 && index < count())
+        mGroups.erase(mGroups.begin() + index);
+}
+
+void MatchCandidateList::deleteAll()
+{
+    for (MatchGroup* group : mGroups)
+        delete group;
+    mGroups.clear();
+}
+
+MatchCandidateList* MatchCandidateList::clone() const
+{
+    auto* copy = new MatchCandidateList();
+    for (const MatchGroup* group : mGroups) {
+        MatchGroup* twin = group ? group->clone() : nullptr;
+        if (group && !twin) {
+            delete copy;
+            return nullptr;
+        }
+        copy->mGroups.push_back(twin);
+    }
+    return copy;
+}
+
+void MatchCandidateList::sortBySize()
+{
+    auto sizeOf = [](const MatchGroup* group) { return group ? group->size() : 0; };
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < mGroups.size(); ++i) {
+            if (sizeOf(mGroups[i]) < sizeOf(mGroups[i + 1])) {
+                std::swap(mGroups[i], mGroups[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+void MatchCandidateList::removeSubsumed()
+{
+    sortBySize();
+    for (size_t i = 0; i < mGroups.size(); ++i) {
+        MatchGroup* p = mGroups[i];
+        for (size_t j = i + 1; j < mGroups.size();) {
+            MatchGroup* q = mGroups[j];
+            const int relation = p ? p->compare(q) : -1;
+            if (relation == -1) {
+                ++j;
+                continue;
+            }
+            if (relation == 2)
+                p->assign(*q);
+            mGroups.erase(mGroups.begin() + static_cast<std::ptrdiff_t>(j));
+            delete q;
+        }
+    }
+}

@@ -1,0 +1,216 @@
+#pragma once
+// Working records of the matching engine: an exam entity offered to a sample
+// object (MatchEntry), candidate assignments for a score item (MatchGroup), the
+// tree that splits inconsistent groups, and the lists groups pass through.
+// Entries, groups and nodes come from their own fixed-size pools; a pool that
+// runs dry makes `new` give null.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/SCalExtents.h"
+#include "platform/db/DnDbCore.h"
+#include "platform/ge/DnGePoint3d.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/ToleranceVector.h"
+
+class VkScoreObjectRule;
+class VkScoreRule;
+class MatchGroupList;
+
+// One exam entity handed to one object; owned by that object's candidate array.
+class MatchEntry {
+public:
+    MatchEntry() = default;
+    MatchEntry(const MatchEntry&) = delete;
+    MatchEntry& operator=(const MatchEntry&) = delete;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    // Same object, handle, box and class name; null when no storage is left.
+    MatchEntry* clone() const;
+
+    VkScoreObjectRule* objectRule() const { return mObjectRule; }
+    void setObjectRule(VkScoreObjectRule* object) { mObjectRule = object; }
+    const DnDbHandle& handle() const { return mHandle; }
+    void setHandle(const DnDbHandle& handle) { mHandle = handle; }
+    const SCalExtents& box() const { return mBox; }
+    void setBox(const SCalExtents& box) { mBox = box; }
+    const HrString& className() const { return mClassName; }
+    void setClassName(const HrString& name) { mClassName = name; }
+
+private:
+    VkScoreObjectRule* mObjectRule = nullptr;
+    DnDbHandle mHandle;
+    SCalExtents mBox;
+    HrString mClassName;
+};
+
+// A candidate assignment for one score item: a head entry and member entries of
+// other objects of the item. It points to entries and owns none. Its size is
+// the number of members.
+class MatchGroup {
+public:
+    MatchGroup() = default;
+    explicit MatchGroup(MatchEntry* head) : mHead(head) {}
+    ~MatchGroup();
+    MatchGroup(const MatchGroup&) = delete;
+    MatchGroup& operator=(const MatchGroup&) = delete;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    MatchEntry* head() const { return mHead; }
+    void setHead(MatchEntry* head) { mHead = head; }
+    void addMember(MatchEntry* entry) { mMembers.push_back(entry); }
+    std::vector<MatchEntry*>& members() { return mMembers; }
+    const std::vector<MatchEntry*>& members() const { return mMembers; }
+    int size() const { return static_cast<int>(mMembers.size()); }
+    bool hasNoHead() const { return mHead == nullptr; }
+    bool hasNoMembers() const { return size() < 1; }
+
+    // Exam handles only, head or members; false for the null handle.
+    bool containsHandle(const DnDbHandle& handle) const;
+    // The group's entry for the object (head first), or null / the null handle.
+    MatchEntry* entryForRule(const VkScoreObjectRule* object) const;
+    DnDbHandle handleForRule(const VkScoreObjectRule* object) const;
+
+    // -1 unrelated (or null), 0 equal, 1 this contains the other, 2 this lies in the other.
+    int compare(const MatchGroup* other) const;
+    // Estimates where the centre of the whole item lies in the exam drawing.
+    void computeCentre();
+    // Drops null members, members with the head's handle and every later member
+    // of the object such a member belonged to.
+    void removeDuplicateMembers();
+
+    // Same head, box, centre and member pointers; null when no storage is left.
+    MatchGroup* clone() const;
+    // Takes the other's head, centre, box and non-null members.
+    void assign(const MatchGroup& other);
+
+    const SCalExtents& box() const { return mBox; }
+    const DnGePoint3d& centre() const { return mCentre; }
+
+private:
+    MatchEntry* mHead = nullptr;
+    std::vector<MatchEntry*> mMembers;
+    SCalExtents mBox;
+    DnGePoint3d mCentre;
+};
+
+class MatchCombinationNode {
+public:
+    explicit MatchCombinationNode(MatchEntry* entry, MatchCombinationNode* parent) : mEntry(entry), mParent(parent) {}
+    ~MatchCombinationNode();  // children first
+    MatchCombinationNode(const MatchCombinationNode&) = delete;
+    MatchCombinationNode& operator=(const MatchCombinationNode&) = delete;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    MatchEntry* mEntry;
+    MatchCombinationNode* mParent;
+    std::vector<MatchCombinationNode*> mChildren;
+};
+
+// Splits one group whose entries are not all mutually consistent into groups
+// that are: every path from the root to a leaf is a chain of compatible entries.
+class MatchCombinationTree {
+public:
+    MatchCombinationTree() = default;
+    ~MatchCombinationTree() { clear(); }
+    MatchCombinationTree(const MatchCombinationTree&) = delete;
+    MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
+
+    // False only when storage runs out.
+    bool add(MatchEntry* entry);
+    // One group per leaf (head the leaf, members its ancestors upwards), offered
+    // to the list; the tree is cleared afterwards.
+    void emitGroups(MatchGroupList& list);
+    // Destroys the nodes; the entries are not touched.
+    void clear();
+    const MatchCombinationNode* root() const { return mRoot; }
+
+private:
+    MatchCombinationNode* mRoot = nullptr;
+};
+
+struct MatchGroupListNode {
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+    ~MatchGroupListNode();  // deletes its group unless detached
+
+    MatchGroupListNode* mPrev = nullptr;
+    MatchGroupListNode* mNext = nullptr;
+    MatchGroup* mGroup = nullptr;
+};
+
+// A linked list of owned groups, used while an item's groups are resolved.
+class MatchGroupList {
+public:
+    MatchGroupList() = default;
+    ~MatchGroupList() { clear(); }
+    MatchGroupList(const MatchGroupList&) = delete;
+    MatchGroupList& operator=(const MatchGroupList&) = delete;
+
+    int count() const { return mCount; }
+    const MatchGroupListNode* first() const { return mFirst; }
+    // Takes ownership; null is ignored. False only when no node can be had
+    // (the group stays the caller's).
+    bool append(MatchGroup* group);
+    // Detaches the last group (null when empty); the caller owns it.
+    MatchGroup* popBack();
+    void clear();
+    bool containsHandleOf(const MatchEntry* entry) const;
+    // False (the caller keeps the group) when a listed group equals or contains it;
+    // a listed group that lies inside it is replaced.
+    bool addUnlessSubsumed(MatchGroup* group);
+
+    void resolve();
+    void cleanMembers();
+    void splitConflicts();
+    void removeSubsumed();
+    void sortBySize();
+
+private:
+    void remove(MatchGroupListNode* node);
+
+    int32_t mCount = 0;
+    MatchGroupListNode* mFirst = nullptr;
+    MatchGroupListNode* mLast = nullptr;
+};
+
+// The owning list of a score item's candidate groups, largest first.
+class MatchCandidateList {
+public:
+    MatchCandidateList() = default;
+    virtual ~MatchCandidateList();
+    MatchCandidateList(const MatchCandidateList&) = delete;
+    MatchCandidateList& operator=(const MatchCandidateList&) = delete;
+
+    int count() const { return static_cast<int>(mGroups.size()); }
+    void append(MatchGroup* group);
+    MatchGroup* at(int index) const;
+    MatchGroup* firstGroup() const { return at(0); }
+    // Neither deletes the group it replaces or removes.
+    void setAt(int index, MatchGroup* group);
+    void removeAt(int index);
+    void detachAll() { mGroups.clear(); }
+    void deleteAll();
+    // A copy of every group in order, or null when storage runs out.
+    MatchCandidateList* clone() const;
+    // Stable: groups of equal size keep their order.
+    void sortBySize();
+    void removeSubsumed();
+
+private:
+    std::vector<MatchGroup*> mGroups;
+};
+
+// The relation tests of a score item on two entries. With: the relation from
+// the centre of a's exam box to that of b's has vector V and code C. Without:
+// against the relation the item stores for the two objects (either order).
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector, int32_t code);
+bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);

@@ -1,0 +1,195 @@
+#pragma once
+// Topology relations: how one point lies relative to another, and the two-level
+// maps that keep them between the objects of an item (keyed by the low word of
+// the sample entities' handles) and between the items of a sample (by name).
+#include <cstdint>
+#include <map>
+
+#include "core/HrString.h"
+#include "platform/db/DnDbCore.h"
+#include "platform/ge/DnDbExtents.h"
+#include "platform/ge/DnGePoint3d.h"
+#include "rules/ToleranceVector.h"
+// Callers that build relations from objects' boxes need the whole object.
+#include "rules/VkScoreObjectRule.h"
+
+class VkScoreRuleFiler;
+
+// Terms of the direction code, one per axis: level, positive, negative.
+enum : int32_t {
+    TopoDir_XLevel = 1,
+    TopoDir_YLevel = 2,
+    TopoDir_ZLevel = 4,
+    TopoDir_XPositive = 8,
+    TopoDir_XNegative = 16,
+    TopoDir_YPositive = 32,
+    TopoDir_YNegative = 64,
+    TopoDir_ZPositive = 128,
+    TopoDir_ZNegative = 256,
+};
+
+// The direction code of a difference vector; |d| < 0.0001 counts as level.
+int32_t TopologyDirectionCode(double dx, double dy, double dz);
+
+// Midpoint of the box; the origin when max.x < min.x.
+DnGePoint3d extentsCentre(const DnDbExtents& extents);
+
+// The key of an object in its item's relations: the low word of its sample handle.
+inline uint32_t TopologyKeyOfHandle(const DnDbHandle& handle)
+{
+    return static_cast<uint32_t>(handle.value() & 0xFFFFFFFFu);
+}
+
+class ScoreTopoBase {
+public:
+    ScoreTopoBase() = default;
+    virtual ~ScoreTopoBase() = default;
+    ScoreTopoBase(const ScoreTopoBase&) = delete;
+    ScoreTopoBase& operator=(const ScoreTopoBase&) = delete;
+
+    virtual void copy(const ScoreTopoBase& other);
+    // Stores both points, the vector first - second (active) and its code.
+    virtual void setFromPoints(const DnGePoint3d& first, const DnGePoint3d& second);
+    virtual bool write(VkScoreRuleFiler* filer) const;
+    // Takes every value as stored; the code is not recomputed.
+    virtual bool read(VkScoreRuleFiler* filer);
+
+    // A fresh vector from the stored points (active again); the code stays.
+    const ToleranceVector& updateVector();
+
+    const ToleranceVector& vector() const { return mVector; }
+    bool isRemoved() const { return mVector.isRemoved(); }
+    void setRemoved(bool removed) { mVector.setRemoved(removed); }
+    int32_t directionCode() const { return mDirectionCode; }
+    DnGePoint3d firstPoint() const { return mFirst; }
+    DnGePoint3d secondPoint() const { return mSecond; }
+
+private:
+    ToleranceVector mVector;
+    int32_t mDirectionCode = 0;
+    DnGePoint3d mFirst;
+    DnGePoint3d mSecond;
+};
+
+// Inner map of object relations: second key -> owned relation.
+class TopoMap {
+public:
+    TopoMap() = default;
+    virtual ~TopoMap();
+    TopoMap(const TopoMap&) = delete;
+    TopoMap& operator=(const TopoMap&) = delete;
+
+    virtual bool write(VkScoreRuleFiler* filer) const;
+    virtual bool read(VkScoreRuleFiler* filer);
+    void clear();
+    TopoMap* clone() const;
+
+    std::map<uint32_t, ScoreTopoBase*>& entries() { return mEntries; }
+    const std::map<uint32_t, ScoreTopoBase*>& entries() const { return mEntries; }
+
+private:
+    std::map<uint32_t, ScoreTopoBase*> mEntries;
+};
+
+// Inner map of item relations: second item name -> owned relation.
+class KeyTopoMap {
+public:
+    KeyTopoMap() = default;
+    virtual ~KeyTopoMap();
+    KeyTopoMap(const KeyTopoMap&) = delete;
+    KeyTopoMap& operator=(const KeyTopoMap&) = delete;
+
+    virtual bool write(VkScoreRuleFiler* filer) const;
+    virtual bool read(VkScoreRuleFiler* filer);
+    void clear();
+    KeyTopoMap* clone() const;
+
+    std::map<HrString, ScoreTopoBase*>& entries() { return mEntries; }
+    const std::map<HrString, ScoreTopoBase*>& entries() const { return mEntries; }
+
+private:
+    std::map<HrString, ScoreTopoBase*> mEntries;
+};
+
+// The relations between the objects of one score item.
+class ScoreTopologyMap {
+public:
+    ScoreTopologyMap() = default;
+    virtual ~ScoreTopologyMap();
+    ScoreTopologyMap(const ScoreTopologyMap&) = delete;
+    ScoreTopologyMap& operator=(const ScoreTopologyMap&) = delete;
+
+    virtual void copyFrom(const ScoreTopologyMap& other);
+    virtual bool write(VkScoreRuleFiler* filer) const;
+    virtual bool read(VkScoreRuleFiler* filer);
+
+    // True: the map owns the relation. False (null relation, or (a, b) already
+    // stored): it stays the caller's.
+    bool addRelation(uint32_t a, uint32_t b, ScoreTopoBase* relation);
+    // (a, b), else (b, a) as stored; null when neither exists.
+    ScoreTopoBase* findRelation(uint32_t a, uint32_t b) const;
+    void clear();
+
+    const std::map<uint32_t, TopoMap*>& entries() const { return mEntries; }
+
+private:
+    std::map<uint32_t, TopoMap*> mEntries;
+};
+
+// The relations between the score items of a sample, by item name.
+class ScoreKeyTopologyMap {
+public:
+    ScoreKeyTopologyMap() = default;
+    virtual ~ScoreKeyTopologyMap();
+    ScoreKeyTopologyMap(const ScoreKeyTopologyMap&) = delete;
+    ScoreKeyTopologyMap& operator=(const ScoreKeyTopologyMap&) = delete;
+
+    virtual void copyFrom(const ScoreKeyTopologyMap& other);
+    virtual bool write(VkScoreRuleFiler* filer) const;
+    virtual bool read(VkScoreRuleFiler* filer);
+
+    // As ScoreTopologyMap::addRelation; empty names are refused.
+    bool addRelation(const HrString& a, const HrString& b, ScoreTopoBase* relation);
+    ScoreTopoBase* findRelation(const HrString& a, const HrString& b) const;
+    void clear();
+
+    // Marks the pair's relation removed; the record stays.
+    void removeRelation(const HrString& a, const HrString& b);
+    bool isRelationActive(const HrString& a, const HrString& b) const;
+    // Together erase every relation of an item; call both, in this order.
+    void removeItemAsFirst(const HrString& name);
+    void removeItemAsSecond(const HrString& name);
+    // Together move every relation of an item to a new name; call both, in this order.
+    void renameFirst(const HrString& oldName, const HrString& newName);
+    void renameSecond(const HrString& oldName, const HrString& newName);
+
+    const std::map<HrString, KeyTopoMap*>& entries() const { return mEntries; }
+
+private:
+    std::map<HrString, KeyTopoMap*> mEntries;
+};
+
+// Walks every relation of a ScoreKeyTopologyMap by first, then second name.
+class ScoreKeyTopologyIterator {
+public:
+    ScoreKeyTopologyIterator() = default;
+    explicit ScoreKeyTopologyIterator(const ScoreKeyTopologyMap* map) { start(map); }
+    ~ScoreKeyTopologyIterator();
+    ScoreKeyTopologyIterator(const ScoreKeyTopologyIterator&) = delete;
+    ScoreKeyTopologyIterator& operator=(const ScoreKeyTopologyIterator&) = delete;
+
+    void start(const ScoreKeyTopologyMap* map);
+    bool atEnd() const;
+    void next();
+    HrString firstName() const;
+    HrString secondName() const;
+    bool isActive() const;
+
+private:
+    void settle();
+
+    const ScoreKeyTopologyMap* mMap = nullptr;
+    std::map<HrString, KeyTopoMap*>::const_iterator mOuter;
+    std::map<HrString, ScoreTopoBase*>::const_iterator mInner;
+    bool mValid = false;
+};

@@ -1,0 +1,458 @@
+// Drawing access on real drawings: reading, model-space extents, lookups,
+// outlines, the exam scans, and the host's current document.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ScoreStringArray.h"
+#include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbPolyline.h"
+#include "platform/host/DnHost.h"
+#include "platform/host/drafteon.h"
+#include "rules/DbHelp.h"
+#include "rules/DbHelpWalk.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+#include "rules/VkScoreConfigRule.h"
+#include "rules/VkScoreObjectRule.h"
+
+namespace {
+
+std::string Data(const char* name) { return std::string(ORV_TEST_DATA_DIR) + "/" + name; }
+
+HrString DataPath(const char* name) { return HrString(Data(name).c_str()); }
+
+DnDbObjectId OnLayer(DbHelp& drawing, const char* layer, size_t index = 0)
+{
+    std::vector<DnDbObjectId> ids;
+    drawing.collectByLayer(layer, ids);
+    return index < ids.size() ? ids[index] : DnDbObjectId();
+}
+
+std::vector<DnDbObjectId> ModelSpace(DbHelp& drawing)
+{
+    std::vector<DnDbObjectId> ids;
+    WalkModelSpace(drawing, [&](DnDbEntity* entity) {
+        ids.push_back(entity->objectId());
+        return true;
+    });
+    return ids;
+}
+
+TEST(MatchDrawing, ReadRefusalsLeaveTheObjectUnbound)
+{
+    const std::string notDrawing = std::filesystem::temp_directory_path() / "orv_match_not_a_drawing.dxf";
+    std::ofstream(notDrawing) << "this is no drawing\n";
+    const struct {
+        const char* name;
+        HrString path;
+    } cases[] = {
+        {"empty path", HrString()},
+        {"missing file", DataPath("match_missing.dxf")},
+        {"not a drawing", HrString(notDrawing.c_str())},
+    };
+    for (const auto& c : cases) {
+        DbHelp drawing;
+        EXPECT_FALSE(drawing.readDrawing(c.path)) << c.name;
+        EXPECT_FALSE(drawing.hasDatabase()) << c.name;
+        EXPECT_TRUE(drawing.fileName().isEmpty()) << c.name;
+    }
+    std::filesystem::remove(notDrawing);
+
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
+    EXPECT_TRUE(drawing.isOwned());
+    EXPECT_EQ(std::string(drawing.fileName().text()), Data("match_exam.dxf"));
+    drawing.close();
+    EXPECT_FALSE(drawing.hasDatabase());
+}
+
+TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity)
+{
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.readDrawing(DataPath("match_duplicate.dxf")));
+    EXPECT_EQ(ModelSpace(drawing).size(), 2u);
+    EXPECT_TRUE(OnLayer(drawing, "first").isValid());
+    EXPECT_TRUE(OnLayer(drawing, "second").isValid());
+    EXPECT_TRUE(OnLayer(drawing, "third").isNull());
+}
+
+TEST(MatchDrawing, ModelSpaceExtents)
+{
+    const struct {
+        const char* file;
+        bool ok;
+        DnGePoint3d min, max;
+    } cases[] = {
+        // z of both corners is that of the first entity.
+        {"match_elevations.dxf", true, {-4, 0, 2}, {10, 9, 2}},
+        {"match_sample.dxf", true, {2, 3, 0}, {12, 8, 0}},
+        {"match_point.dxf", false, {}, {}},
+        {"match_empty.dxf", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        DbHelp drawing;
+        ASSERT_TRUE(drawing.readDrawing(DataPath(c.file))) << c.file;
+        DnGePoint3d lo(-1, -1, -1), hi(-1, -1, -1);
+        EXPECT_EQ(drawing.modelSpaceExtents(lo, hi), c.ok) << c.file;
+        SCalExtents box;
+        EXPECT_EQ(drawing.modelSpaceBox(box), c.ok) << c.file;
+        if (!c.ok)
+            continue;
+        EXPECT_TRUE(lo.isEqualTo(c.min)) << c.file << " " << lo.x << "," << lo.y << "," << lo.z;
+        EXPECT_TRUE(hi.isEqualTo(c.max)) << c.file << " " << hi.x << "," << hi.y << "," << hi.z;
+        EXPECT_DOUBLE_EQ(box.mWidth, c.max.x - c.min.x) << c.file;
+    }
+    DbHelp unbound;
+    DnGePoint3d lo, hi;
+    EXPECT_FALSE(unbound.modelSpaceExtents(lo, hi));
+}
+
+TEST(MatchDrawing, SampleFrameFromModelSpace)
+{
+    DbSampleHelp sample;
+    VkScoreConfigRule config;
+    EXPECT_FALSE(sample.initConfigRule(&config));
+    ASSERT_TRUE(sample.readDrawing(DataPath("match_sample.dxf")));
+    EXPECT_FALSE(sample.initConfigRule(nullptr));
+    ASSERT_TRUE(sample.initConfigRule(&config));
+    EXPECT_TRUE(config.basePoint().isEqualTo({2, 3, 0}));
+    EXPECT_TRUE(config.yAxis().isEqualTo({0, 5, 0}));
+    EXPECT_TRUE(config.xAxis().isEqualTo({10, 0, 0}));
+
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(DataPath("match_sample.dxf")));
+    ASSERT_TRUE(exam.prepareOriginMatrices());
+    DnGePoint3d corner(2, 3, 0);
+    corner.transformBy(exam.toOriginMatrix());
+    EXPECT_TRUE(corner.isEqualTo({0, 0, 0}));
+    corner.transformBy(exam.fromOriginMatrix());
+    EXPECT_TRUE(corner.isEqualTo({2, 3, 0}));
+}
+
+TEST(MatchDrawing, SymbolTableLookupsAreExact)
+{
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
+    using Lookup = DnDbObjectId (DbHelp::*)(const HrString&);
+    const struct {
+        const char* name;
+        Lookup lookup;
+        const char* present;
+        const char* otherCase;
+    } cases[] = {
+        {"layer", &DbHelp::layerIdByName, "Wall", "WALL"},
+        {"linetype", &DbHelp::linetypeIdByName, "DASHED", "Dashed"},
+        {"text style", &DbHelp::textStyleIdByName, "Title", "title"},
+        {"dimension style", &DbHelp::dimStyleIdByName, "Plain", "PLAIN"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE((drawing.*c.lookup)(c.present).isValid()) << c.name;
+        EXPECT_TRUE((drawing.*c.lookup)(c.otherCase).isNull()) << c.name;
+        EXPECT_TRUE((drawing.*c.lookup)(HrString()).isNull()) << c.name;
+    }
+
+    VkScoreObjectRule layer;
+    layer.setKind(ObjectKind_Layer);
+    layer.setName("Wall");
+    EXPECT_EQ(drawing.recordIdOfObject(&layer), drawing.layerIdByName("Wall"));
+    layer.setName("wall");
+    EXPECT_TRUE(drawing.recordIdOfObject(&layer).isNull());
+    layer.setKind(ObjectKind_Entity);
+    layer.setName("Wall");
+    EXPECT_TRUE(drawing.recordIdOfObject(&layer).isNull());
+
+    ScoreStringArray names;
+    drawing.listSymbolTable(names, 9);
+    drawing.listSymbolTable(names, 14);
+    EXPECT_EQ(names.count(), 0);
+    drawing.listSymbolTable(names, 10);
+    std::vector<std::string> layers;
+    for (int i = 0; i < names.count(); ++i)
+        layers.push_back(names.at(i).text());
+    EXPECT_EQ(layers.front(), "0");
+    EXPECT_NE(std::find(layers.begin(), layers.end(), "Wall"), layers.end());
+
+    std::vector<DnDbObjectId> ids;
+    EXPECT_TRUE(drawing.collectByLayer("Wall", ids));
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(drawing.collectByLayer("wall", ids));
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_FALSE(drawing.collectByLayer(HrString(), ids));
+}
+
+TEST(MatchDrawing, ExtentsByHandleCreateNoIds)
+{
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
+    const DnDbHandle circle = OnLayer(drawing, "circle").handle();
+    const DnDbHandle unknown(0xFFFFF);
+
+    DnDbExtents extents;
+    ASSERT_TRUE(drawing.extentsOfHandle(circle, extents));
+    EXPECT_TRUE(extents.minPoint().isEqualTo({25, 0, 0}));
+    EXPECT_TRUE(extents.maxPoint().isEqualTo({35, 10, 0}));
+    EXPECT_FALSE(drawing.extentsOfHandle(unknown, extents));
+    DnDbObjectId id;
+    EXPECT_EQ(drawing.database()->getObjectId(id, false, unknown), Dn::eUnknownHandle);
+    EXPECT_TRUE(drawing.objectIdOfHandle(unknown).isNull());
+    EXPECT_EQ(drawing.objectIdOfHandleChecked(circle), OnLayer(drawing, "circle"));
+
+    SCalExtents box;
+    EXPECT_FALSE(drawing.boxOfObject(box, DnDbHandle()));
+    EXPECT_FALSE(drawing.boxOfObjects(box, {}));
+    ASSERT_TRUE(drawing.boxOfObjects(box, {unknown, DnDbHandle(), circle}));
+    EXPECT_DOUBLE_EQ(box.mWidth, 10.0);
+    ASSERT_TRUE(drawing.boxOfObjects(box, {unknown}));
+    EXPECT_FALSE(box.isValid());
+}
+
+TEST(MatchDrawing, BoxOutlineWidth)
+{
+    const struct {
+        SCalExtents box;
+        double width;
+    } cases[] = {
+        {SCalExtents(DnDbExtents({0, 0, 0}, {10, 4, 0})), 0.3},
+        {SCalExtents(DnDbExtents({0, 0, 0}, {40, 100, 0})), 2.5},
+        {SCalExtents(DnDbExtents({-5, -5, 0}, {7, 7, 0})), 0.3},
+    };
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.createEmpty());
+    for (const auto& c : cases) {
+        drawing.addBoxOutline(c.box, 3);
+        DnDbPolyline* outline = nullptr;
+        ASSERT_EQ(dnOpenObject(outline, ModelSpace(drawing).back(), DnDb::kForRead), Dn::eOk);
+        EXPECT_EQ(outline->numVerts(), 5);
+        EXPECT_TRUE(outline->isClosed());
+        EXPECT_EQ(outline->colorIndex(), 3);
+        for (int i = 0; i < 5; ++i) {
+            double start = 0, end = 0;
+            outline->getWidthsAt(i, start, end);
+            EXPECT_DOUBLE_EQ(start, c.width);
+            EXPECT_DOUBLE_EQ(end, c.width);
+        }
+        DnGePoint2d corner;
+        outline->getPointAt(2, corner);
+        EXPECT_DOUBLE_EQ(corner.x, c.box.mMax.x);
+        EXPECT_DOUBLE_EQ(corner.y, c.box.mMax.y);
+        outline->close();
+    }
+    EXPECT_EQ(drawing.database()->openObjectCount(), 0u);
+}
+
+// Objects made from the exam drawing's own entities, read a second time as the sample.
+class MatchScans : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mSample.readDrawing(DataPath("match_exam.dxf")));
+        ASSERT_TRUE(mExam.readDrawing(DataPath("match_exam.dxf")));
+        mCircle = Object("circle");
+        mSquare = Object("square");
+        mLine = Object("Wall");
+    }
+
+    VkScoreObjectRule* Object(const char* layer)
+    {
+        const DnDbObjectId id = OnLayer(mSample, layer);
+        auto* object = new VkScoreObjectRule();
+        object->setEntityId(id);
+        object->setEntityClassName(id);
+        mObjects.emplace_back(object);
+        return object;
+    }
+
+    // Class names of an object's candidates, after clearing them.
+    static std::vector<std::string> Taken(VkScoreObjectRule* object)
+    {
+        std::vector<std::string> names;
+        for (MatchEntry* entry : object->candidates()) {
+            EXPECT_EQ(entry->objectRule(), object);
+            EXPECT_FALSE(entry->handle().isNull());
+            names.push_back(entry->className().text());
+        }
+        object->clearCandidates();
+        return names;
+    }
+
+    using Names = std::vector<std::string>;
+
+    DbHelp mSample;
+    DbExamHelp mExam;
+    std::vector<std::unique_ptr<VkScoreObjectRule>> mObjects;
+    VkScoreObjectRule* mCircle = nullptr;
+    VkScoreObjectRule* mSquare = nullptr;
+    VkScoreObjectRule* mLine = nullptr;
+};
+
+TEST_F(MatchScans, OffersHandEntriesOverOrDeleteThem)
+{
+    ExtentBucket bucket;
+    bucket.rules = {nullptr, mCircle, mSquare};
+    EXPECT_FALSE(bucket.offerToAll(nullptr));
+
+    auto entry = [](const char* className) {
+        auto* made = new MatchEntry();
+        made->setHandle(DnDbHandle(0x99));
+        made->setClassName(className);
+        return made;
+    };
+    // Nobody takes a text: the entry is gone (the sanitizer sees a leak otherwise).
+    EXPECT_TRUE(bucket.offerByClassName(entry("TEXT")));
+    EXPECT_TRUE(mCircle->candidates().empty());
+    EXPECT_TRUE(mSquare->candidates().empty());
+
+    MatchEntry* shared = entry("TEXT");
+    EXPECT_TRUE(bucket.offerToAll(shared));
+    ASSERT_EQ(mCircle->candidates().size(), 1u);
+    ASSERT_EQ(mSquare->candidates().size(), 1u);
+    EXPECT_EQ(mCircle->candidates()[0], shared);
+    EXPECT_NE(mSquare->candidates()[0], shared);
+    EXPECT_EQ(mSquare->candidates()[0]->handle(), DnDbHandle(0x99));
+    EXPECT_EQ(Taken(mSquare), Names{"TEXT"});
+    EXPECT_EQ(Taken(mCircle), Names{"TEXT"});
+
+    EXPECT_TRUE(bucket.offerByClassName(entry("LWPOLYLINE")));
+    EXPECT_EQ(Taken(mCircle), Names{});
+    EXPECT_EQ(Taken(mSquare), Names{"LWPOLYLINE"});
+}
+
+TEST_F(MatchScans, BucketScanOffersToEveryClass)
+{
+    ExtentBucketArray buckets;
+    auto* bucket = new ExtentBucket();
+    bucket->box.setFromExtents(DnDbExtents({0, 0, 0}, {10, 10, 0}));
+    bucket->rules = {mCircle, mSquare};
+    buckets.append(bucket);
+    ASSERT_TRUE(mExam.scanIntoBuckets(buckets));
+    EXPECT_EQ(Taken(mCircle), (Names{"CIRCLE", "LWPOLYLINE"}));
+    EXPECT_EQ(Taken(mSquare), (Names{"CIRCLE", "LWPOLYLINE"}));
+
+    DbExamHelp unbound;
+    EXPECT_FALSE(unbound.scanIntoBuckets(buckets));
+}
+
+TEST_F(MatchScans, BoxScanTakesOwnClassWithinFiveUnits)
+{
+    ExtentBucketArray buckets;
+    auto* bucket = new ExtentBucket();
+    bucket->box.setFromExtents(DnDbExtents({0, 0, 0}, {12, 8, 0}));
+    bucket->rules = {mCircle, mSquare};
+    buckets.append(bucket);
+    // The exam circle spans (25, 0) to (35, 10), the square (50, 0) to (60, 10).
+    const struct {
+        const char* name;
+        DnDbExtents range;
+        Names circle, square;
+    } cases[] = {
+        {"both inside", {{25, 0, 0}, {60, 10, 0}}, {"CIRCLE"}, {"LWPOLYLINE"}},
+        {"circle out by exactly 5", {{30, 0, 0}, {35, 10, 0}}, {"CIRCLE"}, {}},
+        {"circle out by 5.001", {{30.001, 0, 0}, {35, 10, 0}}, {}, {}},
+        {"circle out by 5 below and above", {{25, 5, 0}, {35, 5, 0}}, {"CIRCLE"}, {}},
+        {"square out by 5 on the right", {{50, 0, 0}, {55, 10, 0}}, {}, {"LWPOLYLINE"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(mExam.scanInBox(buckets, SCalExtents(c.range))) << c.name;
+        EXPECT_EQ(Taken(mCircle), c.circle) << c.name;
+        EXPECT_EQ(Taken(mSquare), c.square) << c.name;
+    }
+}
+
+TEST_F(MatchScans, AxisScanTakesOwnClassOnTheLine)
+{
+    XOrYBucketArray buckets;
+    buckets.append(new XOrYBucket{true, 15.0, {mCircle, mLine}});
+    buckets.append(new XOrYBucket{false, 65.0, {mLine}});
+    // Reference (5, 5): the horizontal line at y 20 and the vertical one at x 70.
+    ASSERT_TRUE(mExam.scanOnAxes(buckets, {5, 5, 0}));
+    EXPECT_EQ(Taken(mCircle), Names{});
+    EXPECT_EQ(Taken(mLine), (Names{"LINE", "LINE"}));
+}
+
+// The host with documents, for the current drawing and its variables.
+class MatchDrawingHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orv_match_host_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            std::filesystem::create_directories(mRoot / name);
+            std::filesystem::permissions(mRoot / name, std::filesystem::perms::owner_all);
+            setenv(name, (mRoot / name).c_str(), 1);
+        }
+        DnHostOptions options;
+        options.headless = true;
+        ASSERT_TRUE(DnHost::init(options));
+    }
+
+    void TearDown() override
+    {
+        DnHost::shutdown();
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+
+    static int16_t ShortVar(DbHelp& drawing, const char* name)
+    {
+        DnResBuf value;
+        if (!drawing.getSysVar(name, value))
+            return -1;
+        const int16_t result = value.restype == kDnRtShort ? value.resval.rint : -2;
+        dnResBufRelease(value);
+        return result;
+    }
+
+    std::filesystem::path mRoot;
+};
+
+TEST_F(MatchDrawingHost, CurrentDocumentAndVariablesOfTheBoundDrawing)
+{
+    DbHelp current;
+    EXPECT_FALSE(current.attachCurrentDocument());
+    EXPECT_FALSE(current.hasDatabase());
+    DbHelp locked;
+    EXPECT_FALSE(locked.readDrawingLocked(DataPath("match_exam.dxf")));
+
+    ASSERT_TRUE(dnDocManagerPtr()->appContextOpenDocument(Data("match_sample.dxf").c_str()));
+    ASSERT_TRUE(current.attachCurrentDocument());
+    EXPECT_FALSE(current.isOwned());
+    EXPECT_EQ(std::string(current.fileName().text()), Data("match_sample.dxf"));
+
+    // A side drawing answers with its own value, not with the current document's.
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawingLocked(DataPath("match_exam.dxf")));
+    EXPECT_EQ(ShortVar(current, "LUNITS"), 2);
+    EXPECT_EQ(ShortVar(exam, "LUNITS"), 4);
+    EXPECT_EQ(ShortVar(exam, "$lunits"), 4);
+    // The host's own settings are the same for every drawing.
+    EXPECT_EQ(ShortVar(exam, "SAVETIME"), ShortVar(current, "SAVETIME"));
+    EXPECT_NE(ShortVar(exam, "SAVETIME"), -1);
+    EXPECT_EQ(ShortVar(exam, "NOSUCHVARIABLE"), -1);
+    DbHelp unbound;
+    EXPECT_EQ(ShortVar(unbound, "LUNITS"), -1);
+
+    // Closing an attached drawing leaves the document's database alive.
+    DnDbDatabase* database = current.database();
+    current.close();
+    EXPECT_FALSE(current.hasDatabase());
+    EXPECT_EQ(dnDocManagerPtr()->curDocument()->database(), database);
+    ASSERT_TRUE(current.attachCurrentDocument());
+    DnGePoint3d lo, hi;
+    EXPECT_TRUE(current.modelSpaceExtents(lo, hi));
+
+    const size_t before = DnHost::display().vectors.size();
+    DrawBoxOnScreen(DnDbExtents({1, 2, 5}, {3, 4, 5}), 1);
+    ASSERT_EQ(DnHost::display().vectors.size(), before + 4);
+    EXPECT_TRUE(DnHost::display().vectors[before + 1].from.isEqualTo({3, 2, 0}));
+    EXPECT_TRUE(DnHost::display().vectors[before + 3].to.isEqualTo({1, 2, 0}));
+}
+
+}  // namespace

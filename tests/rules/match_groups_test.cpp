@@ -1,0 +1,294 @@
+// Match entries, groups, the combination tree, the group lists and the bucket
+// lookups of the matching engine.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+namespace {
+
+SCalExtents Box(double x0, double y0, double x1, double y1)
+{
+    return SCalExtents(DnDbExtents({x0, y0, 0}, {x1, y1, 0}));
+}
+
+// One score item with objects O1..On and entries named by their exam handle.
+// Entries live in their objects' candidate arrays, so the item frees them.
+class MatchGroups : public ::testing::Test {
+protected:
+    VkScoreObjectRule* Object(int index)
+    {
+        while (static_cast<int>(mItem.objectRules().size()) < index) {
+            auto* object = new VkScoreObjectRule();
+            object->setParent(&mItem.drawingRule());
+            object->setHandle(DnDbHandle(0x100 + mItem.objectRules().size()));
+            mItem.objectRules().push_back(object);
+        }
+        return mItem.objectRules()[static_cast<size_t>(index - 1)];
+    }
+
+    // An entry of object `index` for the exam entity `handle` with a 2 x 2 box at (x, y).
+    MatchEntry* Entry(int index, uint64_t handle, double x = 0, double y = 0)
+    {
+        auto* entry = new MatchEntry();
+        entry->setHandle(DnDbHandle(handle));
+        entry->setBox(Box(x, y, x + 2, y + 2));
+        entry->setObjectRule(Object(index));
+        Object(index)->candidates().push_back(entry);
+        return entry;
+    }
+
+    // The item's stored relation between two objects, as the sample had them.
+    void Relate(int a, int b, DnGePoint3d first, DnGePoint3d second)
+    {
+        auto* relation = new ScoreTopoBase();
+        relation->setFromPoints(first, second);
+        ASSERT_TRUE(mItem.objectTopology()->addRelation(TopologyKeyOfHandle(Object(a)->handle()),
+                                                        TopologyKeyOfHandle(Object(b)->handle()), relation));
+    }
+
+    static MatchGroup* Group(MatchEntry* head, std::vector<MatchEntry*> members = {})
+    {
+        auto* group = new MatchGroup(head);
+        for (MatchEntry* member : members)
+            group->addMember(member);
+        return group;
+    }
+
+    static std::vector<uint64_t> Handles(const MatchGroup* group)
+    {
+        std::vector<uint64_t> handles{group->head() ? group->head()->handle().value() : 0};
+        for (const MatchEntry* member : group->members())
+            handles.push_back(member ? member->handle().value() : 0);
+        return handles;
+    }
+
+    static std::vector<std::vector<uint64_t>> Groups(const MatchGroupList& list)
+    {
+        std::vector<std::vector<uint64_t>> all;
+        for (const MatchGroupListNode* node = list.first(); node; node = node->mNext)
+            all.push_back(Handles(node->mGroup));
+        return all;
+    }
+
+    VkScoreRule mItem;
+};
+
+TEST_F(MatchGroups, CompareByExamHandles)
+{
+    MatchEntry* a = Entry(1, 0xA);
+    MatchEntry* b = Entry(2, 0xB);
+    MatchEntry* c = Entry(3, 0xC);
+    MatchEntry* a2 = Entry(2, 0xA);  // another object's entry of entity A
+    const struct {
+        const char* name;
+        MatchGroup* left;
+        MatchGroup* right;
+        int result;
+    } cases[] = {
+        {"A+B against B+A", Group(a, {b}), Group(b, {a}), 0},
+        {"A+B,C against C+B", Group(a, {b, c}), Group(c, {b}), 1},
+        {"C+B against A+B,C", Group(c, {b}), Group(a, {b, c}), 2},
+        {"A+B against A+C", Group(a, {b}), Group(a, {c}), -1},
+        {"lone heads of one entity", Group(a), Group(a2), 0},
+        {"lone heads of two entities", Group(a), Group(b), -1},
+        {"null members are skipped", Group(a, {nullptr, b}), Group(b, {a, c}), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.left->compare(c.right), c.result) << c.name;
+        delete c.left;
+        delete c.right;
+    }
+    MatchGroup lone(a);
+    EXPECT_EQ(lone.compare(nullptr), -1);
+    EXPECT_FALSE(lone.containsHandle(DnDbHandle()));
+}
+
+TEST_F(MatchGroups, LookupsAndDuplicateMembers)
+{
+    MatchEntry* a = Entry(1, 0xA);
+    MatchEntry* again = Entry(2, 0xA);
+    MatchEntry* b = Entry(2, 0xB);
+    MatchEntry* c = Entry(3, 0xC);
+
+    MatchGroup group(a);
+    group.addMember(c);
+    EXPECT_EQ(group.entryForRule(Object(3)), c);
+    EXPECT_EQ(group.handleForRule(Object(1)), DnDbHandle(0xA));
+    EXPECT_TRUE(group.handleForRule(Object(2)).isNull());
+    EXPECT_EQ(group.entryForRule(nullptr), nullptr);
+
+    // A second entry of the head's entity takes its object's later entries along.
+    MatchGroup* duplicated = Group(a, {nullptr, again, c, b});
+    duplicated->removeDuplicateMembers();
+    EXPECT_EQ(Handles(duplicated), (std::vector<uint64_t>{0xA, 0xC}));
+    delete duplicated;
+
+    MatchGroup headless;
+    headless.addMember(nullptr);
+    headless.removeDuplicateMembers();
+    EXPECT_EQ(headless.size(), 1);
+}
+
+TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain)
+{
+    // Sample: O1 at the origin, O2 10 to the right, O3 10 above.
+    Relate(1, 2, {1, 1, 0}, {11, 1, 0});
+    Relate(1, 3, {1, 1, 0}, {1, 11, 0});
+    Relate(2, 3, {11, 1, 0}, {1, 11, 0});
+    MatchEntry* x = Entry(1, 0xA, 100, 100);
+    MatchEntry* y = Entry(2, 0xB, 110, 100);
+    MatchEntry* z = Entry(3, 0xC, 100, 110);
+    MatchEntry* far = Entry(3, 0xD, 300, 300);
+
+    MatchCombinationTree tree;
+    ASSERT_TRUE(tree.add(x));
+    ASSERT_TRUE(tree.add(y));
+    ASSERT_TRUE(tree.add(z));
+    MatchGroupList list;
+    tree.emitGroups(list);
+    EXPECT_EQ(tree.root(), nullptr);
+    EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xC, 0xB, 0xA}}));
+
+    // An entry that fits nothing hangs under the root and makes a group of its own.
+    list.clear();
+    tree.add(x);
+    tree.add(y);
+    tree.add(far);
+    tree.emitGroups(list);
+    EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xD, 0xA}}));
+}
+
+TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups)
+{
+    Relate(1, 2, {1, 1, 0}, {11, 1, 0});
+    MatchEntry* a = Entry(1, 0xA, 0, 0);
+    MatchEntry* a2 = Entry(1, 0xA, 0, 0);
+    MatchEntry* b = Entry(2, 0xB, 10, 0);
+    MatchEntry* c = Entry(2, 0xC, 10, 0);
+
+    // Two groups whose heads are one entity: the one taken last is dropped.
+    MatchGroupList list;
+    list.append(Group(a, {b}));
+    list.append(Group(a2, {c}));
+    list.splitConflicts();
+    EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xC, 0xA}}));
+
+    // Offers: a listed group that contains the new one refuses it; one that lies
+    // inside the new one is replaced.
+    MatchGroupList offers;
+    EXPECT_TRUE(offers.addUnlessSubsumed(nullptr));
+    MatchGroup headless;
+    EXPECT_FALSE(offers.addUnlessSubsumed(&headless));
+    EXPECT_TRUE(offers.addUnlessSubsumed(Group(b)));
+    EXPECT_TRUE(offers.addUnlessSubsumed(Group(a, {b})));
+    MatchGroup* inside = Group(b, {a});
+    EXPECT_FALSE(offers.addUnlessSubsumed(inside));
+    delete inside;
+    EXPECT_EQ(Groups(offers), (std::vector<std::vector<uint64_t>>{{0xA, 0xB}}));
+
+    // Resolving sorts by size and keeps only groups no other one covers.
+    MatchGroupList mixed;
+    mixed.append(Group(c));
+    mixed.append(Group(b, {nullptr}));
+    mixed.append(Group(a, {b}));
+    mixed.resolve();
+    EXPECT_EQ(Groups(mixed), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xC}}));
+}
+
+TEST_F(MatchGroups, CandidateListOrderAndBounds)
+{
+    MatchEntry* a = Entry(1, 0xA);
+    MatchEntry* b = Entry(2, 0xB);
+    MatchEntry* c = Entry(3, 0xC);
+    MatchEntry* d = Entry(3, 0xD);
+
+    MatchCandidateList list;
+    list.append(Group(d, {a}));
+    list.append(Group(a, {b, c}));
+    list.append(Group(d));
+    list.append(Group(b, {d, a}));
+    list.append(nullptr);
+    ASSERT_EQ(list.count(), 4);
+    list.sortBySize();
+    std::vector<std::vector<uint64_t>> order;
+    for (int i = 0; i < list.count(); ++i)
+        order.push_back(Handles(list.at(i)));
+    EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{{0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}, {0xD, 0xA}, {0xD}}));
+
+    EXPECT_EQ(list.at(-1), nullptr);
+    EXPECT_EQ(list.at(list.count()), nullptr);
+    list.removeAt(list.count());
+    list.setAt(list.count(), nullptr);
+    EXPECT_EQ(list.count(), 4);
+
+    MatchCandidateList* copy = list.clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->at(0), list.at(0));
+    EXPECT_EQ(copy->at(0)->head(), list.at(0)->head());
+    delete copy;
+
+    // {B; D, A} covers {D; A} and {D}; {A; B, C} stands alone.
+    list.removeSubsumed();
+    order.clear();
+    for (int i = 0; i < list.count(); ++i)
+        order.push_back(Handles(list.at(i)));
+    EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{{0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}}));
+}
+
+TEST(MatchBuckets, SizeLookups)
+{
+    ExtentBucketArray buckets;
+    auto* bucket = new ExtentBucket();
+    bucket->box = Box(0, 0, 10, 10);
+    buckets.append(nullptr);
+    buckets.append(bucket);
+    const struct {
+        const char* name;
+        double width, height;
+        bool same, near;
+    } cases[] = {
+        {"equal", 10, 10, true, true},
+        {"wider by 0.999", 10.999, 10, true, true},
+        {"wider by 1.0", 11, 10, false, true},
+        {"narrower by 1.0", 9, 10, false, true},
+        {"both larger by 10", 20, 20, false, true},
+        {"wider by 10.001", 20.001, 10, false, false},
+        {"taller by 10.001", 10, 20.001, false, false},
+    };
+    for (const auto& c : cases) {
+        const DnDbExtents extents({50, 50, 0}, {50 + c.width, 50 + c.height, 0});
+        EXPECT_EQ(buckets.findSameSize(extents) == bucket, c.same) << c.name;
+        EXPECT_EQ(buckets.findNearSize(extents) == bucket, c.near) << c.name;
+    }
+    EXPECT_EQ(buckets.findSameSize(DnDbExtents()), nullptr);
+    EXPECT_EQ(buckets.findNearSize(DnDbExtents()), nullptr);
+}
+
+TEST(MatchBuckets, AxisLookups)
+{
+    XOrYBucketArray buckets;
+    auto* across = new XOrYBucket{true, 20.0, {}};
+    auto* upright = new XOrYBucket{false, 20.0, {}};
+    buckets.append(across);
+    buckets.append(upright);
+    const DnGePoint3d reference(4, 7, 0);
+    // A horizontal line whose y is offset + reference.y, a vertical one at offset + reference.x.
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27, 0}, {40, 27, 0}), reference), across);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.000005, 0}, {40, 27.000005, 0}), reference), across);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({24, 0, 0}, {24, 50, 0}), reference), upright);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.0001, 0}, {40, 27.0001, 0}), reference), nullptr);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents(), reference), nullptr);
+    EXPECT_EQ(buckets.find(20.0, false), upright);
+    EXPECT_EQ(buckets.find(20.000005, true), across);
+    EXPECT_EQ(buckets.find(21.0, true), nullptr);
+}
+
+}  // namespace
