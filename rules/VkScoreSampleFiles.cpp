@@ -237,6 +237,7 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
     if (!filer->ReadInt(signature) || signature != sampleFileTag()) return false;
     if (!IsKnownRecordVersion(version)) return false;
     clearRuleFile();
+    mReadClearedRules = true;
     mModified.removeAll();
     clearRuleFileEntries();
     const HrString path = mTag;
@@ -294,7 +295,12 @@ bool VkScoreSampleRule::loadSampleFile() {
         setCurrentName(HrString());
         return false;
     }
-    if (!read(&filer)) return false;
+    mReadClearedRules = false;
+    if (!read(&filer)) {
+        // The rules are gone; no current file may be saved over with nothing.
+        if (mReadClearedRules) setCurrentName(HrString());
+        return false;
+    }
     mLoaded = true;
     setCurrentName(HrString());
     return true;

@@ -155,4 +155,5 @@ private:
     bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
+    bool mReadClearedRules = false;  // set by a sample-file read once it emptied the rules
 };

@@ -241,9 +241,13 @@ TEST_F(SampleFolder, OlderAndBrokenSampleFiles) {
     EXPECT_FALSE(fresh->loadSampleFile());
     EXPECT_TRUE(fresh->isLoaded());
 
-    // A broken one leaves the loaded flag clear, so a later command tries again.
+    // A broken one leaves the loaded flag clear, so a later command tries
+    // again; the emptied rules are no longer any file's.
     Bytes good = readFile(folder() / "A1.ovr");
+    ASSERT_TRUE(sample->createRuleFile(HrString("丁"), HrString(), makeTime(2014, 1, 1)));
     writeFile(folder() / "A1.ovr", Bytes(good.begin(), good.end() - 3));
+    EXPECT_FALSE(sample->loadSampleFile());
+    EXPECT_TRUE(sample->currentRuleFileName().isEmpty());
     auto broken = reopened();
     EXPECT_FALSE(broken->loadSampleFile());
     EXPECT_FALSE(broken->isLoaded());
@@ -252,4 +256,28 @@ TEST_F(SampleFolder, OlderAndBrokenSampleFiles) {
     VkScoreSampleRule plain{HrString((folder() / "plain").string().c_str())};
     EXPECT_FALSE(plain.saveSampleFile());
     EXPECT_FALSE(plain.loadSampleFile());
+}
+
+// Entry names read from a sample file are used only as plain names in the
+// sample folder: a name that climbs out of it is never read, written or deleted.
+TEST_F(SampleFolder, EntryNamesFromFilesNeverLeaveTheFolder) {
+    const fs::path victim = dir / "victim";
+    writeFile(victim, {'k', 'e', 'e', 'p'});
+    VkScoreRuleFiler w(false);
+    w.setVersion(3);
+    ASSERT_TRUE(w.WriteInt(3) && w.WriteInt(kSampleTag));
+    ASSERT_TRUE(sample->ScoreRuleBase::write(&w) && w.writeRuleType(Rule_ScoreSample));
+    ASSERT_TRUE(sample->configRule().write(&w));
+    ASSERT_TRUE(w.WriteInt(1) && w.WriteScoreString(HrString("../victim")) &&
+                w.WriteScoreString(HrString()) && w.writeSystemTime(makeTime(2014, 1, 1)));
+    ASSERT_TRUE(w.Save(HrString((folder() / "A1.ovr").string().c_str())));
+
+    ASSERT_TRUE(sample->loadSampleFile());
+    ASSERT_TRUE(sample->hasRuleFile(HrString("../victim")));
+    EXPECT_FALSE(sample->setCurrentRuleFile(HrString("../victim")));
+    EXPECT_FALSE(sample->saveRuleFile(HrString("../victim"), false));
+    EXPECT_FALSE(sample->renameRuleFile(HrString("../victim"), HrString("ok")));
+    EXPECT_TRUE(sample->removeRuleFile(HrString("../victim")));
+    EXPECT_EQ(readFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(folder() / "ok"));
 }
