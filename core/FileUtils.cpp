@@ -2,14 +2,12 @@
 
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "platform/win/windows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,33 +39,19 @@ std::vector<std::string> EntryNames(const std::string& folder)
     return names;
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 } // namespace
 
 bool CreateFolder(const HrString& folder)
 {
     if (folder.isEmpty())
         return false;
-    return ::mkdir(WithoutTrailingSlash(folder).c_str(), 0755) == 0;
+    return CreateDirectory(WithoutTrailingSlash(folder).c_str(), nullptr) != 0;
 }
 
 void RemoveFolder(const HrString& folder)
 {
     if (!folder.isEmpty())
-        ::rmdir(WithoutTrailingSlash(folder).c_str());
+        RemoveDirectory(WithoutTrailingSlash(folder).c_str());
 }
 
 void EmptyFolder(const HrString& folder)
@@ -89,67 +73,37 @@ void EmptyFolder(const HrString& folder)
     }
 }
 
+bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders)
+{
+    std::string name = data.cFileName;
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return folder == wantFolders;
+}
+
 void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders, ScoreStringArray& list,
                 bool withFolder)
 {
     if (folder.isEmpty() || pattern.isEmpty())
         return;
-    std::string base = WithoutTrailingSlash(folder);
-    std::string glob = pattern.text();
-    if (glob == "*.*")
-        glob = "*";
-    for (const std::string& name : EntryNames(base)) {
-        if (fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
-            continue;
-        struct stat st;
-        if (::stat((base + "/" + name).c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode) != wantFolders)
-            continue;
-        list.add(withFolder ? folder + HrString(name.c_str()) : HrString(name.c_str()));
-    }
+    HrString search = folder + pattern;
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile(search.text(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (IsListableEntry(data, wantFolders))
+            list.add(withFolder ? folder + HrString(data.cFileName) : HrString(data.cFileName));
+    } while (FindNextFile(find, &data));
+    FindClose(find);
 }
 
 bool CopyFileReplacing(const HrString& source, const HrString& target)
 {
     if (source.isEmpty() || target.isEmpty())
         return false;
-    int in = ::open(source.text(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    std::string temp = std::string(target.text()) + ".XXXXXX";
-    int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    ok = ok && ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.text()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    return CopyFile(source.text(), target.text(), FALSE) != 0;
 }
 
 bool CopyFileToFolder(const HrString& folder, const HrString& filePath)

@@ -3,6 +3,7 @@
 #include "core/HrString.h"
 
 class ScoreStringArray;
+struct WIN32_FIND_DATA;
 
 // Creates that one folder (not its parents); true only when this call made it.
 bool CreateFolder(const HrString& folder);
@@ -15,6 +16,9 @@ void EmptyFolder(const HrString& folder);
 // files; with the folder in front when withFolder.
 void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders, ScoreStringArray& list,
                 bool withFolder);
+// False for "." and ".." and an empty name; a folder only when folders are
+// wanted, else a file only.
+bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders);
 // Copies the file into the folder under its own name, replacing a file there.
 bool CopyFileToFolder(const HrString& folder, const HrString& filePath);
 // Copies source to target through a temporary file beside target and a rename, so

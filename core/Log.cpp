@@ -1,12 +1,9 @@
 #include "core/Log.h"
 
 #include "core/ScoreAppContext.h"
+#include "platform/win/windows.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <cstdlib>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,33 +18,18 @@ constexpr int kMaxLine = 258;
 
 HrString TempFolderText()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    HrString folder(tmp && *tmp ? tmp : "/tmp");
-    return folder.length() > kMaxPath ? HrString() : folder;
+    char buffer[kMaxPath + 1] = {};
+    DWORD n = GetTempPath(sizeof buffer, buffer);
+    if (n == 0 || n > kMaxPath)
+        return HrString();
+    return HrString(buffer);
 }
 
-// The first IPv4 address of the machine's interfaces, the loopback address only
-// when there is no other.
 HrString MakeAddressText()
 {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    bool found = false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (int pass = 0; pass < 2 && !found; ++pass)
-            for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
-                if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-                    continue;
-                const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-                std::memcpy(bytes, &in->sin_addr.s_addr, 4);
-                found = pass == 1 || bytes[0] != 127;
-            }
-        freeifaddrs(list);
-    }
-    if (!found)
-        std::memset(bytes, 0, sizeof bytes);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    char text[32] = {};
+    if (!GetFirstIPv4AddressText(text, sizeof text))
+        return HrString("0.0.0.0");
     return HrString(text);
 }
 

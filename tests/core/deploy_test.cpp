@@ -1,6 +1,7 @@
 #include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/ScoreStringArray.h"
+#include "core_test_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ class DeployTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mDir = fs::temp_directory_path() / ("orv_deploy_" + std::to_string(getpid()));
-        fs::remove_all(mDir);
+        mDir = FreshTestDir("orv_deploy");
         fs::create_directories(mSource = mDir / "module" / "样卷库");
         fs::create_directories(mTarget = mDir / "data" / "样卷库");
     }

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core_test_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,7 @@ protected:
         const char* old = std::getenv("TMPDIR");
         mOldTmp = old ? old : "";
         mHadTmp = old != nullptr;
-        mDir = fs::temp_directory_path() / ("orv_log_" + std::to_string(getpid()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
+        mDir = FreshTestDir("orv_log");
         setenv("TMPDIR", mDir.c_str(), 1);
     }
     void TearDown() override

@@ -12,6 +12,7 @@
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
+#include "core_test_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ class ContextServicesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sDir = new fs::path(fs::temp_directory_path() / ("orv_services_" + std::to_string(getpid())));
-        fs::remove_all(*sDir);
+        sDir = new fs::path(FreshTestDir("orv_services"));
         for (const char* sub : {"data", "tmp", "registry"})
             fs::create_directories(*sDir / sub);
         for (const char* name : {"XDG_DATA_HOME", "TMPDIR", "DRAFTEON_REGISTRY_DIR"}) {

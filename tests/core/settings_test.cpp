@@ -1,6 +1,7 @@
 #include "core/Folders.h"
 #include "core/OptionsSettingSet.h"
 #include "platform/win/windows.h"
+#include "core_test_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ protected:
         const char* old = std::getenv("XDG_DATA_HOME");
         mHadOld = old != nullptr;
         mOld = old ? old : "";
-        mDir = fs::temp_directory_path() / ("orv_settings_" + std::to_string(getpid()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
+        mDir = FreshTestDir("orv_settings");
         setenv("XDG_DATA_HOME", mDir.c_str(), 1);
         mIni = str(GetIniFilePath());
     }

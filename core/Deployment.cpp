@@ -1,0 +1,210 @@
+// Deployment of the sample library and the exam folder from beside the module.
+#include "core/Folders.h"
+
+#include "core/FileUtils.h"
+#include "core/OptionsSettingSet.h"
+#include "core/ScoreAppContext.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kVersionFile = "BLINFO";
+const char* const kNoVersion = "x.0.0.x";
+
+HrString WithSlash(HrString folder)
+{
+    if (!folder.isEmpty() && folder.text()[folder.length() - 1] != '/')
+        folder += HrString("/");
+    return folder;
+}
+
+std::string Text(const HrString& s)
+{
+    return std::string(s.text() ? s.text() : "", static_cast<std::size_t>(s.length()));
+}
+
+bool IsRealFolder(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One folder lies in or is the other (after resolving both).
+bool Overlaps(const std::string& a, const std::string& b)
+{
+    char* ra = ::realpath(a.c_str(), nullptr);
+    char* rb = ::realpath(b.c_str(), nullptr);
+    bool overlap = false;
+    if (ra && rb) {
+        std::string x = std::string(ra) + "/", y = std::string(rb) + "/";
+        overlap = x.compare(0, y.size(), y) == 0 || y.compare(0, x.size(), x) == 0;
+    }
+    std::free(ra);
+    std::free(rb);
+    return overlap;
+}
+
+bool SameContents(const std::string& a, const std::string& b, off_t size)
+{
+    int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool same = fa >= 0 && fb >= 0;
+    char ba[65536], bb[65536];
+    while (same && size > 0) {
+        ssize_t na = ::read(fa, ba, sizeof ba);
+        ssize_t nb = na > 0 ? ::read(fb, bb, static_cast<std::size_t>(na)) : -1;
+        same = na > 0 && nb == na && std::memcmp(ba, bb, static_cast<std::size_t>(na)) == 0;
+        size -= na > 0 ? na : 0;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
+void CopyTree(const std::string& target, const std::string& source, int depth)
+{
+    if (depth > 64)
+        return;
+    DIR* dir = ::opendir(source.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!name.empty() && name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        std::string from = source + "/" + name, to = target + "/" + name;
+        struct stat src, dst;
+        if (::lstat(from.c_str(), &src) != 0)
+            continue;
+        bool exists = ::lstat(to.c_str(), &dst) == 0;
+        if (S_ISDIR(src.st_mode)) {
+            if (!exists)
+                ::mkdir(to.c_str(), 0755);
+            if (IsRealFolder(to, dst))
+                CopyTree(to, from, depth + 1);
+        } else if (S_ISREG(src.st_mode)) {
+            // a link, folder or device of the user's stays untouched
+            if (exists && !S_ISREG(dst.st_mode))
+                continue;
+            if (exists && dst.st_size == src.st_size && SameContents(from, to, src.st_size))
+                continue;
+            CopyFileReplacing(HrString(from.c_str()), HrString(to.c_str()));
+        }
+        // links and special files of the source are not shipped
+    }
+}
+
+} // namespace
+
+HrString ProgramVersion()
+{
+    ScoreAppContext* context = ScoreAppContext::get();
+    if (context && context->version() && !context->version()->isEmpty())
+        return *context->version();
+    return HrString("1.0.0.31");
+}
+
+HrString GetSampleLibraryFolder()
+{
+    HrString appData = GetAppDataFolder();
+    HrString module = GetModuleFolder();
+    HrString library = appData + HrString("样卷库");
+    CreateFolder(library);
+    DeployFolderIfVersionDiffers(library, module + HrString("样卷库"));
+    DeployFolderIfVersionDiffers(appData + HrString("考生试卷"), module + HrString("考生试卷"));
+    return library + HrString("/");
+}
+
+HrString GetCurrentLibraryFolder()
+{
+    HrString library = GetSampleLibraryFolder();
+    ScoreAppContext* context = ScoreAppContext::get();
+    OptionsSettingSet* options = context ? context->options() : nullptr;
+    if (options) {
+        HrString sub = options->pathSetting()->samplePath();
+        if (!sub.isEmpty())
+            library += sub + HrString("/");
+    }
+    return library;
+}
+
+void ReadVersionFile(const HrString& folder, HrString& text)
+{
+    text = kNoVersion;
+    if (folder.isEmpty())
+        return;
+    std::string path = Text(WithSlash(folder)) + kVersionFile;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    char buffer[512] = {};
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n >= 1 && n <= 511)
+        text.assign(buffer, static_cast<std::size_t>(n));
+}
+
+void WriteVersionFile(const HrString& folder, const HrString& version)
+{
+    if (folder.isEmpty())
+        return;
+    std::string path = Text(WithSlash(folder)) + kVersionFile;
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return;
+    std::string bytes = Text(version);
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ::fchmod(fd, 0644) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
+        ::unlink(temp.c_str());
+}
+
+bool CopyFolderContents(const HrString& target, const HrString& source)
+{
+    std::string to = Text(target), from = Text(source);
+    while (to.size() > 1 && to.back() == '/')
+        to.pop_back();
+    while (from.size() > 1 && from.back() == '/')
+        from.pop_back();
+    struct stat st, src;
+    if (to.empty() || from.empty() || !IsRealFolder(to, st) || ::stat(from.c_str(), &src) != 0 ||
+        !S_ISDIR(src.st_mode))
+        return true;
+    if ((st.st_dev == src.st_dev && st.st_ino == src.st_ino) || Overlaps(to, from))
+        return true;
+    CopyTree(to, from, 0);
+    return true;
+}
+
+bool DeployFolderIfVersionDiffers(const HrString& target, const HrString& source)
+{
+    HrString found;
+    ReadVersionFile(target, found);
+    HrString version = ProgramVersion();
+    if (found.compareNoCase(version) == 0)
+        return true;
+    CreateFolder(target);
+    struct stat st;
+    std::string to = Text(target);
+    // a target that is a link, or its own source, is not ours to write into
+    if (!IsRealFolder(to, st) || Overlaps(to, Text(source)))
+        return true;
+    CopyFolderContents(target, source);
+    WriteVersionFile(target, version);
+    return true;
+}
