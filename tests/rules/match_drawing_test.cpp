@@ -2,6 +2,7 @@
 // outlines, the exam scans, and the host's current document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreConfigRule.h"
 #include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
 
 namespace {
 
@@ -373,6 +375,47 @@ TEST_F(MatchScans, AxisScanTakesOwnClassOnTheLine)
     ASSERT_TRUE(mExam.scanOnAxes(buckets, {5, 5, 0}));
     EXPECT_EQ(Taken(mCircle), Names{});
     EXPECT_EQ(Taken(mLine), (Names{"LINE", "LINE"}));
+}
+
+TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate)
+{
+    // The objects of one item, with their sample boxes.
+    VkScoreRule item;
+    for (VkScoreObjectRule* object : {mCircle, mSquare}) {
+        object->createSubRulesFromEntity();
+        object->setParent(&item.drawingRule());
+    }
+    const DnDbExtents circleBox({25, 0, 0}, {35, 10, 0});
+    EXPECT_EQ(mExam.findEntityHandleByBox(circleBox, mCircle), OnLayer(mExam, "circle").handle());
+    EXPECT_TRUE(mExam.findEntityHandleByBox(circleBox, mSquare).isNull());
+    EXPECT_TRUE(mExam.findEntityHandleByBox(DnDbExtents({25, 0, 0}, {35, 11, 0}), mCircle).isNull());
+    mCircle->setKind(ObjectKind_Layer);
+    EXPECT_TRUE(mExam.findEntityHandleByBox(circleBox, mCircle).isNull());
+    mCircle->setKind(ObjectKind_Entity);
+
+    // Only the circle was found, 100 units up and right: the item's centre is
+    // estimated from the whole sample box (25, 0) to (60, 10).
+    auto* entry = new MatchEntry();
+    entry->setObjectRule(mCircle);
+    entry->setHandle(DnDbHandle(0x77));
+    entry->setBox(SCalExtents(DnDbExtents({125, 100, 0}, {135, 110, 0})));
+    mCircle->candidates().push_back(entry);
+    MatchGroup group(entry);
+    group.computeCentre();  // the item holds no object yet: nothing to estimate from
+    EXPECT_TRUE(group.centre().isEqualTo({0, 0, 0}));
+    item.objectRules().push_back(mCircle);
+    item.objectRules().push_back(mSquare);
+    group.computeCentre();
+    EXPECT_TRUE(group.centre().isEqualTo({142.5, 105, 0}));
+    EXPECT_DOUBLE_EQ(group.box().mWidth, 10.0);
+    // The item does not own these objects.
+    item.objectRules().clear();
+
+    MatchGroup orphan(entry);
+    mCircle->setParent(nullptr);
+    orphan.computeCentre();
+    EXPECT_TRUE(orphan.centre().isEqualTo({0, 0, 0}));
+    EXPECT_FALSE(orphan.box().isValid());
 }
 
 // The host with documents, for the current drawing and its variables.
