@@ -131,6 +131,11 @@ TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
     RegCloseKey(key);
     EXPECT_EQ(runScript({"TPING"}).status, 1);
     EXPECT_EQ(runScript({"TPING"}, {"--load", kPlugin}).status, 0);
+    // "@" lines answer the modals of the command before them; without one the default is taken.
+    ProgramRun modal = runScript({"TMODAL", "@no", "TMODAL"}, {"--load", kPlugin});
+    EXPECT_EQ(modal.status, 0);
+    EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> No\n")) << modal.out.toStdString();
+    EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> Yes\n"));
     EXPECT_EQ(runScript({"TPING"}, {"--load", kData + "/plate.dxf"}).status, 1);
 }
 
