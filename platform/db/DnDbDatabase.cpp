@@ -141,7 +141,7 @@ Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
     DnDbHandle(h).getIntoAsciiBuffer(buf, sizeof buf);
     int hc = r.dxfName() == "DIMSTYLE" ? 105 : 5;
     r.eraseAll(hc);
-    r.insert(0, hc, buf);
+    if (fileHasHandles) r.insert(0, hc, buf); // a drawing written without handles stays so
     if (hasSubclassMarkers()) {
         r.eraseAll(330);
         if (owner && owner->handle) {

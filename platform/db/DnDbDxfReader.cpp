@@ -58,7 +58,7 @@ private:
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* e = nl ? nl : end;
         const char* q = e;
-        if (q > p && q[-1] == '\r') --q;
+        while (q > p && q[-1] == '\r') --q; // line ends CR LF, or damaged with more CRs
         out = std::string_view(p, size_t(q - p));
         p = nl ? nl + 1 : end;
         ++line;
@@ -368,7 +368,8 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
         d.blockTable = DnDbObjectId(d.adopt(bt, 0, nullptr));
     }
     DnDbObjectId id;
-    if (bt->getAt(name, id) == Dn::eOk) return DnDbBlockTableRecord::cast(d.objectOf(id));
+    if (bt->getAt(name, id) == Dn::eOk)
+        if (auto* found = DnDbBlockTableRecord::cast(d.objectOf(id))) return found;
     for (DnDbObjectId r : bt->records()) {
         auto* btr = DnDbBlockTableRecord::cast(d.objectOf(r));
         if (btr && ieq(btr->record().getString(2), name) && btr->blockBeginId().isNull()) return btr;

@@ -67,7 +67,7 @@ private:
         for (size_t i = 0; i < e->subentCount(); ++i) object(e->subentId(i));
         object(e->seqendId());
     }
-    void section(const char* name) {
+    void section(std::string_view name) {
         tag(0, "SECTION");
         tag(2, name);
     }
@@ -97,7 +97,7 @@ void Writer::run() {
             tag(0, "ENDSEC");
             break;
         default:
-            section(s.name.c_str());
+            section(s.name);
             for (const DnDbRecord& r : s.raw) record(r);
             tag(0, "ENDSEC");
             break;

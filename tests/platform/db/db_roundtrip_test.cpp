@@ -1,5 +1,6 @@
 // Read, save, read again: nothing lost, no handle changed; saves are atomic.
 #include "db_testutil.h"
+#include "platform/db/entities/DnDbPolyline.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,55 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         db.writeDxf(a);
         back.writeDxf(b);
         EXPECT_EQ(a, b);
+    }
+    if (!ezdxfPresent()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    std::string report;
+    EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
+}
+
+// A closed outline added to model space, as the match views add one around a box.
+TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
+    TempDir dir;
+    std::vector<std::string> saved;
+    for (const char* source : {"", "drawing_r2018.dxf", "gbk_r2000.dxf"}) {
+        SCOPED_TRACE(source);
+        DnDbDatabase db(*source == 0);
+        if (*source) ASSERT_EQ(db.readDxfFile(fixture(source).c_str()), Dn::eOk);
+        const size_t before = modelSpaceIds(db).size();
+        DnDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);
+        auto* pl = new DnDbPolyline;
+        const DnGePoint2d corners[] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}, {0, 0}};
+        for (int i = 0; i < 5; ++i) pl->addVertexAt(i, corners[i], 0.0, 0.3, 0.3);
+        pl->setClosed(true);
+        pl->setColorIndex(1);
+        EXPECT_EQ(ms->appendEntity(pl), Dn::eWasNotOpenForWrite);
+        ms->close();
+        ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForWrite), Dn::eOk);
+        DnDbObjectId id;
+        ASSERT_EQ(ms->appendEntity(id, pl), Dn::eOk);
+        EXPECT_EQ(ms->appendEntity(pl), Dn::eAlreadyInDb);
+        pl->close();
+        ms->close();
+        EXPECT_EQ(db.openObjectCount(), 0u);
+        EXPECT_GT(db.handseed(), id.handle());
+
+        const std::string path = dir.path + "/appended" + std::to_string(saved.size()) + ".dxf";
+        ASSERT_EQ(db.saveAs(path.c_str()), Dn::eOk) << db.lastError();
+        saved.push_back(path);
+        DnDbDatabase back(false);
+        ASSERT_EQ(back.readDxfFile(path.c_str()), Dn::eOk) << back.lastError();
+        auto ids = modelSpaceIds(back);
+        ASSERT_EQ(ids.size(), before + 1);
+        EXPECT_EQ(ids.back().handle(), id.handle());
+        DnDbEntity* e = nullptr;
+        ASSERT_EQ(dnOpenObject(e, ids.back(), DnDb::kForRead), Dn::eOk);
+        EXPECT_STREQ(e->isA()->dxfName(), "LWPOLYLINE");
+        EXPECT_EQ(e->colorIndex(), 1);
+        DnDbExtents ext;
+        ASSERT_EQ(e->getGeomExtents(ext), Dn::eOk);
+        EXPECT_NEAR(ext.maxPoint().x - ext.minPoint().x, 10.0, 0.31 * 2);
+        e->close();
     }
     if (!ezdxfPresent()) GTEST_SKIP() << "python3-ezdxf is not installed";
     std::string report;
