@@ -129,7 +129,8 @@ int dnutRelRb(DnResBuf* list) {
 
 int dnedCommand(int type, ...) {
     State* s = state();
-    if (!s) return kDnRtError;
+    // Commands run in the command loop, on the main thread.
+    if (!s || !onMainThread()) return kDnRtError;
     std::vector<std::string> args;
     va_list ap;
     va_start(ap, type);

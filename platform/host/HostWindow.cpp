@@ -164,6 +164,9 @@ private:
                 } else {
                     putU32(reply, 0);
                 }
+                // One request per connection: anything after it is not read.
+                buffer->clear();
+                QObject::disconnect(c, &QLocalSocket::readyRead, nullptr, nullptr);
                 c->write(reply.data(), qint64(reply.size()));
                 c->flush();
                 c->disconnectFromServer();

@@ -376,6 +376,16 @@ int exec(QDialog* dialog) {
     });
 }
 
+int execSelfClosing(QDialog* dialog) {
+    if (!dialog) return 0;
+    return onGuiThread([&]() -> int {
+        report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
+        int result = dialog->exec();
+        report(QString("   -> result %1").arg(result));
+        return result;
+    });
+}
+
 bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& startPath,
                       const QString& filter, bool multiple, QStringList* files) {
     return onGuiThread([&]() -> bool {

@@ -72,6 +72,9 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
 // Runs the dialog modally (or applies the next answer to it): returns its result code.
 // Headless without an answer: rejected (0).
 int exec(QDialog* dialog);
+// Runs a dialog that closes itself (a progress dialog that its worker ends): its event loop
+// runs also when headless, and it takes no answers. Returns its result code.
+int execSelfClosing(QDialog* dialog);
 // File dialogs: true with the chosen files. filter like "Drawings (*.dxf)".
 bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& startPath,
                       const QString& filter, bool multiple, QStringList* files);

@@ -206,4 +206,20 @@ TEST_F(ModalTest, WorkerThreadModalRunsOnTheGuiThread) {
     EXPECT_EQ(shownOn, QThread::currentThreadId());
 }
 
+TEST_F(ModalTest, SelfClosingDialogRunsUntilItsWorkerEndsIt) {
+    QDialog progress;
+    progress.setWindowTitle("Scoring");
+    DqModal::queueAnswer(button(DqModal::kNo)); // not the dialog's: the worker's question takes it
+    QThread* worker = QThread::create([&] {
+        // The worker's own question is answered on the GUI thread, inside the dialog's loop.
+        DqModal::messageBox(nullptr, "Go on?", "Worker", DqModal::kYesNo);
+        QMetaObject::invokeMethod(&progress, [&] { progress.done(5); }, Qt::QueuedConnection);
+    });
+    worker->start();
+    EXPECT_EQ(DqModal::execSelfClosing(&progress), 5);
+    worker->wait();
+    delete worker;
+    EXPECT_TRUE(mTranscript.contains("Message \"Worker\": Go on? -> No"));
+}
+
 } // namespace
