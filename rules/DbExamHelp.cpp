@@ -12,10 +12,9 @@ namespace {
 // Entities may stick out of an included-object range by this much.
 constexpr double kRangeMargin = 5.0;
 
-}  // namespace
+} // namespace
 
-bool DbExamHelp::prepareOriginMatrices()
-{
+bool DbExamHelp::prepareOriginMatrices() {
     DnGePoint3d lo, hi;
     if (!hasDatabase() || !modelSpaceExtents(lo, hi))
         return false;
@@ -27,25 +26,21 @@ bool DbExamHelp::prepareOriginMatrices()
     return true;
 }
 
-bool DbExamHelp::scanIntoBuckets(ExtentBucketArray& buckets)
-{
+bool DbExamHelp::scanIntoBuckets(ExtentBucketArray& buckets) {
     return scan(ScanKind::Buckets, &buckets, nullptr, nullptr, nullptr);
 }
 
-bool DbExamHelp::scanInBox(ExtentBucketArray& buckets, const SCalExtents& range)
-{
+bool DbExamHelp::scanInBox(ExtentBucketArray& buckets, const SCalExtents& range) {
     return scan(ScanKind::InBox, &buckets, nullptr, &range, nullptr);
 }
 
-bool DbExamHelp::scanOnAxes(XOrYBucketArray& buckets, const DnGePoint3d& reference)
-{
+bool DbExamHelp::scanOnAxes(XOrYBucketArray& buckets, const DnGePoint3d& reference) {
     return scan(ScanKind::OnAxes, nullptr, &buckets, nullptr, &reference);
 }
 
 // Only model space itself is scanned: a block reference is one entity.
 bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucketArray* axisBuckets,
-                      const SCalExtents* range, const DnGePoint3d* reference)
-{
+                      const SCalExtents* range, const DnGePoint3d* reference) {
     if (!hasDatabase())
         return false;
     bool outOfStorage = false;
@@ -60,8 +55,8 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
             bucket = extentBuckets->findSameSize(extents);
             break;
         case ScanKind::InBox:
-            if (range->containsPoint(extents.minPoint(), kRangeMargin)
-                && range->containsPoint(extents.maxPoint(), kRangeMargin))
+            if (range->containsPoint(extents.minPoint(), kRangeMargin) &&
+                range->containsPoint(extents.maxPoint(), kRangeMargin))
                 bucket = extentBuckets->findNearSize(extents);
             break;
         case ScanKind::OnAxes:

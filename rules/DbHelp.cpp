@@ -26,8 +26,7 @@ constexpr int kLinetypeKind = 13;
 constexpr double kOutlineWidthDivisor = 40.0;
 constexpr double kMinOutlineWidth = 0.3;
 
-DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind)
-{
+DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind) {
     if (!database)
         return nullptr;
     Dn::ErrorStatus status = Dn::eInvalidInput;
@@ -64,8 +63,7 @@ DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind)
 }
 
 // The first record, in table order, whose name equals the given one exactly.
-DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& name)
-{
+DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& name) {
     if (name.isEmpty())
         return DnDbObjectId();
     DnDbSymbolTable* table = OpenTableOfKind(database, kind);
@@ -82,7 +80,8 @@ DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& na
         if (it->getRecord(record, DnDb::kForRead) != Dn::eOk)
             continue;
         std::string recordName;
-        if (record->getName(recordName) == Dn::eOk && IsSameString(HrString(recordName.c_str()), name))
+        if (record->getName(recordName) == Dn::eOk &&
+            IsSameString(HrString(recordName.c_str()), name))
             found = record->objectId();
         record->close();
     }
@@ -90,12 +89,11 @@ DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& na
     return found;
 }
 
-}  // namespace
+} // namespace
 
 // ---- walks ----
 
-bool WalkModelSpace(DbHelp& drawing, const std::function<bool(DnDbEntity*)>& visit)
-{
+bool WalkModelSpace(DbHelp& drawing, const std::function<bool(DnDbEntity*)>& visit) {
     DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
     if (!space)
         return false;
@@ -120,8 +118,7 @@ bool WalkModelSpace(DbHelp& drawing, const std::function<bool(DnDbEntity*)>& vis
     return completed;
 }
 
-void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex)
-{
+void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex) {
     const DnGePoint3d& lo = extents.minPoint();
     const DnGePoint3d& hi = extents.maxPoint();
     const double corners[5][3] = {
@@ -132,10 +129,11 @@ void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex)
 
 // ---- binding and files ----
 
-DbHelp::~DbHelp() { close(); }
+DbHelp::~DbHelp() {
+    close();
+}
 
-bool DbHelp::attachCurrentDocument()
-{
+bool DbHelp::attachCurrentDocument() {
     close();
     DnApDocManager* manager = dnDocManagerPtr();
     DnApDocument* document = manager ? manager->curDocument() : nullptr;
@@ -147,20 +145,22 @@ bool DbHelp::attachCurrentDocument()
     return mDatabase != nullptr;
 }
 
-bool DbHelp::createEmpty()
-{
+bool DbHelp::createEmpty() {
     close();
     mDatabase = new DnDbDatabase(true, true);
     mOwned = true;
     return true;
 }
 
-bool DbHelp::readDrawing(const HrString& path) { return readInto(path, false); }
+bool DbHelp::readDrawing(const HrString& path) {
+    return readInto(path, false);
+}
 
-bool DbHelp::readDrawingLocked(const HrString& path) { return readInto(path, true); }
+bool DbHelp::readDrawingLocked(const HrString& path) {
+    return readInto(path, true);
+}
 
-bool DbHelp::readInto(const HrString& path, bool lockDocument)
-{
+bool DbHelp::readInto(const HrString& path, bool lockDocument) {
     if (path.isEmpty())
         return false;
     close();
@@ -187,16 +187,14 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument)
     return true;
 }
 
-bool DbHelp::saveAs(const HrString& path)
-{
+bool DbHelp::saveAs(const HrString& path) {
     if (path.isEmpty() || !mDatabase)
         return false;
     // The database writes a temporary file beside the target and renames it.
     return mDatabase->saveAs(path.text()) == Dn::eOk;
 }
 
-void DbHelp::close()
-{
+void DbHelp::close() {
     if (mOwned)
         delete mDatabase;
     mOwned = false;
@@ -204,8 +202,7 @@ void DbHelp::close()
     mFileName.clear();
 }
 
-HrString DbHelp::fileName() const
-{
+HrString DbHelp::fileName() const {
     if (!mDatabase)
         return HrString();
     return HrString(mDatabase->fileName().c_str());
@@ -213,8 +210,7 @@ HrString DbHelp::fileName() const
 
 // ---- model space and entities ----
 
-DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode)
-{
+DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode) {
     if (!mDatabase)
         return nullptr;
     DnDbBlockTable* table = nullptr;
@@ -227,8 +223,7 @@ DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode)
     return status == Dn::eOk ? space : nullptr;
 }
 
-bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint)
-{
+bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) {
     if (!mDatabase)
         return false;
     DnGePoint3d lo, hi;
@@ -259,8 +254,7 @@ bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint)
     return true;
 }
 
-bool DbHelp::modelSpaceBox(SCalExtents& box)
-{
+bool DbHelp::modelSpaceBox(SCalExtents& box) {
     DnGePoint3d lo, hi;
     if (!modelSpaceExtents(lo, hi))
         return false;
@@ -268,8 +262,7 @@ bool DbHelp::modelSpaceBox(SCalExtents& box)
     return true;
 }
 
-bool DbHelp::extentsOfHandle(const DnDbHandle& handle, DnDbExtents& extents)
-{
+bool DbHelp::extentsOfHandle(const DnDbHandle& handle, DnDbExtents& extents) {
     // Looked up without creating an id: a measurement must not grow the database.
     const DnDbObjectId id = objectIdOfHandle(handle);
     if (id.isNull())
@@ -285,8 +278,7 @@ bool DbHelp::extentsOfHandle(const DnDbHandle& handle, DnDbExtents& extents)
     return measured;
 }
 
-bool DbHelp::boxOfObject(SCalExtents& box, const DnDbHandle& handle)
-{
+bool DbHelp::boxOfObject(SCalExtents& box, const DnDbHandle& handle) {
     DnDbExtents extents;
     if (handle.isNull() || !extentsOfHandle(handle, extents))
         return false;
@@ -294,8 +286,7 @@ bool DbHelp::boxOfObject(SCalExtents& box, const DnDbHandle& handle)
     return true;
 }
 
-bool DbHelp::boxOfObjects(SCalExtents& box, const std::vector<DnDbHandle>& handles)
-{
+bool DbHelp::boxOfObjects(SCalExtents& box, const std::vector<DnDbHandle>& handles) {
     if (handles.empty())
         return false;
     DnDbExtents all;
@@ -308,18 +299,18 @@ bool DbHelp::boxOfObjects(SCalExtents& box, const std::vector<DnDbHandle>& handl
     return true;
 }
 
-DnDbObjectId DbHelp::objectIdOfHandle(const DnDbHandle& handle) const
-{
+DnDbObjectId DbHelp::objectIdOfHandle(const DnDbHandle& handle) const {
     DnDbObjectId id;
     if (!mDatabase || mDatabase->getObjectId(id, false, handle) != Dn::eOk)
         return DnDbObjectId();
     return id;
 }
 
-DnDbObjectId DbHelp::objectIdOfHandleChecked(const DnDbHandle& handle) const { return objectIdOfHandle(handle); }
+DnDbObjectId DbHelp::objectIdOfHandleChecked(const DnDbHandle& handle) const {
+    return objectIdOfHandle(handle);
+}
 
-DnDbHandle DbHelp::findEntityHandleByBox(const DnDbExtents& extents, VkScoreObjectRule* object)
-{
+DnDbHandle DbHelp::findEntityHandleByBox(const DnDbExtents& extents, VkScoreObjectRule* object) {
     if (!object || !mDatabase)
         return DnDbHandle();
     const int32_t kind = object->kind();
@@ -330,7 +321,8 @@ DnDbHandle DbHelp::findEntityHandleByBox(const DnDbExtents& extents, VkScoreObje
         DnDbExtents box;
         if (entity->getGeomExtents(box) != Dn::eOk)
             return true;
-        if (!box.minPoint().isEqualTo(extents.minPoint()) || !box.maxPoint().isEqualTo(extents.maxPoint()))
+        if (!box.minPoint().isEqualTo(extents.minPoint()) ||
+            !box.maxPoint().isEqualTo(extents.maxPoint()))
             return true;
         if (!object->isClassOfTag(HrString(entity->isA()->dxfName())))
             return true;
@@ -340,8 +332,7 @@ DnDbHandle DbHelp::findEntityHandleByBox(const DnDbExtents& extents, VkScoreObje
     return found;
 }
 
-bool DbHelp::collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>& ids)
-{
+bool DbHelp::collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>& ids) {
     if (layerName.isEmpty())
         return false;
     return WalkModelSpace(*this, [&](DnDbEntity* entity) {
@@ -351,8 +342,7 @@ bool DbHelp::collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>
     });
 }
 
-bool DbHelp::appendToModelSpace(DnDbEntity* entity, DnDbObjectId& id)
-{
+bool DbHelp::appendToModelSpace(DnDbEntity* entity, DnDbObjectId& id) {
     if (!mDatabase || !entity)
         return false;
     DnDbBlockTableRecord* space = openModelSpace(DnDb::kForWrite);
@@ -363,8 +353,7 @@ bool DbHelp::appendToModelSpace(DnDbEntity* entity, DnDbObjectId& id)
     return status == Dn::eOk;
 }
 
-void DbHelp::addBoxOutline(const SCalExtents& box, uint16_t colourIndex)
-{
+void DbHelp::addBoxOutline(const SCalExtents& box, uint16_t colourIndex) {
     const DnGePoint2d corners[5] = {{box.mMin.x, box.mMin.y},
                                     {box.mMax.x, box.mMin.y},
                                     {box.mMax.x, box.mMax.y},
@@ -385,8 +374,7 @@ void DbHelp::addBoxOutline(const SCalExtents& box, uint16_t colourIndex)
         delete outline;
 }
 
-bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle)
-{
+bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle) {
     for (const DnDbHandle& seen : handles) {
         if (seen == handle)
             return true;
@@ -394,8 +382,7 @@ bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHa
     return false;
 }
 
-void DbHelp::eraseDuplicateHandles()
-{
+void DbHelp::eraseDuplicateHandles() {
     // Exam entities are known by handle: of entities that share one only the
     // first in model-space order may stay.
     std::vector<DnDbObjectId> repeated;
@@ -421,8 +408,7 @@ void DbHelp::eraseDuplicateHandles()
 
 // ---- symbol tables and system variables ----
 
-void DbHelp::listSymbolTable(ScoreStringArray& list, int kind)
-{
+void DbHelp::listSymbolTable(ScoreStringArray& list, int kind) {
     DnDbSymbolTable* table = OpenTableOfKind(mDatabase, kind);
     if (!table)
         return;
@@ -443,25 +429,23 @@ void DbHelp::listSymbolTable(ScoreStringArray& list, int kind)
     delete it;
 }
 
-DnDbObjectId DbHelp::layerIdByName(const HrString& name) { return RecordIdByName(mDatabase, kLayerKind, name); }
+DnDbObjectId DbHelp::layerIdByName(const HrString& name) {
+    return RecordIdByName(mDatabase, kLayerKind, name);
+}
 
-DnDbObjectId DbHelp::linetypeIdByName(const HrString& name)
-{
+DnDbObjectId DbHelp::linetypeIdByName(const HrString& name) {
     return RecordIdByName(mDatabase, kLinetypeKind, name);
 }
 
-DnDbObjectId DbHelp::textStyleIdByName(const HrString& name)
-{
+DnDbObjectId DbHelp::textStyleIdByName(const HrString& name) {
     return RecordIdByName(mDatabase, kTextStyleKind, name);
 }
 
-DnDbObjectId DbHelp::dimStyleIdByName(const HrString& name)
-{
+DnDbObjectId DbHelp::dimStyleIdByName(const HrString& name) {
     return RecordIdByName(mDatabase, kDimStyleKind, name);
 }
 
-DnDbObjectId DbHelp::recordIdOfObject(VkScoreObjectRule* object)
-{
+DnDbObjectId DbHelp::recordIdOfObject(VkScoreObjectRule* object) {
     if (!object)
         return DnDbObjectId();
     const HrString name = object->name();
@@ -477,8 +461,7 @@ DnDbObjectId DbHelp::recordIdOfObject(VkScoreObjectRule* object)
     return id;
 }
 
-bool DbHelp::getSysVar(const HrString& name, DnResBuf& value)
-{
+bool DbHelp::getSysVar(const HrString& name, DnResBuf& value) {
     if (!mDatabase || name.isEmpty())
         return false;
     DnApDocManager* manager = dnDocManagerPtr();
@@ -504,8 +487,7 @@ bool DbHelp::getSysVar(const HrString& name, DnResBuf& value)
 
 // ---- DbSampleHelp ----
 
-bool DbSampleHelp::initConfigRule(VkScoreConfigRule* config)
-{
+bool DbSampleHelp::initConfigRule(VkScoreConfigRule* config) {
     DnGePoint3d lo, hi;
     if (!config || !hasDatabase() || !modelSpaceExtents(lo, hi))
         return false;

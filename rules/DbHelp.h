@@ -64,8 +64,7 @@ public:
     DnDbObjectId objectIdOfHandleChecked(const DnDbHandle& handle) const;
     // The first model-space entity with exactly this box and the object's class.
     DnDbHandle findEntityHandleByBox(const DnDbExtents& extents, VkScoreObjectRule* object);
-    DnDbHandle findEntityHandleByBox(VkScoreObjectRule* object, const DnDbExtents& extents)
-    {
+    DnDbHandle findEntityHandleByBox(VkScoreObjectRule* object, const DnDbExtents& extents) {
         return findEntityHandleByBox(extents, object);
     }
     bool collectByLayer(const HrString& layerName, std::vector<DnDbObjectId>& ids);

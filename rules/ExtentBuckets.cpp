@@ -11,8 +11,7 @@ constexpr double kNearSizeMargin = 5.0;
 
 // The first object that passes gets the entry itself, every later one a copy.
 // When a copy cannot be made the remaining objects go without.
-bool Offer(MatchEntry* entry, const std::vector<VkScoreObjectRule*>& rules, bool byClass)
-{
+bool Offer(MatchEntry* entry, const std::vector<VkScoreObjectRule*>& rules, bool byClass) {
     if (!entry)
         return false;
     bool given = false;
@@ -33,33 +32,39 @@ bool Offer(MatchEntry* entry, const std::vector<VkScoreObjectRule*>& rules, bool
     return true;
 }
 
-template <class Bucket>
-void DeleteBuckets(std::vector<Bucket*>& buckets)
-{
+template <class Bucket> void DeleteBuckets(std::vector<Bucket*>& buckets) {
     for (Bucket* bucket : buckets)
         delete bucket;
     buckets.clear();
 }
 
-}  // namespace
+} // namespace
 
-bool ExtentBucket::offerToAll(MatchEntry* entry) { return Offer(entry, rules, false); }
+bool ExtentBucket::offerToAll(MatchEntry* entry) {
+    return Offer(entry, rules, false);
+}
 
-bool ExtentBucket::offerByClassName(MatchEntry* entry) { return Offer(entry, rules, true); }
+bool ExtentBucket::offerByClassName(MatchEntry* entry) {
+    return Offer(entry, rules, true);
+}
 
-bool XOrYBucket::offerByClassName(MatchEntry* entry) { return Offer(entry, rules, true); }
+bool XOrYBucket::offerByClassName(MatchEntry* entry) {
+    return Offer(entry, rules, true);
+}
 
-ExtentBucketArray::~ExtentBucketArray() { clear(); }
+ExtentBucketArray::~ExtentBucketArray() {
+    clear();
+}
 
-void ExtentBucketArray::clear() { DeleteBuckets(mBuckets); }
+void ExtentBucketArray::clear() {
+    DeleteBuckets(mBuckets);
+}
 
-ExtentBucket* ExtentBucketArray::at(int index) const
-{
+ExtentBucket* ExtentBucketArray::at(int index) const {
     return index >= 0 && index < count() ? mBuckets[static_cast<size_t>(index)] : nullptr;
 }
 
-ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const
-{
+ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const {
     const SCalExtents box(extents);
     if (!box.isValid())
         return nullptr;
@@ -70,8 +75,7 @@ ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const
     return nullptr;
 }
 
-ExtentBucket* ExtentBucketArray::findNearSize(const DnDbExtents& extents) const
-{
+ExtentBucket* ExtentBucketArray::findNearSize(const DnDbExtents& extents) const {
     const SCalExtents box(extents);
     if (!box.isValid())
         return nullptr;
@@ -82,33 +86,36 @@ ExtentBucket* ExtentBucketArray::findNearSize(const DnDbExtents& extents) const
     return nullptr;
 }
 
-XOrYBucketArray::~XOrYBucketArray() { clear(); }
+XOrYBucketArray::~XOrYBucketArray() {
+    clear();
+}
 
-void XOrYBucketArray::clear() { DeleteBuckets(mBuckets); }
+void XOrYBucketArray::clear() {
+    DeleteBuckets(mBuckets);
+}
 
-XOrYBucket* XOrYBucketArray::at(int index) const
-{
+XOrYBucket* XOrYBucketArray::at(int index) const {
     return index >= 0 && index < count() ? mBuckets[static_cast<size_t>(index)] : nullptr;
 }
 
-XOrYBucket* XOrYBucketArray::findForBox(const DnDbExtents& extents, const DnGePoint3d& reference) const
-{
+XOrYBucket* XOrYBucketArray::findForBox(const DnDbExtents& extents,
+                                        const DnGePoint3d& reference) const {
     const SCalExtents box(extents);
     if (!box.isValid())
         return nullptr;
     for (XOrYBucket* bucket : mBuckets) {
         if (!bucket)
             continue;
-        const bool passes = bucket->horizontal ? IsNearlyEqual(bucket->offset + reference.y, box.mCentre.y)
-                                               : IsNearlyEqual(bucket->offset + reference.x, box.mCentre.x);
+        const bool passes = bucket->horizontal
+                                ? IsNearlyEqual(bucket->offset + reference.y, box.mCentre.y)
+                                : IsNearlyEqual(bucket->offset + reference.x, box.mCentre.x);
         if (passes)
             return bucket;
     }
     return nullptr;
 }
 
-XOrYBucket* XOrYBucketArray::find(double offset, bool horizontal) const
-{
+XOrYBucket* XOrYBucketArray::find(double offset, bool horizontal) const {
     for (XOrYBucket* bucket : mBuckets) {
         if (bucket && bucket->horizontal == horizontal && IsNearlyEqual(bucket->offset, offset))
             return bucket;

@@ -12,37 +12,34 @@
 
 // ---- pooled storage ----
 
-void* MatchEntry::operator new(std::size_t size) noexcept { return MemoryPools::instance().pool0.alloc(size); }
-void MatchEntry::operator delete(void* block, std::size_t size) noexcept
-{
+void* MatchEntry::operator new(std::size_t size) noexcept {
+    return MemoryPools::instance().pool0.alloc(size);
+}
+void MatchEntry::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool0.free(block, size);
 }
-void* MatchGroup::operator new(std::size_t size) noexcept { return MemoryPools::instance().pool1.alloc(size); }
-void MatchGroup::operator delete(void* block, std::size_t size) noexcept
-{
+void* MatchGroup::operator new(std::size_t size) noexcept {
+    return MemoryPools::instance().pool1.alloc(size);
+}
+void MatchGroup::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool1.free(block, size);
 }
-void* MatchGroupListNode::operator new(std::size_t size) noexcept
-{
+void* MatchGroupListNode::operator new(std::size_t size) noexcept {
     return MemoryPools::instance().pool2.alloc(size);
 }
-void MatchGroupListNode::operator delete(void* block, std::size_t size) noexcept
-{
+void MatchGroupListNode::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool2.free(block, size);
 }
-void* MatchCombinationNode::operator new(std::size_t size) noexcept
-{
+void* MatchCombinationNode::operator new(std::size_t size) noexcept {
     return MemoryPools::instance().pool3.alloc(size);
 }
-void MatchCombinationNode::operator delete(void* block, std::size_t size) noexcept
-{
+void MatchCombinationNode::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool3.free(block, size);
 }
 
 // ---- MatchEntry ----
 
-MatchEntry* MatchEntry::clone() const
-{
+MatchEntry* MatchEntry::clone() const {
     auto* copy = new MatchEntry();
     if (!copy)
         return nullptr;
@@ -55,14 +52,12 @@ MatchEntry* MatchEntry::clone() const
 
 // ---- MatchGroup ----
 
-MatchGroup::~MatchGroup()
-{
+MatchGroup::~MatchGroup() {
     mHead = nullptr;
     mMembers.clear();
 }
 
-bool MatchGroup::containsHandle(const DnDbHandle& handle) const
-{
+bool MatchGroup::containsHandle(const DnDbHandle& handle) const {
     if (handle.isNull())
         return false;
     if (mHead && mHead->handle() == handle)
@@ -74,8 +69,7 @@ bool MatchGroup::containsHandle(const DnDbHandle& handle) const
     return false;
 }
 
-MatchEntry* MatchGroup::entryForRule(const VkScoreObjectRule* object) const
-{
+MatchEntry* MatchGroup::entryForRule(const VkScoreObjectRule* object) const {
     if (!object)
         return nullptr;
     if (mHead && mHead->objectRule() == object)
@@ -87,8 +81,7 @@ MatchEntry* MatchGroup::entryForRule(const VkScoreObjectRule* object) const
     return nullptr;
 }
 
-DnDbHandle MatchGroup::handleForRule(const VkScoreObjectRule* object) const
-{
+DnDbHandle MatchGroup::handleForRule(const VkScoreObjectRule* object) const {
     const MatchEntry* entry = entryForRule(object);
     return entry ? entry->handle() : DnDbHandle();
 }
@@ -96,8 +89,7 @@ DnDbHandle MatchGroup::handleForRule(const VkScoreObjectRule* object) const
 namespace {
 
 // Every non-null member handle of `from` is in `in`.
-bool ContainsMembersOf(const MatchGroup& in, const MatchGroup& from)
-{
+bool ContainsMembersOf(const MatchGroup& in, const MatchGroup& from) {
     for (const MatchEntry* member : from.members()) {
         if (member && !in.containsHandle(member->handle()))
             return false;
@@ -105,28 +97,26 @@ bool ContainsMembersOf(const MatchGroup& in, const MatchGroup& from)
     return true;
 }
 
-DnDbHandle HeadHandle(const MatchGroup& group)
-{
+DnDbHandle HeadHandle(const MatchGroup& group) {
     return group.head() ? group.head()->handle() : DnDbHandle();
 }
 
-}  // namespace
+} // namespace
 
-int MatchGroup::compare(const MatchGroup* other) const
-{
+int MatchGroup::compare(const MatchGroup* other) const {
     if (!other)
         return -1;
     const int a = size();
     const int b = other->size();
     if (a < b)
-        return other->containsHandle(HeadHandle(*this)) && ContainsMembersOf(*other, *this) ? 2 : -1;
+        return other->containsHandle(HeadHandle(*this)) && ContainsMembersOf(*other, *this) ? 2
+                                                                                            : -1;
     if (a == b)
         return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*other, *this) ? 0 : -1;
     return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*this, *other) ? 1 : -1;
 }
 
-void MatchGroup::computeCentre()
-{
+void MatchGroup::computeCentre() {
     VkScoreObjectRule* headObject = mHead ? mHead->objectRule() : nullptr;
     ScoreRuleBase* parent = headObject ? headObject->parent() : nullptr;
     if (!parent || parent->ruleKind() != Rule_ScoreDrawing)
@@ -156,8 +146,7 @@ void MatchGroup::computeCentre()
     mBox.setFromExtents(exam);
 }
 
-void MatchGroup::removeDuplicateMembers()
-{
+void MatchGroup::removeDuplicateMembers() {
     if (!mHead)
         return;
     for (size_t i = 0; i < mMembers.size();) {
@@ -184,8 +173,7 @@ void MatchGroup::removeDuplicateMembers()
     }
 }
 
-MatchGroup* MatchGroup::clone() const
-{
+MatchGroup* MatchGroup::clone() const {
     auto* copy = new MatchGroup(mHead);
     if (!copy)
         return nullptr;
@@ -195,8 +183,7 @@ MatchGroup* MatchGroup::clone() const
     return copy;
 }
 
-void MatchGroup::assign(const MatchGroup& other)
-{
+void MatchGroup::assign(const MatchGroup& other) {
     if (&other == this)
         return;
     mHead = other.mHead;
@@ -211,8 +198,8 @@ void MatchGroup::assign(const MatchGroup& other)
 
 // ---- relation tests of a score item ----
 
-bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector, int32_t code)
-{
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
+                           int32_t code) {
     if (!a || !b)
         return false;
     ScoreTopoBase relation;
@@ -220,12 +207,12 @@ bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const Toler
     return relation.vector().equals(vector) && relation.directionCode() == code;
 }
 
-bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b)
-{
+bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
     if (!item || !a || !b || !a->objectRule() || !b->objectRule() || !item->objectTopology())
         return false;
-    const ScoreTopoBase* relation = item->objectTopology()->findRelation(
-        TopologyKeyOfHandle(a->objectRule()->handle()), TopologyKeyOfHandle(b->objectRule()->handle()));
+    const ScoreTopoBase* relation =
+        item->objectTopology()->findRelation(TopologyKeyOfHandle(a->objectRule()->handle()),
+                                             TopologyKeyOfHandle(b->objectRule()->handle()));
     return relation && ItemRelationHoldsWith(a, b, relation->vector(), relation->directionCode());
 }
 
@@ -233,8 +220,7 @@ bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry*
 
 namespace {
 
-bool Compatible(const MatchEntry* a, const MatchEntry* b)
-{
+bool Compatible(const MatchEntry* a, const MatchEntry* b) {
     if (!a || !b || a->objectRule() == b->objectRule() || a->handle() == b->handle())
         return false;
     ScoreRuleBase* drawing = a->objectRule() ? a->objectRule()->parent() : nullptr;
@@ -246,8 +232,7 @@ bool Compatible(const MatchEntry* a, const MatchEntry* b)
     return ItemRelationHolds(static_cast<VkScoreRule*>(item), a, b);
 }
 
-void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*>& leaves)
-{
+void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*>& leaves) {
     if (node->mChildren.empty()) {
         leaves.push_back(node);
         return;
@@ -256,16 +241,14 @@ void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*
         CollectLeaves(child, leaves);
 }
 
-}  // namespace
+} // namespace
 
-MatchCombinationNode::~MatchCombinationNode()
-{
+MatchCombinationNode::~MatchCombinationNode() {
     for (MatchCombinationNode* child : mChildren)
         delete child;
 }
 
-bool MatchCombinationTree::add(MatchEntry* entry)
-{
+bool MatchCombinationTree::add(MatchEntry* entry) {
     if (!mRoot) {
         mRoot = new MatchCombinationNode(entry, nullptr);
         return mRoot != nullptr;
@@ -296,8 +279,7 @@ bool MatchCombinationTree::add(MatchEntry* entry)
     return true;
 }
 
-void MatchCombinationTree::emitGroups(MatchGroupList& list)
-{
+void MatchCombinationTree::emitGroups(MatchGroupList& list) {
     if (mRoot) {
         std::vector<MatchCombinationNode*> leaves;
         CollectLeaves(mRoot, leaves);
@@ -317,18 +299,18 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list)
     clear();
 }
 
-void MatchCombinationTree::clear()
-{
+void MatchCombinationTree::clear() {
     delete mRoot;
     mRoot = nullptr;
 }
 
 // ---- MatchGroupList ----
 
-MatchGroupListNode::~MatchGroupListNode() { delete mGroup; }
+MatchGroupListNode::~MatchGroupListNode() {
+    delete mGroup;
+}
 
-bool MatchGroupList::append(MatchGroup* group)
-{
+bool MatchGroupList::append(MatchGroup* group) {
     if (!group)
         return true;
     auto* node = new MatchGroupListNode();
@@ -345,8 +327,7 @@ bool MatchGroupList::append(MatchGroup* group)
     return true;
 }
 
-void MatchGroupList::remove(MatchGroupListNode* node)
-{
+void MatchGroupList::remove(MatchGroupListNode* node) {
     if (node->mPrev)
         node->mPrev->mNext = node->mNext;
     else
@@ -359,8 +340,7 @@ void MatchGroupList::remove(MatchGroupListNode* node)
     delete node;
 }
 
-MatchGroup* MatchGroupList::popBack()
-{
+MatchGroup* MatchGroupList::popBack() {
     if (!mLast)
         return nullptr;
     MatchGroup* group = mLast->mGroup;
@@ -369,14 +349,12 @@ MatchGroup* MatchGroupList::popBack()
     return group;
 }
 
-void MatchGroupList::clear()
-{
+void MatchGroupList::clear() {
     while (mLast)
         remove(mLast);
 }
 
-bool MatchGroupList::containsHandleOf(const MatchEntry* entry) const
-{
+bool MatchGroupList::containsHandleOf(const MatchEntry* entry) const {
     if (!entry)
         return false;
     for (const MatchGroupListNode* node = mFirst; node; node = node->mNext) {
@@ -386,8 +364,7 @@ bool MatchGroupList::containsHandleOf(const MatchEntry* entry) const
     return false;
 }
 
-bool MatchGroupList::addUnlessSubsumed(MatchGroup* group)
-{
+bool MatchGroupList::addUnlessSubsumed(MatchGroup* group) {
     if (!group)
         return true;
     if (group->hasNoHead())
@@ -404,15 +381,13 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group)
     return append(group);
 }
 
-void MatchGroupList::resolve()
-{
+void MatchGroupList::resolve() {
     cleanMembers();
     splitConflicts();
     removeSubsumed();
 }
 
-void MatchGroupList::cleanMembers()
-{
+void MatchGroupList::cleanMembers() {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
         if (!node->mGroup)
@@ -423,8 +398,7 @@ void MatchGroupList::cleanMembers()
     }
 }
 
-void MatchGroupList::splitConflicts()
-{
+void MatchGroupList::splitConflicts() {
     MatchGroupList split;
     while (MatchGroup* group = popBack()) {
         if (split.containsHandleOf(group->head())) {
@@ -459,8 +433,7 @@ void MatchGroupList::splitConflicts()
     }
 }
 
-void MatchGroupList::sortBySize()
-{
+void MatchGroupList::sortBySize() {
     for (bool swapped = true; swapped;) {
         swapped = false;
         for (MatchGroupListNode* node = mFirst; node && node->mNext; node = node->mNext) {
@@ -472,8 +445,7 @@ void MatchGroupList::sortBySize()
     }
 }
 
-void MatchGroupList::removeSubsumed()
-{
+void MatchGroupList::removeSubsumed() {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
         if (!node->mGroup || node->mGroup->hasNoHead())
@@ -496,40 +468,36 @@ void MatchGroupList::removeSubsumed()
 
 // ---- MatchCandidateList ----
 
-MatchCandidateList::~MatchCandidateList() { deleteAll(); }
+MatchCandidateList::~MatchCandidateList() {
+    deleteAll();
+}
 
-void MatchCandidateList::append(MatchGroup* group)
-{
+void MatchCandidateList::append(MatchGroup* group) {
     if (group)
         mGroups.push_back(group);
 }
 
-MatchGroup* MatchCandidateList::at(int index) const
-{
+MatchGroup* MatchCandidateList::at(int index) const {
     return index >= 0 && index < count() ? mGroups[static_cast<size_t>(index)] : nullptr;
 }
 
-void MatchCandidateList::setAt(int index, MatchGroup* group)
-{
+void MatchCandidateList::setAt(int index, MatchGroup* group) {
     if (index >= 0 && index < count())
         mGroups[static_cast<size_t>(index)] = group;
 }
 
-void MatchCandidateList::removeAt(int index)
-{
+void MatchCandidateList::removeAt(int index) {
     if (index >= 0 && index < count())
         mGroups.erase(mGroups.begin() + index);
 }
 
-void MatchCandidateList::deleteAll()
-{
+void MatchCandidateList::deleteAll() {
     for (MatchGroup* group : mGroups)
         delete group;
     mGroups.clear();
 }
 
-MatchCandidateList* MatchCandidateList::clone() const
-{
+MatchCandidateList* MatchCandidateList::clone() const {
     auto* copy = new MatchCandidateList();
     for (const MatchGroup* group : mGroups) {
         MatchGroup* twin = group ? group->clone() : nullptr;
@@ -542,8 +510,7 @@ MatchCandidateList* MatchCandidateList::clone() const
     return copy;
 }
 
-void MatchCandidateList::sortBySize()
-{
+void MatchCandidateList::sortBySize() {
     auto sizeOf = [](const MatchGroup* group) { return group ? group->size() : 0; };
     for (bool swapped = true; swapped;) {
         swapped = false;
@@ -556,8 +523,7 @@ void MatchCandidateList::sortBySize()
     }
 }
 
-void MatchCandidateList::removeSubsumed()
-{
+void MatchCandidateList::removeSubsumed() {
     sortBySize();
     for (size_t i = 0; i < mGroups.size(); ++i) {
         MatchGroup* p = mGroups[i];

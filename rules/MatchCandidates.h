@@ -102,8 +102,9 @@ private:
 
 class MatchCombinationNode {
 public:
-    explicit MatchCombinationNode(MatchEntry* entry, MatchCombinationNode* parent) : mEntry(entry), mParent(parent) {}
-    ~MatchCombinationNode();  // children first
+    explicit MatchCombinationNode(MatchEntry* entry, MatchCombinationNode* parent)
+        : mEntry(entry), mParent(parent) {}
+    ~MatchCombinationNode(); // children first
     MatchCombinationNode(const MatchCombinationNode&) = delete;
     MatchCombinationNode& operator=(const MatchCombinationNode&) = delete;
 
@@ -140,7 +141,7 @@ private:
 struct MatchGroupListNode {
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block, std::size_t size) noexcept;
-    ~MatchGroupListNode();  // deletes its group unless detached
+    ~MatchGroupListNode(); // deletes its group unless detached
 
     MatchGroupListNode* mPrev = nullptr;
     MatchGroupListNode* mNext = nullptr;
@@ -212,5 +213,6 @@ private:
 // The relation tests of a score item on two entries. With: the relation from
 // the centre of a's exam box to that of b's has vector V and code C. Without:
 // against the relation the item stores for the two objects (either order).
-bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector, int32_t code);
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
+                           int32_t code);
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);

@@ -19,45 +19,38 @@ constexpr int32_t kKeyMapRecord = 7;
 
 constexpr double kLevelTolerance = 0.0001;
 
-int32_t AxisTerm(double d, int32_t level, int32_t positive, int32_t negative)
-{
+int32_t AxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
     if (std::fabs(d) < kLevelTolerance)
         return level;
     return d > 0 ? positive : negative;
 }
 
-bool CanFile(VkScoreRuleFiler* filer)
-{
+bool CanFile(VkScoreRuleFiler* filer) {
     return filer && IsKnownRecordVersion(filer->version());
 }
 
 // Keys of the two inner and outer map kinds on the stream.
-bool WriteKey(VkScoreRuleFiler* filer, uint32_t key)
-{
+bool WriteKey(VkScoreRuleFiler* filer, uint32_t key) {
     return filer->WriteInt(static_cast<int32_t>(key));
 }
-bool WriteKey(VkScoreRuleFiler* filer, const HrString& key)
-{
+bool WriteKey(VkScoreRuleFiler* filer, const HrString& key) {
     return filer->WriteScoreString(key);
 }
-bool ReadKey(VkScoreRuleFiler* filer, uint32_t& key)
-{
+bool ReadKey(VkScoreRuleFiler* filer, uint32_t& key) {
     int32_t value = 0;
     if (!filer->ReadInt(value))
         return false;
     key = static_cast<uint32_t>(value);
     return true;
 }
-bool ReadKey(VkScoreRuleFiler* filer, HrString& key)
-{
+bool ReadKey(VkScoreRuleFiler* filer, HrString& key) {
     return filer->ReadScoreString(key);
 }
 
 // One writer and reader for the four map records: a leading kind, then
 // "true, key, record" per entry, then "false, count".
 template <class Map>
-bool WriteMapRecord(VkScoreRuleFiler* filer, int32_t kind, const Map& entries)
-{
+bool WriteMapRecord(VkScoreRuleFiler* filer, int32_t kind, const Map& entries) {
     if (!CanFile(filer) || !filer->WriteInt(kind))
         return false;
     for (const auto& [key, value] : entries) {
@@ -68,8 +61,7 @@ bool WriteMapRecord(VkScoreRuleFiler* filer, int32_t kind, const Map& entries)
 }
 
 template <class Value, class Map>
-bool ReadMapRecord(VkScoreRuleFiler* filer, int32_t kind, Map& entries, void (*clearAll)(Map&))
-{
+bool ReadMapRecord(VkScoreRuleFiler* filer, int32_t kind, Map& entries, void (*clearAll)(Map&)) {
     if (!CanFile(filer))
         return false;
     int32_t leading = -1;
@@ -104,17 +96,14 @@ bool ReadMapRecord(VkScoreRuleFiler* filer, int32_t kind, Map& entries, void (*c
     return filer->ReadInt(count) && count == read;
 }
 
-template <class Map>
-void DeleteAll(Map& entries)
-{
+template <class Map> void DeleteAll(Map& entries) {
     for (auto& entry : entries)
         delete entry.second;
     entries.clear();
 }
 
 template <class Outer, class A, class B>
-ScoreTopoBase* FindIn(const Outer& outer, const A& a, const B& b)
-{
+ScoreTopoBase* FindIn(const Outer& outer, const A& a, const B& b) {
     auto first = outer.find(a);
     if (first != outer.end()) {
         auto second = first->second->entries().find(b);
@@ -131,8 +120,7 @@ ScoreTopoBase* FindIn(const Outer& outer, const A& a, const B& b)
 }
 
 template <class Inner, class Outer, class Key>
-bool AddTo(Outer& outer, const Key& a, const Key& b, ScoreTopoBase* relation)
-{
+bool AddTo(Outer& outer, const Key& a, const Key& b, ScoreTopoBase* relation) {
     if (!relation)
         return false;
     auto first = outer.find(a);
@@ -145,19 +133,17 @@ bool AddTo(Outer& outer, const Key& a, const Key& b, ScoreTopoBase* relation)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- direction code and box centre ----
 
-int32_t TopologyDirectionCode(double dx, double dy, double dz)
-{
-    return AxisTerm(dx, TopoDir_XLevel, TopoDir_XPositive, TopoDir_XNegative)
-        + AxisTerm(dy, TopoDir_YLevel, TopoDir_YPositive, TopoDir_YNegative)
-        + AxisTerm(dz, TopoDir_ZLevel, TopoDir_ZPositive, TopoDir_ZNegative);
+int32_t TopologyDirectionCode(double dx, double dy, double dz) {
+    return AxisTerm(dx, TopoDir_XLevel, TopoDir_XPositive, TopoDir_XNegative) +
+           AxisTerm(dy, TopoDir_YLevel, TopoDir_YPositive, TopoDir_YNegative) +
+           AxisTerm(dz, TopoDir_ZLevel, TopoDir_ZPositive, TopoDir_ZNegative);
 }
 
-DnGePoint3d extentsCentre(const DnDbExtents& extents)
-{
+DnGePoint3d extentsCentre(const DnDbExtents& extents) {
     const DnGePoint3d& lo = extents.minPoint();
     const DnGePoint3d& hi = extents.maxPoint();
     if (hi.x < lo.x)
@@ -167,58 +153,53 @@ DnGePoint3d extentsCentre(const DnDbExtents& extents)
 
 // ---- ToleranceVector ----
 
-void ToleranceVector::setDifference(const DnGePoint3d& a, const DnGePoint3d& b)
-{
+void ToleranceVector::setDifference(const DnGePoint3d& a, const DnGePoint3d& b) {
     dx = a.x - b.x;
     dy = a.y - b.y;
     dz = a.z - b.z;
     mRemoved = false;
 }
 
-bool ToleranceVector::equals(const ToleranceVector& other) const
-{
+bool ToleranceVector::equals(const ToleranceVector& other) const {
     if (mRemoved != other.mRemoved)
         return false;
     ScoreAppContext* context = ScoreAppContext::get();
     const double p = context ? context->matchPrecision() : 1.0;
     // A difference of exactly p still counts as equal.
-    return !(p < std::fabs(dx - other.dx)) && !(p < std::fabs(dy - other.dy)) && !(p < std::fabs(dz - other.dz));
+    return !(p < std::fabs(dx - other.dx)) && !(p < std::fabs(dy - other.dy)) &&
+           !(p < std::fabs(dz - other.dz));
 }
 
 // ---- ScoreTopoBase ----
 
-void ScoreTopoBase::copy(const ScoreTopoBase& other)
-{
+void ScoreTopoBase::copy(const ScoreTopoBase& other) {
     mDirectionCode = other.mDirectionCode;
     mVector = other.mVector;
     mFirst = other.mFirst;
     mSecond = other.mSecond;
 }
 
-void ScoreTopoBase::setFromPoints(const DnGePoint3d& first, const DnGePoint3d& second)
-{
+void ScoreTopoBase::setFromPoints(const DnGePoint3d& first, const DnGePoint3d& second) {
     mFirst = first;
     mSecond = second;
     mVector.setDifference(first, second);
     mDirectionCode = TopologyDirectionCode(mVector.dx, mVector.dy, mVector.dz);
 }
 
-const ToleranceVector& ScoreTopoBase::updateVector()
-{
+const ToleranceVector& ScoreTopoBase::updateVector() {
     mVector = ToleranceVector();
     mVector.setDifference(mFirst, mSecond);
     return mVector;
 }
 
-bool ScoreTopoBase::write(VkScoreRuleFiler* filer) const
-{
-    return CanFile(filer) && filer->WriteInt(kRelationRecord) && filer->WriteDouble(mVector.dx)
-        && filer->WriteDouble(mVector.dy) && filer->WriteDouble(mVector.dz) && filer->WriteBool(mVector.isRemoved())
-        && filer->WriteInt(mDirectionCode) && filer->WriteDnGePoint3d(mFirst) && filer->WriteDnGePoint3d(mSecond);
+bool ScoreTopoBase::write(VkScoreRuleFiler* filer) const {
+    return CanFile(filer) && filer->WriteInt(kRelationRecord) && filer->WriteDouble(mVector.dx) &&
+           filer->WriteDouble(mVector.dy) && filer->WriteDouble(mVector.dz) &&
+           filer->WriteBool(mVector.isRemoved()) && filer->WriteInt(mDirectionCode) &&
+           filer->WriteDnGePoint3d(mFirst) && filer->WriteDnGePoint3d(mSecond);
 }
 
-bool ScoreTopoBase::read(VkScoreRuleFiler* filer)
-{
+bool ScoreTopoBase::read(VkScoreRuleFiler* filer) {
     if (!CanFile(filer))
         return false;
     int32_t kind = -1;
@@ -226,9 +207,10 @@ bool ScoreTopoBase::read(VkScoreRuleFiler* filer)
     bool removed = false;
     int32_t code = 0;
     DnGePoint3d first, second;
-    if (!filer->ReadInt(kind) || kind != kRelationRecord || !filer->ReadDouble(vector.dx)
-        || !filer->ReadDouble(vector.dy) || !filer->ReadDouble(vector.dz) || !filer->ReadBool(removed)
-        || !filer->ReadInt(code) || !filer->ReadDnGePoint3d(first) || !filer->ReadDnGePoint3d(second))
+    if (!filer->ReadInt(kind) || kind != kRelationRecord || !filer->ReadDouble(vector.dx) ||
+        !filer->ReadDouble(vector.dy) || !filer->ReadDouble(vector.dz) ||
+        !filer->ReadBool(removed) || !filer->ReadInt(code) || !filer->ReadDnGePoint3d(first) ||
+        !filer->ReadDnGePoint3d(second))
         return false;
     vector.setRemoved(removed);
     mVector = vector;
@@ -240,12 +222,15 @@ bool ScoreTopoBase::read(VkScoreRuleFiler* filer)
 
 // ---- inner maps ----
 
-TopoMap::~TopoMap() { clear(); }
+TopoMap::~TopoMap() {
+    clear();
+}
 
-void TopoMap::clear() { DeleteAll(mEntries); }
+void TopoMap::clear() {
+    DeleteAll(mEntries);
+}
 
-TopoMap* TopoMap::clone() const
-{
+TopoMap* TopoMap::clone() const {
     auto* copy = new TopoMap();
     for (const auto& [key, relation] : mEntries) {
         auto* twin = new ScoreTopoBase();
@@ -255,19 +240,23 @@ TopoMap* TopoMap::clone() const
     return copy;
 }
 
-bool TopoMap::write(VkScoreRuleFiler* filer) const { return WriteMapRecord(filer, kTopoMapRecord, mEntries); }
+bool TopoMap::write(VkScoreRuleFiler* filer) const {
+    return WriteMapRecord(filer, kTopoMapRecord, mEntries);
+}
 
-bool TopoMap::read(VkScoreRuleFiler* filer)
-{
+bool TopoMap::read(VkScoreRuleFiler* filer) {
     return ReadMapRecord<ScoreTopoBase>(filer, kTopoMapRecord, mEntries, &DeleteAll);
 }
 
-KeyTopoMap::~KeyTopoMap() { clear(); }
+KeyTopoMap::~KeyTopoMap() {
+    clear();
+}
 
-void KeyTopoMap::clear() { DeleteAll(mEntries); }
+void KeyTopoMap::clear() {
+    DeleteAll(mEntries);
+}
 
-KeyTopoMap* KeyTopoMap::clone() const
-{
+KeyTopoMap* KeyTopoMap::clone() const {
     auto* copy = new KeyTopoMap();
     for (const auto& [key, relation] : mEntries) {
         auto* twin = new ScoreTopoBase();
@@ -277,21 +266,25 @@ KeyTopoMap* KeyTopoMap::clone() const
     return copy;
 }
 
-bool KeyTopoMap::write(VkScoreRuleFiler* filer) const { return WriteMapRecord(filer, kKeyTopoMapRecord, mEntries); }
+bool KeyTopoMap::write(VkScoreRuleFiler* filer) const {
+    return WriteMapRecord(filer, kKeyTopoMapRecord, mEntries);
+}
 
-bool KeyTopoMap::read(VkScoreRuleFiler* filer)
-{
+bool KeyTopoMap::read(VkScoreRuleFiler* filer) {
     return ReadMapRecord<ScoreTopoBase>(filer, kKeyTopoMapRecord, mEntries, &DeleteAll);
 }
 
 // ---- ScoreTopologyMap ----
 
-ScoreTopologyMap::~ScoreTopologyMap() { clear(); }
+ScoreTopologyMap::~ScoreTopologyMap() {
+    clear();
+}
 
-void ScoreTopologyMap::clear() { DeleteAll(mEntries); }
+void ScoreTopologyMap::clear() {
+    DeleteAll(mEntries);
+}
 
-void ScoreTopologyMap::copyFrom(const ScoreTopologyMap& other)
-{
+void ScoreTopologyMap::copyFrom(const ScoreTopologyMap& other) {
     if (&other == this)
         return;
     clear();
@@ -299,31 +292,33 @@ void ScoreTopologyMap::copyFrom(const ScoreTopologyMap& other)
         mEntries.emplace(key, inner->clone());
 }
 
-bool ScoreTopologyMap::write(VkScoreRuleFiler* filer) const
-{
+bool ScoreTopologyMap::write(VkScoreRuleFiler* filer) const {
     return WriteMapRecord(filer, kObjectMapRecord, mEntries);
 }
 
-bool ScoreTopologyMap::read(VkScoreRuleFiler* filer)
-{
+bool ScoreTopologyMap::read(VkScoreRuleFiler* filer) {
     return ReadMapRecord<TopoMap>(filer, kObjectMapRecord, mEntries, &DeleteAll);
 }
 
-bool ScoreTopologyMap::addRelation(uint32_t a, uint32_t b, ScoreTopoBase* relation)
-{
+bool ScoreTopologyMap::addRelation(uint32_t a, uint32_t b, ScoreTopoBase* relation) {
     return AddTo<TopoMap>(mEntries, a, b, relation);
 }
 
-ScoreTopoBase* ScoreTopologyMap::findRelation(uint32_t a, uint32_t b) const { return FindIn(mEntries, a, b); }
+ScoreTopoBase* ScoreTopologyMap::findRelation(uint32_t a, uint32_t b) const {
+    return FindIn(mEntries, a, b);
+}
 
 // ---- ScoreKeyTopologyMap ----
 
-ScoreKeyTopologyMap::~ScoreKeyTopologyMap() { clear(); }
+ScoreKeyTopologyMap::~ScoreKeyTopologyMap() {
+    clear();
+}
 
-void ScoreKeyTopologyMap::clear() { DeleteAll(mEntries); }
+void ScoreKeyTopologyMap::clear() {
+    DeleteAll(mEntries);
+}
 
-void ScoreKeyTopologyMap::copyFrom(const ScoreKeyTopologyMap& other)
-{
+void ScoreKeyTopologyMap::copyFrom(const ScoreKeyTopologyMap& other) {
     if (&other == this)
         return;
     clear();
@@ -331,47 +326,41 @@ void ScoreKeyTopologyMap::copyFrom(const ScoreKeyTopologyMap& other)
         mEntries.emplace(key, inner->clone());
 }
 
-bool ScoreKeyTopologyMap::write(VkScoreRuleFiler* filer) const
-{
+bool ScoreKeyTopologyMap::write(VkScoreRuleFiler* filer) const {
     // Logged before anything else, also when there is no filer.
     WriteLog("保存拓扑数据...", 1);
     return WriteMapRecord(filer, kKeyMapRecord, mEntries);
 }
 
-bool ScoreKeyTopologyMap::read(VkScoreRuleFiler* filer)
-{
+bool ScoreKeyTopologyMap::read(VkScoreRuleFiler* filer) {
     return ReadMapRecord<KeyTopoMap>(filer, kKeyMapRecord, mEntries, &DeleteAll);
 }
 
-bool ScoreKeyTopologyMap::addRelation(const HrString& a, const HrString& b, ScoreTopoBase* relation)
-{
+bool ScoreKeyTopologyMap::addRelation(const HrString& a, const HrString& b,
+                                      ScoreTopoBase* relation) {
     // An empty name could never be found or removed again.
     if (a.isEmpty() || b.isEmpty())
         return false;
     return AddTo<KeyTopoMap>(mEntries, a, b, relation);
 }
 
-ScoreTopoBase* ScoreKeyTopologyMap::findRelation(const HrString& a, const HrString& b) const
-{
+ScoreTopoBase* ScoreKeyTopologyMap::findRelation(const HrString& a, const HrString& b) const {
     if (a.isEmpty() || b.isEmpty())
         return nullptr;
     return FindIn(mEntries, a, b);
 }
 
-void ScoreKeyTopologyMap::removeRelation(const HrString& a, const HrString& b)
-{
+void ScoreKeyTopologyMap::removeRelation(const HrString& a, const HrString& b) {
     if (ScoreTopoBase* relation = findRelation(a, b))
         relation->setRemoved(true);
 }
 
-bool ScoreKeyTopologyMap::isRelationActive(const HrString& a, const HrString& b) const
-{
+bool ScoreKeyTopologyMap::isRelationActive(const HrString& a, const HrString& b) const {
     const ScoreTopoBase* relation = findRelation(a, b);
     return relation && !relation->isRemoved();
 }
 
-void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name)
-{
+void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name) {
     if (name.isEmpty())
         return;
     auto found = mEntries.find(name);
@@ -381,8 +370,7 @@ void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name)
     mEntries.erase(found);
 }
 
-void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name)
-{
+void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name) {
     if (name.isEmpty())
         return;
     for (auto outer = mEntries.begin(); outer != mEntries.end();) {
@@ -401,8 +389,7 @@ void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name)
     }
 }
 
-void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& newName)
-{
+void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& newName) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
     auto found = mEntries.find(oldName);
@@ -419,8 +406,7 @@ void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& n
     }
 }
 
-void ScoreKeyTopologyMap::renameSecond(const HrString& oldName, const HrString& newName)
-{
+void ScoreKeyTopologyMap::renameSecond(const HrString& oldName, const HrString& newName) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
     for (auto outer = mEntries.begin(); outer != mEntries.end();) {
@@ -448,14 +434,12 @@ void ScoreKeyTopologyMap::renameSecond(const HrString& oldName, const HrString& 
 
 // ---- ScoreKeyTopologyIterator ----
 
-ScoreKeyTopologyIterator::~ScoreKeyTopologyIterator()
-{
+ScoreKeyTopologyIterator::~ScoreKeyTopologyIterator() {
     mMap = nullptr;
     mValid = false;
 }
 
-void ScoreKeyTopologyIterator::settle()
-{
+void ScoreKeyTopologyIterator::settle() {
     // Skips inner maps without entries (only a rule file can bring one in).
     const auto& outer = mMap->entries();
     while (mOuter != outer.end() && mOuter->second->entries().empty())
@@ -465,8 +449,7 @@ void ScoreKeyTopologyIterator::settle()
         mInner = mOuter->second->entries().begin();
 }
 
-void ScoreKeyTopologyIterator::start(const ScoreKeyTopologyMap* map)
-{
+void ScoreKeyTopologyIterator::start(const ScoreKeyTopologyMap* map) {
     mMap = map;
     mValid = false;
     if (!mMap)
@@ -475,13 +458,11 @@ void ScoreKeyTopologyIterator::start(const ScoreKeyTopologyMap* map)
     settle();
 }
 
-bool ScoreKeyTopologyIterator::atEnd() const
-{
+bool ScoreKeyTopologyIterator::atEnd() const {
     return !mMap || !mValid;
 }
 
-void ScoreKeyTopologyIterator::next()
-{
+void ScoreKeyTopologyIterator::next() {
     if (atEnd())
         return;
     if (++mInner != mOuter->second->entries().end())
@@ -490,17 +471,14 @@ void ScoreKeyTopologyIterator::next()
     settle();
 }
 
-HrString ScoreKeyTopologyIterator::firstName() const
-{
+HrString ScoreKeyTopologyIterator::firstName() const {
     return atEnd() ? HrString() : mOuter->first;
 }
 
-HrString ScoreKeyTopologyIterator::secondName() const
-{
+HrString ScoreKeyTopologyIterator::secondName() const {
     return atEnd() ? HrString() : mInner->first;
 }
 
-bool ScoreKeyTopologyIterator::isActive() const
-{
+bool ScoreKeyTopologyIterator::isActive() const {
     return !atEnd() && mInner->second && !mInner->second->isRemoved();
 }

@@ -35,8 +35,7 @@ int32_t TopologyDirectionCode(double dx, double dy, double dz);
 DnGePoint3d extentsCentre(const DnDbExtents& extents);
 
 // The key of an object in its item's relations: the low word of its sample handle.
-inline uint32_t TopologyKeyOfHandle(const DnDbHandle& handle)
-{
+inline uint32_t TopologyKeyOfHandle(const DnDbHandle& handle) {
     return static_cast<uint32_t>(handle.value() & 0xFFFFFFFFu);
 }
 

@@ -25,19 +25,21 @@
 
 namespace {
 
-std::string Data(const char* name) { return std::string(ORV_TEST_DATA_DIR) + "/" + name; }
+std::string Data(const char* name) {
+    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
+}
 
-HrString DataPath(const char* name) { return HrString(Data(name).c_str()); }
+HrString DataPath(const char* name) {
+    return HrString(Data(name).c_str());
+}
 
-DnDbObjectId OnLayer(DbHelp& drawing, const char* layer, size_t index = 0)
-{
+DnDbObjectId OnLayer(DbHelp& drawing, const char* layer, size_t index = 0) {
     std::vector<DnDbObjectId> ids;
     drawing.collectByLayer(layer, ids);
     return index < ids.size() ? ids[index] : DnDbObjectId();
 }
 
-std::vector<DnDbObjectId> ModelSpace(DbHelp& drawing)
-{
+std::vector<DnDbObjectId> ModelSpace(DbHelp& drawing) {
     std::vector<DnDbObjectId> ids;
     WalkModelSpace(drawing, [&](DnDbEntity* entity) {
         ids.push_back(entity->objectId());
@@ -46,9 +48,9 @@ std::vector<DnDbObjectId> ModelSpace(DbHelp& drawing)
     return ids;
 }
 
-TEST(MatchDrawing, ReadRefusalsLeaveTheObjectUnbound)
-{
-    const std::string notDrawing = std::filesystem::temp_directory_path() / "orv_match_not_a_drawing.dxf";
+TEST(MatchDrawing, ReadRefusalsLeaveTheObjectUnbound) {
+    const std::string notDrawing =
+        std::filesystem::temp_directory_path() / "orv_match_not_a_drawing.dxf";
     std::ofstream(notDrawing) << "this is no drawing\n";
     const struct {
         const char* name;
@@ -74,8 +76,7 @@ TEST(MatchDrawing, ReadRefusalsLeaveTheObjectUnbound)
     EXPECT_FALSE(drawing.hasDatabase());
 }
 
-TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity)
-{
+TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity) {
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_duplicate.dxf")));
     EXPECT_EQ(ModelSpace(drawing).size(), 2u);
@@ -84,8 +85,7 @@ TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity)
     EXPECT_TRUE(OnLayer(drawing, "third").isNull());
 }
 
-TEST(MatchDrawing, ModelSpaceExtents)
-{
+TEST(MatchDrawing, ModelSpaceExtents) {
     const struct {
         const char* file;
         bool ok;
@@ -115,8 +115,7 @@ TEST(MatchDrawing, ModelSpaceExtents)
     EXPECT_FALSE(unbound.modelSpaceExtents(lo, hi));
 }
 
-TEST(MatchDrawing, SampleFrameFromModelSpace)
-{
+TEST(MatchDrawing, SampleFrameFromModelSpace) {
     DbSampleHelp sample;
     VkScoreConfigRule config;
     EXPECT_FALSE(sample.initConfigRule(&config));
@@ -137,8 +136,7 @@ TEST(MatchDrawing, SampleFrameFromModelSpace)
     EXPECT_TRUE(corner.isEqualTo({2, 3, 0}));
 }
 
-TEST(MatchDrawing, SymbolTableLookupsAreExact)
-{
+TEST(MatchDrawing, SymbolTableLookupsAreExact) {
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
     using Lookup = DnDbObjectId (DbHelp::*)(const HrString&);
@@ -188,8 +186,7 @@ TEST(MatchDrawing, SymbolTableLookupsAreExact)
     EXPECT_FALSE(drawing.collectByLayer(HrString(), ids));
 }
 
-TEST(MatchDrawing, ExtentsByHandleCreateNoIds)
-{
+TEST(MatchDrawing, ExtentsByHandleCreateNoIds) {
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
     const DnDbHandle circle = OnLayer(drawing, "circle").handle();
@@ -214,8 +211,7 @@ TEST(MatchDrawing, ExtentsByHandleCreateNoIds)
     EXPECT_FALSE(box.isValid());
 }
 
-TEST(MatchDrawing, BoxOutlineWidth)
-{
+TEST(MatchDrawing, BoxOutlineWidth) {
     const struct {
         SCalExtents box;
         double width;
@@ -251,8 +247,7 @@ TEST(MatchDrawing, BoxOutlineWidth)
 // Objects made from the exam drawing's own entities, read a second time as the sample.
 class MatchScans : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(mSample.readDrawing(DataPath("match_exam.dxf")));
         ASSERT_TRUE(mExam.readDrawing(DataPath("match_exam.dxf")));
         mCircle = Object("circle");
@@ -260,8 +255,7 @@ protected:
         mLine = Object("Wall");
     }
 
-    VkScoreObjectRule* Object(const char* layer)
-    {
+    VkScoreObjectRule* Object(const char* layer) {
         const DnDbObjectId id = OnLayer(mSample, layer);
         auto* object = new VkScoreObjectRule();
         object->setEntityId(id);
@@ -271,8 +265,7 @@ protected:
     }
 
     // Class names of an object's candidates, after clearing them.
-    static std::vector<std::string> Taken(VkScoreObjectRule* object)
-    {
+    static std::vector<std::string> Taken(VkScoreObjectRule* object) {
         std::vector<std::string> names;
         for (MatchEntry* entry : object->candidates()) {
             EXPECT_EQ(entry->objectRule(), object);
@@ -293,8 +286,7 @@ protected:
     VkScoreObjectRule* mLine = nullptr;
 };
 
-TEST_F(MatchScans, OffersHandEntriesOverOrDeleteThem)
-{
+TEST_F(MatchScans, OffersHandEntriesOverOrDeleteThem) {
     ExtentBucket bucket;
     bucket.rules = {nullptr, mCircle, mSquare};
     EXPECT_FALSE(bucket.offerToAll(nullptr));
@@ -325,8 +317,7 @@ TEST_F(MatchScans, OffersHandEntriesOverOrDeleteThem)
     EXPECT_EQ(Taken(mSquare), Names{"LWPOLYLINE"});
 }
 
-TEST_F(MatchScans, BucketScanOffersToEveryClass)
-{
+TEST_F(MatchScans, BucketScanOffersToEveryClass) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
     bucket->box.setFromExtents(DnDbExtents({0, 0, 0}, {10, 10, 0}));
@@ -340,8 +331,7 @@ TEST_F(MatchScans, BucketScanOffersToEveryClass)
     EXPECT_FALSE(unbound.scanIntoBuckets(buckets));
 }
 
-TEST_F(MatchScans, BoxScanTakesOwnClassWithinFiveUnits)
-{
+TEST_F(MatchScans, BoxScanTakesOwnClassWithinFiveUnits) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
     bucket->box.setFromExtents(DnDbExtents({0, 0, 0}, {12, 8, 0}));
@@ -366,8 +356,7 @@ TEST_F(MatchScans, BoxScanTakesOwnClassWithinFiveUnits)
     }
 }
 
-TEST_F(MatchScans, AxisScanTakesOwnClassOnTheLine)
-{
+TEST_F(MatchScans, AxisScanTakesOwnClassOnTheLine) {
     XOrYBucketArray buckets;
     buckets.append(new XOrYBucket{true, 15.0, {mCircle, mLine}});
     buckets.append(new XOrYBucket{false, 65.0, {mLine}});
@@ -377,8 +366,7 @@ TEST_F(MatchScans, AxisScanTakesOwnClassOnTheLine)
     EXPECT_EQ(Taken(mLine), (Names{"LINE", "LINE"}));
 }
 
-TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate)
-{
+TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate) {
     // The objects of one item, with their sample boxes.
     VkScoreRule item;
     for (VkScoreObjectRule* object : {mCircle, mSquare}) {
@@ -388,7 +376,8 @@ TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate)
     const DnDbExtents circleBox({25, 0, 0}, {35, 10, 0});
     EXPECT_EQ(mExam.findEntityHandleByBox(circleBox, mCircle), OnLayer(mExam, "circle").handle());
     EXPECT_TRUE(mExam.findEntityHandleByBox(circleBox, mSquare).isNull());
-    EXPECT_TRUE(mExam.findEntityHandleByBox(DnDbExtents({25, 0, 0}, {35, 11, 0}), mCircle).isNull());
+    EXPECT_TRUE(
+        mExam.findEntityHandleByBox(DnDbExtents({25, 0, 0}, {35, 11, 0}), mCircle).isNull());
     mCircle->setKind(ObjectKind_Layer);
     EXPECT_TRUE(mExam.findEntityHandleByBox(circleBox, mCircle).isNull());
     mCircle->setKind(ObjectKind_Entity);
@@ -401,7 +390,7 @@ TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate)
     entry->setBox(SCalExtents(DnDbExtents({125, 100, 0}, {135, 110, 0})));
     mCircle->candidates().push_back(entry);
     MatchGroup group(entry);
-    group.computeCentre();  // the item holds no object yet: nothing to estimate from
+    group.computeCentre(); // the item holds no object yet: nothing to estimate from
     EXPECT_TRUE(group.centre().isEqualTo({0, 0, 0}));
     item.objectRules().push_back(mCircle);
     item.objectRules().push_back(mSquare);
@@ -421,12 +410,12 @@ TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate)
 // The host with documents, for the current drawing and its variables.
 class MatchDrawingHost : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/orv_match_host_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
-        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* name :
+             {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             std::filesystem::create_directories(mRoot / name);
             std::filesystem::permissions(mRoot / name, std::filesystem::perms::owner_all);
             setenv(name, (mRoot / name).c_str(), 1);
@@ -436,15 +425,13 @@ protected:
         ASSERT_TRUE(DnHost::init(options));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DnHost::shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(mRoot, ignored);
     }
 
-    static int16_t ShortVar(DbHelp& drawing, const char* name)
-    {
+    static int16_t ShortVar(DbHelp& drawing, const char* name) {
         DnResBuf value;
         if (!drawing.getSysVar(name, value))
             return -1;
@@ -456,8 +443,7 @@ protected:
     std::filesystem::path mRoot;
 };
 
-TEST_F(MatchDrawingHost, CurrentDocumentAndVariablesOfTheBoundDrawing)
-{
+TEST_F(MatchDrawingHost, CurrentDocumentAndVariablesOfTheBoundDrawing) {
     DbHelp current;
     EXPECT_FALSE(current.attachCurrentDocument());
     EXPECT_FALSE(current.hasDatabase());
@@ -498,4 +484,4 @@ TEST_F(MatchDrawingHost, CurrentDocumentAndVariablesOfTheBoundDrawing)
     EXPECT_TRUE(DnHost::display().vectors[before + 3].to.isEqualTo({1, 2, 0}));
 }
 
-}  // namespace
+} // namespace

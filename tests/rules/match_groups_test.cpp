@@ -14,8 +14,7 @@
 
 namespace {
 
-SCalExtents Box(double x0, double y0, double x1, double y1)
-{
+SCalExtents Box(double x0, double y0, double x1, double y1) {
     return SCalExtents(DnDbExtents({x0, y0, 0}, {x1, y1, 0}));
 }
 
@@ -23,8 +22,7 @@ SCalExtents Box(double x0, double y0, double x1, double y1)
 // Entries live in their objects' candidate arrays, so the item frees them.
 class MatchGroups : public ::testing::Test {
 protected:
-    VkScoreObjectRule* Object(int index)
-    {
+    VkScoreObjectRule* Object(int index) {
         while (static_cast<int>(mItem.objectRules().size()) < index) {
             auto* object = new VkScoreObjectRule();
             object->setParent(&mItem.drawingRule());
@@ -35,8 +33,7 @@ protected:
     }
 
     // An entry of object `index` for the exam entity `handle` with a 2 x 2 box at (x, y).
-    MatchEntry* Entry(int index, uint64_t handle, double x = 0, double y = 0)
-    {
+    MatchEntry* Entry(int index, uint64_t handle, double x = 0, double y = 0) {
         auto* entry = new MatchEntry();
         entry->setHandle(DnDbHandle(handle));
         entry->setBox(Box(x, y, x + 2, y + 2));
@@ -46,32 +43,29 @@ protected:
     }
 
     // The item's stored relation between two objects, as the sample had them.
-    void Relate(int a, int b, DnGePoint3d first, DnGePoint3d second)
-    {
+    void Relate(int a, int b, DnGePoint3d first, DnGePoint3d second) {
         auto* relation = new ScoreTopoBase();
         relation->setFromPoints(first, second);
         ASSERT_TRUE(mItem.objectTopology()->addRelation(TopologyKeyOfHandle(Object(a)->handle()),
-                                                        TopologyKeyOfHandle(Object(b)->handle()), relation));
+                                                        TopologyKeyOfHandle(Object(b)->handle()),
+                                                        relation));
     }
 
-    static MatchGroup* Group(MatchEntry* head, std::vector<MatchEntry*> members = {})
-    {
+    static MatchGroup* Group(MatchEntry* head, std::vector<MatchEntry*> members = {}) {
         auto* group = new MatchGroup(head);
         for (MatchEntry* member : members)
             group->addMember(member);
         return group;
     }
 
-    static std::vector<uint64_t> Handles(const MatchGroup* group)
-    {
+    static std::vector<uint64_t> Handles(const MatchGroup* group) {
         std::vector<uint64_t> handles{group->head() ? group->head()->handle().value() : 0};
         for (const MatchEntry* member : group->members())
             handles.push_back(member ? member->handle().value() : 0);
         return handles;
     }
 
-    static std::vector<std::vector<uint64_t>> Groups(const MatchGroupList& list)
-    {
+    static std::vector<std::vector<uint64_t>> Groups(const MatchGroupList& list) {
         std::vector<std::vector<uint64_t>> all;
         for (const MatchGroupListNode* node = list.first(); node; node = node->mNext)
             all.push_back(Handles(node->mGroup));
@@ -81,12 +75,11 @@ protected:
     VkScoreRule mItem;
 };
 
-TEST_F(MatchGroups, CompareByExamHandles)
-{
+TEST_F(MatchGroups, CompareByExamHandles) {
     MatchEntry* a = Entry(1, 0xA);
     MatchEntry* b = Entry(2, 0xB);
     MatchEntry* c = Entry(3, 0xC);
-    MatchEntry* a2 = Entry(2, 0xA);  // another object's entry of entity A
+    MatchEntry* a2 = Entry(2, 0xA); // another object's entry of entity A
     const struct {
         const char* name;
         MatchGroup* left;
@@ -111,8 +104,7 @@ TEST_F(MatchGroups, CompareByExamHandles)
     EXPECT_FALSE(lone.containsHandle(DnDbHandle()));
 }
 
-TEST_F(MatchGroups, LookupsAndDuplicateMembers)
-{
+TEST_F(MatchGroups, LookupsAndDuplicateMembers) {
     MatchEntry* a = Entry(1, 0xA);
     MatchEntry* again = Entry(2, 0xA);
     MatchEntry* b = Entry(2, 0xB);
@@ -137,8 +129,7 @@ TEST_F(MatchGroups, LookupsAndDuplicateMembers)
     EXPECT_EQ(headless.size(), 1);
 }
 
-TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain)
-{
+TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain) {
     // Sample: O1 at the origin, O2 10 to the right, O3 10 above.
     Relate(1, 2, {1, 1, 0}, {11, 1, 0});
     Relate(1, 3, {1, 1, 0}, {1, 11, 0});
@@ -166,8 +157,7 @@ TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain)
     EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xD, 0xA}}));
 }
 
-TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups)
-{
+TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups) {
     Relate(1, 2, {1, 1, 0}, {11, 1, 0});
     MatchEntry* a = Entry(1, 0xA, 0, 0);
     MatchEntry* a2 = Entry(1, 0xA, 0, 0);
@@ -203,8 +193,7 @@ TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups)
     EXPECT_EQ(Groups(mixed), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xC}}));
 }
 
-TEST_F(MatchGroups, CandidateListOrderAndBounds)
-{
+TEST_F(MatchGroups, CandidateListOrderAndBounds) {
     MatchEntry* a = Entry(1, 0xA);
     MatchEntry* b = Entry(2, 0xB);
     MatchEntry* c = Entry(3, 0xC);
@@ -221,7 +210,8 @@ TEST_F(MatchGroups, CandidateListOrderAndBounds)
     std::vector<std::vector<uint64_t>> order;
     for (int i = 0; i < list.count(); ++i)
         order.push_back(Handles(list.at(i)));
-    EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{{0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}, {0xD, 0xA}, {0xD}}));
+    EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{
+                         {0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}, {0xD, 0xA}, {0xD}}));
 
     EXPECT_EQ(list.at(-1), nullptr);
     EXPECT_EQ(list.at(list.count()), nullptr);
@@ -243,8 +233,7 @@ TEST_F(MatchGroups, CandidateListOrderAndBounds)
     EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{{0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}}));
 }
 
-TEST(MatchBuckets, SizeLookups)
-{
+TEST(MatchBuckets, SizeLookups) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
     bucket->box = Box(0, 0, 10, 10);
@@ -272,8 +261,7 @@ TEST(MatchBuckets, SizeLookups)
     EXPECT_EQ(buckets.findNearSize(DnDbExtents()), nullptr);
 }
 
-TEST(MatchBuckets, AxisLookups)
-{
+TEST(MatchBuckets, AxisLookups) {
     XOrYBucketArray buckets;
     auto* across = new XOrYBucket{true, 20.0, {}};
     auto* upright = new XOrYBucket{false, 20.0, {}};
@@ -282,13 +270,15 @@ TEST(MatchBuckets, AxisLookups)
     const DnGePoint3d reference(4, 7, 0);
     // A horizontal line whose y is offset + reference.y, a vertical one at offset + reference.x.
     EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27, 0}, {40, 27, 0}), reference), across);
-    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.000005, 0}, {40, 27.000005, 0}), reference), across);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.000005, 0}, {40, 27.000005, 0}), reference),
+              across);
     EXPECT_EQ(buckets.findForBox(DnDbExtents({24, 0, 0}, {24, 50, 0}), reference), upright);
-    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.0001, 0}, {40, 27.0001, 0}), reference), nullptr);
+    EXPECT_EQ(buckets.findForBox(DnDbExtents({0, 27.0001, 0}, {40, 27.0001, 0}), reference),
+              nullptr);
     EXPECT_EQ(buckets.findForBox(DnDbExtents(), reference), nullptr);
     EXPECT_EQ(buckets.find(20.0, false), upright);
     EXPECT_EQ(buckets.find(20.000005, true), across);
     EXPECT_EQ(buckets.find(21.0, true), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -23,8 +23,7 @@ struct CodeCase {
     int32_t code;
 };
 
-TEST(MatchTopology, DirectionCodeOfEveryAxisTerm)
-{
+TEST(MatchTopology, DirectionCodeOfEveryAxisTerm) {
     const CodeCase cases[] = {
         {"same point", {1, 2, 3}, {1, 2, 3}, 7},
         {"right, level", {5, 0, 0}, {0, 0, 0}, 8 + 2 + 4},
@@ -47,8 +46,7 @@ TEST(MatchTopology, DirectionCodeOfEveryAxisTerm)
     }
 }
 
-TEST(MatchTopology, ToleranceVectorEquality)
-{
+TEST(MatchTopology, ToleranceVectorEquality) {
     // Default precision 1.0: a difference of exactly 1.0 still counts as equal.
     auto shifted = [](double d) {
         ToleranceVector v;
@@ -62,18 +60,15 @@ TEST(MatchTopology, ToleranceVectorEquality)
         ToleranceVector other;
         bool equal;
     } cases[] = {
-        {"defaults", ToleranceVector(), true},
-        {"by 1.0", shifted(1.0), true},
-        {"by -1.0", shifted(-1.0), true},
-        {"by 1.0001", shifted(1.0001), false},
+        {"defaults", ToleranceVector(), true}, {"by 1.0", shifted(1.0), true},
+        {"by -1.0", shifted(-1.0), true},      {"by 1.0001", shifted(1.0001), false},
         {"removed flag only", removed, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToleranceVector().equals(c.other), c.equal) << c.name;
 }
 
-TEST(MatchTopology, ExtentsCentre)
-{
+TEST(MatchTopology, ExtentsCentre) {
     EXPECT_TRUE(extentsCentre(DnDbExtents({2, 4, 6}, {4, 8, 10})).isEqualTo({3, 6, 8}));
     EXPECT_TRUE(extentsCentre(DnDbExtents({5, 5, 5}, {5, 5, 5})).isEqualTo({5, 5, 5}));
     // Only x decides that a box is empty.
@@ -81,16 +76,14 @@ TEST(MatchTopology, ExtentsCentre)
     EXPECT_TRUE(extentsCentre(DnDbExtents()).isEqualTo({0, 0, 0}));
 }
 
-ScoreTopoBase* Relation(DnGePoint3d first, DnGePoint3d second, bool removed = false)
-{
+ScoreTopoBase* Relation(DnGePoint3d first, DnGePoint3d second, bool removed = false) {
     auto* relation = new ScoreTopoBase();
     relation->setFromPoints(first, second);
     relation->setRemoved(removed);
     return relation;
 }
 
-TEST(MatchTopology, KeyMapAddFindAndActivity)
-{
+TEST(MatchTopology, KeyMapAddFindAndActivity) {
     ScoreKeyTopologyMap map;
     ScoreTopoBase* ab = Relation({5, 0, 0}, {0, 0, 0}, true);
     ASSERT_TRUE(map.addRelation("a", "b", ab));
@@ -133,8 +126,7 @@ TEST(MatchTopology, KeyMapAddFindAndActivity)
     delete unnamed;
 }
 
-TEST(MatchTopology, ObjectMapAddAndFind)
-{
+TEST(MatchTopology, ObjectMapAddAndFind) {
     ScoreTopologyMap map;
     ScoreTopoBase* relation = Relation({1, 1, 0}, {0, 0, 0});
     ASSERT_TRUE(map.addRelation(0x2Fu, 0xFFFFFFF0u, relation));
@@ -152,16 +144,14 @@ TEST(MatchTopology, ObjectMapAddAndFind)
 }
 
 // Names of every relation in iteration order, "first>second".
-std::vector<std::string> Walk(const ScoreKeyTopologyMap* map)
-{
+std::vector<std::string> Walk(const ScoreKeyTopologyMap* map) {
     std::vector<std::string> names;
     for (ScoreKeyTopologyIterator it(map); !it.atEnd(); it.next())
         names.push_back(std::string(it.firstName().text()) + ">" + it.secondName().text());
     return names;
 }
 
-TEST(MatchTopology, IteratorVisitsInKeyOrder)
-{
+TEST(MatchTopology, IteratorVisitsInKeyOrder) {
     ScoreKeyTopologyIterator none(nullptr);
     EXPECT_TRUE(none.atEnd());
     EXPECT_TRUE(none.firstName().isEmpty());
@@ -184,8 +174,7 @@ TEST(MatchTopology, IteratorVisitsInKeyOrder)
     EXPECT_EQ(active, (std::vector<bool>{true, false, true}));
 }
 
-TEST(MatchTopology, RemovingAndRenamingItems)
-{
+TEST(MatchTopology, RemovingAndRenamingItems) {
     auto filled = [] {
         auto map = std::make_unique<ScoreKeyTopologyMap>();
         map->addRelation("a", "b", Relation({0, 0, 0}, {1, 0, 0}));
@@ -199,19 +188,47 @@ TEST(MatchTopology, RemovingAndRenamingItems)
         std::function<void(ScoreKeyTopologyMap&)> change;
         std::vector<std::string> left;
     } cases[] = {
-        {"delete b", [](ScoreKeyTopologyMap& m) { m.removeItemAsFirst("b"); m.removeItemAsSecond("b"); },
+        {"delete b",
+         [](ScoreKeyTopologyMap& m) {
+             m.removeItemAsFirst("b");
+             m.removeItemAsSecond("b");
+         },
          {"a>c"}},
-        {"delete c", [](ScoreKeyTopologyMap& m) { m.removeItemAsFirst("c"); m.removeItemAsSecond("c"); },
+        {"delete c",
+         [](ScoreKeyTopologyMap& m) {
+             m.removeItemAsFirst("c");
+             m.removeItemAsSecond("c");
+         },
          {"a>b", "d>b"}},
-        {"delete an empty name", [](ScoreKeyTopologyMap& m) { m.removeItemAsFirst(""); m.removeItemAsSecond(""); },
+        {"delete an empty name",
+         [](ScoreKeyTopologyMap& m) {
+             m.removeItemAsFirst("");
+             m.removeItemAsSecond("");
+         },
          {"a>b", "a>c", "b>c", "d>b"}},
-        {"rename b to e", [](ScoreKeyTopologyMap& m) { m.renameFirst("b", "e"); m.renameSecond("b", "e"); },
+        {"rename b to e",
+         [](ScoreKeyTopologyMap& m) {
+             m.renameFirst("b", "e");
+             m.renameSecond("b", "e");
+         },
          {"a>c", "a>e", "d>e", "e>c"}},
-        {"rename a onto d", [](ScoreKeyTopologyMap& m) { m.renameFirst("a", "d"); m.renameSecond("a", "d"); },
+        {"rename a onto d",
+         [](ScoreKeyTopologyMap& m) {
+             m.renameFirst("a", "d");
+             m.renameSecond("a", "d");
+         },
          {"b>c", "d>b", "d>c"}},
-        {"rename to the same name", [](ScoreKeyTopologyMap& m) { m.renameFirst("b", "b"); m.renameSecond("b", "b"); },
+        {"rename to the same name",
+         [](ScoreKeyTopologyMap& m) {
+             m.renameFirst("b", "b");
+             m.renameSecond("b", "b");
+         },
          {"a>b", "a>c", "b>c", "d>b"}},
-        {"rename to an empty name", [](ScoreKeyTopologyMap& m) { m.renameFirst("b", ""); m.renameSecond("b", ""); },
+        {"rename to an empty name",
+         [](ScoreKeyTopologyMap& m) {
+             m.renameFirst("b", "");
+             m.renameSecond("b", "");
+         },
          {"a>b", "a>c", "b>c", "d>b"}},
     };
     for (const auto& c : cases) {
@@ -230,8 +247,7 @@ TEST(MatchTopology, RemovingAndRenamingItems)
 
 class TopologyRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/orv_topo_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDir = pattern;
@@ -240,8 +256,7 @@ protected:
 
     // Writes with `fill`, then reads the stream back with `check`.
     void RoundTrip(const std::function<void(VkScoreRuleFiler&)>& fill,
-                   const std::function<void(VkScoreRuleFiler&)>& check, int32_t readVersion = 3)
-    {
+                   const std::function<void(VkScoreRuleFiler&)>& check, int32_t readVersion = 3) {
         const HrString path((mDir + "/stream.bin").c_str());
         VkScoreRuleFiler writer(false);
         writer.setVersion(3);
@@ -256,8 +271,7 @@ protected:
     std::string mDir;
 };
 
-TEST_F(TopologyRecords, KeyMapRoundTripKeepsEveryValue)
-{
+TEST_F(TopologyRecords, KeyMapRoundTripKeepsEveryValue) {
     ScoreKeyTopologyMap map;
     map.addRelation("左", "b", Relation({5, -3, 1}, {0, 0, 0}, true));
     map.addRelation("左", "c", Relation({0, 0, 0}, {0, 0, 0}));
@@ -277,8 +291,7 @@ TEST_F(TopologyRecords, KeyMapRoundTripKeepsEveryValue)
               });
 }
 
-TEST_F(TopologyRecords, ObjectMapRoundTripAndUnknownVersion)
-{
+TEST_F(TopologyRecords, ObjectMapRoundTripAndUnknownVersion) {
     ScoreTopologyMap map;
     map.addRelation(0xFFFFFFFEu, 7u, Relation({1, 0, 0}, {0, 0, 0}));
     RoundTrip([&](VkScoreRuleFiler& w) { EXPECT_TRUE(map.write(&w)); },
@@ -302,8 +315,7 @@ TEST_F(TopologyRecords, ObjectMapRoundTripAndUnknownVersion)
     EXPECT_FALSE(keys.write(nullptr));
 }
 
-TEST_F(TopologyRecords, DamagedRecordsAreRefused)
-{
+TEST_F(TopologyRecords, DamagedRecordsAreRefused) {
     auto relationBody = [](VkScoreRuleFiler& w, int32_t kind) {
         w.WriteInt(kind);
         w.WriteDouble(1.0);
@@ -320,20 +332,27 @@ TEST_F(TopologyRecords, DamagedRecordsAreRefused)
         bool ok;
     } cases[] = {
         {"one entry, count 1",
-         [&](VkScoreRuleFiler& w) { w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 0),
-                                    w.WriteBool(false), w.WriteInt(1); },
+         [&](VkScoreRuleFiler& w) {
+             w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 0),
+                 w.WriteBool(false), w.WriteInt(1);
+         },
          true},
         {"count one more than the entries",
-         [&](VkScoreRuleFiler& w) { w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 0),
-                                    w.WriteBool(false), w.WriteInt(2); },
+         [&](VkScoreRuleFiler& w) {
+             w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 0),
+                 w.WriteBool(false), w.WriteInt(2);
+         },
          false},
         {"relation kind 1",
-         [&](VkScoreRuleFiler& w) { w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 1),
-                                    w.WriteBool(false), w.WriteInt(1); },
+         [&](VkScoreRuleFiler& w) {
+             w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 1),
+                 w.WriteBool(false), w.WriteInt(1);
+         },
          false},
-        {"map kind of the item map", [&](VkScoreRuleFiler& w) { w.WriteInt(6), w.WriteBool(false), w.WriteInt(0); },
-         false},
-        {"cut after the key", [&](VkScoreRuleFiler& w) { w.WriteInt(4), w.WriteBool(true), w.WriteInt(9); }, false},
+        {"map kind of the item map",
+         [&](VkScoreRuleFiler& w) { w.WriteInt(6), w.WriteBool(false), w.WriteInt(0); }, false},
+        {"cut after the key",
+         [&](VkScoreRuleFiler& w) { w.WriteInt(4), w.WriteBool(true), w.WriteInt(9); }, false},
     };
     for (const auto& c : cases) {
         RoundTrip(c.fill, [&](VkScoreRuleFiler& r) {
@@ -343,4 +362,4 @@ TEST_F(TopologyRecords, DamagedRecordsAreRefused)
     }
 }
 
-}  // namespace
+} // namespace
