@@ -59,12 +59,32 @@ int hexVal(char c) {
     return -1;
 }
 
-// Resolves \U+XXXX (exactly four hex digits) in UTF-8 text.
+// Converts one double-byte character of an older Asian code page to UTF-8.
+bool mbcsToUtf8(int page, uint32_t bytes, std::string& out) {
+    static const char* const kPages[] = {nullptr, "CP932", "BIG5", "CP949", "JOHAB", "GBK"};
+    if (page < 1 || page > 5) return false;
+    iconv_t cd = iconv_open("UTF-8", kPages[page]);
+    if (cd == iconv_t(-1)) return false;
+    char in[2] = {char(bytes >> 8), char(bytes & 0xFF)};
+    char buf[8];
+    char* src = in;
+    size_t srcLeft = 2;
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
+    iconv_close(cd);
+    if (ok) out.append(buf, size_t(dst - buf));
+    return ok;
+}
+
+// Resolves \U+XXXX (exactly four hex digits) and \M+NXXXX (a double-byte character of code
+// page N: 1 Japanese, 2 Traditional Chinese, 3 Korean, 4 Johab, 5 Simplified Chinese) in
+// UTF-8 text.
 void resolveEscapes(std::string_view in, std::string& out) {
     out.clear();
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 6 < in.size() + 0 && (in[i + 1] == 'U' || in[i + 1] == 'u') && in[i + 2] == '+') {
+        if (in[i] == '\\' && i + 6 < in.size() && (in[i + 1] == 'U' || in[i + 1] == 'u') && in[i + 2] == '+') {
             int a = hexVal(in[i + 3]), b = hexVal(in[i + 4]), c = hexVal(in[i + 5]), d = hexVal(in[i + 6]);
             if (a >= 0 && b >= 0 && c >= 0 && d >= 0) {
                 uint32_t cp = uint32_t((a << 12) | (b << 8) | (c << 4) | d);
@@ -73,6 +93,15 @@ void resolveEscapes(std::string_view in, std::string& out) {
                     i += 6;
                     continue;
                 }
+            }
+        }
+        if (in[i] == '\\' && i + 7 < in.size() && (in[i + 1] == 'M' || in[i + 1] == 'm') && in[i + 2] == '+' &&
+            in[i + 3] >= '1' && in[i + 3] <= '5') {
+            int a = hexVal(in[i + 4]), b = hexVal(in[i + 5]), c = hexVal(in[i + 6]), d = hexVal(in[i + 7]);
+            if (a >= 0 && b >= 0 && c >= 0 && d >= 0 &&
+                mbcsToUtf8(in[i + 3] - '0', uint32_t((a << 12) | (b << 8) | (c << 4) | d), out)) {
+                i += 7;
+                continue;
             }
         }
         out += in[i];

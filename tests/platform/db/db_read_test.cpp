@@ -189,6 +189,18 @@ TEST(DrawingText, CodePagesAndEscapesBecomeUtf8) {
     }
 }
 
+TEST(DrawingText, OlderDoubleByteEscapes) {
+    // Older writers put Asian characters as \M+N and two code-page bytes.
+    const std::string dxf =
+        "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n0.0\n 40\n1.0\n"
+        "  1\n\\M+5D6D0\\M+5CEC4 \\U+6587 \\M+9ZZZZ\n  0\nENDSEC\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(dxf.data(), dxf.size(), "old.dxf"), Dn::eOk) << db.lastError();
+    auto ids = modelSpaceIds(db);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(textOf(db, ids[0]), "中文 文 \\M+9ZZZZ");
+}
+
 struct BadInput {
     const char* what;
     std::string content;
