@@ -9,6 +9,16 @@
 // options, 3 when the script cannot be read. Without --script the program runs until QUIT.
 // At start it loads the auto-load plug-ins of its version and locale from the key store, then
 // the --load plug-ins, then opens an empty drawing.
+//
+// Script lines are typed input: a blank or the line end ends a command name or an answer, so
+// "ZOOM E" on one line runs ZOOM and answers its prompt. Answers: points "x,y" or "x,y,z"
+// ("@dx,dy" relative), keywords (full or short form), texts (a prompt for a text with blanks,
+// such as a file name, takes the whole line), an empty line for Enter, "^C" to cancel. At
+// "Select objects:": "W" or "C" and two points for a window or crossing, entity handles
+// (hexadecimal, several on a line), an empty line to end. A prompt with no line left is
+// cancelled. Lines starting with "@" answer modals: "@yes", "@no", "@ok", "@cancel",
+// "@set NAME VALUE" and "@click NAME" for dialog widgets, "@result N", "@PATH" for file
+// dialogs and the folder browser; each modal shown is printed with its caption and text.
 
 #include <QApplication>
 #include <QDir>

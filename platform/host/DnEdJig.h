@@ -20,9 +20,9 @@ public:
     };
     // Input controls: kept and passed to the interaction, which may honour them.
     enum UserInputControls : int {
-        kAcceptMouseUpAsPoint = 0x20,
-        kAccept3dCoordinates = 0x40,
-        kNoZeroResponse = 0x80,
+        kPointOnRelease = 0x20,
+        kThreeDPoints = 0x40,
+        kNoZeroInput = 0x80,
     };
 
     DnEdJig();

@@ -21,7 +21,7 @@ void initVariables(State& s) {
     shortVar("FILEDIA", 1);
     shortVar("CMDECHO", 1);
     shortVar("CMDACTIVE", 0);
-    s.readOnlyVars = {"CMDACTIVE", "DWGNAME", "DWGPREFIX", "PRODUCT", "ACADVER", "VERSION"};
+    s.readOnlyVars = {"CMDACTIVE", "DWGNAME", "DWGPREFIX", "PRODUCT", "VERSION"};
 }
 
 void releaseVariables(State& s) {

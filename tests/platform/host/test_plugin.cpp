@@ -157,7 +157,7 @@ public:
         return drag();
     }
     DragStatus sampler() override {
-        setUserInputControls(kAcceptMouseUpAsPoint | kAccept3dCoordinates | kNoZeroResponse);
+        setUserInputControls(kPointOnRelease | kThreeDPoints | kNoZeroInput);
         DragStatus st = acquirePoint(mCorner);
         return st;
     }
