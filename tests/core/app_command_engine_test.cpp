@@ -24,26 +24,33 @@ void RecordCommand()
     }
 }
 
-class AppCommandEngineTest : public AppHostTest {
+// One host and one context for the suite: the engine keeps no state between sends.
+class AppCommandEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        AppHostTest::SetUp();
-        gRan.clear();
-        gNestedId = -1;
+        ASSERT_TRUE(sSandbox.start());
         ASSERT_TRUE(ScoreAppContext::create());
         for (const char* name : {"SaveRuleFile", "AppendUnvisiableScoreRule", "OpenHelpChm",
                                  "SetCurrentRuleFile", "ShowScore"})
-            ASSERT_TRUE(Commands()->addCommand("AppTest", name, name, 0x400000, &RecordCommand));
+            ASSERT_TRUE(AppHostTest::Commands()->addCommand("AppTest", name, name, 0x400000, &RecordCommand));
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
-        Commands()->removeGroup("AppTest");
+        AppHostTest::Commands()->removeGroup("AppTest");
         ScoreAppContext::destroy();
-        AppHostTest::TearDown();
+        sSandbox.stop();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(ScoreAppContext::get(), nullptr);
+        gRan.clear();
+        gNestedId = -1;
     }
     CommandFuncEngine* engine() { return ScoreAppContext::get()->commandEngine(); }
+    static HostSandbox sSandbox;
 };
+HostSandbox AppCommandEngineTest::sSandbox;
 
 TEST_F(AppCommandEngineTest, RunsTheCommandOfAnIdentifier)
 {

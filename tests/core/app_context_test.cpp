@@ -12,20 +12,31 @@
 
 namespace {
 
-class AppContextTest : public AppHostTest {
+// One host and one context for the suite; each test starts from emptied lists.
+class AppContextTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        AppHostTest::SetUp();
+        ASSERT_TRUE(sSandbox.start());
         ASSERT_EQ(ScoreAppContext::get(), nullptr);
         ASSERT_TRUE(ScoreAppContext::create());
-        context = ScoreAppContext::get();
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
         ScoreAppContext::destroy();
-        AppHostTest::TearDown();
+        sSandbox.stop();
     }
+    void SetUp() override
+    {
+        context = ScoreAppContext::get();
+        ASSERT_NE(context, nullptr);
+        context->reset();
+        for (int i = 0; i < ScoreAppContext::kRuleTypeCount; ++i) {
+            context->ruleTypeTable()[i].visible = true;
+            context->ruleTypeTable()[i].present = false;
+        }
+    }
+    static HostSandbox sSandbox;
     // A sample with one subjective item per name.
     VkScoreSampleRule* addSample(const char* path, std::initializer_list<const char*> items = {})
     {
@@ -52,6 +63,7 @@ protected:
     }
     ScoreAppContext* context = nullptr;
 };
+HostSandbox AppContextTest::sSandbox;
 
 TEST_F(AppContextTest, OneContextFromCreateToDestroy)
 {
@@ -196,7 +208,8 @@ TEST_F(AppContextTest, DestroyFreesEverySlot)
     EXPECT_EQ(context->pathSlot(ScoreAppContext::kPathSlotCount), nullptr);
     addSample("/s/a.dxf", {"主观一"});
     context->addExamPaper("/e/a.dxf");
-    // Leak detection checks the rest when the fixture destroys the context.
+    ScoreAppContext::destroy(); // leak detection checks that all of it went
+    ASSERT_TRUE(ScoreAppContext::create());
 }
 
 TEST_F(AppContextTest, TermsAndRuleTypes)

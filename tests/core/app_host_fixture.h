@@ -13,20 +13,17 @@
 #include <string>
 #include <vector>
 
-class AppHostTest : public ::testing::Test {
+// Key store, application data, runtime and temporary folders inside one fresh
+// folder, and the host started on them.
+class HostSandbox {
 public:
-    static DnEdCommandStack* Commands()
-    {
-        return static_cast<DnEdCommandStack*>(dnrxSysRegistry()->at(DNED_COMMAND_STACK));
-    }
-
-protected:
-    void SetUp() override
+    bool start()
     {
         char pattern[] = "/tmp/orv_app_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        if (!mkdtemp(pattern))
+            return false;
         mRoot = pattern;
-        // Named mutexes live in the runtime folder: each test gets its own.
+        // Named mutexes live in the runtime folder: each sandbox gets its own.
         for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR",
                                  "XDG_RUNTIME_DIR"}) {
             std::filesystem::create_directories(mRoot / name);
@@ -35,17 +32,30 @@ protected:
         }
         DnHostOptions options;
         options.headless = true;
-        ASSERT_TRUE(DnHost::init(options));
+        if (!DnHost::init(options))
+            return false;
         DqModal::setHeadless(true);
         DqModal::clearAnswers();
         DnHost::clearTranscript();
+        return true;
     }
 
-    void TearDown() override
+    void stop()
     {
         DnHost::shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(mRoot, ignored);
+    }
+
+private:
+    std::filesystem::path mRoot;
+};
+
+class AppHostTest : public ::testing::Test {
+public:
+    static DnEdCommandStack* Commands()
+    {
+        return static_cast<DnEdCommandStack*>(dnrxSysRegistry()->at(DNED_COMMAND_STACK));
     }
 
     // A REG_SZ value of the handshake key, with the byte count stored.
@@ -65,5 +75,10 @@ protected:
         return true;
     }
 
-    std::filesystem::path mRoot;
+protected:
+    void SetUp() override { ASSERT_TRUE(mSandbox.start()); }
+    void TearDown() override { mSandbox.stop(); }
+
+private:
+    HostSandbox mSandbox;
 };
