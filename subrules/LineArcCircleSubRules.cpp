@@ -4,6 +4,7 @@
 
 #include "platform/db/entities/DnDbCircle.h"
 #include "platform/db/entities/DnDbLine.h"
+#include "rules/DbHelp.h"
 #include "rules/VkScoreConfigRule.h"
 #include "rules/VkScoreRuleFiler.h"
 
@@ -81,8 +82,15 @@ double LineScoreCmpSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examO
     DnDbLine* exam = DnDbLine::cast(examObject);
     if (!self || !exam || !examDrawing)
         return 0.0;
-    // Only the length counts: where the exam line lies and which way it runs do not.
-    const double examLength = exam->endPoint().distanceTo(exam->startPoint());
+    // The exam's end points are taken in its own frame; only the length counts, so
+    // where the exam line lies and which way it runs play no part.
+    DnGePoint3d examStart = exam->startPoint();
+    DnGePoint3d examEnd = exam->endPoint();
+    if (auto* examFrame = dynamic_cast<DbExamHelp*>(examDrawing)) {
+        examStart.transformBy(examFrame->toOriginMatrix());
+        examEnd.transformBy(examFrame->toOriginMatrix());
+    }
+    const double examLength = examEnd.distanceTo(examStart);
     const double storedLength = self->mStart.distanceTo(self->mEnd);
     return std::fabs(examLength - storedLength) < 0.00001 ? self->score() : 0.0;
 }

@@ -18,10 +18,10 @@
 #include "core/ScoreAppContext.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbLine.h"
+#include "rules/DbHelp.h"
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreRuleFiler.h"
 
-class DbHelp;
 
 namespace treetest {
 
@@ -204,12 +204,12 @@ inline bool LoadBytes(VkScoreRuleFiler& reader, const std::vector<uint8_t>& byte
     return ok;
 }
 
-// Stands in for an exam drawing's access object where the code under test only
-// checks that one is given and never uses it.
+// An exam drawing's access object bound to no drawing, for code that only needs
+// one to be given.
 inline DbHelp* UnusedDrawing()
 {
-    static char placeholder;
-    return reinterpret_cast<DbHelp*>(&placeholder);
+    static DbExamHelp unbound;
+    return &unbound;
 }
 
 inline std::string DataFile(const char* name) { return std::string(ORV_TEST_DATA_DIR) + "/" + name; }
