@@ -577,6 +577,11 @@ void DatabaseImpl::finishStructure() {
 static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl>& target,
                                 std::unique_ptr<char[]> buf, size_t size, const std::string& name,
                                 bool isFile) {
+    if (target->openCount > 0) {
+        // Reading replaces every object: callers still holding one would be left dangling.
+        target->setError(name + ": the drawing cannot be replaced while objects of it are open");
+        return Dn::eInvalidInput;
+    }
     auto fresh = std::make_unique<DatabaseImpl>(self);
     const char* b = buf.get();
     try {

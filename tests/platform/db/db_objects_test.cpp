@@ -62,6 +62,13 @@ TEST(DbObjects, OpenCloseEraseRules) {
     EXPECT_EQ(dnOpenObject(layer, ids[1], DnDb::kForRead), Dn::eNotThatKindOfClass);
     EXPECT_EQ(db.openObjectCount(), 0u);
     EXPECT_EQ(dnOpenObject(r, DnDbObjectId(), DnDb::kForRead), Dn::eNullObjectId);
+
+    // A drawing with an open object is not replaced by another read.
+    ASSERT_EQ(dnOpenObject(r, ids[1], DnDb::kForRead), Dn::eOk);
+    EXPECT_EQ(db.readDxfFile(fixture("drawing_r12.dxf").c_str()), Dn::eInvalidInput);
+    EXPECT_EQ(r->database(), &db);
+    r->close();
+    EXPECT_EQ(db.readDxfFile(fixture("drawing_r12.dxf").c_str()), Dn::eOk);
 }
 
 TEST(DbObjects, HandleLookupWithAndWithoutCreation) {
