@@ -281,3 +281,32 @@ TEST_F(SampleFolder, EntryNamesFromFilesNeverLeaveTheFolder) {
     EXPECT_EQ(readFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(fs::exists(folder() / "ok"));
 }
+
+// Files made by an independent writer (the fuzz seeds) read back.
+TEST_F(SampleFolder, FilesOfAnotherWriterAreRead) {
+    const fs::path seeds = fs::path(ORV_TEST_DATA_DIR) / "file_fuzz_seeds";
+    struct Case {
+        const char* file;
+        std::vector<std::string> items;    // rule files
+        std::vector<std::string> entries;  // sample files
+    };
+    const Case cases[] = {
+        {"rules_empty_v3", {}, {}},
+        {"rules_subjective_v3", {"主观题", "整洁"}, {}},
+        {"rules_subjective_v1", {"主观题"}, {}},
+        {"sample_v3", {}, {"A1.dxf.000", "期中"}},
+        {"sample_v2", {}, {"A1.dxf.000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (std::string(c.file).rfind("rules_", 0) == 0) {
+            fs::copy_file(seeds / c.file, ruleFile("seed"), fs::copy_options::overwrite_existing);
+            ASSERT_TRUE(sample->loadRuleFile(HrString("seed")));
+            EXPECT_EQ(itemNames(*sample), c.items);
+        } else {
+            fs::copy_file(seeds / c.file, folder() / "A1.ovr", fs::copy_options::overwrite_existing);
+            ASSERT_TRUE(sample->loadSampleFile());
+            EXPECT_EQ(entryNames(*sample), c.entries);
+        }
+    }
+}
