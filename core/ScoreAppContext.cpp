@@ -150,6 +150,11 @@ void ScoreAppContext::registerSubRuleCreators()
     RegisterAllSubRuleCreators(*mSubRuleCreators);
 }
 
+const std::vector<VkTempRule*>* ScoreAppContext::enabledSubRuleCreatorList() const
+{
+    return mEnabledCreators ? &mEnabledCreators->entries() : nullptr;
+}
+
 void ScoreAppContext::reset()
 {
     clearSamples();

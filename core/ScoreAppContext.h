@@ -18,8 +18,8 @@ class OptionsSettingSet;
 class PathObjectBase;
 class ScoreStringArray;
 class SubRuleCreatorRegistry;
-class VkScoreRuleBaseList;
 class VkScoreSampleRule;
+class VkTempRule;
 struct ScoreLayout;
 
 // What the user is doing; commands check it before they act.
@@ -123,6 +123,7 @@ public:
 
     SubRuleCreatorRegistry* subRuleCreators() { return mSubRuleCreators.get(); }
     SubRuleCreatorRegistry* enabledSubRuleCreators() { return mEnabledCreators.get(); }
+    const std::vector<VkTempRule*>* enabledSubRuleCreatorList() const;
 
     ScoreCommandReactor* commandReactor() { return &mCommandReactor; }
     ScoreDocumentReactor* documentReactor() { return &mDocumentReactor; }
