@@ -30,11 +30,12 @@ inline ScoreAppContext* Context()
 {
     if (ScoreAppContext* context = ScoreAppContext::get())
         return context;
+    // One folder for every test process: settings files are written atomically.
     static const std::string home = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "orv_tree_tests_XXXXXX").string();
-        if (!mkdtemp(dir.data()))
-            return std::string("/tmp");
-        return dir;
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_tree_tests";
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        return dir.string();
     }();
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
