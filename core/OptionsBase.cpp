@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD kValueSize = 4094;           // at most 4093 bytes of a value
+constexpr DWORD kValueSize = 4094;           // a value keeps at most 4093 units
 constexpr std::size_t kFirstListSize = 4096;
 constexpr std::size_t kMaxListSize = 64u << 20;  // a list that never fits is given up
 
@@ -133,10 +133,11 @@ bool OptionsBase::readString(const HrString& key, HrString& value)
 {
     if (!mOpen || mSection.isEmpty() || key.isEmpty())
         return false;
-    std::vector<char> buffer(kValueSize + 2, '\0');
+    // room for 4093 units of the longest characters, then cut to 4093 units
+    std::vector<char> buffer(3 * kValueSize + 2, '\0');
     DWORD n = GetPrivateProfileString(mSection.text(), key.text(), value.text() ? value.text() : "",
-                                      buffer.data(), kValueSize, mFilePath.text());
-    value.assign(buffer.data(), n < kValueSize ? n : kValueSize - 1);  // at most 4093 bytes
+                                      buffer.data(), static_cast<DWORD>(buffer.size() - 1), mFilePath.text());
+    value.assign(buffer.data(), HrString::fitBytes(buffer.data(), n, kValueSize - 1));
     return true;
 }
 

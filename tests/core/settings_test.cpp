@@ -135,8 +135,10 @@ TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile)
     WriteLines("匹配设置", {"匹配亮显颜色=ff00", "激活窗口颜色=", "匹配精度=0.5"});
     WriteLines("符号表", {"图层符号表=1", "文字样式符号表=7"});
     WriteLines("向导设置", {"启动时是否显示=yes"});
-    std::string longValue(5000, 'x');
-    WriteLines("术语设置", {"样卷=", "试卷=" + longValue});
+    std::string longValue(5000, 'x'), longWide;
+    for (int i = 0; i < 2100; ++i)
+        longWide += "卷";
+    WriteLines("术语设置", {"样卷=", "试卷=" + longValue, "评分对象=a" + longWide});
 
     OptionsSettingSet set;
     set.loadAll();
@@ -155,6 +157,9 @@ TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile)
     EXPECT_FALSE(set.guideSetting()->showAtStart());
     EXPECT_EQ(str(set.replaceStringSetting()->term(0)), "");
     EXPECT_EQ(set.replaceStringSetting()->term(1).length(), 4093);
+    // cut by code-page units, never inside a character: "a" and 2046 characters
+    EXPECT_EQ(set.replaceStringSetting()->term(3).codePageLength(), 4093);
+    EXPECT_EQ(set.replaceStringSetting()->term(3).length(), 1 + 2046 * 3);
     EXPECT_EQ(str(set.replaceStringSetting()->term(2)), "评分项");
 
     // six decimals: a tiny precision is stored as zero
