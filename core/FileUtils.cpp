@@ -87,14 +87,17 @@ void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolder
 {
     if (folder.isEmpty() || pattern.isEmpty())
         return;
-    HrString search = folder + pattern;
+    HrString base = folder;
+    if (base.text()[base.length() - 1] != '/')
+        base += HrString("/");
+    HrString search = base + pattern;
     WIN32_FIND_DATA data{};
     HANDLE find = FindFirstFile(search.text(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
         if (IsListableEntry(data, wantFolders))
-            list.add(withFolder ? folder + HrString(data.cFileName) : HrString(data.cFileName));
+            list.add(withFolder ? base + HrString(data.cFileName) : HrString(data.cFileName));
     } while (FindNextFile(find, &data));
     FindClose(find);
 }

@@ -160,6 +160,13 @@ TEST_F(DeployTest, FolderHelpers)
         EXPECT_EQ(names, c.names) << c.pattern;
         EXPECT_EQ(str(list.getAt(0)), "kept");
     }
+    ScoreStringArray bare;
+    ListFolder(mSource.c_str(), "*.csv", false, bare, true);   // without the trailing "/"
+    ASSERT_EQ(bare.count(), 1);
+    EXPECT_EQ(str(bare.getAt(0)), folder + "c.csv");
+    ListFolder("", "*.*", false, bare, false);
+    ListFolder((mDir / "missing").c_str(), "*.*", false, bare, false);
+    EXPECT_EQ(bare.count(), 1);
 
     fs::path made = mDir / "made";
     EXPECT_TRUE(CreateFolder(made.c_str()));
