@@ -12,7 +12,7 @@
     X(CreateSysVarScoreRule) X(RenameRuleName) X(AppendIncludedObjectRule)                       \
     X(AppendMiddleLineRule) X(CreateNewrEmptyRuleFile) X(CopyRuleFileToCreateCurrentRuleFile)    \
     X(SetCurrentRuleFile) X(ClearCurrentRuleFile) X(RemoveRuleFile) X(RemoveAllRuleFile)         \
-    X(SaveRuleFile) X(RenameRuleFile) X(EditScoreRule) X(ExitScoreRuleFileSet)                   \
+    X(SaveRuleFile) X(RenameRuleFile) X(RuleFileSetting) X(ExamPaperSetting) X(EditScoreRule) X(ExitScoreRuleFileSet)                   \
     X(EditTopoBetweenRules) X(RemoveRuleTopo) X(RemoveAllRuleTopos) X(EditScoreResult)           \
     X(MatchSampleObjectShow) X(MatchExamObjectShow) X(MatchExamObjectSelect)                     \
     X(MatchExamObjectClear) X(ModifiedDefSubCmpScore) X(ModifiedCmpSubCmpScore)                  \

@@ -25,17 +25,6 @@ void SetStateAndRefresh(const char* logText, int state)
     OnlyUpdateUI();
 }
 
-// Starts a setting step of the current sample; nothing without one.
-void StartSampleStep(int state)
-{
-    ModuleResourceGuard guard;
-    ScoreAppContext* context = ScoreAppContext::instance();
-    if (!context || !context->currentSample())
-        return;
-    context->setWorkState(state);
-    OnlyUpdateUI();
-}
-
 } // namespace
 
 ORV_WEAK void AppendUnvisiableScoreRule() {}
@@ -62,17 +51,9 @@ ORV_WEAK void AutoSwitch() { SetStateAndRefresh(nullptr, -1); }
 ORV_WEAK void ReexamScoreRule() { SetStateAndRefresh(nullptr, -1); }
 ORV_WEAK void SubmitRunExam() { SetStateAndRefresh("提交评判试卷", WorkStateIdle); }
 ORV_WEAK void SubmitAnsExam() { SetStateAndRefresh("提交答卷", WorkStateIdle); }
-ORV_WEAK void ExitExamSet() { SetStateAndRefresh(nullptr, WorkStateIdle); }
-
-ORV_WEAK void ExitEditScoreRule()
-{
-    ModuleResourceGuard guard;
-    if (ScoreAppContext* context = ScoreAppContext::instance())
-        context->setWorkState(WorkStateIdle);
-}
-
-ORV_WEAK void RuleFileSetting() { StartSampleStep(WorkStateRuleFileSetting); }
-ORV_WEAK void ExamPaperSetting() { StartSampleStep(WorkStateExamPaperSetting); }
+ORV_WEAK void ExitExamSet() { SetStateAndRefresh("退出试卷设置", WorkStateIdle); }
+// Leaves editing without saving: unsaved edits stay in memory.
+ORV_WEAK void ExitEditScoreRule() { SetStateAndRefresh(nullptr, WorkStateIdle); }
 
 ORV_WEAK void ModifyUIStyle()
 {
@@ -80,7 +61,9 @@ ORV_WEAK void ModifyUIStyle()
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
-    context->setUiStyle(context->uiStyle() == 0 ? 1 : 0);
+    WriteLog("改变UI风格", 1);
+    if (context->uiStyle() == 0 || context->uiStyle() == 1)
+        context->setUiStyle(1 - context->uiStyle());
     OnlyUpdateUI();
 }
 
@@ -90,7 +73,8 @@ ORV_WEAK void RemoveAllExamPaper()
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
-    context->clearExamPapers();
+    WriteLog("移除所有试卷", 1);
     FreePathChain(context->examPaperPath());
+    context->clearExamPapers();
     OnlyUpdateUI();
 }

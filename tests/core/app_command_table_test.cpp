@@ -108,9 +108,7 @@ TEST_F(AppCommandTableTest, ContextOnlyBodiesChangeTheWorkState)
         {"SubmitAnsExam", WorkStateExamChecked, WorkStateIdle},
         {"ExitExamSet", WorkStateExamPaperSetting, WorkStateIdle},
         {"ExitEditScoreRule", WorkStateRuleEditing, WorkStateIdle},
-        // Without a current sample the setting steps do not start.
-        {"RuleFileSetting", WorkStateIdle, WorkStateIdle},
-        {"ExamPaperSetting", WorkStateIdle, WorkStateIdle},
+        {"HideScore", WorkStateScored, WorkStateScored},
     };
     for (const auto& c : cases) {
         context->setWorkState(c.before);
