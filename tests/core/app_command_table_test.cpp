@@ -4,7 +4,9 @@
 
 #include "core/CommandEngine.h"
 #include "core/HostCommandTable.h"
+#include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
+#include "rules/VkScoreSampleRule.h"
 
 #include <set>
 #include <string>
@@ -124,6 +126,28 @@ TEST_F(AppCommandTableTest, ContextOnlyBodiesChangeTheWorkState)
     EXPECT_TRUE(DnHost::runCommandLine("RemoveAllExamPaper"));
     EXPECT_FALSE(context->hasExamPapers());
     EXPECT_EQ(context->currentExamIndex(), -1);
+    RemoveHostCommands(Commands());
+    ScoreAppContext::destroy();
+}
+
+TEST_F(AppCommandTableTest, NoCommandSeesARemovedItemThroughASlot)
+{
+    ASSERT_TRUE(ScoreAppContext::create());
+    RegisterHostCommands(Commands(), nullptr);
+    ScoreAppContext* context = ScoreAppContext::get();
+    auto* sample = new VkScoreSampleRule(HrString("/s/a.dxf"));
+    ASSERT_TRUE(sample->appendSubjectiveRule("主观一", 10));
+    ASSERT_EQ(context->addSample(sample), 0);
+    auto* node = new ScoreRulePathObject;
+    node->setRule(sample->scoreRules()[0]);
+    *context->removePath() = node;
+
+    EXPECT_TRUE(DnHost::runCommandLine("HideScore"));
+    EXPECT_EQ(*context->removePath(), node); // still in the tree: kept
+
+    sample->clearScoreRules(); // removed behind the context's back
+    EXPECT_TRUE(DnHost::runCommandLine("HideScore"));
+    EXPECT_EQ(*context->removePath(), nullptr);
     RemoveHostCommands(Commands());
     ScoreAppContext::destroy();
 }
