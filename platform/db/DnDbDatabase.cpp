@@ -1,5 +1,6 @@
 #include "platform/db/DnDbInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DnDbDetail {
@@ -15,13 +16,21 @@ static inline size_t slotOf(uint64_t h, size_t mask) {
     return size_t(h) & mask;
 }
 
-Stub* HandleMap::find(uint64_t h) const {
-    if (mSlots.empty() || h == 0) return nullptr;
+Stub* HandleMap::findHashed(uint64_t h) const {
+    if (mSlots.empty()) return nullptr;
     size_t mask = mSlots.size() - 1;
     for (size_t i = slotOf(h, mask);; i = (i + 1) & mask) {
         if (mSlots[i].first == h) return mSlots[i].second;
         if (mSlots[i].first == 0) return nullptr;
     }
+}
+
+Stub* HandleMap::find(uint64_t h) const {
+    if (h == 0) return nullptr;
+    auto it = std::lower_bound(mSorted.begin(), mSorted.end(), h,
+                               [](const std::pair<uint64_t, Stub*>& e, uint64_t v) { return e.first < v; });
+    if (it != mSorted.end() && it->first == h) return it->second;
+    return findHashed(h);
 }
 
 void HandleMap::grow() {
@@ -37,31 +46,18 @@ void HandleMap::grow() {
     }
 }
 
-void HandleMap::reserve(size_t n) {
-    size_t cap = 1024;
-    while (cap < n * 2) cap *= 2;
-    if (cap <= mSlots.size()) return;
-    std::vector<std::pair<uint64_t, Stub*>> old;
-    old.swap(mSlots);
-    mSlots.assign(cap, {0, nullptr});
-    size_t mask = cap - 1;
-    for (auto& e : old) {
-        if (!e.first) continue;
-        size_t i = slotOf(e.first, mask);
-        while (mSlots[i].first) i = (i + 1) & mask;
-        mSlots[i] = e;
-    }
-}
-
 bool HandleMap::insert(uint64_t h, Stub* s) {
     if (h == 0) return false;
+    if (mSorted.empty() || h > mSorted.back().first) {
+        if (findHashed(h)) return false;
+        mSorted.emplace_back(h, s);
+        return true;
+    }
+    if (find(h)) return false;
     if ((mCount + 1) * 2 > mSlots.size()) grow();
     size_t mask = mSlots.size() - 1;
     size_t i = slotOf(h, mask);
-    while (mSlots[i].first) {
-        if (mSlots[i].first == h) return false;
-        i = (i + 1) & mask;
-    }
+    while (mSlots[i].first) i = (i + 1) & mask;
     mSlots[i] = {h, s};
     ++mCount;
     return true;
@@ -86,6 +82,18 @@ const char* Arena::copy(const char* s, size_t n) {
     if (n) std::memcpy(p, s, n);
     p[n] = 0;
     return p;
+}
+
+void TagStore::newBlock() {
+    size_t pending = mUsed - mStart;
+    size_t cap = std::max<size_t>(65536, pending * 2);
+    auto block = std::make_unique<DnDbTag[]>(cap);
+    if (pending) std::copy(mBlock + mStart, mBlock + mUsed, block.get());
+    mBlock = block.get();
+    mBlocks.push_back(std::move(block));
+    mStart = 0;
+    mUsed = pending;
+    mCap = cap;
 }
 
 // ---- database inside ----
@@ -114,6 +122,7 @@ void DatabaseImpl::reset() {
     openCount = 0;
     buffers.clear();
     arena = Arena();
+    tagStore = TagStore();
 }
 
 Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {

@@ -3,6 +3,7 @@
 #include "platform/db/DnDbInternal.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,17 +138,18 @@ private:
         DnDbRecord r;
         r.setDxfNameRaw(trim(cur.value));
         startLine = cur.line;
-        tags.clear();
+        // The tags go straight to the drawing's tag store; the record borrows them.
+        TagStore& store = d.tagStore;
         while (next()) {
             if (cur.code == 0) {
                 unread();
-                // One allocation per record: the tags are gathered first.
-                r.reserve(tags.size());
-                for (const DnDbTag& t : tags) r.appendRaw(t.code, t.data, t.size);
+                uint32_t n;
+                DnDbTag* tags = store.take(n);
+                r.borrowTags(tags, n);
                 return r;
             }
-            if (tags.size() >= kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
-            tags.push_back(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
+            if (store.pending() >= kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
+            store.push(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
         }
         fail("the file ends inside an object", line);
     }
@@ -204,7 +206,6 @@ private:
     TextCodec codec;
     std::string scratch;
     std::vector<Stub*> unhandled;
-    std::vector<DnDbTag> tags;
     std::vector<std::pair<std::string_view, DnDbObjectCreateFn>> factories; // recent kinds
     std::unordered_map<std::string_view, std::string_view> decoded;
 };

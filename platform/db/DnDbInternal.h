@@ -21,17 +21,20 @@ struct Stub {
     bool inEntitiesSection = false; // written in ENTITIES, not inside its block
 };
 
-// Open-addressing map handle -> stub (first object wins for a repeated handle).
+// Map handle -> stub (first object wins for a repeated handle). Files list their handles
+// mostly in rising order: those go to a sorted array, the others to a hash table.
 class HandleMap {
 public:
     Stub* find(uint64_t h) const;
     // Inserts when absent; returns false when the handle was taken already.
     bool insert(uint64_t h, Stub* s);
-    size_t size() const { return mCount; }
-    void reserve(size_t n);
+    size_t size() const { return mSorted.size() + mCount; }
+    void reserve(size_t n) { mSorted.reserve(n); }
 
 private:
+    Stub* findHashed(uint64_t h) const;
     void grow();
+    std::vector<std::pair<uint64_t, Stub*>> mSorted;
     std::vector<std::pair<uint64_t, Stub*>> mSlots;
     size_t mCount = 0;
 };
@@ -45,6 +48,29 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> mBlocks;
     size_t mUsed = 0, mCap = 0;
+};
+
+// Tags of the records read from a file, in large blocks (records borrow them).
+class TagStore {
+public:
+    // The tags of one record are pushed one by one, then taken as a whole.
+    void push(const DnDbTag& t) {
+        if (mUsed == mCap) newBlock();
+        mBlock[mUsed++] = t;
+    }
+    size_t pending() const { return mUsed - mStart; }
+    DnDbTag* take(uint32_t& n) {
+        n = uint32_t(mUsed - mStart);
+        DnDbTag* p = mBlock + mStart;
+        mStart = mUsed;
+        return p;
+    }
+
+private:
+    void newBlock(); // keeps the pending tags together
+    std::vector<std::unique_ptr<DnDbTag[]>> mBlocks;
+    DnDbTag* mBlock = nullptr;
+    size_t mStart = 0, mUsed = 0, mCap = 0;
 };
 
 enum class SectionKind { Header, Classes, Tables, Blocks, Entities, Objects, Other };
@@ -65,6 +91,7 @@ struct DatabaseImpl {
     uint64_t handseed = 1;
     std::vector<std::unique_ptr<char[]>> buffers;
     Arena arena;
+    TagStore tagStore;
 
     std::string fileName;
     std::string version = "AC1015";

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -13,7 +14,10 @@ struct DnDbRecord::Chunk {
 
 static void freeChunks(DnDbRecord::Chunk*& c);
 
-DnDbRecord::~DnDbRecord() { freeChunks(mOwned); }
+DnDbRecord::~DnDbRecord() {
+    releaseTags();
+    freeChunks(mOwned);
+}
 
 void freeChunks(DnDbRecord::Chunk*& c) {
     while (c) {
@@ -23,20 +27,52 @@ void freeChunks(DnDbRecord::Chunk*& c) {
     }
 }
 
+void DnDbRecord::releaseTags() {
+    if (mCap) std::free(mData);
+    mData = nullptr;
+    mSize = mCap = 0;
+}
+
+void DnDbRecord::makeRoom(size_t extra) {
+    size_t need = size_t(mSize) + extra;
+    if (mCap && need <= mCap) return;
+    size_t cap = mCap ? size_t(mCap) * 2 : need;
+    if (cap < need) cap = need;
+    if (cap < 4) cap = 4;
+    if (cap > UINT32_MAX) throw std::bad_alloc();
+    auto* d = static_cast<DnDbTag*>(std::malloc(cap * sizeof(DnDbTag)));
+    if (!d) throw std::bad_alloc();
+    if (mSize) std::memcpy(d, mData, mSize * sizeof(DnDbTag));
+    if (mCap) std::free(mData);
+    mData = d;
+    mCap = uint32_t(cap);
+}
+
+void DnDbRecord::reserve(size_t n) {
+    if (n > mSize) makeRoom(n - mSize);
+}
+
 DnDbRecord::DnDbRecord(DnDbRecord&& o) noexcept
-    : mName(o.mName), mTags(std::move(o.mTags)), mOwned(o.mOwned) {
+    : mName(o.mName), mData(o.mData), mSize(o.mSize), mCap(o.mCap), mOwned(o.mOwned) {
     o.mOwned = nullptr;
     o.mName = {};
+    o.mData = nullptr;
+    o.mSize = o.mCap = 0;
 }
 
 DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
     if (this != &o) {
+        releaseTags();
         freeChunks(mOwned);
         mName = o.mName;
-        mTags = std::move(o.mTags);
+        mData = o.mData;
+        mSize = o.mSize;
+        mCap = o.mCap;
         mOwned = o.mOwned;
         o.mOwned = nullptr;
         o.mName = {};
+        o.mData = nullptr;
+        o.mSize = o.mCap = 0;
     }
     return *this;
 }
@@ -55,30 +91,30 @@ std::string_view DnDbRecord::own(std::string_view s) {
 DnDbRecord DnDbRecord::clone() const {
     DnDbRecord r;
     r.mName = r.own(mName);
-    r.mTags.reserve(mTags.size());
-    for (const DnDbTag& t : mTags) r.insert(-1, t.code, t.value());
+    r.reserve(mSize);
+    for (const DnDbTag& t : *this) r.insert(-1, t.code, t.value());
     return r;
 }
 
 int DnDbRecord::find(int code, int from) const {
     if (from < 0) from = 0;
-    for (size_t i = size_t(from); i < mTags.size(); ++i)
-        if (mTags[i].code == code) return int(i);
+    for (size_t i = size_t(from); i < mSize; ++i)
+        if (mData[i].code == code) return int(i);
     return -1;
 }
 
 int DnDbRecord::findSubclass(std::string_view marker) const {
-    for (size_t i = 0; i < mTags.size(); ++i)
-        if (mTags[i].code == 100 && mTags[i].value() == marker) return int(i);
+    for (size_t i = 0; i < mSize; ++i)
+        if (mData[i].code == 100 && mData[i].value() == marker) return int(i);
     return -1;
 }
 
 int DnDbRecord::findIn(std::string_view marker, int code) const {
     int start = findSubclass(marker);
     if (start < 0) return find(100) < 0 ? find(code) : -1;
-    for (size_t i = size_t(start) + 1; i < mTags.size(); ++i) {
-        if (mTags[i].code == 100) break;
-        if (mTags[i].code == code) return int(i);
+    for (size_t i = size_t(start) + 1; i < mSize; ++i) {
+        if (mData[i].code == 100) break;
+        if (mData[i].code == code) return int(i);
     }
     return -1;
 }
@@ -92,7 +128,7 @@ int32_t DnDbRecord::getInt(int code, int32_t def) const { return intAt(find(code
 DnDbHandle DnDbRecord::getHandle(int code) const {
     int i = find(code);
     DnDbHandle h;
-    if (i >= 0) h.setFromText(mTags[size_t(i)].value());
+    if (i >= 0) h.setFromText(mData[i].value());
     return h;
 }
 
@@ -101,38 +137,44 @@ DnGePoint3d DnDbRecord::getPoint(int code, const DnGePoint3d& def) const {
 }
 
 std::string_view DnDbRecord::stringAt(int i, std::string_view def) const {
-    return i >= 0 && size_t(i) < mTags.size() ? mTags[size_t(i)].value() : def;
+    return i >= 0 && uint32_t(i) < mSize ? mData[i].value() : def;
 }
 
 double DnDbRecord::doubleAt(int i, double def) const {
     double v;
-    return i >= 0 && size_t(i) < mTags.size() && parseDouble(mTags[size_t(i)].value(), v) ? v : def;
+    return i >= 0 && uint32_t(i) < mSize && parseDouble(mData[i].value(), v) ? v : def;
 }
 
 int32_t DnDbRecord::intAt(int i, int32_t def) const {
     int64_t v;
-    if (i < 0 || size_t(i) >= mTags.size() || !parseInt(mTags[size_t(i)].value(), v)) return def;
+    if (i < 0 || uint32_t(i) >= mSize || !parseInt(mData[i].value(), v)) return def;
     if (v < INT32_MIN || v > INT32_MAX) return def;
     return int32_t(v);
 }
 
 DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
-    if (i < 0 || size_t(i) >= mTags.size()) return def;
-    int code = mTags[size_t(i)].code;
+    if (i < 0 || uint32_t(i) >= mSize) return def;
+    int code = mData[i].code;
     DnGePoint3d p = def;
     p.x = doubleAt(i, def.x);
-    if (size_t(i) + 1 < mTags.size() && mTags[size_t(i) + 1].code == code + 10) {
+    if (uint32_t(i) + 1 < mSize && mData[i + 1].code == code + 10) {
         p.y = doubleAt(i + 1, def.y);
-        if (size_t(i) + 2 < mTags.size() && mTags[size_t(i) + 2].code == code + 20)
+        if (uint32_t(i) + 2 < mSize && mData[i + 2].code == code + 20)
             p.z = doubleAt(i + 2, def.z);
     }
     return p;
 }
 
 void DnDbRecord::put(int at, int code, std::string_view v) {
+    makeRoom(1);
     DnDbTag t{code, uint32_t(v.size()), v.data()};
-    if (at < 0 || size_t(at) >= mTags.size()) mTags.push_back(t);
-    else mTags.insert(mTags.begin() + at, t);
+    if (at < 0 || uint32_t(at) >= mSize) {
+        mData[mSize++] = t;
+        return;
+    }
+    std::memmove(mData + at + 1, mData + at, (mSize - uint32_t(at)) * sizeof(DnDbTag));
+    mData[at] = t;
+    ++mSize;
 }
 
 void DnDbRecord::insert(int at, int code, std::string_view v) { put(at, code, own(v)); }
@@ -149,7 +191,7 @@ void DnDbRecord::insertInt(int at, int code, int64_t v) {
 }
 
 int DnDbRecord::insertPoint(int at, int code, const DnGePoint3d& p) {
-    if (at < 0 || size_t(at) > mTags.size()) at = int(mTags.size());
+    if (at < 0 || uint32_t(at) > mSize) at = int(mSize);
     insertDouble(at, code, p.x);
     insertDouble(at + 1, code + 10, p.y);
     insertDouble(at + 2, code + 20, p.z);
@@ -157,10 +199,11 @@ int DnDbRecord::insertPoint(int at, int code, const DnGePoint3d& p) {
 }
 
 void DnDbRecord::setStringAt(int i, std::string_view v) {
-    if (i < 0 || size_t(i) >= mTags.size()) return;
+    if (i < 0 || uint32_t(i) >= mSize) return;
     std::string_view s = own(v);
-    mTags[size_t(i)].data = s.data();
-    mTags[size_t(i)].size = uint32_t(s.size());
+    makeRoom(0);
+    mData[i].data = s.data();
+    mData[i].size = uint32_t(s.size());
 }
 
 void DnDbRecord::setDoubleAt(int i, double v) {
@@ -175,7 +218,9 @@ void DnDbRecord::setIntAt(int i, int64_t v) {
 }
 
 void DnDbRecord::setCodeAt(int i, int code) {
-    if (i >= 0 && size_t(i) < mTags.size()) mTags[size_t(i)].code = code;
+    if (i < 0 || uint32_t(i) >= mSize) return;
+    makeRoom(0);
+    mData[i].code = code;
 }
 
 void DnDbRecord::setString(int code, std::string_view v, int insertAt) {
@@ -211,21 +256,28 @@ void DnDbRecord::setPoint(int code, const DnGePoint3d& p, int insertAt) {
     setDoubleAt(i, p.x);
     for (int k = 1; k <= 2; ++k) {
         double c = k == 1 ? p.y : p.z;
-        if (size_t(i + k) < mTags.size() && mTags[size_t(i + k)].code == code + 10 * k) setDoubleAt(i + k, c);
+        if (uint32_t(i + k) < mSize && mData[i + k].code == code + 10 * k) setDoubleAt(i + k, c);
         else insertDouble(i + k, code + 10 * k, c);
     }
 }
 
 void DnDbRecord::erase(int at, int count) {
-    if (at < 0 || count <= 0 || size_t(at) >= mTags.size()) return;
-    size_t end = std::min(mTags.size(), size_t(at) + size_t(count));
-    mTags.erase(mTags.begin() + at, mTags.begin() + long(end));
+    if (at < 0 || count <= 0 || uint32_t(at) >= mSize) return;
+    makeRoom(0);
+    size_t end = std::min(size_t(mSize), size_t(at) + size_t(count));
+    std::memmove(mData + at, mData + end, (mSize - end) * sizeof(DnDbTag));
+    mSize -= uint32_t(end - size_t(at));
 }
 
 int DnDbRecord::eraseAll(int code) {
-    size_t before = mTags.size();
-    std::erase_if(mTags, [code](const DnDbTag& t) { return t.code == code; });
-    return int(before - mTags.size());
+    if (find(code) < 0) return 0;
+    makeRoom(0);
+    uint32_t w = 0;
+    for (uint32_t r = 0; r < mSize; ++r)
+        if (mData[r].code != code) mData[w++] = mData[r];
+    int removed = int(mSize - w);
+    mSize = w;
+    return removed;
 }
 
 static std::string_view trimNumber(std::string_view s) {

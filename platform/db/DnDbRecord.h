@@ -52,11 +52,11 @@ public:
     std::string_view dxfName() const { return mName; }
     void setDxfName(std::string_view name) { mName = own(name); }
 
-    size_t size() const { return mTags.size(); }
-    bool empty() const { return mTags.empty(); }
-    const DnDbTag& operator[](size_t i) const { return mTags[i]; }
-    const DnDbTag* begin() const { return mTags.data(); }
-    const DnDbTag* end() const { return mTags.data() + mTags.size(); }
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    const DnDbTag& operator[](size_t i) const { return mData[i]; }
+    const DnDbTag* begin() const { return mData; }
+    const DnDbTag* end() const { return mData + mSize; }
 
     // Index of the first tag with the code at or after from; -1 when none.
     int find(int code, int from = 0) const;
@@ -108,8 +108,8 @@ public:
     void erase(int at, int count = 1);
     // Removes every tag with the code; returns how many.
     int eraseAll(int code);
-    void clear() { mTags.clear(); }
-    void reserve(size_t n) { mTags.reserve(n); }
+    void clear() { mSize = 0; }
+    void reserve(size_t n);
 
     // Locale-free number parsing and formatting (shortest text that reads back the same).
     static bool parseDouble(std::string_view s, double& out);
@@ -118,8 +118,15 @@ public:
     static int formatDouble(double v, char* buf);
 
     // For the reader: adds a tag whose text lives in memory the database keeps.
-    void appendRaw(int code, const char* data, uint32_t size) { mTags.push_back({code, size, data}); }
+    void appendRaw(int code, const char* data, uint32_t size) { put(-1, code, std::string_view(data, size)); }
     void setDxfNameRaw(std::string_view name) { mName = name; }
+    // For the reader: the record uses tags kept by the database (copied on the first change).
+    void borrowTags(DnDbTag* tags, uint32_t n) {
+        releaseTags();
+        mData = tags;
+        mSize = n;
+        mCap = 0;
+    }
 
     struct Chunk;
 
@@ -127,8 +134,13 @@ private:
     std::string_view own(std::string_view s);
     void put(int at, int code, std::string_view v);
 
+    void makeRoom(size_t extra); // owned storage for at least size() + extra tags
+    void releaseTags();
+
     std::string_view mName;
-    std::vector<DnDbTag> mTags;
+    DnDbTag* mData = nullptr; // owned when mCap > 0, else kept by the database (or none)
+    uint32_t mSize = 0;
+    uint32_t mCap = 0;
     Chunk* mOwned = nullptr; // texts set after reading, freed with the record
 };
 
