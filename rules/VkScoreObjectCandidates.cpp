@@ -1,14 +1,8 @@
-// Candidate exam entities of a score object. Entries are made only by the matching
-// code; without it the list stays empty and these operations have nothing to do.
+// Candidate exam entities of a score object, owned by its candidate list.
 #include "core/SCalExtents.h"
-#include "rules/VkScoreObjectRule.h"
-
-#if __has_include("rules/MatchCandidates.h")
-#include "rules/MatchCandidates.h"
-#if __has_include("rules/DbHelp.h")
 #include "rules/DbHelp.h"
-#define ORV_RULES_DRAW_BOXES 1
-#endif
+#include "rules/MatchCandidates.h"
+#include "rules/VkScoreObjectRule.h"
 
 namespace {
 
@@ -147,30 +141,10 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
 
 void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const
 {
-#ifdef ORV_RULES_DRAW_BOXES
     if (!drawing)
         return;
     for (MatchEntry* entry : mCandidates) {
         if (entry)
             DrawBoxOnScreen(entry->box().toExtents(), colourIndex);
     }
-#else
-    (void)drawing;
-    (void)colourIndex;
-#endif
 }
-
-#else  // no matching code in this build: no entry can exist
-
-void VkScoreObjectRule::clearCandidates() { mCandidates.clear(); }
-void VkScoreObjectRule::removeDuplicateCandidates() {}
-bool VkScoreObjectRule::chooseCandidate(int) { return false; }
-void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup*) {}
-void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>&) {}
-bool VkScoreObjectRule::hasCandidate(const MatchEntry*) const { return false; }
-void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>&, MatchGroup*) {}
-void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>&) {}
-void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>&) const {}
-void VkScoreObjectRule::drawCandidateBoxes(DbHelp*, int) const {}
-
-#endif

@@ -7,6 +7,8 @@
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
+#include "rules/DbHelp.h"
+#include "rules/MatchCandidates.h"
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreDrawingRule.h"
@@ -17,7 +19,6 @@
 #include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/host/dned.h"
-#include "rules/RuleTreeLinks.h"
 
 namespace {
 
@@ -327,15 +328,14 @@ void VkScoreObjectRule::createSubRuleByName()
     VkTempRule* entry = enabled ? enabled->findCreator(mKind) : nullptr;
     if (!entry)
         return;
-    DbSampleHelp* sample = RuleTreeAttachSampleDrawing();
-    if (!sample)
+    DbSampleHelp sample;
+    if (!sample.attachCurrentDocument())
         return;
     if (VkScoreCmpSubRule* detail = entry->createEmpty()) {
         detail->setParent(this);
-        detail->initFromName(mKind, mName, sample);
+        detail->initFromName(mKind, mName, &sample);
         mSubRules.push_back(detail);
     }
-    RuleTreeReleaseSampleDrawing(sample);
 }
 
 HrString VkScoreObjectRule::name() const { return mName; }
@@ -367,7 +367,7 @@ bool VkScoreObjectRule::bindObjectId(DbHelp* drawing)
         return false;
     if (mKind == ObjectKind_SysVar || mKind == 104)
         return true;
-    mObjectId = RuleTreeObjectIdOfHandle(drawing, mHandle, true);
+    mObjectId = drawing->objectIdOfHandleChecked(mHandle);
     return mObjectId.isValid();
 }
 
@@ -378,7 +378,7 @@ bool VkScoreObjectRule::rebindHandleByBox(DbHelp* drawing)
     // never turns a good object into one that can no longer be bound.
     if (!drawing || mHandle.isNull() || !IsEntityItemKind(mKind))
         return false;
-    const DnDbHandle found = RuleTreeFindEntityHandleByBox(drawing, this, mEntityBox);
+    const DnDbHandle found = drawing->findEntityHandleByBox(this, mEntityBox);
     if (found.isNull() || found == mHandle)
         return false;
     mHandle = found;
@@ -396,7 +396,7 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
         return;
     DnDbObjectId examId;
     if (group) {
-        examId = RuleTreeObjectIdOfHandle(examDrawing, RuleTreeGroupHandleForRule(group, this), false);
+        examId = examDrawing->objectIdOfHandle(group->handleForRule(this));
         if (!examId.isValid())
             return;
     } else if (objectived) {
@@ -405,7 +405,7 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
     } else {
         if (mHandle.isNull())
             return;
-        examId = RuleTreeRecordIdOfObject(examDrawing, this);
+        examId = examDrawing->recordIdOfObject(this);
     }
     mMatchedId = examId;
     if (!mMatchedId.isValid()) {
@@ -454,7 +454,9 @@ double VkScoreObjectRule::achievedScore() const
 
 DnDbHandle VkScoreObjectRule::matchedHandle(VkScoreRule* item) const
 {
-    return item ? RuleTreeFirstGroupHandleForRule(item, this) : DnDbHandle();
+    MatchCandidateList* list = item ? item->candidates() : nullptr;
+    MatchGroup* group = list ? list->firstGroup() : nullptr;
+    return group ? group->handleForRule(this) : DnDbHandle();
 }
 
 void VkScoreObjectRule::resetAchievedScores()

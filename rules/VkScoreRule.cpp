@@ -1,7 +1,8 @@
 #include "rules/VkScoreRule.h"
 
 #include "core/ScoreUtils.h"
-#include "rules/RuleTreeLinks.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRuleFiler.h"
 #include "rules/VkScoreSampleRule.h"
@@ -10,13 +11,13 @@ VkScoreRule::VkScoreRule()
 {
     mVisualRule.setParent(this);
     mDrawingRule.setParent(this);
-    mObjectTopology = RuleTreeNewTopologyMap();
+    mObjectTopology = new ScoreTopologyMap();
 }
 
 VkScoreRule::~VkScoreRule()
 {
     freeCandidates();
-    RuleTreeDeleteTopologyMap(mObjectTopology);
+    delete mObjectTopology;
     mObjectTopology = nullptr;
 }
 
@@ -31,10 +32,10 @@ void VkScoreRule::copyFrom(const ScoreRuleBase* other)
     mDrawingRule.copyFrom(&item->mDrawingRule);
     mDrawingRule.setParent(this);
     mGraphic = item->mGraphic;
-    RuleTreeCopyTopologyMap(mObjectTopology, item->mObjectTopology);
+    mObjectTopology->copyFrom(*item->mObjectTopology);
     mAchievedScore = item->mAchievedScore;
     freeCandidates();
-    mCandidates = RuleTreeCloneCandidates(item->mCandidates);
+    mCandidates = item->mCandidates ? item->mCandidates->clone() : nullptr;
     mItemType = item->mItemType;
     mReferencedName = item->mReferencedName;
     mReferencedExtents = item->mReferencedExtents;
@@ -65,7 +66,10 @@ void VkScoreRule::removeFromParent()
     auto* sample = dynamic_cast<VkScoreSampleRule*>(mParent);
     if (!sample)
         return;
-    RuleTreeRemoveItemRelations(sample, name());
+    if (ScoreKeyTopologyMap* relations = sample->keyTopologyMap()) {
+        relations->removeItemAsFirst(name());
+        relations->removeItemAsSecond(name());
+    }
     std::vector<VkScoreRule*>& items = sample->scoreRules();
     for (auto it = items.begin(); it != items.end(); ++it) {
         if (*it == this) {
@@ -90,7 +94,7 @@ bool VkScoreRule::write(VkScoreRuleFiler* filer)
         if (!filer->WriteScoreString(mReferencedName) || !filer->WriteDnGePoint3d(mReferencePoint))
             return false;
     }
-    return RuleTreeWriteTopologyMap(mObjectTopology, filer);
+    return mObjectTopology->write(filer);
 }
 
 bool VkScoreRule::read(VkScoreRuleFiler* filer)
@@ -115,7 +119,7 @@ bool VkScoreRule::read(VkScoreRuleFiler* filer)
         if (!filer->ReadScoreString(mReferencedName) || !filer->ReadDnGePoint3d(mReferencePoint))
             return false;
     }
-    return RuleTreeReadTopologyMap(mObjectTopology, filer);
+    return mObjectTopology->read(filer);
 }
 
 HrString VkScoreRule::name() const { return mVisualRule.getTag(); }
@@ -136,7 +140,10 @@ bool VkScoreRule::rename(const HrString& newName)
     auto* sample = dynamic_cast<VkScoreSampleRule*>(mParent);
     if (!sample || newName.isEmpty())
         return false;
-    RuleTreeRenameItemRelations(sample, name(), newName);
+    if (ScoreKeyTopologyMap* relations = sample->keyTopologyMap()) {
+        relations->renameFirst(name(), newName);
+        relations->renameSecond(name(), newName);
+    }
     return setName(newName);
 }
 
@@ -161,7 +168,7 @@ void VkScoreRule::setReferenceBox(const SCalExtents& box) { mReferenceBox.copyFr
 
 void VkScoreRule::buildTopology()
 {
-    RuleTreeClearTopologyMap(mObjectTopology);
+    mObjectTopology->clear();
     // A copy: building must not be disturbed by changes to the list.
     const std::vector<VkScoreObjectRule*> objects = mDrawingRule.objectRules();
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -172,7 +179,11 @@ void VkScoreRule::buildTopology()
             VkScoreObjectRule* second = objects[j];
             if (!second || !second->isValid() || !second->objectId().isValid())
                 continue;
-            RuleTreeAddObjectRelation(mObjectTopology, first, second);
+            auto* relation = new ScoreTopoBase();
+            relation->setFromPoints(extentsCentre(first->entityExtents()), extentsCentre(second->entityExtents()));
+            if (!mObjectTopology->addRelation(TopologyKeyOfHandle(first->objectId().handle()),
+                                              TopologyKeyOfHandle(second->objectId().handle()), relation))
+                delete relation;
         }
     }
 }
@@ -210,6 +221,6 @@ void VkScoreRule::setCandidates(MatchCandidateList* list)
 
 void VkScoreRule::freeCandidates()
 {
-    RuleTreeDeleteCandidates(mCandidates);
+    delete mCandidates;
     mCandidates = nullptr;
 }

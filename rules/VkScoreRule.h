@@ -75,7 +75,7 @@ public:
     const DnGePoint3d& referencePoint() const { return mReferencePoint; }
     void setReferencePoint(const DnGePoint3d& point) { mReferencePoint = point; }
 
-    // Relations between the item's objects (null until the topology code is built in).
+    // Relations between the item's objects.
     ScoreTopologyMap* objectTopology() { return mObjectTopology; }
     void buildTopology();
 
