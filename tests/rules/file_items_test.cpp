@@ -2,6 +2,7 @@
 #include "file_sample_fixture.h"
 
 #include "platform/db/DnDb.h"
+#include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 
 #include <cstring>
@@ -27,6 +28,15 @@ ModelSpace readModelSpace(DnDbDatabase& db) {
     }
     space->close();
     return ms;
+}
+
+// "first>second" for every relation between items, and whether it is active.
+std::vector<std::string> relations(VkScoreSampleRule& s) {
+    std::vector<std::string> out;
+    for (ScoreKeyTopologyIterator it(s.keyTopologyMap()); !it.atEnd(); it.next())
+        out.push_back(std::string(it.firstName().text()) + ">" + it.secondName().text() +
+                      (it.isActive() ? " on" : " off"));
+    return out;
 }
 
 std::vector<uint64_t> handlesOf(const VkScoreRule* item) {
@@ -97,4 +107,33 @@ TEST_F(SampleItems, EntityItemsKeepTheirHandlesThroughARuleFile) {
     EXPECT_DOUBLE_EQ(other->score(), 60);
     ASSERT_TRUE(other->saveRuleFile(HrString("again"), false));
     EXPECT_EQ(readFile(ruleFile("again")), readFile(ruleFile("A1.dxf.000")));
+}
+
+// Each new entity item gets an inactive relation from every earlier one; the
+// relations travel with the rule file.
+TEST_F(SampleItems, RelationsBetweenItems) {
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[0]}, HrString("a"), 10));
+    EXPECT_TRUE(relations(*sample).empty());
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[1]}, HrString("b"), 10));
+    EXPECT_EQ(relations(*sample), std::vector<std::string>{"a>b off"});
+    ASSERT_TRUE(sample->appendSubjectiveRule(HrString("s"), 10));
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[3]}, HrString("c"), 10));
+    EXPECT_EQ(relations(*sample), (std::vector<std::string>{"a>b off", "a>c off", "b>c off"}));
+
+    ScoreTopoBase* ac = sample->keyTopologyMap()->findRelation(HrString("a"), HrString("c"));
+    ASSERT_NE(ac, nullptr);
+    ac->updateVector();  // the user turns it on
+    const DnGePoint3d first = ac->firstPoint();
+    sample->replaceTopology(sample->findScoreRule(HrString("c")));
+    EXPECT_TRUE(ac->firstPoint().isEqualTo(first)) << "c is only the second name";
+    EXPECT_FALSE(ac->isRemoved());
+    EXPECT_TRUE(sample->keyTopologyMap()->findRelation(HrString("b"), HrString("c"))->isRemoved());
+
+    ASSERT_TRUE(sample->saveRuleFile(HrString("A1.dxf.000"), false));
+    auto other = reopened();
+    ASSERT_TRUE(other->loadRuleFile(HrString("A1.dxf.000")));
+    EXPECT_EQ(relations(*other), (std::vector<std::string>{"a>b off", "a>c on", "b>c off"}));
+
+    other->clearScoreRules();
+    EXPECT_TRUE(relations(*other).empty());
 }
