@@ -179,6 +179,7 @@ private:
             if (s.kind == k) return;
         d.sections.push_back(Section{k, name, {}});
     }
+    void prescanHeader();
     void header();
     void classes(Section& s);
     void tables();
@@ -211,11 +212,11 @@ private:
 };
 
 void Reader::run() {
-    d.version = "AC1009"; // until the header says otherwise
-    codec.setCodePage("ANSI_1252", false);
-    d.handles.reserve(size_t(end - p) / 200);
     // A byte-order mark before the first tag is allowed.
     if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    d.version = "AC1009"; // unless the header says otherwise
+    prescanHeader();
+    d.handles.reserve(size_t(end - p) / 200);
     bool sawSection = false;
     while (next()) {
         if (cur.code == 999) continue; // comment
@@ -248,6 +249,49 @@ void Reader::run() {
     }
 }
 
+// The version and code page decide how every text is read, the header's own included, so
+// they are looked up before anything is decoded.
+void Reader::prescanHeader() {
+    const char* q = p;
+    auto rawLine = [&](std::string_view& out) {
+        if (q >= end) return false;
+        const char* nl = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
+        const char* e = nl ? nl : end;
+        out = trim(std::string_view(q, size_t(e - q)));
+        q = nl ? nl + 1 : end;
+        return true;
+    };
+    bool inHeader = false, haveVersion = false, haveCodePage = false;
+    std::string_view c, v, var;
+    while (rawLine(c) && rawLine(v)) {
+        if (c == "0") {
+            if (inHeader && v == "ENDSEC") break;
+            continue;
+        }
+        if (!inHeader) {
+            if (c == "2") {
+                if (v != "HEADER") break; // the header comes first or not at all
+                inHeader = true;
+            }
+            continue;
+        }
+        if (c == "9") {
+            var = v;
+        } else if (var == "$ACADVER" && c == "1" && !haveVersion) {
+            bool valid = v.size() == 6 && v.substr(0, 2) == "AC";
+            for (size_t k = 2; valid && k < 6; ++k) valid = v[k] >= '0' && v[k] <= '9';
+            if (valid) { // an unknown version is read as the oldest
+                d.version = std::string(v);
+                haveVersion = true;
+            }
+        } else if (var == "$DWGCODEPAGE" && c == "3" && !haveCodePage) {
+            d.codePage = std::string(v);
+            haveCodePage = true;
+        }
+    }
+    codec.setCodePage(d.codePage, d.isUtf8File());
+}
+
 void Reader::header() {
     addSection(SectionKind::Header, "HEADER");
     std::string_view var;
@@ -261,19 +305,7 @@ void Reader::header() {
             var = trim(cur.value);
             continue;
         }
-        if (var == "$ACADVER" && cur.code == 1) {
-            std::string_view v = trim(cur.value);
-            bool valid = v.size() == 6 && v.substr(0, 2) == "AC";
-            for (size_t k = 2; valid && k < 6; ++k) valid = v[k] >= '0' && v[k] <= '9';
-            if (!valid) continue; // an unknown version is read as the oldest
-            d.version = std::string(v);
-            codec.setCodePage(d.codePage, d.isUtf8File());
-            decoded.clear();
-        } else if (var == "$DWGCODEPAGE" && cur.code == 3) {
-            d.codePage = std::string(trim(cur.value));
-            codec.setCodePage(d.codePage, d.isUtf8File());
-            decoded.clear();
-        } else if (var == "$HANDSEED" && cur.code == 5) {
+        if (var == "$HANDSEED" && cur.code == 5) {
             DnDbHandle h;
             if (h.setFromText(cur.value) && h.value() > d.handseed) d.handseed = h.value();
         }
