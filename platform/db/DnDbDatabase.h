@@ -73,7 +73,7 @@ public:
     // the type by group code: 10 point kDnRtPoint; 40..48 kDnRtReal; 50..58 kDnRtAngle;
     // 60..79, 170..179, 270..289, 290..299, 370..389 kDnRtShort; 90..99 kDnRtLong;
     // texts and handles kDnRtText (owned copy). A variable missing from the drawing has its
-    // documented default (DnDbHeaderDefaults.cpp); eKeyNotFound for an unknown name.
+    // documented default (the table in DnDbHeaderVars.cpp); eKeyNotFound for an unknown name.
     Dn::ErrorStatus getHeaderVar(std::string_view name, DnResBuf& out) const;
     // Sets (or adds) a header variable of the type of the buffer.
     Dn::ErrorStatus setHeaderVar(std::string_view name, const DnResBuf& value);

@@ -5,9 +5,9 @@
 #include "platform/db/DnDbRecord.h"
 #include "platform/db/DnRxObject.h"
 
-// Base of every object of a drawing. The database owns the objects it holds; callers open
-// them by id (dnOpenObject), use them and close them again. An object made with new and
-// not (yet) added to a database is owned by its maker, who deletes it.
+// Base of every object of a drawing. The database owns the objects it holds (never delete
+// one); callers open them by id (dnOpenObject), use them and close them again. An object
+// made with new and not (yet) added to a database is owned by its maker, who deletes it.
 class DnDbObject : public DnRxObject {
     DNRX_DECLARE_MEMBERS(DnDbObject)
 public:
