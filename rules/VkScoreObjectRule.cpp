@@ -1,12 +1,14 @@
 #include "rules/VkScoreObjectRule.h"
 
-#include <cstring>
-
 #include "core/SCalExtents.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
+#include "platform/db/entities/DnDb2dPolyline.h"
+#include "platform/db/entities/DnDbLine.h"
+#include "platform/db/entities/DnDbPolyline.h"
+#include "platform/host/dned.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/SubRuleCreatorRegistry.h"
@@ -15,10 +17,6 @@
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreRuleFiler.h"
 #include "rules/VkScoreSampleRule.h"
-#include "platform/db/entities/DnDb2dPolyline.h"
-#include "platform/db/entities/DnDbLine.h"
-#include "platform/db/entities/DnDbPolyline.h"
-#include "platform/host/dned.h"
 
 namespace {
 
@@ -365,7 +363,7 @@ bool VkScoreObjectRule::bindObjectId(DbHelp* drawing)
 {
     if (!drawing)
         return false;
-    if (mKind == ObjectKind_SysVar || mKind == 104)
+    if (mKind == ObjectKind_SysVar || mKind == ObjectKind_Subjective)
         return true;
     mObjectId = drawing->objectIdOfHandleChecked(mHandle);
     return mObjectId.isValid();

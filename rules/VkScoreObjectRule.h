@@ -26,6 +26,7 @@ enum : int32_t {
     ObjectKind_SysVar = 16,
     ObjectKind_Included = 100,
     ObjectKind_CentreLine = 101,
+    ObjectKind_Subjective = 104,
 };
 
 // Display name of a DXF class name ("LINE" gives "直线"); an unknown name is
