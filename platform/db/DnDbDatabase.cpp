@@ -110,6 +110,7 @@ void DatabaseImpl::reset() {
     handseed = 1;
     header = DnDbRecord();
     sections.clear();
+    comments.clear();
     tables.clear();
     blockOrder.clear();
     entityOrder.clear();

@@ -219,7 +219,10 @@ void Reader::run() {
     d.handles.reserve(size_t(end - p) / 200);
     bool sawSection = false;
     while (next()) {
-        if (cur.code == 999) continue; // comment
+        if (cur.code == 999) { // a comment, kept where it stands
+            d.comments.emplace_back(d.sections.size(), cur.value);
+            continue;
+        }
         if (cur.code != 0) fail("a section was expected", cur.line);
         std::string_view v = trim(cur.value);
         if (v == "EOF") break;

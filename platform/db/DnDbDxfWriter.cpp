@@ -85,7 +85,14 @@ private:
 
 void Writer::run() {
     bool wroteEntities = false;
+    size_t index = 0, comment = 0;
+    auto comments = [&] {
+        for (; comment < d.comments.size() && d.comments[comment].first <= index; ++comment)
+            tag(999, d.comments[comment].second);
+    };
     for (const Section& s : d.sections) {
+        comments();
+        ++index;
         switch (s.kind) {
         case SectionKind::Header: header(); break;
         case SectionKind::Tables: tables(); break;
@@ -104,6 +111,8 @@ void Writer::run() {
         }
     }
     if (!wroteEntities && !d.entityOrder.empty()) entities();
+    index = d.sections.size();
+    comments();
     tag(0, "EOF");
 }
 

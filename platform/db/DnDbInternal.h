@@ -102,6 +102,8 @@ struct DatabaseImpl {
 
     DnDbRecord header;             // every header tag in order (9 names and their values)
     std::vector<Section> sections; // file order
+    // Comments (group 999) between sections: the section they come before, and the text.
+    std::vector<std::pair<size_t, std::string_view>> comments;
     std::vector<DnDbObjectId> tables;
     std::vector<DnDbObjectId> blockOrder;   // BLOCKS section order
     std::vector<DnDbObjectId> entityOrder;  // ENTITIES section order

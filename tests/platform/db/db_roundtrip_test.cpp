@@ -56,6 +56,17 @@ TEST(RoundTrip, UnchangedDrawingIsWrittenAsRead) {
     }
 }
 
+TEST(RoundTrip, CommentsBetweenSectionsAreKept) {
+    // Some writers put their name in a comment before the first section.
+    const std::string dxf = "999\nwritten by a tool\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n"
+                            "999\nlast words\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(dxf.data(), dxf.size()), Dn::eOk) << db.lastError();
+    std::string out;
+    ASSERT_EQ(db.writeDxf(out), Dn::eOk);
+    EXPECT_EQ(out, dxf);
+}
+
 bool ezdxfPresent() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
 
 // Opens each file with the independent writer and runs its audit; returns its report.
