@@ -38,7 +38,6 @@ __attribute__((weak)) void OnlyUpdateUI()
         ReportCommandUnavailable("OnlyUpdateUI");
 }
 
-// Helpers of the palette and sample-library code: quiet until that code lands.
+// Helpers of the palette code: quiet until that code lands.
 __attribute__((weak)) void SetMainPaletteBusy(bool) {}
 __attribute__((weak)) void ShowRuleGuideHint() {}
-__attribute__((weak)) void LoadSampleLibrary() {}

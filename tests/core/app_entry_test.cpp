@@ -167,8 +167,9 @@ TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings)
     ScoreAppContext* context = ScoreAppContext::get();
     const std::string samplePath = DataFile("sample.dxf");
     auto* sample = new VkScoreSampleRule(HrString(samplePath.c_str()));
-    ASSERT_EQ(context->addSample(sample), 0);
-    context->setCurrentSampleIndex(0);
+    int index = context->addSample(sample);
+    ASSERT_GE(index, 0);
+    context->setCurrentSampleIndex(index);
     SetRuleHintPending(true);
     PathObjectBase** opened = context->openedSampleFiles();
     auto chainLength = [&] {

@@ -130,6 +130,13 @@ TEST_F(PluginE2eTest, ScriptedSession)
 
     // The host unloaded the plug-in when it ended.
     expectIdleHandshake();
+
+    // Loading deployed the shipped library and wrote the settings.
+    fs::path appData = mRoot / "XDG_DATA_HOME" / "Orvelle";
+    EXPECT_TRUE(fs::exists(appData / "样卷库" / "示例样卷.dxf"));
+    EXPECT_TRUE(fs::exists(appData / "样卷库" / "BLINFO"));
+    EXPECT_TRUE(fs::exists(appData / "考生试卷" / "示例试卷.dxf"));
+    EXPECT_TRUE(fs::exists(appData / "配置" / "Orvelle.ini"));
 }
 
 TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost)
