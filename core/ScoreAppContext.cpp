@@ -327,7 +327,8 @@ void ScoreAppContext::removeExamPaper(const HrString& path)
 
 void ScoreAppContext::clearExamPapers()
 {
-    mExamPapers->removeAll();
+    if (mExamPapers)
+        mExamPapers->removeAll();
     mCurrentExamIndex = -1;
 }
 
