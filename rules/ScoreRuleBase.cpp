@@ -8,8 +8,7 @@
 ScoreRuleBase::ScoreRuleBase() = default;
 ScoreRuleBase::~ScoreRuleBase() = default;
 
-void ScoreRuleBase::copyFrom(const ScoreRuleBase* other)
-{
+void ScoreRuleBase::copyFrom(const ScoreRuleBase* other) {
     if (!other || other == this)
         return;
     mDefaultScore = other->mDefaultScore;
@@ -18,14 +17,17 @@ void ScoreRuleBase::copyFrom(const ScoreRuleBase* other)
     mIsObjectived = other->mIsObjectived;
 }
 
-double ScoreRuleBase::score() const { return mDefaultScore; }
-int32_t ScoreRuleBase::ruleKind() const { return Rule_ScoreBase; }
+double ScoreRuleBase::score() const {
+    return mDefaultScore;
+}
+int32_t ScoreRuleBase::ruleKind() const {
+    return Rule_ScoreBase;
+}
 void ScoreRuleBase::highlight() {}
 void ScoreRuleBase::unhighlight() {}
 void ScoreRuleBase::removeFromParent() {}
 
-bool ScoreRuleBase::write(VkScoreRuleFiler* filer)
-{
+bool ScoreRuleBase::write(VkScoreRuleFiler* filer) {
     if (!filer || !IsKnownRecordVersion(filer->version()))
         return false;
     if (!filer->writeRuleType(Rule_ScoreBase)) {
@@ -47,8 +49,7 @@ bool ScoreRuleBase::write(VkScoreRuleFiler* filer)
     return true;
 }
 
-bool ScoreRuleBase::read(VkScoreRuleFiler* filer)
-{
+bool ScoreRuleBase::read(VkScoreRuleFiler* filer) {
     if (!filer || !IsKnownRecordVersion(filer->version()))
         return false;
     int32_t kind = 0;
@@ -75,14 +76,23 @@ bool ScoreRuleBase::read(VkScoreRuleFiler* filer)
     return true;
 }
 
-HrString ScoreRuleBase::getTag() const { return mTag; }
-void ScoreRuleBase::setTag(const HrString& tag) { mTag = tag; }
-void ScoreRuleBase::setDefaultScore(double value) { mDefaultScore = value; }
-void ScoreRuleBase::setParent(ScoreRuleBase* node) { mParent = node; }
-void ScoreRuleBase::setObjectived(bool flag) { mIsObjectived = flag; }
+HrString ScoreRuleBase::getTag() const {
+    return mTag;
+}
+void ScoreRuleBase::setTag(const HrString& tag) {
+    mTag = tag;
+}
+void ScoreRuleBase::setDefaultScore(double value) {
+    mDefaultScore = value;
+}
+void ScoreRuleBase::setParent(ScoreRuleBase* node) {
+    mParent = node;
+}
+void ScoreRuleBase::setObjectived(bool flag) {
+    mIsObjectived = flag;
+}
 
-ScoreRuleBase* ScoreRuleBase::findAncestor(int32_t kind) const
-{
+ScoreRuleBase* ScoreRuleBase::findAncestor(int32_t kind) const {
     if (ruleKind() <= kind)
         return nullptr;
     if (kind == Rule_ScoreConfig) {

@@ -65,4 +65,6 @@ protected:
 };
 
 // True for the record versions every record body knows.
-inline bool IsKnownRecordVersion(int32_t version) { return version >= 1 && version <= 3; }
+inline bool IsKnownRecordVersion(int32_t version) {
+    return version >= 1 && version <= 3;
+}

@@ -2,22 +2,22 @@
 
 #include "core/ScoreUtils.h"
 
-SubRuleCreatorRegistry::~SubRuleCreatorRegistry() { clear(); }
+SubRuleCreatorRegistry::~SubRuleCreatorRegistry() {
+    clear();
+}
 
-bool SubRuleCreatorRegistry::addCreator(SubRuleCreatorFn creator, int32_t type)
-{
+bool SubRuleCreatorRegistry::addCreator(SubRuleCreatorFn creator, int32_t type) {
     if (!creator || type == 0)
         return false;
     if (findCreator(type))
-        return true;  // a code keeps its first creator
+        return true; // a code keeps its first creator
     if (mEntries.capacity() == mEntries.size())
         mEntries.reserve(mEntries.size() + 8);
     mEntries.push_back(new VkTempRule(creator, type));
     return true;
 }
 
-void SubRuleCreatorRegistry::removeCreator(int32_t type)
-{
+void SubRuleCreatorRegistry::removeCreator(int32_t type) {
     for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
         if (*it && (*it)->type() == type) {
             delete *it;
@@ -27,8 +27,7 @@ void SubRuleCreatorRegistry::removeCreator(int32_t type)
     }
 }
 
-VkTempRule* SubRuleCreatorRegistry::findCreator(int32_t type) const
-{
+VkTempRule* SubRuleCreatorRegistry::findCreator(int32_t type) const {
     for (VkTempRule* entry : mEntries) {
         if (entry && entry->type() == type)
             return entry;
@@ -36,8 +35,7 @@ VkTempRule* SubRuleCreatorRegistry::findCreator(int32_t type) const
     return nullptr;
 }
 
-void SubRuleCreatorRegistry::clear()
-{
+void SubRuleCreatorRegistry::clear() {
     for (VkTempRule* entry : mEntries)
         delete entry;
     mEntries.clear();
@@ -45,8 +43,7 @@ void SubRuleCreatorRegistry::clear()
 
 namespace {
 
-bool ResolveCompareKind(const HrString& itemName, SubRuleCreatorFn& creator, int32_t& type)
-{
+bool ResolveCompareKind(const HrString& itemName, SubRuleCreatorFn& creator, int32_t& type) {
     if (itemName.isEmpty() || !FindSubRuleCreatorByItemName(itemName, creator, type))
         return false;
     if (type < 16 || type > 98 || !creator) {
@@ -56,10 +53,9 @@ bool ResolveCompareKind(const HrString& itemName, SubRuleCreatorFn& creator, int
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool RegisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemName)
-{
+bool RegisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemName) {
     SubRuleCreatorFn creator = nullptr;
     int32_t type = 0;
     if (!ResolveCompareKind(itemName, creator, type))
@@ -69,8 +65,7 @@ bool RegisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemNa
     return enabled.addCreator(creator, type);
 }
 
-bool UnregisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemName)
-{
+bool UnregisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemName) {
     SubRuleCreatorFn creator = nullptr;
     int32_t type = 0;
     if (!ResolveCompareKind(itemName, creator, type))

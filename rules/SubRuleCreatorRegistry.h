@@ -14,7 +14,9 @@ public:
     VkTempRule(SubRuleCreatorFn creator, int32_t type) : mCreator(creator), mType(type) {}
     virtual ~VkTempRule() { mCreator = nullptr; }
 
-    VkScoreCmpSubRule* create(DnDbObject* object) const { return mCreator ? mCreator(object) : nullptr; }
+    VkScoreCmpSubRule* create(DnDbObject* object) const {
+        return mCreator ? mCreator(object) : nullptr;
+    }
     VkScoreCmpSubRule* createDefault() const { return create(nullptr); }
     VkScoreCmpSubRule* createEmpty() const { return create(nullptr); }
     int32_t type() const { return mType; }
@@ -47,7 +49,8 @@ private:
 // Item name (the options' name of a detail kind) to its creator and type code.
 // False for an empty or unknown name; the outputs then stay as they were. The
 // creator is null for a kind whose class is not part of this build.
-bool FindSubRuleCreatorByItemName(const HrString& itemName, SubRuleCreatorFn& creator, int32_t& type);
+bool FindSubRuleCreatorByItemName(const HrString& itemName, SubRuleCreatorFn& creator,
+                                  int32_t& type);
 
 // The options' switching of a detail kind by item name, on the enabled registry.
 bool RegisterCompareKind(SubRuleCreatorRegistry& enabled, const HrString& itemName);

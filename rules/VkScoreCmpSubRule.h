@@ -13,7 +13,8 @@ class VkScoreCmpSubRule;
 
 // Returns the detail's full score when the exam object (may be null) matches the
 // stored value, else 0. The drawing is the exam drawing's access object.
-using SubRuleCompareFn = double (*)(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+using SubRuleCompareFn = double (*)(VkScoreCmpSubRule* detail, DnDbObject* examObject,
+                                    DbHelp* examDrawing);
 // With no object: a new default detail of the class. With an object: a new detail
 // only when the object is of the class's kind, else null. The caller owns it.
 using SubRuleCreatorFn = VkScoreCmpSubRule* (*)(DnDbObject* object);

@@ -12,7 +12,7 @@ class VkScoreObjectRule;
 class VkScoreDrawingRule : public ScoreRuleBase {
 public:
     VkScoreDrawingRule();
-    ~VkScoreDrawingRule() override;  // deletes every object it holds
+    ~VkScoreDrawingRule() override; // deletes every object it holds
 
     // Base fields, then a new copy of each of the other's objects, parented here.
     void copyFrom(const ScoreRuleBase* other) override;

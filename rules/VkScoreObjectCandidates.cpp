@@ -6,22 +6,19 @@
 
 namespace {
 
-bool SameHandle(const MatchEntry* a, const MatchEntry* b)
-{
+bool SameHandle(const MatchEntry* a, const MatchEntry* b) {
     return a && b && a->handle() == b->handle();
 }
 
-}  // namespace
+} // namespace
 
-void VkScoreObjectRule::clearCandidates()
-{
+void VkScoreObjectRule::clearCandidates() {
     for (MatchEntry* entry : mCandidates)
         delete entry;
     mCandidates.clear();
 }
 
-void VkScoreObjectRule::removeDuplicateCandidates()
-{
+void VkScoreObjectRule::removeDuplicateCandidates() {
     std::vector<MatchEntry*> kept;
     for (MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -41,8 +38,7 @@ void VkScoreObjectRule::removeDuplicateCandidates()
     mCandidates.swap(kept);
 }
 
-bool VkScoreObjectRule::chooseCandidate(int index)
-{
+bool VkScoreObjectRule::chooseCandidate(int index) {
     if (index < 0 || index >= static_cast<int>(mCandidates.size()) || !mCandidates[index])
         return false;
     MatchEntry* chosen = mCandidates[index];
@@ -52,8 +48,7 @@ bool VkScoreObjectRule::chooseCandidate(int index)
     return true;
 }
 
-void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group)
-{
+void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group) {
     if (!group)
         return;
     const MatchEntry* wanted = group->entryForRule(this);
@@ -67,8 +62,7 @@ void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group)
     mCandidates.swap(kept);
 }
 
-void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups)
-{
+void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
     std::vector<MatchEntry*> kept;
     for (MatchGroup* group : groups) {
         const MatchEntry* wanted = group ? group->entryForRule(this) : nullptr;
@@ -96,8 +90,7 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
     }
 }
 
-bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const
-{
+bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {
     if (!entry)
         return false;
     for (MatchEntry* candidate : mCandidates) {
@@ -107,8 +100,7 @@ bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const
     return false;
 }
 
-void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group)
-{
+void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group) {
     const MatchEntry* entry = group ? group->entryForRule(this) : nullptr;
     if (!entry)
         return;
@@ -119,16 +111,14 @@ void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, Matc
     list.push_back(entry->clone());
 }
 
-void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list)
-{
+void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list) {
     for (MatchEntry* entry : list) {
         if (entry)
             mCandidates.push_back(entry->clone());
     }
 }
 
-void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const
-{
+void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const {
     for (size_t i = 0; i < mCandidates.size(); ++i) {
         if (!mCandidates[i])
             continue;
@@ -139,8 +129,7 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
     }
 }
 
-void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const
-{
+void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
     if (!drawing)
         return;
     for (MatchEntry* entry : mCandidates) {

@@ -26,41 +26,60 @@ struct ClassDisplayName {
 };
 
 const ClassDisplayName kClassDisplayNames[] = {
-    {"ACAD_PROXY_ENTITY", "代理实体"}, {"LINE", "直线"},         {"LWPOLYLINE", "优化多段线"},
-    {"AcDbSubDMesh", "网格"},          {"MLINE", "多线"},        {"MTEXT", "多行文字"},
-    {"TEXT", "文字"},                  {"ARC", "圆弧"},          {"CIRCLE", "圆"},
-    {"ELLIPSE", "椭圆"},               {"HATCH", "填充"},        {"IMAGE", "图像"},
-    {"INSERT", "块引用"},              {"LEADER", "引线"},       {"3DFACE", "三维面"},
-    {"3DSOLID", "三维实体"},           {"ATTDEF", "属性定义"},   {"ATTRIB", "属性"},
-    {"DIMENSION", "标注"},             {"AcDbHelix", "螺旋"},    {"AcDbLight", "光源"},
-    {"POINT", "点"},                   {"POLYLINE", "多段线"},   {"RAY", "射线"},
-    {"SPLINE", "样条曲线"},            {"TABLE", "表"},          {"TOLERANCE", "公差"},
-    {"TRACE", "跟踪"},                 {"VIEWPORT", "视口"},     {"XLINE", "构造线"},
-    {"LAYER", "图层"},                 {"DIMSTYLE", "标注样式"}, {"LTYPE", "线型样式"},
+    {"ACAD_PROXY_ENTITY", "代理实体"},
+    {"LINE", "直线"},
+    {"LWPOLYLINE", "优化多段线"},
+    {"AcDbSubDMesh", "网格"},
+    {"MLINE", "多线"},
+    {"MTEXT", "多行文字"},
+    {"TEXT", "文字"},
+    {"ARC", "圆弧"},
+    {"CIRCLE", "圆"},
+    {"ELLIPSE", "椭圆"},
+    {"HATCH", "填充"},
+    {"IMAGE", "图像"},
+    {"INSERT", "块引用"},
+    {"LEADER", "引线"},
+    {"3DFACE", "三维面"},
+    {"3DSOLID", "三维实体"},
+    {"ATTDEF", "属性定义"},
+    {"ATTRIB", "属性"},
+    {"DIMENSION", "标注"},
+    {"AcDbHelix", "螺旋"},
+    {"AcDbLight", "光源"},
+    {"POINT", "点"},
+    {"POLYLINE", "多段线"},
+    {"RAY", "射线"},
+    {"SPLINE", "样条曲线"},
+    {"TABLE", "表"},
+    {"TOLERANCE", "公差"},
+    {"TRACE", "跟踪"},
+    {"VIEWPORT", "视口"},
+    {"XLINE", "构造线"},
+    {"LAYER", "图层"},
+    {"DIMSTYLE", "标注样式"},
+    {"LTYPE", "线型样式"},
     {"STYLE", "文字样式"},
 };
 
-const SubRuleCreatorRegistry* EnabledCreators()
-{
+const SubRuleCreatorRegistry* EnabledCreators() {
     ScoreAppContext* context = ScoreAppContext::get();
     return context ? context->enabledSubRuleCreators() : nullptr;
 }
 
-const SubRuleCreatorRegistry* AllCreators()
-{
+const SubRuleCreatorRegistry* AllCreators() {
     ScoreAppContext* context = ScoreAppContext::get();
     return context ? context->subRuleCreators() : nullptr;
 }
 
-bool IsEntityItemKind(int32_t kind)
-{
-    return kind == ObjectKind_Entity || kind == ObjectKind_Included || kind == ObjectKind_CentreLine;
+bool IsEntityItemKind(int32_t kind) {
+    return kind == ObjectKind_Entity || kind == ObjectKind_Included ||
+           kind == ObjectKind_CentreLine;
 }
 
 // End points of a two-point segment: a line, a straight two-vertex lightweight
 // polyline or a 2D polyline of exactly two plain vertices.
-bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b)
-{
+bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b) {
     if (DnDbLine* line = DnDbLine::cast(object)) {
         a = line->startPoint();
         b = line->endPoint();
@@ -68,8 +87,9 @@ bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b)
     }
     if (DnDbPolyline* poly = DnDbPolyline::cast(object)) {
         double bulge = 0.0;
-        return poly->numVerts() == 2 && poly->getPointAt(0, a) == Dn::eOk && poly->getPointAt(1, b) == Dn::eOk
-            && poly->getBulgeAt(0, bulge) == Dn::eOk && bulge == 0.0;
+        return poly->numVerts() == 2 && poly->getPointAt(0, a) == Dn::eOk &&
+               poly->getPointAt(1, b) == Dn::eOk && poly->getBulgeAt(0, bulge) == Dn::eOk &&
+               bulge == 0.0;
     }
     if (DnDb2dPolyline* poly = DnDb2dPolyline::cast(object)) {
         if (poly->subentCount() > 2)
@@ -78,7 +98,7 @@ bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b)
         for (size_t i = 0; i < poly->subentCount(); ++i) {
             DnDbObject* vertex = nullptr;
             if (dnOpenObject(vertex, poly->subentId(i), DnDb::kForRead) != Dn::eOk)
-                continue;  // a vertex that cannot be read counts as the origin
+                continue; // a vertex that cannot be read counts as the origin
             DnDb2dVertex* plain = DnDb2dVertex::cast(vertex);
             if (plain)
                 ends[i] = plain->position();
@@ -93,10 +113,9 @@ bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-HrString EntityClassDisplayName(const HrString& dxfName)
-{
+HrString EntityClassDisplayName(const HrString& dxfName) {
     if (dxfName.isEmpty())
         return HrString("");
     for (const ClassDisplayName& row : kClassDisplayNames) {
@@ -106,28 +125,24 @@ HrString EntityClassDisplayName(const HrString& dxfName)
     return dxfName;
 }
 
-VkScoreObjectRule::VkScoreObjectRule()
-{
+VkScoreObjectRule::VkScoreObjectRule() {
     mDefaultScore = 1.0;
     mSubRules.reserve(8);
 }
 
-VkScoreObjectRule::~VkScoreObjectRule()
-{
+VkScoreObjectRule::~VkScoreObjectRule() {
     deleteSubRules();
     // Entries still held are not referred to by any group once the object goes.
     clearCandidates();
 }
 
-void VkScoreObjectRule::deleteSubRules()
-{
+void VkScoreObjectRule::deleteSubRules() {
     for (VkScoreCmpSubRule* detail : mSubRules)
         delete detail;
     mSubRules.clear();
 }
 
-void VkScoreObjectRule::copyFrom(const ScoreRuleBase* other)
-{
+void VkScoreObjectRule::copyFrom(const ScoreRuleBase* other) {
     ScoreRuleBase::copyFrom(other);
     auto* object = dynamic_cast<const VkScoreObjectRule*>(other);
     if (!object || object == this)
@@ -161,10 +176,11 @@ void VkScoreObjectRule::copyFrom(const ScoreRuleBase* other)
     }
 }
 
-int32_t VkScoreObjectRule::ruleKind() const { return Rule_ScoreObject; }
+int32_t VkScoreObjectRule::ruleKind() const {
+    return Rule_ScoreObject;
+}
 
-void VkScoreObjectRule::highlight()
-{
+void VkScoreObjectRule::highlight() {
     DnDbObject* object = nullptr;
     if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
         return;
@@ -174,8 +190,7 @@ void VkScoreObjectRule::highlight()
         dnedHighlight(mObjectId, true);
 }
 
-void VkScoreObjectRule::unhighlight()
-{
+void VkScoreObjectRule::unhighlight() {
     DnDbObject* object = nullptr;
     if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
         return;
@@ -185,8 +200,7 @@ void VkScoreObjectRule::unhighlight()
         dnedHighlight(mObjectId, false);
 }
 
-void VkScoreObjectRule::removeFromParent()
-{
+void VkScoreObjectRule::removeFromParent() {
     auto* list = dynamic_cast<VkScoreDrawingRule*>(mParent);
     if (!list)
         return;
@@ -197,7 +211,7 @@ void VkScoreObjectRule::removeFromParent()
             break;
         }
     }
-    delete this;  // from here on only the drawing rule is used
+    delete this; // from here on only the drawing rule is used
     auto* item = dynamic_cast<VkScoreRule*>(list->parent());
     if (!item)
         return;
@@ -213,16 +227,16 @@ void VkScoreObjectRule::removeFromParent()
         item->removeFromParent();
 }
 
-bool VkScoreObjectRule::write(VkScoreRuleFiler* filer)
-{
+bool VkScoreObjectRule::write(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::write(filer))
         return false;
-    if (!filer->writeRuleType(Rule_ScoreObject) || !filer->WriteInt(mReserved) || !filer->WriteDnDbExtents(mDetailBox)
-        || !filer->WriteDnDbExtents(mEntityBox) || !filer->WriteBool(mValid) || !filer->WriteInt(mKind)
-        || !filer->WriteScoreString(mName) || !filer->WriteScoreString(mClassName) || !filer->WriteDnDbHandle(mHandle))
+    if (!filer->writeRuleType(Rule_ScoreObject) || !filer->WriteInt(mReserved) ||
+        !filer->WriteDnDbExtents(mDetailBox) || !filer->WriteDnDbExtents(mEntityBox) ||
+        !filer->WriteBool(mValid) || !filer->WriteInt(mKind) || !filer->WriteScoreString(mName) ||
+        !filer->WriteScoreString(mClassName) || !filer->WriteDnDbHandle(mHandle))
         return false;
-    if (filer->version() >= 2
-        && (!filer->WriteDouble(mCentreLineOffset) || !filer->WriteBool(mCentreLineHorizontal)))
+    if (filer->version() >= 2 &&
+        (!filer->WriteDouble(mCentreLineOffset) || !filer->WriteBool(mCentreLineHorizontal)))
         return false;
     if (!filer->WriteInt(static_cast<int32_t>(mSubRules.size())))
         return false;
@@ -237,18 +251,17 @@ bool VkScoreObjectRule::write(VkScoreRuleFiler* filer)
     return true;
 }
 
-bool VkScoreObjectRule::read(VkScoreRuleFiler* filer)
-{
+bool VkScoreObjectRule::read(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::read(filer))
         return false;
     int32_t kind = 0;
-    if (!filer->ReadRuleType(kind) || kind != Rule_ScoreObject || !filer->ReadInt(mReserved)
-        || !filer->ReadDnDbExtents(mDetailBox) || !filer->ReadDnDbExtents(mEntityBox) || !filer->ReadBool(mValid)
-        || !filer->ReadInt(mKind) || !filer->ReadScoreString(mName) || !filer->ReadScoreString(mClassName)
-        || !filer->readDnDbHandle(mHandle))
+    if (!filer->ReadRuleType(kind) || kind != Rule_ScoreObject || !filer->ReadInt(mReserved) ||
+        !filer->ReadDnDbExtents(mDetailBox) || !filer->ReadDnDbExtents(mEntityBox) ||
+        !filer->ReadBool(mValid) || !filer->ReadInt(mKind) || !filer->ReadScoreString(mName) ||
+        !filer->ReadScoreString(mClassName) || !filer->readDnDbHandle(mHandle))
         return false;
-    if (filer->version() >= 2
-        && (!filer->ReadDouble(mCentreLineOffset) || !filer->ReadBool(mCentreLineHorizontal)))
+    if (filer->version() >= 2 &&
+        (!filer->ReadDouble(mCentreLineOffset) || !filer->ReadBool(mCentreLineHorizontal)))
         return false;
     int32_t count = 0;
     if (!filer->ReadInt(count))
@@ -275,8 +288,7 @@ bool VkScoreObjectRule::read(VkScoreRuleFiler* filer)
     return true;
 }
 
-void VkScoreObjectRule::setEntityId(const DnDbObjectId& id)
-{
+void VkScoreObjectRule::setEntityId(const DnDbObjectId& id) {
     mObjectId = id;
     mHandle = id.handle();
     mValid = false;
@@ -287,8 +299,7 @@ void VkScoreObjectRule::setEntityId(const DnDbObjectId& id)
     }
 }
 
-void VkScoreObjectRule::setEntityClassName(const DnDbObjectId& id)
-{
+void VkScoreObjectRule::setEntityClassName(const DnDbObjectId& id) {
     mClassName.clear();
     DnDbObject* object = nullptr;
     if (id.isValid() && dnOpenObject(object, id, DnDb::kForRead) == Dn::eOk) {
@@ -297,8 +308,7 @@ void VkScoreObjectRule::setEntityClassName(const DnDbObjectId& id)
     }
 }
 
-void VkScoreObjectRule::createSubRulesFromEntity()
-{
+void VkScoreObjectRule::createSubRulesFromEntity() {
     DnDbObject* object = nullptr;
     if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
         return;
@@ -318,8 +328,7 @@ void VkScoreObjectRule::createSubRulesFromEntity()
     object->close();
 }
 
-void VkScoreObjectRule::createSubRuleByName()
-{
+void VkScoreObjectRule::createSubRuleByName() {
     if (!mIsObjectived || mName.isEmpty())
         return;
     const SubRuleCreatorRegistry* enabled = EnabledCreators();
@@ -336,12 +345,17 @@ void VkScoreObjectRule::createSubRuleByName()
     }
 }
 
-HrString VkScoreObjectRule::name() const { return mName; }
-void VkScoreObjectRule::setName(const HrString& name) { mName = name; }
-HrString VkScoreObjectRule::className() const { return mClassName; }
+HrString VkScoreObjectRule::name() const {
+    return mName;
+}
+void VkScoreObjectRule::setName(const HrString& name) {
+    mName = name;
+}
+HrString VkScoreObjectRule::className() const {
+    return mClassName;
+}
 
-bool VkScoreObjectRule::isValid()
-{
+bool VkScoreObjectRule::isValid() {
     if (!mObjectId.isValid() && mHandle.isNull()) {
         mValid = false;
         return false;
@@ -349,18 +363,15 @@ bool VkScoreObjectRule::isValid()
     return mValid;
 }
 
-bool VkScoreObjectRule::hasSameHandle(const VkScoreObjectRule* other) const
-{
+bool VkScoreObjectRule::hasSameHandle(const VkScoreObjectRule* other) const {
     return other && other->mHandle == mHandle;
 }
 
-DnDbExtents VkScoreObjectRule::entityExtents()
-{
+DnDbExtents VkScoreObjectRule::entityExtents() {
     return isValid() ? mEntityBox : DnDbExtents();
 }
 
-bool VkScoreObjectRule::bindObjectId(DbHelp* drawing)
-{
+bool VkScoreObjectRule::bindObjectId(DbHelp* drawing) {
     if (!drawing)
         return false;
     if (mKind == ObjectKind_SysVar || mKind == ObjectKind_Subjective)
@@ -369,8 +380,7 @@ bool VkScoreObjectRule::bindObjectId(DbHelp* drawing)
     return mObjectId.isValid();
 }
 
-bool VkScoreObjectRule::rebindHandleByBox(DbHelp* drawing)
-{
+bool VkScoreObjectRule::rebindHandleByBox(DbHelp* drawing) {
     // Only entity objects have a box to look for; table-record and system-variable
     // objects keep their handle. No exact match keeps the handle too, so a repair
     // never turns a good object into one that can no longer be bound.
@@ -383,13 +393,11 @@ bool VkScoreObjectRule::rebindHandleByBox(DbHelp* drawing)
     return true;
 }
 
-bool VkScoreObjectRule::isClassOfTag(const HrString& dxfClassName) const
-{
+bool VkScoreObjectRule::isClassOfTag(const HrString& dxfClassName) const {
     return IsSameString(EntityClassDisplayName(dxfClassName), mTag);
 }
 
-void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, bool objectived)
-{
+void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, bool objectived) {
     if (!examDrawing)
         return;
     DnDbObjectId examId;
@@ -409,7 +417,8 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
     if (!mMatchedId.isValid()) {
         for (VkScoreCmpSubRule* detail : mSubRules) {
             if (detail)
-                detail->setAchievedScore(compareSum(detail, nullptr, examDrawing) > 0.0 ? detail->score() : 0.0);
+                detail->setAchievedScore(
+                    compareSum(detail, nullptr, examDrawing) > 0.0 ? detail->score() : 0.0);
         }
         return;
     }
@@ -420,18 +429,18 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
     }
     for (VkScoreCmpSubRule* detail : mSubRules) {
         if (detail)
-            detail->setAchievedScore(compareSum(detail, exam, examDrawing) > 0.0 ? detail->score() : 0.0);
+            detail->setAchievedScore(compareSum(detail, exam, examDrawing) > 0.0 ? detail->score()
+                                                                                 : 0.0);
     }
     exam->close();
 }
 
-double VkScoreObjectRule::compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject, DbHelp* examDrawing)
-{
+double VkScoreObjectRule::compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject,
+                                     DbHelp* examDrawing) {
     return subRule ? subRule->compareSum(examObject, examDrawing) : 0.0;
 }
 
-double VkScoreObjectRule::fullScore() const
-{
+double VkScoreObjectRule::fullScore() const {
     double sum = 0.0;
     for (VkScoreCmpSubRule* detail : mSubRules) {
         if (detail)
@@ -440,8 +449,7 @@ double VkScoreObjectRule::fullScore() const
     return sum;
 }
 
-double VkScoreObjectRule::achievedScore() const
-{
+double VkScoreObjectRule::achievedScore() const {
     double sum = 0.0;
     for (VkScoreCmpSubRule* detail : mSubRules) {
         if (detail)
@@ -450,29 +458,25 @@ double VkScoreObjectRule::achievedScore() const
     return sum;
 }
 
-DnDbHandle VkScoreObjectRule::matchedHandle(VkScoreRule* item) const
-{
+DnDbHandle VkScoreObjectRule::matchedHandle(VkScoreRule* item) const {
     MatchCandidateList* list = item ? item->candidates() : nullptr;
     MatchGroup* group = list ? list->firstGroup() : nullptr;
     return group ? group->handleForRule(this) : DnDbHandle();
 }
 
-void VkScoreObjectRule::resetAchievedScores()
-{
+void VkScoreObjectRule::resetAchievedScores() {
     for (VkScoreCmpSubRule* detail : mSubRules) {
         if (detail)
             detail->setAchievedScore(0.0);
     }
 }
 
-void VkScoreObjectRule::clearCandidatesAndMatch()
-{
+void VkScoreObjectRule::clearCandidatesAndMatch() {
     clearCandidates();
     mMatchedId = DnDbObjectId();
 }
 
-bool VkScoreObjectRule::computeCentreLineOffset(const DnGePoint3d& referencePoint)
-{
+bool VkScoreObjectRule::computeCentreLineOffset(const DnGePoint3d& referencePoint) {
     if (!mObjectId.isValid() || mKind != ObjectKind_CentreLine)
         return false;
     DnDbObject* object = nullptr;

@@ -82,7 +82,8 @@ public:
 
     // Scoring.
     void computeScore(DbHelp* examDrawing, MatchGroup* group, bool objectived);
-    static double compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject, DbHelp* examDrawing);
+    static double compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject,
+                             DbHelp* examDrawing);
     double fullScore() const;
     double achievedScore() const;
     DnDbHandle matchedHandle(VkScoreRule* item) const;

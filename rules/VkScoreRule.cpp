@@ -7,22 +7,19 @@
 #include "rules/VkScoreRuleFiler.h"
 #include "rules/VkScoreSampleRule.h"
 
-VkScoreRule::VkScoreRule()
-{
+VkScoreRule::VkScoreRule() {
     mVisualRule.setParent(this);
     mDrawingRule.setParent(this);
     mObjectTopology = new ScoreTopologyMap();
 }
 
-VkScoreRule::~VkScoreRule()
-{
+VkScoreRule::~VkScoreRule() {
     freeCandidates();
     delete mObjectTopology;
     mObjectTopology = nullptr;
 }
 
-void VkScoreRule::copyFrom(const ScoreRuleBase* other)
-{
+void VkScoreRule::copyFrom(const ScoreRuleBase* other) {
     ScoreRuleBase::copyFrom(other);
     auto* item = dynamic_cast<const VkScoreRule*>(other);
     if (!item || item == this)
@@ -43,26 +40,25 @@ void VkScoreRule::copyFrom(const ScoreRuleBase* other)
     mReferencePoint = item->mReferencePoint;
 }
 
-int32_t VkScoreRule::ruleKind() const { return Rule_Score; }
+int32_t VkScoreRule::ruleKind() const {
+    return Rule_Score;
+}
 
-void VkScoreRule::highlight()
-{
+void VkScoreRule::highlight() {
     for (VkScoreObjectRule* object : mDrawingRule.objectRules()) {
         if (object)
             object->highlight();
     }
 }
 
-void VkScoreRule::unhighlight()
-{
+void VkScoreRule::unhighlight() {
     for (VkScoreObjectRule* object : mDrawingRule.objectRules()) {
         if (object)
             object->unhighlight();
     }
 }
 
-void VkScoreRule::removeFromParent()
-{
+void VkScoreRule::removeFromParent() {
     auto* sample = dynamic_cast<VkScoreSampleRule*>(mParent);
     if (!sample)
         return;
@@ -80,15 +76,15 @@ void VkScoreRule::removeFromParent()
     }
 }
 
-bool VkScoreRule::write(VkScoreRuleFiler* filer)
-{
+bool VkScoreRule::write(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::write(filer))
         return false;
-    if (!filer->writeRuleType(Rule_Score) || !filer->WriteBool(mGraphic) || !mVisualRule.write(filer)
-        || !mDrawingRule.write(filer) || !filer->WriteInt(mItemType))
+    if (!filer->writeRuleType(Rule_Score) || !filer->WriteBool(mGraphic) ||
+        !mVisualRule.write(filer) || !mDrawingRule.write(filer) || !filer->WriteInt(mItemType))
         return false;
     if (mItemType == ItemType_Included) {
-        if (!filer->WriteScoreString(mReferencedName) || !filer->writeSCalExtents(mReferencedExtents))
+        if (!filer->WriteScoreString(mReferencedName) ||
+            !filer->writeSCalExtents(mReferencedExtents))
             return false;
     } else if (mItemType == ItemType_CentreLine && filer->version() >= 2) {
         if (!filer->WriteScoreString(mReferencedName) || !filer->WriteDnGePoint3d(mReferencePoint))
@@ -97,8 +93,7 @@ bool VkScoreRule::write(VkScoreRuleFiler* filer)
     return mObjectTopology->write(filer);
 }
 
-bool VkScoreRule::read(VkScoreRuleFiler* filer)
-{
+bool VkScoreRule::read(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::read(filer))
         return false;
     int32_t kind = 0;
@@ -122,10 +117,11 @@ bool VkScoreRule::read(VkScoreRuleFiler* filer)
     return mObjectTopology->read(filer);
 }
 
-HrString VkScoreRule::name() const { return mVisualRule.getTag(); }
+HrString VkScoreRule::name() const {
+    return mVisualRule.getTag();
+}
 
-bool VkScoreRule::setName(const HrString& name)
-{
+bool VkScoreRule::setName(const HrString& name) {
     // An item with an empty name could never be found again.
     if (name.isEmpty())
         return false;
@@ -133,10 +129,11 @@ bool VkScoreRule::setName(const HrString& name)
     return true;
 }
 
-bool VkScoreRule::hasName(const HrString& name) const { return IsSameString(mVisualRule.getTag(), name); }
+bool VkScoreRule::hasName(const HrString& name) const {
+    return IsSameString(mVisualRule.getTag(), name);
+}
 
-bool VkScoreRule::rename(const HrString& newName)
-{
+bool VkScoreRule::rename(const HrString& newName) {
     auto* sample = dynamic_cast<VkScoreSampleRule*>(mParent);
     if (!sample || newName.isEmpty())
         return false;
@@ -147,8 +144,7 @@ bool VkScoreRule::rename(const HrString& newName)
     return setName(newName);
 }
 
-VkScoreObjectRule* VkScoreRule::firstObjectRule() const
-{
+VkScoreObjectRule* VkScoreRule::firstObjectRule() const {
     for (VkScoreObjectRule* object : mDrawingRule.objectRules()) {
         if (object)
             return object;
@@ -156,18 +152,25 @@ VkScoreObjectRule* VkScoreRule::firstObjectRule() const
     return nullptr;
 }
 
-bool VkScoreRule::isEntityItem() const
-{
-    return mItemType == ItemType_Entity || mItemType == ItemType_Included || mItemType == ItemType_CentreLine;
+bool VkScoreRule::isEntityItem() const {
+    return mItemType == ItemType_Entity || mItemType == ItemType_Included ||
+           mItemType == ItemType_CentreLine;
 }
 
-HrString VkScoreRule::referencedName() const { return mReferencedName; }
-void VkScoreRule::setReferencedName(const HrString& name) { mReferencedName = name; }
-void VkScoreRule::setReferencedExtents(const SCalExtents& box) { mReferencedExtents = box; }
-void VkScoreRule::setReferenceBox(const SCalExtents& box) { mReferenceBox.copyFrom(box); }
+HrString VkScoreRule::referencedName() const {
+    return mReferencedName;
+}
+void VkScoreRule::setReferencedName(const HrString& name) {
+    mReferencedName = name;
+}
+void VkScoreRule::setReferencedExtents(const SCalExtents& box) {
+    mReferencedExtents = box;
+}
+void VkScoreRule::setReferenceBox(const SCalExtents& box) {
+    mReferenceBox.copyFrom(box);
+}
 
-void VkScoreRule::buildTopology()
-{
+void VkScoreRule::buildTopology() {
     mObjectTopology->clear();
     // A copy: building must not be disturbed by changes to the list.
     const std::vector<VkScoreObjectRule*> objects = mDrawingRule.objectRules();
@@ -180,16 +183,17 @@ void VkScoreRule::buildTopology()
             if (!second || !second->isValid() || !second->objectId().isValid())
                 continue;
             auto* relation = new ScoreTopoBase();
-            relation->setFromPoints(extentsCentre(first->entityExtents()), extentsCentre(second->entityExtents()));
+            relation->setFromPoints(extentsCentre(first->entityExtents()),
+                                    extentsCentre(second->entityExtents()));
             if (!mObjectTopology->addRelation(TopologyKeyOfHandle(first->objectId().handle()),
-                                              TopologyKeyOfHandle(second->objectId().handle()), relation))
+                                              TopologyKeyOfHandle(second->objectId().handle()),
+                                              relation))
                 delete relation;
         }
     }
 }
 
-bool VkScoreRule::bindToDatabase(DbHelp* drawing)
-{
+bool VkScoreRule::bindToDatabase(DbHelp* drawing) {
     if (!drawing)
         return false;
     for (VkScoreObjectRule* object : mDrawingRule.objectRules()) {
@@ -199,8 +203,7 @@ bool VkScoreRule::bindToDatabase(DbHelp* drawing)
     return true;
 }
 
-bool VkScoreRule::refreshObjects(DbHelp* sampleDrawing)
-{
+bool VkScoreRule::refreshObjects(DbHelp* sampleDrawing) {
     if (!sampleDrawing)
         return false;
     bool changed = false;
@@ -211,16 +214,14 @@ bool VkScoreRule::refreshObjects(DbHelp* sampleDrawing)
     return changed;
 }
 
-void VkScoreRule::setCandidates(MatchCandidateList* list)
-{
+void VkScoreRule::setCandidates(MatchCandidateList* list) {
     if (list == mCandidates)
         return;
     freeCandidates();
     mCandidates = list;
 }
 
-void VkScoreRule::freeCandidates()
-{
+void VkScoreRule::freeCandidates() {
     delete mCandidates;
     mCandidates = nullptr;
 }

@@ -85,7 +85,7 @@ public:
 
     // Matching and scoring state.
     MatchCandidateList* candidates() const { return mCandidates; }
-    void setCandidates(MatchCandidateList* list);  // takes ownership
+    void setCandidates(MatchCandidateList* list); // takes ownership
     void freeCandidates();
     float achievedScore() const { return mAchievedScore; }
     void setAchievedScore(float score) { mAchievedScore = score; }

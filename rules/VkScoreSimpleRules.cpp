@@ -11,8 +11,7 @@
 VkScoreConfigRule::VkScoreConfigRule() = default;
 VkScoreConfigRule::~VkScoreConfigRule() = default;
 
-void VkScoreConfigRule::copyFrom(const ScoreRuleBase* other)
-{
+void VkScoreConfigRule::copyFrom(const ScoreRuleBase* other) {
     ScoreRuleBase::copyFrom(other);
     auto* frame = dynamic_cast<const VkScoreConfigRule*>(other);
     if (!frame || frame == this)
@@ -23,17 +22,17 @@ void VkScoreConfigRule::copyFrom(const ScoreRuleBase* other)
     mMatrix = frame->mMatrix;
 }
 
-int32_t VkScoreConfigRule::ruleKind() const { return Rule_ScoreConfig; }
-
-bool VkScoreConfigRule::write(VkScoreRuleFiler* filer)
-{
-    return ScoreRuleBase::write(filer) && filer->writeRuleType(Rule_ScoreConfig)
-        && filer->WriteDnGePoint3d(mBasePoint) && filer->WriteDnGeVector3d(mXAxis)
-        && filer->WriteDnGeVector3d(mYAxis) && filer->WriteDnGeMatrix3d(mMatrix);
+int32_t VkScoreConfigRule::ruleKind() const {
+    return Rule_ScoreConfig;
 }
 
-bool VkScoreConfigRule::read(VkScoreRuleFiler* filer)
-{
+bool VkScoreConfigRule::write(VkScoreRuleFiler* filer) {
+    return ScoreRuleBase::write(filer) && filer->writeRuleType(Rule_ScoreConfig) &&
+           filer->WriteDnGePoint3d(mBasePoint) && filer->WriteDnGeVector3d(mXAxis) &&
+           filer->WriteDnGeVector3d(mYAxis) && filer->WriteDnGeMatrix3d(mMatrix);
+}
+
+bool VkScoreConfigRule::read(VkScoreRuleFiler* filer) {
     // The sample names its current rule file itself.
     const HrString keptTag = mTag;
     const bool baseRead = ScoreRuleBase::read(filer);
@@ -41,41 +40,45 @@ bool VkScoreConfigRule::read(VkScoreRuleFiler* filer)
     if (!baseRead)
         return false;
     int32_t kind = 0;
-    return filer->ReadRuleType(kind) && kind == Rule_ScoreConfig && filer->ReadDnGePoint3d(mBasePoint)
-        && filer->ReadDnGeVector3d(mXAxis) && filer->ReadDnGeVector3d(mYAxis) && filer->ReadDnGeMatrix3d(mMatrix);
+    return filer->ReadRuleType(kind) && kind == Rule_ScoreConfig &&
+           filer->ReadDnGePoint3d(mBasePoint) && filer->ReadDnGeVector3d(mXAxis) &&
+           filer->ReadDnGeVector3d(mYAxis) && filer->ReadDnGeMatrix3d(mMatrix);
 }
 
-void VkScoreConfigRule::setBasePoint(const DnGePoint3d& point)
-{
+void VkScoreConfigRule::setBasePoint(const DnGePoint3d& point) {
     mBasePoint = point;
     mMatrix.setToIdentity();
     mMatrix.setToTranslation(DnGeVector3d(-point.x, -point.y, -point.z));
 }
 
-void VkScoreConfigRule::setXAxis(const DnGeVector3d& axis) { mXAxis = axis; }
-void VkScoreConfigRule::setYAxis(const DnGeVector3d& axis) { mYAxis = axis; }
+void VkScoreConfigRule::setXAxis(const DnGeVector3d& axis) {
+    mXAxis = axis;
+}
+void VkScoreConfigRule::setYAxis(const DnGeVector3d& axis) {
+    mYAxis = axis;
+}
 
 // ---- display part ----
 
 VkScoreVisualRule::VkScoreVisualRule() = default;
 VkScoreVisualRule::~VkScoreVisualRule() = default;
 
-void VkScoreVisualRule::copyFrom(const ScoreRuleBase* other)
-{
+void VkScoreVisualRule::copyFrom(const ScoreRuleBase* other) {
     ScoreRuleBase::copyFrom(other);
     if (auto* visual = dynamic_cast<const VkScoreVisualRule*>(other))
         mVisualValue = visual->mVisualValue;
 }
 
-int32_t VkScoreVisualRule::ruleKind() const { return Rule_ScoreVisual; }
-
-bool VkScoreVisualRule::write(VkScoreRuleFiler* filer)
-{
-    return ScoreRuleBase::write(filer) && filer->writeRuleType(Rule_ScoreVisual) && filer->WriteInt(mVisualValue);
+int32_t VkScoreVisualRule::ruleKind() const {
+    return Rule_ScoreVisual;
 }
 
-bool VkScoreVisualRule::read(VkScoreRuleFiler* filer)
-{
+bool VkScoreVisualRule::write(VkScoreRuleFiler* filer) {
+    return ScoreRuleBase::write(filer) && filer->writeRuleType(Rule_ScoreVisual) &&
+           filer->WriteInt(mVisualValue);
+}
+
+bool VkScoreVisualRule::read(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::read(filer))
         return false;
     int32_t kind = 0;
@@ -84,17 +87,17 @@ bool VkScoreVisualRule::read(VkScoreRuleFiler* filer)
 
 // ---- object list ----
 
-VkScoreDrawingRule::VkScoreDrawingRule() { mObjects.reserve(8); }
+VkScoreDrawingRule::VkScoreDrawingRule() {
+    mObjects.reserve(8);
+}
 
-VkScoreDrawingRule::~VkScoreDrawingRule()
-{
+VkScoreDrawingRule::~VkScoreDrawingRule() {
     for (VkScoreObjectRule* object : mObjects)
         delete object;
     mObjects.clear();
 }
 
-void VkScoreDrawingRule::copyFrom(const ScoreRuleBase* other)
-{
+void VkScoreDrawingRule::copyFrom(const ScoreRuleBase* other) {
     ScoreRuleBase::copyFrom(other);
     auto* list = dynamic_cast<const VkScoreDrawingRule*>(other);
     if (!list || list == this)
@@ -109,12 +112,13 @@ void VkScoreDrawingRule::copyFrom(const ScoreRuleBase* other)
     }
 }
 
-int32_t VkScoreDrawingRule::ruleKind() const { return Rule_ScoreDrawing; }
+int32_t VkScoreDrawingRule::ruleKind() const {
+    return Rule_ScoreDrawing;
+}
 
-bool VkScoreDrawingRule::write(VkScoreRuleFiler* filer)
-{
-    if (!ScoreRuleBase::write(filer) || !filer->writeRuleType(Rule_ScoreDrawing)
-        || !filer->WriteInt(static_cast<int32_t>(mObjects.size())))
+bool VkScoreDrawingRule::write(VkScoreRuleFiler* filer) {
+    if (!ScoreRuleBase::write(filer) || !filer->writeRuleType(Rule_ScoreDrawing) ||
+        !filer->WriteInt(static_cast<int32_t>(mObjects.size())))
         return false;
     for (VkScoreObjectRule* object : mObjects) {
         if (!object) {
@@ -127,8 +131,7 @@ bool VkScoreDrawingRule::write(VkScoreRuleFiler* filer)
     return true;
 }
 
-bool VkScoreDrawingRule::read(VkScoreRuleFiler* filer)
-{
+bool VkScoreDrawingRule::read(VkScoreRuleFiler* filer) {
     if (!ScoreRuleBase::read(filer))
         return false;
     int32_t kind = 0;
@@ -150,8 +153,7 @@ bool VkScoreDrawingRule::read(VkScoreRuleFiler* filer)
     return true;
 }
 
-DnDbExtents VkScoreDrawingRule::objectsExtents() const
-{
+DnDbExtents VkScoreDrawingRule::objectsExtents() const {
     DnDbExtents extents;
     for (VkScoreObjectRule* object : mObjects) {
         if (object && object->isValid())
@@ -160,16 +162,14 @@ DnDbExtents VkScoreDrawingRule::objectsExtents() const
     return extents;
 }
 
-void VkScoreDrawingRule::scoreObjects(DbHelp* examDrawing, MatchGroup* group, bool objectived)
-{
+void VkScoreDrawingRule::scoreObjects(DbHelp* examDrawing, MatchGroup* group, bool objectived) {
     for (VkScoreObjectRule* object : mObjects) {
         if (object)
             object->computeScore(examDrawing, group, objectived);
     }
 }
 
-double VkScoreDrawingRule::fullScore() const
-{
+double VkScoreDrawingRule::fullScore() const {
     double sum = 0.0;
     for (VkScoreObjectRule* object : mObjects) {
         if (object)
@@ -178,8 +178,7 @@ double VkScoreDrawingRule::fullScore() const
     return sum;
 }
 
-double VkScoreDrawingRule::achievedScore() const
-{
+double VkScoreDrawingRule::achievedScore() const {
     double sum = 0.0;
     for (VkScoreObjectRule* object : mObjects) {
         if (object)
@@ -188,16 +187,14 @@ double VkScoreDrawingRule::achievedScore() const
     return sum;
 }
 
-void VkScoreDrawingRule::clearCandidates()
-{
+void VkScoreDrawingRule::clearCandidates() {
     for (VkScoreObjectRule* object : mObjects) {
         if (object)
             object->clearCandidatesAndMatch();
     }
 }
 
-void VkScoreDrawingRule::resetAchievedScores()
-{
+void VkScoreDrawingRule::resetAchievedScores() {
     for (VkScoreObjectRule* object : mObjects) {
         if (object)
             object->resetAchievedScores();

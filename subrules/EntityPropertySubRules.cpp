@@ -7,43 +7,39 @@
 namespace {
 
 // Creators of the members that accept any entity.
-template <class Member>
-VkScoreCmpSubRule* CreateForEntity(DnDbObject* object)
-{
+template <class Member> VkScoreCmpSubRule* CreateForEntity(DnDbObject* object) {
     if (object && !DnDbEntity::cast(object))
         return nullptr;
     return new Member();
 }
 
-}  // namespace
+} // namespace
 
 // ---- layer name ----
 
-LayerNameSubRule::LayerNameSubRule() { mTag = "层名"; }
+LayerNameSubRule::LayerNameSubRule() {
+    mTag = "层名";
+}
 LayerNameSubRule::~LayerNameSubRule() = default;
 
-void LayerNameSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void LayerNameSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const LayerNameSubRule*>(other))
         mLayerName = detail->mLayerName;
 }
 
-bool LayerNameSubRule::write(VkScoreRuleFiler* filer)
-{
+bool LayerNameSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteScoreString(mLayerName);
 }
 
-bool LayerNameSubRule::read(VkScoreRuleFiler* filer)
-{
+bool LayerNameSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadScoreString(mLayerName))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void LayerNameSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void LayerNameSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbEntity* entity = DnDbEntity::cast(object);
     if (!entity)
         return;
@@ -52,11 +48,14 @@ void LayerNameSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* LayerNameSubRule::create(DnDbObject* object) { return CreateForEntity<LayerNameSubRule>(object); }
-bool LayerNameSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+VkScoreCmpSubRule* LayerNameSubRule::create(DnDbObject* object) {
+    return CreateForEntity<LayerNameSubRule>(object);
+}
+bool LayerNameSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double LayerNameSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double LayerNameSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<LayerNameSubRule*>(detail);
     DnDbEntity* exam = DnDbEntity::cast(examObject);
     if (!self || !exam)
@@ -66,23 +65,22 @@ double LayerNameSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObje
 
 // ---- colour ----
 
-ColorDataSubRule::ColorDataSubRule() { mTag = "颜色"; }
+ColorDataSubRule::ColorDataSubRule() {
+    mTag = "颜色";
+}
 ColorDataSubRule::~ColorDataSubRule() = default;
 
-void ColorDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void ColorDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const ColorDataSubRule*>(other))
         mColor = detail->mColor;
 }
 
-bool ColorDataSubRule::write(VkScoreRuleFiler* filer)
-{
+bool ColorDataSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteInt(static_cast<int32_t>(mColor.color()));
 }
 
-bool ColorDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool ColorDataSubRule::read(VkScoreRuleFiler* filer) {
     int32_t packed = 0;
     if (!readMemberHead(filer) || !filer->ReadInt(packed))
         return false;
@@ -91,8 +89,7 @@ bool ColorDataSubRule::read(VkScoreRuleFiler* filer)
     return true;
 }
 
-void ColorDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void ColorDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbEntity* entity = DnDbEntity::cast(object);
     if (!entity)
         return;
@@ -101,11 +98,14 @@ void ColorDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* ColorDataSubRule::create(DnDbObject* object) { return CreateForEntity<ColorDataSubRule>(object); }
-bool ColorDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+VkScoreCmpSubRule* ColorDataSubRule::create(DnDbObject* object) {
+    return CreateForEntity<ColorDataSubRule>(object);
+}
+bool ColorDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double ColorDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double ColorDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<ColorDataSubRule*>(detail);
     DnDbEntity* exam = DnDbEntity::cast(examObject);
     if (!self || !exam)
@@ -115,31 +115,29 @@ double ColorDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObje
 
 // ---- lineweight ----
 
-LineWeightDataSubRule::LineWeightDataSubRule() { mTag = "对象线宽"; }
+LineWeightDataSubRule::LineWeightDataSubRule() {
+    mTag = "对象线宽";
+}
 LineWeightDataSubRule::~LineWeightDataSubRule() = default;
 
-void LineWeightDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void LineWeightDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const LineWeightDataSubRule*>(other))
         mLineWeight = detail->mLineWeight;
 }
 
-bool LineWeightDataSubRule::write(VkScoreRuleFiler* filer)
-{
+bool LineWeightDataSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteInt(mLineWeight);
 }
 
-bool LineWeightDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool LineWeightDataSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadInt(mLineWeight))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void LineWeightDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void LineWeightDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbEntity* entity = DnDbEntity::cast(object);
     if (!entity)
         return;
@@ -148,14 +146,14 @@ void LineWeightDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* LineWeightDataSubRule::create(DnDbObject* object)
-{
+VkScoreCmpSubRule* LineWeightDataSubRule::create(DnDbObject* object) {
     return CreateForEntity<LineWeightDataSubRule>(object);
 }
-bool LineWeightDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+bool LineWeightDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double LineWeightDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double LineWeightDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<LineWeightDataSubRule*>(detail);
     DnDbEntity* exam = DnDbEntity::cast(examObject);
     if (!self || !exam)
@@ -165,31 +163,29 @@ double LineWeightDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* exa
 
 // ---- linetype ----
 
-LtypeDataSubRule::LtypeDataSubRule() { mTag = "对象线型"; }
+LtypeDataSubRule::LtypeDataSubRule() {
+    mTag = "对象线型";
+}
 LtypeDataSubRule::~LtypeDataSubRule() = default;
 
-void LtypeDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void LtypeDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const LtypeDataSubRule*>(other))
         mLinetypeName = detail->mLinetypeName;
 }
 
-bool LtypeDataSubRule::write(VkScoreRuleFiler* filer)
-{
+bool LtypeDataSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteScoreString(mLinetypeName);
 }
 
-bool LtypeDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool LtypeDataSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadScoreString(mLinetypeName))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void LtypeDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void LtypeDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbEntity* entity = DnDbEntity::cast(object);
     if (!entity)
         return;
@@ -198,14 +194,19 @@ void LtypeDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* LtypeDataSubRule::create(DnDbObject* object) { return CreateForEntity<LtypeDataSubRule>(object); }
-bool LtypeDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+VkScoreCmpSubRule* LtypeDataSubRule::create(DnDbObject* object) {
+    return CreateForEntity<LtypeDataSubRule>(object);
+}
+bool LtypeDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double LtypeDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double LtypeDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<LtypeDataSubRule*>(detail);
     DnDbEntity* exam = DnDbEntity::cast(examObject);
     if (!self || !exam)
         return 0.0;
-    return SubRuleIdenticalText(self->mLinetypeName, HrString(exam->linetype().c_str())) ? self->score() : 0.0;
+    return SubRuleIdenticalText(self->mLinetypeName, HrString(exam->linetype().c_str()))
+               ? self->score()
+               : 0.0;
 }

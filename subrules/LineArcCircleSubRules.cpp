@@ -10,23 +10,22 @@
 
 namespace {
 
-template <class Member, class Kind>
-VkScoreCmpSubRule* CreateFor(DnDbObject* object)
-{
+template <class Member, class Kind> VkScoreCmpSubRule* CreateFor(DnDbObject* object) {
     if (object && !Kind::cast(object))
         return nullptr;
     return new Member();
 }
 
-}  // namespace
+} // namespace
 
 // ---- line ----
 
-LineScoreCmpSubRule::LineScoreCmpSubRule() { mTag = "直线点"; }
+LineScoreCmpSubRule::LineScoreCmpSubRule() {
+    mTag = "直线点";
+}
 LineScoreCmpSubRule::~LineScoreCmpSubRule() = default;
 
-void LineScoreCmpSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void LineScoreCmpSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const LineScoreCmpSubRule*>(other)) {
         mStart = detail->mStart;
@@ -34,21 +33,19 @@ void LineScoreCmpSubRule::copyFrom(const ScoreRuleBase* other)
     }
 }
 
-bool LineScoreCmpSubRule::write(VkScoreRuleFiler* filer)
-{
-    return writeMemberHead(filer) && filer->WriteDnGePoint3d(mStart) && filer->WriteDnGePoint3d(mEnd);
+bool LineScoreCmpSubRule::write(VkScoreRuleFiler* filer) {
+    return writeMemberHead(filer) && filer->WriteDnGePoint3d(mStart) &&
+           filer->WriteDnGePoint3d(mEnd);
 }
 
-bool LineScoreCmpSubRule::read(VkScoreRuleFiler* filer)
-{
+bool LineScoreCmpSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadDnGePoint3d(mStart) || !filer->ReadDnGePoint3d(mEnd))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void LineScoreCmpSubRule::initFromEntity(DnDbObject* object, DnDbExtents& detailBox)
-{
+void LineScoreCmpSubRule::initFromEntity(DnDbObject* object, DnDbExtents& detailBox) {
     DnDbLine* line = DnDbLine::cast(object);
     if (!line)
         return;
@@ -70,14 +67,15 @@ void LineScoreCmpSubRule::initFromEntity(DnDbObject* object, DnDbExtents& detail
     detailBox.set(mMinPoint, mMaxPoint);
 }
 
-VkScoreCmpSubRule* LineScoreCmpSubRule::create(DnDbObject* object)
-{
+VkScoreCmpSubRule* LineScoreCmpSubRule::create(DnDbObject* object) {
     return CreateFor<LineScoreCmpSubRule, DnDbLine>(object);
 }
-bool LineScoreCmpSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+bool LineScoreCmpSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double LineScoreCmpSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing)
-{
+double LineScoreCmpSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject,
+                                    DbHelp* examDrawing) {
     auto* self = dynamic_cast<LineScoreCmpSubRule*>(detail);
     DnDbLine* exam = DnDbLine::cast(examObject);
     if (!self || !exam || !examDrawing)
@@ -97,31 +95,29 @@ double LineScoreCmpSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examO
 
 // ---- circle radius ----
 
-CircleRadiusDataSubRule::CircleRadiusDataSubRule() { mTag = "圆半径"; }
+CircleRadiusDataSubRule::CircleRadiusDataSubRule() {
+    mTag = "圆半径";
+}
 CircleRadiusDataSubRule::~CircleRadiusDataSubRule() = default;
 
-void CircleRadiusDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void CircleRadiusDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const CircleRadiusDataSubRule*>(other))
         mRadius = detail->mRadius;
 }
 
-bool CircleRadiusDataSubRule::write(VkScoreRuleFiler* filer)
-{
+bool CircleRadiusDataSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteDouble(mRadius);
 }
 
-bool CircleRadiusDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool CircleRadiusDataSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadDouble(mRadius))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void CircleRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void CircleRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbCircle* circle = DnDbCircle::cast(object);
     if (!circle)
         return;
@@ -130,14 +126,15 @@ void CircleRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* CircleRadiusDataSubRule::create(DnDbObject* object)
-{
+VkScoreCmpSubRule* CircleRadiusDataSubRule::create(DnDbObject* object) {
     return CreateFor<CircleRadiusDataSubRule, DnDbCircle>(object);
 }
-bool CircleRadiusDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+bool CircleRadiusDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double CircleRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double CircleRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject,
+                                        DbHelp*) {
     auto* self = dynamic_cast<CircleRadiusDataSubRule*>(detail);
     DnDbCircle* exam = DnDbCircle::cast(examObject);
     if (!self || !exam)
@@ -147,31 +144,29 @@ double CircleRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* e
 
 // ---- arc radius ----
 
-ArcRadiusDataSubRule::ArcRadiusDataSubRule() { mTag = "圆弧半径"; }
+ArcRadiusDataSubRule::ArcRadiusDataSubRule() {
+    mTag = "圆弧半径";
+}
 ArcRadiusDataSubRule::~ArcRadiusDataSubRule() = default;
 
-void ArcRadiusDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void ArcRadiusDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const ArcRadiusDataSubRule*>(other))
         mRadius = detail->mRadius;
 }
 
-bool ArcRadiusDataSubRule::write(VkScoreRuleFiler* filer)
-{
+bool ArcRadiusDataSubRule::write(VkScoreRuleFiler* filer) {
     return writeMemberHead(filer) && filer->WriteDouble(mRadius);
 }
 
-bool ArcRadiusDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool ArcRadiusDataSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadDouble(mRadius))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void ArcRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void ArcRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbArc* arc = DnDbArc::cast(object);
     if (!arc)
         return;
@@ -180,14 +175,14 @@ void ArcRadiusDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* ArcRadiusDataSubRule::create(DnDbObject* object)
-{
+VkScoreCmpSubRule* ArcRadiusDataSubRule::create(DnDbObject* object) {
     return CreateFor<ArcRadiusDataSubRule, DnDbArc>(object);
 }
-bool ArcRadiusDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+bool ArcRadiusDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double ArcRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double ArcRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<ArcRadiusDataSubRule*>(detail);
     DnDbArc* exam = DnDbArc::cast(examObject);
     if (!self || !exam)
@@ -197,11 +192,12 @@ double ArcRadiusDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* exam
 
 // ---- arc angles ----
 
-ArcAngleDataSubRule::ArcAngleDataSubRule() { mTag = "圆弧角度"; }
+ArcAngleDataSubRule::ArcAngleDataSubRule() {
+    mTag = "圆弧角度";
+}
 ArcAngleDataSubRule::~ArcAngleDataSubRule() = default;
 
-void ArcAngleDataSubRule::copyFrom(const ScoreRuleBase* other)
-{
+void ArcAngleDataSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     if (auto* detail = dynamic_cast<const ArcAngleDataSubRule*>(other)) {
         mStartAngle = detail->mStartAngle;
@@ -209,21 +205,19 @@ void ArcAngleDataSubRule::copyFrom(const ScoreRuleBase* other)
     }
 }
 
-bool ArcAngleDataSubRule::write(VkScoreRuleFiler* filer)
-{
-    return writeMemberHead(filer) && filer->WriteDouble(mStartAngle) && filer->WriteDouble(mEndAngle);
+bool ArcAngleDataSubRule::write(VkScoreRuleFiler* filer) {
+    return writeMemberHead(filer) && filer->WriteDouble(mStartAngle) &&
+           filer->WriteDouble(mEndAngle);
 }
 
-bool ArcAngleDataSubRule::read(VkScoreRuleFiler* filer)
-{
+bool ArcAngleDataSubRule::read(VkScoreRuleFiler* filer) {
     if (!readMemberHead(filer) || !filer->ReadDouble(mStartAngle) || !filer->ReadDouble(mEndAngle))
         return false;
     appendCompareFn(&compare);
     return true;
 }
 
-void ArcAngleDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
-{
+void ArcAngleDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&) {
     DnDbArc* arc = DnDbArc::cast(object);
     if (!arc)
         return;
@@ -233,20 +227,20 @@ void ArcAngleDataSubRule::initFromEntity(DnDbObject* object, DnDbExtents&)
     appendCompareFn(&compare);
 }
 
-VkScoreCmpSubRule* ArcAngleDataSubRule::create(DnDbObject* object)
-{
+VkScoreCmpSubRule* ArcAngleDataSubRule::create(DnDbObject* object) {
     return CreateFor<ArcAngleDataSubRule, DnDbArc>(object);
 }
-bool ArcAngleDataSubRule::registerCreator(SubRuleCreatorRegistry& all) { return all.addCreator(&create, kType); }
+bool ArcAngleDataSubRule::registerCreator(SubRuleCreatorRegistry& all) {
+    return all.addCreator(&create, kType);
+}
 
-double ArcAngleDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*)
-{
+double ArcAngleDataSubRule::compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
     auto* self = dynamic_cast<ArcAngleDataSubRule*>(detail);
     DnDbArc* exam = DnDbArc::cast(examObject);
     if (!self || !exam)
         return 0.0;
-    return SubRuleNearlyEqual(exam->startAngle(), self->mStartAngle)
-            && SubRuleNearlyEqual(exam->endAngle(), self->mEndAngle)
-        ? self->score()
-        : 0.0;
+    return SubRuleNearlyEqual(exam->startAngle(), self->mStartAngle) &&
+                   SubRuleNearlyEqual(exam->endAngle(), self->mEndAngle)
+               ? self->score()
+               : 0.0;
 }

@@ -14,16 +14,14 @@ namespace {
 
 class TreeBinding : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(Context(), nullptr);
         EnableKinds({});
         ASSERT_TRUE(drawing.readDrawing(HrString(DataFile("tree_sample.dxf").c_str())));
         ASSERT_TRUE(moved.readDrawing(HrString(DataFile("tree_sample_moved.dxf").c_str())));
     }
 
-    VkScoreRule* newItem(const char* name)
-    {
+    VkScoreRule* newItem(const char* name) {
         auto* item = new VkScoreRule();
         item->setName(name);
         item->setGraphic(true);
@@ -32,8 +30,7 @@ protected:
         return item;
     }
 
-    VkScoreObjectRule* objectOn(VkScoreRule* item, const char* layer)
-    {
+    VkScoreObjectRule* objectOn(VkScoreRule* item, const char* layer) {
         std::vector<DnDbObjectId> ids;
         EXPECT_TRUE(drawing.collectByLayer(HrString(layer), ids));
         EXPECT_EQ(ids.size(), 1u) << layer;
@@ -46,8 +43,7 @@ protected:
         return object;
     }
 
-    static uint32_t key(const VkScoreObjectRule* object)
-    {
+    static uint32_t key(const VkScoreObjectRule* object) {
         return static_cast<uint32_t>(object->handle().value() & 0xFFFFFFFFu);
     }
 
@@ -56,13 +52,12 @@ protected:
     VkScoreSampleRule sample;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TreeBinding, ObjectTopologyPairsValidObjectsInListOrder)
-{
+TEST_F(TreeBinding, ObjectTopologyPairsValidObjectsInListOrder) {
     VkScoreRule* item = newItem("墙体");
     VkScoreObjectRule* circle = objectOn(item, "circle");
-    item->objectRules().push_back(new VkScoreObjectRule());  // neither id nor handle
+    item->objectRules().push_back(new VkScoreObjectRule()); // neither id nor handle
     VkScoreObjectRule* arc = objectOn(item, "arc");
     VkScoreObjectRule* line = objectOn(item, "Walls");
     item->buildTopology();
@@ -98,8 +93,7 @@ TEST_F(TreeBinding, ObjectTopologyPairsValidObjectsInListOrder)
     EXPECT_NE(loaded.objectTopology()->findRelation(key(arc), key(line)), nullptr);
 }
 
-TEST_F(TreeBinding, RenameAndRemovalCarryTheItemRelations)
-{
+TEST_F(TreeBinding, RenameAndRemovalCarryTheItemRelations) {
     VkScoreRule* walls = newItem("墙体");
     objectOn(walls, "Walls");
     VkScoreRule* circle = newItem("圆");
@@ -125,8 +119,7 @@ TEST_F(TreeBinding, RenameAndRemovalCarryTheItemRelations)
     EXPECT_EQ(sample.scoreRules().size(), 2u);
 }
 
-TEST_F(TreeBinding, BindingLooksHandlesUpWithoutMakingIds)
-{
+TEST_F(TreeBinding, BindingLooksHandlesUpWithoutMakingIds) {
     VkScoreRule* item = newItem("墙体");
     VkScoreObjectRule* line = objectOn(item, "Walls");
     VkScoreRuleFiler writer(false);
@@ -154,8 +147,7 @@ TEST_F(TreeBinding, BindingLooksHandlesUpWithoutMakingIds)
     EXPECT_TRUE(variable.bindObjectId(&drawing));
 }
 
-TEST_F(TreeBinding, RepairFindsEntitiesByBoxAndKeepsHandlesOtherwise)
-{
+TEST_F(TreeBinding, RepairFindsEntitiesByBoxAndKeepsHandlesOtherwise) {
     VkScoreRule* item = newItem("墙体");
     VkScoreObjectRule* line = objectOn(item, "Walls");
     VkScoreObjectRule* circle = objectOn(item, "circle");

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/FixedByteBuffer.h"
@@ -22,12 +22,10 @@
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreRuleFiler.h"
 
-
 namespace treetest {
 
 // The context holds the two registries; its settings go to a scratch folder.
-inline ScoreAppContext* Context()
-{
+inline ScoreAppContext* Context() {
     if (ScoreAppContext* context = ScoreAppContext::get())
         return context;
     // One folder for every test process: settings files are written atomically.
@@ -45,8 +43,7 @@ inline ScoreAppContext* Context()
 }
 
 // Switches on exactly the given detail kinds, in this order.
-inline void EnableKinds(std::initializer_list<int32_t> types)
-{
+inline void EnableKinds(std::initializer_list<int32_t> types) {
     ScoreAppContext* context = Context();
     SubRuleCreatorRegistry* enabled = context->enabledSubRuleCreators();
     enabled->clear();
@@ -61,12 +58,13 @@ inline void EnableKinds(std::initializer_list<int32_t> types)
 // the start x of a line.
 class Drawing {
 public:
-    explicit Drawing(const std::string& path) : mDb(false) { mStatus = mDb.readDxfFile(path.c_str()); }
+    explicit Drawing(const std::string& path) : mDb(false) {
+        mStatus = mDb.readDxfFile(path.c_str());
+    }
     bool isOpen() const { return mStatus == Dn::eOk; }
     DnDbDatabase& db() { return mDb; }
 
-    std::vector<DnDbObjectId> modelSpace()
-    {
+    std::vector<DnDbObjectId> modelSpace() {
         std::vector<DnDbObjectId> ids;
         DnDbBlockTableRecord* space = nullptr;
         if (dnOpenObject(space, mDb.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
@@ -76,8 +74,7 @@ public:
         return ids;
     }
 
-    DnDbObjectId byLayer(const char* layer)
-    {
+    DnDbObjectId byLayer(const char* layer) {
         for (const DnDbObjectId& id : modelSpace()) {
             DnDbEntity* entity = nullptr;
             if (dnOpenObject(entity, id, DnDb::kForRead) != Dn::eOk)
@@ -90,8 +87,7 @@ public:
         return DnDbObjectId();
     }
 
-    DnDbObjectId lineStartingAt(double x)
-    {
+    DnDbObjectId lineStartingAt(double x) {
         for (const DnDbObjectId& id : modelSpace()) {
             DnDbLine* line = nullptr;
             if (dnOpenObject(line, id, DnDb::kForRead) != Dn::eOk)
@@ -112,8 +108,7 @@ private:
 // Expected stream bytes, built value by value.
 class Bytes {
 public:
-    Bytes& raw(const void* p, size_t n)
-    {
+    Bytes& raw(const void* p, size_t n) {
         auto* b = static_cast<const uint8_t*>(p);
         mBytes.insert(mBytes.end(), b, b + n);
         return *this;
@@ -123,30 +118,30 @@ public:
     Bytes& ruleType(int32_t v) { return i32(1).i32(v); }
     Bytes& integer(int32_t v) { return i32(3).i32(v); }
     Bytes& dbl(double v) { return i32(9).f64(v); }
-    Bytes& boolean(bool v)
-    {
+    Bytes& boolean(bool v) {
         const uint8_t b = v ? 1 : 0;
         return i32(8).raw(&b, 1);
     }
-    Bytes& str(const char* text)
-    {
+    Bytes& str(const char* text) {
         const int32_t n = text && *text ? static_cast<int32_t>(std::strlen(text)) + 1 : 0;
         const uint8_t form = 0;
         i32(2).raw(&form, 1).i32(n);
         return n ? raw(text, n) : *this;
     }
     Bytes& point(double x, double y, double z) { return i32(5).f64(x).f64(y).f64(z); }
-    Bytes& extents(const DnDbExtents& e)
-    {
-        return i32(4).f64(e.minPoint().x).f64(e.minPoint().y).f64(e.minPoint().z).f64(e.maxPoint().x)
-            .f64(e.maxPoint().y).f64(e.maxPoint().z);
+    Bytes& extents(const DnDbExtents& e) {
+        return i32(4)
+            .f64(e.minPoint().x)
+            .f64(e.minPoint().y)
+            .f64(e.minPoint().z)
+            .f64(e.maxPoint().x)
+            .f64(e.maxPoint().y)
+            .f64(e.maxPoint().z);
     }
-    Bytes& handle(uint64_t h)
-    {
+    Bytes& handle(uint64_t h) {
         return i32(6).i32(static_cast<int32_t>(h & 0xFFFFFFFFu)).i32(static_cast<int32_t>(h >> 32));
     }
-    Bytes& matrix(const DnGeMatrix3d& m)
-    {
+    Bytes& matrix(const DnGeMatrix3d& m) {
         i32(7);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
@@ -154,8 +149,7 @@ public:
         return *this;
     }
     // The base record every node starts with.
-    Bytes& base(const char* tag, double score, bool objectived)
-    {
+    Bytes& base(const char* tag, double score, bool objectived) {
         return ruleType(1).str(tag).dbl(score).boolean(objectived);
     }
     const std::vector<uint8_t>& bytes() const { return mBytes; }
@@ -165,8 +159,7 @@ private:
 };
 
 // Everything a writer holds, blocks concatenated as a file would hold them.
-inline std::vector<uint8_t> Written(const VkScoreRuleFiler& filer)
-{
+inline std::vector<uint8_t> Written(const VkScoreRuleFiler& filer) {
     std::vector<uint8_t> out;
     for (int i = 0; i < filer.blockCount(); ++i) {
         const FixedByteBuffer* block = filer.block(i);
@@ -175,14 +168,13 @@ inline std::vector<uint8_t> Written(const VkScoreRuleFiler& filer)
     return out;
 }
 
-inline std::string ScratchFile(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
+inline std::string ScratchFile(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 // Saves a writer and loads the file into a reader of the same version.
-inline bool Reload(VkScoreRuleFiler& writer, VkScoreRuleFiler& reader)
-{
+inline bool Reload(VkScoreRuleFiler& writer, VkScoreRuleFiler& reader) {
     const std::string path = ScratchFile("tree_reload.bin");
     const bool ok = writer.Save(HrString(path.c_str())) && reader.Load(HrString(path.c_str()));
     reader.setVersion(writer.version());
@@ -191,8 +183,8 @@ inline bool Reload(VkScoreRuleFiler& writer, VkScoreRuleFiler& reader)
 }
 
 // A reader over the given bytes.
-inline bool LoadBytes(VkScoreRuleFiler& reader, const std::vector<uint8_t>& bytes, int32_t version)
-{
+inline bool LoadBytes(VkScoreRuleFiler& reader, const std::vector<uint8_t>& bytes,
+                      int32_t version) {
     const std::string path = ScratchFile("tree_bytes.bin");
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -207,12 +199,13 @@ inline bool LoadBytes(VkScoreRuleFiler& reader, const std::vector<uint8_t>& byte
 
 // An exam drawing's access object bound to no drawing, for code that only needs
 // one to be given.
-inline DbHelp* UnusedDrawing()
-{
+inline DbHelp* UnusedDrawing() {
     static DbExamHelp unbound;
     return &unbound;
 }
 
-inline std::string DataFile(const char* name) { return std::string(ORV_TEST_DATA_DIR) + "/" + name; }
+inline std::string DataFile(const char* name) {
+    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
+}
 
-}  // namespace treetest
+} // namespace treetest

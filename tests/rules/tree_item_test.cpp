@@ -10,8 +10,7 @@ using namespace treetest;
 
 namespace {
 
-std::vector<uint8_t> Record(VkScoreRule& item, int32_t version)
-{
+std::vector<uint8_t> Record(VkScoreRule& item, int32_t version) {
     VkScoreRuleFiler writer(false);
     writer.setVersion(version);
     EXPECT_TRUE(item.write(&writer));
@@ -19,18 +18,16 @@ std::vector<uint8_t> Record(VkScoreRule& item, int32_t version)
 }
 
 // Writes the item at a version and reads it into a new item.
-bool RoundTrip(VkScoreRule& item, int32_t version, VkScoreRule& loaded)
-{
+bool RoundTrip(VkScoreRule& item, int32_t version, VkScoreRule& loaded) {
     VkScoreRuleFiler writer(false);
     writer.setVersion(version);
     VkScoreRuleFiler reader(true);
     return item.write(&writer) && Reload(writer, reader) && loaded.read(&reader);
 }
 
-}  // namespace
+} // namespace
 
-TEST(TreeItem, NamesAreNeverEmpty)
-{
+TEST(TreeItem, NamesAreNeverEmpty) {
     VkScoreRule item;
     EXPECT_TRUE(item.setName("墙体"));
     EXPECT_FALSE(item.setName(""));
@@ -51,8 +48,7 @@ TEST(TreeItem, NamesAreNeverEmpty)
     EXPECT_EQ(sample.findScoreRule(HrString("墙体")), nullptr);
 }
 
-TEST(TreeItem, SubjectiveItemBytes)
-{
+TEST(TreeItem, SubjectiveItemBytes) {
     VkScoreRule item;
     item.setName("主观");
     item.setDefaultScore(5.0);
@@ -62,12 +58,11 @@ TEST(TreeItem, SubjectiveItemBytes)
     expected.base("主观", 0.0, false).ruleType(3).integer(0);
     expected.base("", 0.0, false).ruleType(6).integer(0);
     expected.integer(104);
-    expected.integer(5).boolean(false).integer(0);  // no object relations
+    expected.integer(5).boolean(false).integer(0); // no object relations
     EXPECT_EQ(Record(item, 3), expected.bytes());
 }
 
-TEST(TreeItem, ReferencedItemValuesByTypeAndVersion)
-{
+TEST(TreeItem, ReferencedItemValuesByTypeAndVersion) {
     Context();
     SCalExtents region;
     region.setFromExtents(DnGePoint3d(-5, -2, 0), DnGePoint3d(5, 2, 0));
@@ -77,9 +72,9 @@ TEST(TreeItem, ReferencedItemValuesByTypeAndVersion)
         bool keepsName;
         bool keepsPoint;
     } cases[] = {
-        {ItemType_Included, 1, true, false},   {ItemType_Included, 2, true, false},
-        {ItemType_Included, 3, true, false},   {ItemType_CentreLine, 1, false, false},
-        {ItemType_CentreLine, 2, true, true},  {ItemType_CentreLine, 3, true, true},
+        {ItemType_Included, 1, true, false},  {ItemType_Included, 2, true, false},
+        {ItemType_Included, 3, true, false},  {ItemType_CentreLine, 1, false, false},
+        {ItemType_CentreLine, 2, true, true}, {ItemType_CentreLine, 3, true, true},
         {ItemType_Entity, 3, false, false},
     };
     for (const auto& c : cases) {
@@ -95,7 +90,8 @@ TEST(TreeItem, ReferencedItemValuesByTypeAndVersion)
         EXPECT_EQ(loaded.itemType(), c.type);
         EXPECT_TRUE(loaded.isGraphic());
         EXPECT_EQ(loaded.name(), HrString("参照"));
-        EXPECT_EQ(loaded.referencedName() == HrString("墙体"), c.keepsName) << c.type << "/" << c.version;
+        EXPECT_EQ(loaded.referencedName() == HrString("墙体"), c.keepsName)
+            << c.type << "/" << c.version;
         EXPECT_EQ(loaded.referencePoint().x == 4.0, c.keepsPoint) << c.type << "/" << c.version;
         const bool keepsRegion = c.type == ItemType_Included;
         EXPECT_EQ(loaded.referencedExtents().isValid(), keepsRegion) << c.type << "/" << c.version;
@@ -106,8 +102,7 @@ TEST(TreeItem, ReferencedItemValuesByTypeAndVersion)
     }
 }
 
-TEST(TreeItem, DamagedRecordsFail)
-{
+TEST(TreeItem, DamagedRecordsFail) {
     VkScoreRule item;
     item.setName("墙体");
     const std::vector<uint8_t> good = Record(item, 3);
@@ -122,14 +117,14 @@ TEST(TreeItem, DamagedRecordsFail)
     };
     for (const auto& c : cases) {
         VkScoreRuleFiler reader(true);
-        ASSERT_TRUE(LoadBytes(reader, std::vector<uint8_t>(good.begin(), good.begin() + c.keep), c.version));
+        ASSERT_TRUE(LoadBytes(reader, std::vector<uint8_t>(good.begin(), good.begin() + c.keep),
+                              c.version));
         VkScoreRule loaded;
         EXPECT_FALSE(loaded.read(&reader)) << c.what;
     }
 }
 
-TEST(TreeItem, RemoveFromParentTakesItOutOfTheSample)
-{
+TEST(TreeItem, RemoveFromParentTakesItOutOfTheSample) {
     VkScoreSampleRule sample;
     auto* kept = new VkScoreRule();
     kept->setName("甲");
@@ -144,11 +139,10 @@ TEST(TreeItem, RemoveFromParentTakesItOutOfTheSample)
     EXPECT_EQ(sample.scoreRules()[0], kept);
 
     VkScoreRule detached;
-    detached.removeFromParent();  // nothing to leave
+    detached.removeFromParent(); // nothing to leave
 }
 
-TEST(TreeItem, CopyKeepsPartsAndParents)
-{
+TEST(TreeItem, CopyKeepsPartsAndParents) {
     Context();
     VkScoreRule item;
     item.setName("墙体");

@@ -21,8 +21,7 @@ struct Tree {
     VkScoreObjectRule* object = new VkScoreObjectRule();
     VkScoreCmpSubRule* detail = new LayerNameSubRule();
 
-    Tree()
-    {
+    Tree() {
         item->setParent(&sample);
         sample.scoreRules().push_back(item);
         object->setParent(&item->drawingRule());
@@ -32,10 +31,9 @@ struct Tree {
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST(TreeAncestor, FindsNodesAboveByKind)
-{
+TEST(TreeAncestor, FindsNodesAboveByKind) {
     Tree tree;
     VkScoreRule detachedItem;
     VkScoreObjectRule orphanObject;
@@ -62,8 +60,7 @@ TEST(TreeAncestor, FindsNodesAboveByKind)
         EXPECT_EQ(c.from->findAncestor(c.kind), c.expected) << c.what;
 }
 
-TEST(TreeRecords, FreshDetailBaseRecord)
-{
+TEST(TreeRecords, FreshDetailBaseRecord) {
     VkScoreCmpSubRule detail;
     EXPECT_DOUBLE_EQ(detail.score(), 1.0);
     EXPECT_DOUBLE_EQ(detail.achievedScore(), 0.0);
@@ -77,8 +74,7 @@ TEST(TreeRecords, FreshDetailBaseRecord)
     EXPECT_EQ(Written(filer), expected.bytes());
 }
 
-TEST(TreeRecords, ConfigRuleBytesAndKeptName)
-{
+TEST(TreeRecords, ConfigRuleBytesAndKeptName) {
     VkScoreConfigRule frame;
     frame.setTag("A1.dwg.000");
     frame.setBasePoint(DnGePoint3d(2, 1, 0));
@@ -91,8 +87,12 @@ TEST(TreeRecords, ConfigRuleBytesAndKeptName)
     writer.setVersion(3);
     ASSERT_TRUE(frame.write(&writer));
     Bytes expected;
-    expected.base("A1.dwg.000", 0.0, false).ruleType(2).point(2, 1, 0).point(40, 0, 0).point(0, 30, 0).matrix(
-        frame.matrix());
+    expected.base("A1.dwg.000", 0.0, false)
+        .ruleType(2)
+        .point(2, 1, 0)
+        .point(40, 0, 0)
+        .point(0, 30, 0)
+        .matrix(frame.matrix());
     EXPECT_EQ(Written(writer), expected.bytes());
 
     VkScoreRuleFiler reader(true);
@@ -106,8 +106,7 @@ TEST(TreeRecords, ConfigRuleBytesAndKeptName)
     EXPECT_DOUBLE_EQ(loaded.matrix().entry[1][3], -1.0);
 }
 
-TEST(TreeRecords, VisualRuleBytes)
-{
+TEST(TreeRecords, VisualRuleBytes) {
     VkScoreVisualRule visual;
     visual.setTag("墙体");
     visual.setVisualValue(0);
@@ -119,8 +118,7 @@ TEST(TreeRecords, VisualRuleBytes)
     EXPECT_EQ(Written(writer), expected.bytes());
 }
 
-TEST(TreeRecords, UnknownRecordVersionWritesAndReadsNothing)
-{
+TEST(TreeRecords, UnknownRecordVersionWritesAndReadsNothing) {
     for (int32_t version : {0, 4, 7}) {
         VkScoreConfigRule frame;
         VkScoreVisualRule visual;
@@ -145,8 +143,7 @@ TEST(TreeRecords, UnknownRecordVersionWritesAndReadsNothing)
     EXPECT_FALSE(visual.read(nullptr));
 }
 
-TEST(TreeRecords, DrawingRuleObjectCounts)
-{
+TEST(TreeRecords, DrawingRuleObjectCounts) {
     Context();
     const struct {
         const char* what;
@@ -156,7 +153,8 @@ TEST(TreeRecords, DrawingRuleObjectCounts)
         {"no objects", Bytes().base("", 0, false).ruleType(6).integer(0), true},
         {"negative count", Bytes().base("", 0, false).ruleType(6).integer(-3), true},
         {"object record of another kind",
-         Bytes().base("", 0, false).ruleType(6).integer(1).base("直线", 1, false).ruleType(6), false},
+         Bytes().base("", 0, false).ruleType(6).integer(1).base("直线", 1, false).ruleType(6),
+         false},
         {"count beyond the data", Bytes().base("", 0, false).ruleType(6).integer(1000000), false},
         {"wrong own kind", Bytes().base("", 0, false).ruleType(5).integer(0), false},
     };
@@ -169,8 +167,7 @@ TEST(TreeRecords, DrawingRuleObjectCounts)
     }
 }
 
-TEST(TreeRecords, NullObjectSlotIsNotWritten)
-{
+TEST(TreeRecords, NullObjectSlotIsNotWritten) {
     VkScoreDrawingRule list;
     list.objectRules().push_back(nullptr);
     VkScoreRuleFiler writer(false);
@@ -178,8 +175,7 @@ TEST(TreeRecords, NullObjectSlotIsNotWritten)
     EXPECT_FALSE(list.write(&writer));
 }
 
-TEST(TreeNodes, ExtentsOfListWithoutValidObjectsAreEmpty)
-{
+TEST(TreeNodes, ExtentsOfListWithoutValidObjectsAreEmpty) {
     VkScoreDrawingRule list;
     list.objectRules().push_back(nullptr);
     list.objectRules().push_back(new VkScoreObjectRule());

@@ -14,8 +14,7 @@ namespace {
 
 class TreeObject : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(Context(), nullptr);
         ASSERT_TRUE(drawing.isOpen());
         item->setParent(&sample);
@@ -23,8 +22,7 @@ protected:
     }
 
     // An object of the item, made the way the item builders make one.
-    VkScoreObjectRule* objectOn(const char* layer, int32_t kind = ObjectKind_Entity)
-    {
+    VkScoreObjectRule* objectOn(const char* layer, int32_t kind = ObjectKind_Entity) {
         const DnDbObjectId id = drawing.byLayer(layer);
         EXPECT_TRUE(id.isValid()) << layer;
         auto* object = new VkScoreObjectRule();
@@ -37,16 +35,14 @@ protected:
         return object;
     }
 
-    static std::vector<int32_t> kinds(const VkScoreObjectRule* object)
-    {
+    static std::vector<int32_t> kinds(const VkScoreObjectRule* object) {
         std::vector<int32_t> out;
         for (VkScoreCmpSubRule* detail : object->subRules())
             out.push_back(detail->ruleKind());
         return out;
     }
 
-    static std::vector<uint8_t> record(VkScoreObjectRule* object, int32_t version)
-    {
+    static std::vector<uint8_t> record(VkScoreObjectRule* object, int32_t version) {
         VkScoreRuleFiler writer(false);
         writer.setVersion(version);
         EXPECT_TRUE(object->write(&writer));
@@ -58,23 +54,27 @@ protected:
     VkScoreRule* item = new VkScoreRule();
 };
 
-}  // namespace
+} // namespace
 
-TEST(TreeObjectNames, EntityClassDisplayNames)
-{
+TEST(TreeObjectNames, EntityClassDisplayNames) {
     const struct {
         const char* dxf;
         const char* shown;
     } cases[] = {
-        {"CIRCLE", "圆"},   {"LAYER", "图层"},  {"LWPOLYLINE", "优化多段线"}, {"STYLE", "文字样式"},
-        {"circle", "circle"}, {"LINE ", "LINE "}, {"WIPEOUT", "WIPEOUT"},        {"", ""},
+        {"CIRCLE", "圆"},
+        {"LAYER", "图层"},
+        {"LWPOLYLINE", "优化多段线"},
+        {"STYLE", "文字样式"},
+        {"circle", "circle"},
+        {"LINE ", "LINE "},
+        {"WIPEOUT", "WIPEOUT"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EntityClassDisplayName(HrString(c.dxf)), HrString(c.shown)) << c.dxf;
 }
 
-TEST_F(TreeObject, DetailsFollowTheEnabledOrderAndTheEntityKind)
-{
+TEST_F(TreeObject, DetailsFollowTheEnabledOrderAndTheEntityKind) {
     EnableKinds({51, 44, 17, 45, 18, 43, 52});
     VkScoreObjectRule* line = objectOn("Walls");
     EXPECT_EQ(kinds(line), (std::vector<int32_t>{44, 17, 45, 18, 43}));
@@ -92,24 +92,25 @@ TEST_F(TreeObject, DetailsFollowTheEnabledOrderAndTheEntityKind)
     EXPECT_EQ(kinds(objectOn("arc")), (std::vector<int32_t>{44, 17, 18, 43, 52}));
 }
 
-TEST_F(TreeObject, NoEnabledKindsGiveNoDetails)
-{
+TEST_F(TreeObject, NoEnabledKindsGiveNoDetails) {
     EnableKinds({});
     VkScoreObjectRule* object = objectOn("Walls");
     EXPECT_TRUE(object->subRules().empty());
     EXPECT_DOUBLE_EQ(object->fullScore(), 0.0);
 }
 
-TEST_F(TreeObject, RecordBytesOfEachVersion)
-{
+TEST_F(TreeObject, RecordBytesOfEachVersion) {
     EnableKinds({});
     VkScoreObjectRule* object = objectOn("circle");
     object->setName("圆圈");
     const uint64_t handle = object->handle().value();
     for (int32_t version : {1, 2, 3}) {
         Bytes expected;
-        expected.base("圆", 1.0, false).ruleType(5).integer(0).extents(DnDbExtents()).extents(
-            object->entityExtents());
+        expected.base("圆", 1.0, false)
+            .ruleType(5)
+            .integer(0)
+            .extents(DnDbExtents())
+            .extents(object->entityExtents());
         expected.boolean(true).integer(0).str("圆圈").str("CIRCLE").handle(handle);
         if (version >= 2)
             expected.dbl(0.0).boolean(true);
@@ -118,12 +119,11 @@ TEST_F(TreeObject, RecordBytesOfEachVersion)
     }
 }
 
-TEST_F(TreeObject, RecordRoundTripKeepsDetailsAndCentreLineOnlyFromVersion2)
-{
+TEST_F(TreeObject, RecordRoundTripKeepsDetailsAndCentreLineOnlyFromVersion2) {
     EnableKinds({17, 18, 43, 44, 45});
     VkScoreObjectRule* object = objectOn("cl_vertical", ObjectKind_CentreLine);
     ASSERT_TRUE(object->computeCentreLineOffset(DnGePoint3d(4, 7, 0)));
-    EnableKinds({});  // reading never consults the switches
+    EnableKinds({}); // reading never consults the switches
     for (int32_t version : {1, 2, 3}) {
         VkScoreRuleFiler writer(false);
         writer.setVersion(version);
@@ -144,12 +144,11 @@ TEST_F(TreeObject, RecordRoundTripKeepsDetailsAndCentreLineOnlyFromVersion2)
     }
 }
 
-TEST_F(TreeObject, UnknownDetailTypeFailsTheRead)
-{
+TEST_F(TreeObject, UnknownDetailTypeFailsTheRead) {
     EnableKinds({});
     VkScoreObjectRule* object = objectOn("circle");
     Bytes bytes;
-    bytes.raw(record(object, 3).data(), record(object, 3).size() - 8);  // drop the count
+    bytes.raw(record(object, 3).data(), record(object, 3).size() - 8); // drop the count
     bytes.integer(1).ruleType(49).base("x", 1, false);
     VkScoreRuleFiler reader(true);
     ASSERT_TRUE(LoadBytes(reader, bytes.bytes(), 3));
@@ -158,8 +157,7 @@ TEST_F(TreeObject, UnknownDetailTypeFailsTheRead)
     EXPECT_TRUE(loaded.subRules().empty());
 }
 
-TEST_F(TreeObject, CopyRecreatesEveryDetailByType)
-{
+TEST_F(TreeObject, CopyRecreatesEveryDetailByType) {
     // Layer, colour and line details carry display names that are no item names.
     EnableKinds({17, 18, 43, 44, 45});
     VkScoreObjectRule* object = objectOn("Walls");
@@ -176,8 +174,7 @@ TEST_F(TreeObject, CopyRecreatesEveryDetailByType)
     EXPECT_EQ(copy.objectId(), object->objectId());
 }
 
-TEST_F(TreeObject, CentreLineOffsets)
-{
+TEST_F(TreeObject, CentreLineOffsets) {
     EnableKinds({});
     const struct {
         const char* layer;
@@ -185,11 +182,16 @@ TEST_F(TreeObject, CentreLineOffsets)
         bool horizontal;
         double offset;
     } cases[] = {
-        {"cl_vertical", true, false, 6.0},          {"cl_horizontal", true, true, 13.0},
-        {"cl_diagonal", false, true, 0.0},          {"cl_point", false, true, 0.0},
-        {"cl_lwpoly_vertical", true, false, 11.0},  {"cl_lwpoly_bulged", false, true, 0.0},
-        {"cl_lwpoly_three", false, true, 0.0},      {"cl_poly2d_horizontal", true, true, 5.0},
-        {"cl_poly2d_three", false, true, 0.0},      {"cl_poly3d", false, true, 0.0},
+        {"cl_vertical", true, false, 6.0},
+        {"cl_horizontal", true, true, 13.0},
+        {"cl_diagonal", false, true, 0.0},
+        {"cl_point", false, true, 0.0},
+        {"cl_lwpoly_vertical", true, false, 11.0},
+        {"cl_lwpoly_bulged", false, true, 0.0},
+        {"cl_lwpoly_three", false, true, 0.0},
+        {"cl_poly2d_horizontal", true, true, 5.0},
+        {"cl_poly2d_three", false, true, 0.0},
+        {"cl_poly3d", false, true, 0.0},
         {"circle", false, true, 0.0},
     };
     for (const auto& c : cases) {
@@ -199,11 +201,11 @@ TEST_F(TreeObject, CentreLineOffsets)
         EXPECT_NEAR(object->centreLineOffset(), c.offset, 1e-9) << c.layer;
     }
     // Only centre-line objects measure an offset.
-    EXPECT_FALSE(objectOn("cl_vertical", ObjectKind_Entity)->computeCentreLineOffset(DnGePoint3d()));
+    EXPECT_FALSE(
+        objectOn("cl_vertical", ObjectKind_Entity)->computeCentreLineOffset(DnGePoint3d()));
 }
 
-TEST_F(TreeObject, ValidityNeedsAnIdOrAHandle)
-{
+TEST_F(TreeObject, ValidityNeedsAnIdOrAHandle) {
     VkScoreObjectRule bare;
     EXPECT_FALSE(bare.isValid());
     EXPECT_TRUE(bare.entityExtents().isEmpty());
@@ -224,8 +226,7 @@ TEST_F(TreeObject, ValidityNeedsAnIdOrAHandle)
     EXPECT_FALSE(loaded.hasSameHandle(nullptr));
 }
 
-TEST_F(TreeObject, ObjectivedScoringWithoutGroupScoresOnlyVariableObjects)
-{
+TEST_F(TreeObject, ObjectivedScoringWithoutGroupScoresOnlyVariableObjects) {
     EnableKinds({17});
     VkScoreObjectRule* entityObject = objectOn("Walls");
     VkScoreObjectRule* variableObject = objectOn("Walls", ObjectKind_SysVar);
@@ -238,11 +239,10 @@ TEST_F(TreeObject, ObjectivedScoringWithoutGroupScoresOnlyVariableObjects)
     EXPECT_FALSE(variableObject->matchedId().isValid());
 }
 
-TEST_F(TreeObject, RepairLeavesRecordAndVariableObjectsAlone)
-{
+TEST_F(TreeObject, RepairLeavesRecordAndVariableObjectsAlone) {
     EnableKinds({});
-    for (int32_t kind : {ObjectKind_Layer, ObjectKind_TextStyle, ObjectKind_DimStyle, ObjectKind_Linetype,
-                         ObjectKind_SysVar}) {
+    for (int32_t kind : {ObjectKind_Layer, ObjectKind_TextStyle, ObjectKind_DimStyle,
+                         ObjectKind_Linetype, ObjectKind_SysVar}) {
         VkScoreObjectRule* object = objectOn("circle", kind);
         const DnDbHandle before = object->handle();
         EXPECT_FALSE(object->rebindHandleByBox(UnusedDrawing())) << kind;
@@ -251,8 +251,7 @@ TEST_F(TreeObject, RepairLeavesRecordAndVariableObjectsAlone)
     EXPECT_FALSE(item->refreshObjects(nullptr));
 }
 
-TEST_F(TreeObject, RemovingTheLastObjectRemovesTheItem)
-{
+TEST_F(TreeObject, RemovingTheLastObjectRemovesTheItem) {
     EnableKinds({});
     VkScoreObjectRule* first = objectOn("circle");
     VkScoreObjectRule* second = objectOn("arc");

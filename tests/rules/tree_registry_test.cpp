@@ -9,13 +9,16 @@ using namespace treetest;
 
 namespace {
 
-VkScoreCmpSubRule* MakeNothing(DnDbObject*) { return nullptr; }
-VkScoreCmpSubRule* MakeLayerName(DnDbObject*) { return new LayerNameSubRule(); }
+VkScoreCmpSubRule* MakeNothing(DnDbObject*) {
+    return nullptr;
+}
+VkScoreCmpSubRule* MakeLayerName(DnDbObject*) {
+    return new LayerNameSubRule();
+}
 
-}  // namespace
+} // namespace
 
-TEST(TreeRegistry, AddCreatorRefusesNullAndKeepsFirst)
-{
+TEST(TreeRegistry, AddCreatorRefusesNullAndKeepsFirst) {
     SubRuleCreatorRegistry registry;
     EXPECT_FALSE(registry.addCreator(nullptr, 17));
     EXPECT_FALSE(registry.addCreator(&MakeLayerName, 0));
@@ -32,8 +35,7 @@ TEST(TreeRegistry, AddCreatorRefusesNullAndKeepsFirst)
     EXPECT_EQ(registry.findCreator(17), nullptr);
 }
 
-TEST(TreeRegistry, ItemNameLeadsToTypeCode)
-{
+TEST(TreeRegistry, ItemNameLeadsToTypeCode) {
     const struct {
         const char* name;
         bool found;
@@ -43,8 +45,8 @@ TEST(TreeRegistry, ItemNameLeadsToTypeCode)
         {"直线点", true, 45, &LineScoreCmpSubRule::create},
         {"对象图层", true, 17, &LayerNameSubRule::create},
         {"圆弧角度", true, 53, &ArcAngleDataSubRule::create},
-        {"填充标高", true, 72, nullptr},  // known kind whose class is not in this build
-        {"层名", false, -1, &MakeNothing},  // a display name, not an item name
+        {"填充标高", true, 72, nullptr},   // known kind whose class is not in this build
+        {"层名", false, -1, &MakeNothing}, // a display name, not an item name
         {"对象图层 ", false, -1, &MakeNothing},
         {"", false, -1, &MakeNothing},
     };
@@ -60,8 +62,7 @@ TEST(TreeRegistry, ItemNameLeadsToTypeCode)
     EXPECT_EQ(count, 82);
 }
 
-TEST(TreeRegistry, AllClassesCreatedByTypeCode)
-{
+TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
     ScoreAppContext* context = Context();
     ASSERT_NE(context, nullptr);
     const SubRuleCreatorRegistry* all = context->subRuleCreators();
@@ -69,8 +70,8 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode)
         int32_t type;
         const char* tag;
     } members[] = {
-        {17, "层名"},     {18, "颜色"},   {43, "对象线宽"}, {44, "对象线型"},
-        {45, "直线点"},   {51, "圆半径"}, {52, "圆弧半径"}, {53, "圆弧角度"},
+        {17, "层名"},   {18, "颜色"},   {43, "对象线宽"}, {44, "对象线型"},
+        {45, "直线点"}, {51, "圆半径"}, {52, "圆弧半径"}, {53, "圆弧角度"},
     };
     std::vector<int32_t> order;
     for (VkTempRule* entry : all->entries())
@@ -89,12 +90,11 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode)
     EXPECT_EQ(all->findCreator(49), nullptr);
 }
 
-TEST(TreeRegistry, SwitchingKindsByItemName)
-{
+TEST(TreeRegistry, SwitchingKindsByItemName) {
     SubRuleCreatorRegistry enabled;
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("")));
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("层名")));
-    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("填充标高")));  // no class: refused
+    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("填充标高"))); // no class: refused
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("圆半径")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));

@@ -15,8 +15,7 @@ namespace {
 
 class TreeScoring : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(Context(), nullptr);
         EnableKinds({17, 18, 43, 44, 45});
         ASSERT_TRUE(sampleDrawing.readDrawing(HrString(DataFile("tree_sample.dxf").c_str())));
@@ -26,8 +25,7 @@ protected:
         line = objectOn("Walls");
     }
 
-    VkScoreObjectRule* objectOn(const char* layer)
-    {
+    VkScoreObjectRule* objectOn(const char* layer) {
         std::vector<DnDbObjectId> ids;
         EXPECT_TRUE(sampleDrawing.collectByLayer(HrString(layer), ids));
         auto* object = new VkScoreObjectRule();
@@ -38,15 +36,13 @@ protected:
         return object;
     }
 
-    DnDbHandle examHandle(const char* layer)
-    {
+    DnDbHandle examHandle(const char* layer) {
         std::vector<DnDbObjectId> ids;
         EXPECT_TRUE(exam.collectByLayer(HrString(layer), ids));
         return ids.at(0).handle();
     }
 
-    MatchEntry* entry(VkScoreObjectRule* owner, DnDbHandle handle)
-    {
+    MatchEntry* entry(VkScoreObjectRule* owner, DnDbHandle handle) {
         auto* e = new MatchEntry();
         e->setObjectRule(owner);
         e->setHandle(handle);
@@ -54,8 +50,7 @@ protected:
         return e;
     }
 
-    void presetAchieved(double value)
-    {
+    void presetAchieved(double value) {
         for (VkScoreCmpSubRule* detail : line->subRules())
             detail->setAchievedScore(value);
     }
@@ -67,16 +62,15 @@ protected:
     VkScoreObjectRule* line = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TreeScoring, GroupEntryChoosesTheExamEntity)
-{
+TEST_F(TreeScoring, GroupEntryChoosesTheExamEntity) {
     VkScoreObjectRule* circle = objectOn("circle");
     const struct {
         const char* what;
-        const char* examLayer;      // the entry's entity; null: no entry for the line
-        DnDbHandle missingHandle;   // used when examLayer is null and this is not null
-        double achieved;            // sum over the line's five details, preset 0.5 each
+        const char* examLayer;    // the entry's entity; null: no entry for the line
+        DnDbHandle missingHandle; // used when examLayer is null and this is not null
+        double achieved;          // sum over the line's five details, preset 0.5 each
         bool matched;
     } cases[] = {
         {"same line", "Walls", {}, 5.0, true},
@@ -99,8 +93,7 @@ TEST_F(TreeScoring, GroupEntryChoosesTheExamEntity)
     }
 }
 
-TEST_F(TreeScoring, ADetailEarnsItsFullScoreOnceWhateverTheSum)
-{
+TEST_F(TreeScoring, ADetailEarnsItsFullScoreOnceWhateverTheSum) {
     VkScoreCmpSubRule* layer = line->subRules().at(0);
     layer->appendCompareFn(layer->compareFns().at(0));
     layer->setDefaultScore(1.0);
@@ -114,8 +107,7 @@ TEST_F(TreeScoring, ADetailEarnsItsFullScoreOnceWhateverTheSum)
     EXPECT_DOUBLE_EQ(line->achievedScore(), 0.0);
 }
 
-TEST_F(TreeScoring, ChoosingACandidate)
-{
+TEST_F(TreeScoring, ChoosingACandidate) {
     for (int index : {-1, 0}) {
         EXPECT_FALSE(line->chooseCandidate(index)) << "empty list, " << index;
     }
@@ -130,8 +122,7 @@ TEST_F(TreeScoring, ChoosingACandidate)
     EXPECT_EQ(line->candidates()[0], second);
 }
 
-TEST_F(TreeScoring, NarrowingCandidates)
-{
+TEST_F(TreeScoring, NarrowingCandidates) {
     entry(line, DnDbHandle(0x10));
     entry(line, DnDbHandle(0x20));
     line->candidates().push_back(nullptr);
@@ -167,8 +158,7 @@ TEST_F(TreeScoring, NarrowingCandidates)
     EXPECT_TRUE(line->candidates().empty());
 }
 
-TEST_F(TreeScoring, MatchedHandleComesFromTheFirstGroup)
-{
+TEST_F(TreeScoring, MatchedHandleComesFromTheFirstGroup) {
     EXPECT_TRUE(line->matchedHandle(item).isNull());
     auto* list = new MatchCandidateList();
     item->setCandidates(list);

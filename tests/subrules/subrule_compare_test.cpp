@@ -16,8 +16,7 @@ namespace {
 
 class SubRuleCompare : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(Context(), nullptr);
         ASSERT_TRUE(sample.isOpen());
         ASSERT_TRUE(exam.isOpen());
@@ -28,8 +27,7 @@ protected:
     }
 
     // A detail of the given type taken from a sample entity, worth 2.5 points.
-    std::unique_ptr<VkScoreCmpSubRule> detailFrom(int32_t type, DnDbObjectId sampleId)
-    {
+    std::unique_ptr<VkScoreCmpSubRule> detailFrom(int32_t type, DnDbObjectId sampleId) {
         VkTempRule* entry = Context()->subRuleCreators()->findCreator(type);
         EXPECT_NE(entry, nullptr);
         DnDbObject* object = nullptr;
@@ -45,8 +43,7 @@ protected:
         return detail;
     }
 
-    double scoreAgainst(VkScoreCmpSubRule* detail, DnDbObjectId examId, bool atOrigin = true)
-    {
+    double scoreAgainst(VkScoreCmpSubRule* detail, DnDbObjectId examId, bool atOrigin = true) {
         DnDbObject* object = nullptr;
         EXPECT_EQ(dnOpenObject(object, examId, DnDb::kForRead), Dn::eOk);
         const double sum = detail->compareSum(object, atOrigin ? &examFrame : UnusedDrawing());
@@ -60,21 +57,20 @@ protected:
     DbExamHelp examFrame;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(SubRuleCompare, EntityProperties)
-{
+TEST_F(SubRuleCompare, EntityProperties) {
     // Exam lines start at x = 100 * case (see the generator).
     const struct {
         int examCase;
         double layer, colour, lineweight, linetype;
     } cases[] = {
-        {1, 2.5, 2.5, 2.5, 2.5},  // all equal
-        {2, 0.0, 2.5, 2.5, 2.5},  // layer name differs in letter case only
-        {3, 2.5, 0.0, 2.5, 2.5},  // colour
-        {4, 2.5, 2.5, 2.5, 0.0},  // linetype
-        {5, 2.5, 2.5, 0.0, 2.5},  // lineweight
-        {6, 2.5, 2.5, 2.5, 0.0},  // linetype by layer is not resolved
+        {1, 2.5, 2.5, 2.5, 2.5}, // all equal
+        {2, 0.0, 2.5, 2.5, 2.5}, // layer name differs in letter case only
+        {3, 2.5, 0.0, 2.5, 2.5}, // colour
+        {4, 2.5, 2.5, 2.5, 0.0}, // linetype
+        {5, 2.5, 2.5, 0.0, 2.5}, // lineweight
+        {6, 2.5, 2.5, 2.5, 0.0}, // linetype by layer is not resolved
     };
     const DnDbObjectId sampleLine = sample.lineStartingAt(0.0);
     auto layer = detailFrom(17, sampleLine);
@@ -94,30 +90,29 @@ TEST_F(SubRuleCompare, EntityProperties)
     EXPECT_DOUBLE_EQ(scoreAgainst(&fresh, exam.lineStartingAt(100.0)), 0.0);
 }
 
-TEST_F(SubRuleCompare, Geometry)
-{
+TEST_F(SubRuleCompare, Geometry) {
     const struct {
         int32_t type;
         const char* sampleLayer;
         const char* examLayer;
         double expected;
     } cases[] = {
-        {45, "geom", "line_moved", 2.5},     // same length elsewhere
-        {45, "geom", "line_reversed", 2.5},  // drawn the other way
+        {45, "geom", "line_moved", 2.5},    // same length elsewhere
+        {45, "geom", "line_reversed", 2.5}, // drawn the other way
         {45, "geom", "line_longer", 0.0},
-        {45, "zero", "line_1e-5", 0.0},      // exactly 1e-5 apart: bound excluded (unmoved exam)
-        {45, "geom", "circle_same", 0.0},    // not a line
+        {45, "zero", "line_1e-5", 0.0},   // exactly 1e-5 apart: bound excluded (unmoved exam)
+        {45, "geom", "circle_same", 0.0}, // not a line
         {51, "geom", "circle_same", 2.5},
-        {51, "geom", "circle_near", 2.5},    // within 1e-5
+        {51, "geom", "circle_near", 2.5}, // within 1e-5
         {51, "geom", "circle_far", 0.0},
-        {51, "zero", "circle_1e-5", 2.5},    // exactly 1e-5 apart: bound included (unmoved exam)
-        {51, "geom", "arc_same", 0.0},       // an arc is no circle
+        {51, "zero", "circle_1e-5", 2.5}, // exactly 1e-5 apart: bound included (unmoved exam)
+        {51, "geom", "arc_same", 0.0},    // an arc is no circle
         {52, "geom", "arc_same", 2.5},
         {52, "geom", "arc_radius_near", 2.5},
         {52, "geom", "arc_radius_far", 0.0},
         {52, "geom", "circle_same", 0.0},
         {53, "geom", "arc_same", 2.5},
-        {53, "geom", "arc_radius_far", 2.5},  // angles only
+        {53, "geom", "arc_radius_far", 2.5}, // angles only
         {53, "geom", "arc_swapped", 0.0},
         {53, "geom", "arc_full_turn", 0.0},
     };
@@ -129,7 +124,8 @@ TEST_F(SubRuleCompare, Geometry)
             ASSERT_EQ(dnOpenObject(entity, id, DnDb::kForRead), Dn::eOk);
             const bool onLayer = entity->layer() == c.sampleLayer;
             const std::unique_ptr<VkScoreCmpSubRule> probe(
-                onLayer ? Context()->subRuleCreators()->findCreator(c.type)->create(entity) : nullptr);
+                onLayer ? Context()->subRuleCreators()->findCreator(c.type)->create(entity)
+                        : nullptr);
             const bool accepted = probe != nullptr;
             entity->close();
             if (accepted) {
@@ -143,24 +139,24 @@ TEST_F(SubRuleCompare, Geometry)
         // Moving the exam to its origin rounds a length that is exactly 1e-5, so the
         // bound cases are measured where the drawing lies.
         const bool atBound = std::string(c.examLayer).find("1e-5") != std::string::npos;
-        EXPECT_DOUBLE_EQ(scoreAgainst(detail.get(), examId, !atBound), c.expected) << c.type << " vs " << c.examLayer;
+        EXPECT_DOUBLE_EQ(scoreAgainst(detail.get(), examId, !atBound), c.expected)
+            << c.type << " vs " << c.examLayer;
     }
 }
 
-TEST_F(SubRuleCompare, MissingExamObjectOrDrawing)
-{
+TEST_F(SubRuleCompare, MissingExamObjectOrDrawing) {
     auto line = detailFrom(45, sample.byLayer("geom"));
     EXPECT_DOUBLE_EQ(line->compareSum(nullptr, UnusedDrawing()), 0.0);
     DnDbObject* exam = nullptr;
     ASSERT_EQ(dnOpenObject(exam, this->exam.byLayer("line_moved"), DnDb::kForRead), Dn::eOk);
-    EXPECT_DOUBLE_EQ(line->compareSum(exam, nullptr), 0.0);  // the line detail needs the exam drawing
+    EXPECT_DOUBLE_EQ(line->compareSum(exam, nullptr),
+                     0.0); // the line detail needs the exam drawing
     exam->close();
     auto layer = detailFrom(17, sample.lineStartingAt(0.0));
     EXPECT_DOUBLE_EQ(layer->compareSum(nullptr, UnusedDrawing()), 0.0);
 }
 
-TEST_F(SubRuleCompare, LinePointsAreStoredInTheSampleFrame)
-{
+TEST_F(SubRuleCompare, LinePointsAreStoredInTheSampleFrame) {
     EnableKinds({45});
     VkScoreSampleRule rules;
     rules.configRule().setBasePoint(DnGePoint3d(2, 1, 0));

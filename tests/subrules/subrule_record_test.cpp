@@ -14,17 +14,16 @@ namespace {
 
 class SubRuleRecord : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(Context(), nullptr);
         ASSERT_TRUE(sample.isOpen());
     }
 
-    std::unique_ptr<VkScoreCmpSubRule> detailFrom(int32_t type, DnDbObjectId id)
-    {
+    std::unique_ptr<VkScoreCmpSubRule> detailFrom(int32_t type, DnDbObjectId id) {
         DnDbObject* object = nullptr;
         EXPECT_EQ(dnOpenObject(object, id, DnDb::kForRead), Dn::eOk);
-        std::unique_ptr<VkScoreCmpSubRule> detail(Context()->subRuleCreators()->findCreator(type)->create(object));
+        std::unique_ptr<VkScoreCmpSubRule> detail(
+            Context()->subRuleCreators()->findCreator(type)->create(object));
         DnDbExtents box;
         if (detail)
             detail->initFromEntity(object, box);
@@ -33,8 +32,7 @@ protected:
         return detail;
     }
 
-    DnDbObjectId ofKind(const char* layer, const DnRxClass* kind)
-    {
+    DnDbObjectId ofKind(const char* layer, const DnRxClass* kind) {
         for (const DnDbObjectId& id : sample.modelSpace()) {
             DnDbEntity* entity = nullptr;
             if (dnOpenObject(entity, id, DnDb::kForRead) != Dn::eOk)
@@ -50,25 +48,29 @@ protected:
     Drawing sample{DataFile("subrule_sample.dxf")};
 };
 
-std::vector<uint8_t> Record(VkScoreCmpSubRule* detail, int32_t version)
-{
+std::vector<uint8_t> Record(VkScoreCmpSubRule* detail, int32_t version) {
     VkScoreRuleFiler writer(false);
     writer.setVersion(version);
     EXPECT_TRUE(detail->write(&writer));
     return Written(writer);
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(SubRuleRecord, BytesOfEachMember)
-{
+TEST_F(SubRuleRecord, BytesOfEachMember) {
     const DnDbObjectId line = sample.lineStartingAt(0.0);
     const DnDbObjectId geomLine = ofKind("geom", DnDbLine::desc());
     const DnDbObjectId circle = ofKind("geom", DnDbCircle::desc());
     const DnDbObjectId arc = ofKind("geom", DnDbArc::desc());
     auto head = [](const char* tag, int32_t dxf, int32_t type) {
         Bytes b;
-        b.base(tag, 1.0, false).ruleType(4).integer(dxf).dbl(0.0).point(0, 0, 0).point(0, 0, 0).ruleType(type);
+        b.base(tag, 1.0, false)
+            .ruleType(4)
+            .integer(dxf)
+            .dbl(0.0)
+            .point(0, 0, 0)
+            .point(0, 0, 0)
+            .ruleType(type);
         return b;
     };
     DnDbArc* arcEntity = nullptr;
@@ -95,22 +97,28 @@ TEST_F(SubRuleRecord, BytesOfEachMember)
         auto detail = detailFrom(c.type, c.from);
         ASSERT_TRUE(detail) << c.type;
         for (int32_t version : {1, 2, 3})
-            EXPECT_EQ(Record(detail.get(), version), c.expected.bytes()) << c.type << " v" << version;
+            EXPECT_EQ(Record(detail.get(), version), c.expected.bytes())
+                << c.type << " v" << version;
 
         VkScoreRuleFiler reader(true);
         ASSERT_TRUE(LoadBytes(reader, c.expected.bytes(), 3));
-        std::unique_ptr<VkScoreCmpSubRule> loaded(Context()->subRuleCreators()->findCreator(c.type)->createEmpty());
+        std::unique_ptr<VkScoreCmpSubRule> loaded(
+            Context()->subRuleCreators()->findCreator(c.type)->createEmpty());
         ASSERT_TRUE(loaded->read(&reader)) << c.type;
         EXPECT_EQ(loaded->compareFns().size(), 1u) << c.type;
         EXPECT_EQ(Record(loaded.get(), 3), c.expected.bytes()) << c.type;
     }
 }
 
-TEST_F(SubRuleRecord, RefusedRecords)
-{
+TEST_F(SubRuleRecord, RefusedRecords) {
     auto bytesOf = [](int32_t repeatedType) {
         Bytes b;
-        b.base("对象线宽", 1.0, false).ruleType(4).integer(370).dbl(0.0).point(0, 0, 0).point(0, 0, 0);
+        b.base("对象线宽", 1.0, false)
+            .ruleType(4)
+            .integer(370)
+            .dbl(0.0)
+            .point(0, 0, 0)
+            .point(0, 0, 0);
         b.ruleType(repeatedType).integer(25);
         return b.bytes();
     };
@@ -138,8 +146,7 @@ TEST_F(SubRuleRecord, RefusedRecords)
     EXPECT_FALSE(detail.write(nullptr));
 }
 
-TEST_F(SubRuleRecord, CopyAppendsTheOthersCompareFunctions)
-{
+TEST_F(SubRuleRecord, CopyAppendsTheOthersCompareFunctions) {
     auto original = detailFrom(17, sample.lineStartingAt(0.0));
     original->setDefaultScore(3.0);
     std::unique_ptr<VkScoreCmpSubRule> copy(LayerNameSubRule::create(nullptr));
@@ -148,8 +155,7 @@ TEST_F(SubRuleRecord, CopyAppendsTheOthersCompareFunctions)
     EXPECT_EQ(Record(copy.get(), 3), Record(original.get(), 3));
 }
 
-TEST_F(SubRuleRecord, CreatorsAcceptTheirKindsOnly)
-{
+TEST_F(SubRuleRecord, CreatorsAcceptTheirKindsOnly) {
     const DnDbObjectId line = sample.lineStartingAt(0.0);
     const DnDbObjectId circle = ofKind("geom", DnDbCircle::desc());
     const DnDbObjectId arc = ofKind("geom", DnDbArc::desc());
@@ -157,8 +163,9 @@ TEST_F(SubRuleRecord, CreatorsAcceptTheirKindsOnly)
         int32_t type;
         bool line, circle, arc, layerRecord;
     } cases[] = {
-        {17, true, true, true, false}, {18, true, true, true, false}, {43, true, true, true, false},
-        {44, true, true, true, false}, {45, true, false, false, false}, {51, false, true, false, false},
+        {17, true, true, true, false},   {18, true, true, true, false},
+        {43, true, true, true, false},   {44, true, true, true, false},
+        {45, true, false, false, false}, {51, false, true, false, false},
         {52, false, false, true, false}, {53, false, false, true, false},
     };
     DnDbLayerTable* layers = nullptr;
@@ -172,11 +179,13 @@ TEST_F(SubRuleRecord, CreatorsAcceptTheirKindsOnly)
         for (const auto& [id, accepted] : offers) {
             DnDbObject* object = nullptr;
             ASSERT_EQ(dnOpenObject(object, id, DnDb::kForRead), Dn::eOk);
-            std::unique_ptr<VkScoreCmpSubRule> detail(Context()->subRuleCreators()->findCreator(c.type)->create(object));
+            std::unique_ptr<VkScoreCmpSubRule> detail(
+                Context()->subRuleCreators()->findCreator(c.type)->create(object));
             object->close();
             EXPECT_EQ(detail != nullptr, accepted) << c.type;
         }
-        std::unique_ptr<VkScoreCmpSubRule> empty(Context()->subRuleCreators()->findCreator(c.type)->createEmpty());
+        std::unique_ptr<VkScoreCmpSubRule> empty(
+            Context()->subRuleCreators()->findCreator(c.type)->createEmpty());
         EXPECT_TRUE(empty) << c.type;
     }
 }
