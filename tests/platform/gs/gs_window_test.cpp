@@ -1,0 +1,249 @@
+// The host's drawing window driven by synthetic mouse and key events: picks and windows
+// answer the editor's prompts, the wheel zooms about the cursor, the middle button pans,
+// zooms of the host fit the view, tabs follow documents, the command line keeps history.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "platform/drafteon/DrawingWindow.h"
+#include "platform/drafteon/MainFrame.h"
+#include "platform/gs/DnGs.h"
+#include "platform/host/DnApDocManager.h"
+#include "platform/host/DnHost.h"
+#include "platform/host/dned.h"
+
+namespace {
+
+const std::string kData = GS_TEST_DATA;
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "gs_window_tests";
+        static char* argv[] = {arg0, nullptr};
+        // Kept to the end of the process: destroying it among the exit handlers crashes.
+        if (!QApplication::instance()) static QApplication* app = new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(mDir.isValid());
+        qputenv("DRAFTEON_REGISTRY_DIR", mDir.filePath("registry").toUtf8());
+        DnHostOptions o;
+        o.headless = true;
+        ASSERT_TRUE(DnHost::init(o));
+        frame = std::make_unique<MainFrame>(false);
+        DnHost::setMainFrame(frame.get());
+        window = std::make_unique<DrawingWindow>(frame.get());
+        DnHost::setInteraction(frame->interaction());
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/picks.dxf\n")) << DnHost::transcript();
+        QCoreApplication::processEvents();
+        window->view()->zoomExtents();
+    }
+    void TearDown() override {
+        DnHost::setInteraction(nullptr);
+        window.reset();
+        DnHost::setMainFrame(nullptr);
+        frame.reset();
+        DnHost::shutdown();
+    }
+    QPointF at(double x, double y) { return window->view()->pixelOf(DnGePoint3d(x, y, 0)); }
+    void mouse(QEvent::Type type, QPointF p, Qt::MouseButton b) {
+        QPointF global = window->view()->mapToGlobal(p);
+        QMouseEvent e(type, p, global, b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->view(), &e);
+    }
+    void click(double x, double y) {
+        mouse(QEvent::MouseButtonPress, at(x, y), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at(x, y), Qt::LeftButton);
+    }
+    void key(QWidget* w, int k, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &press);
+    }
+    // Runs the steps one by one from the event loops of the prompts that wait for them: each
+    // step queues the next, so a step that answers a prompt leaves the next to the next prompt.
+    void script(std::vector<std::function<void()>> steps) {
+        mSteps = std::move(steps);
+        mStep = 0;
+        QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
+    }
+    void nextStep() {
+        if (mStep >= mSteps.size()) return;
+        mSteps[mStep++]();
+        QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
+    }
+    std::vector<std::function<void()>> mSteps;
+    size_t mStep = 0;
+    std::string handlesOf(const dn_name ss) {
+        int32_t n = 0;
+        std::set<std::string> hs;
+        dnedSSLength(ss, &n);
+        for (int32_t i = 0; i < n; ++i) {
+            dn_name e;
+            DnDbObjectId id;
+            if (dnedSSName(ss, i, e) == kDnRtNorm && dnedGetObjectId(id, e) == kDnRtNorm)
+                hs.insert(id.handle().toText());
+        }
+        std::string out;
+        for (const std::string& h : hs) out += h + " ";
+        return out;
+    }
+
+    QTemporaryDir mDir;
+    std::unique_ptr<MainFrame> frame;
+    std::unique_ptr<DrawingWindow> window;
+};
+
+// picks.dxf: 2F line (0,0)-(10,0), 30 line (0,20)-(10,30), 31 circle (30,10) r 5, 32 text at (25,25).
+
+TEST_F(WindowTest, PickAnswersAnObjectPrompt) {
+    script({[&] { click(20, 40); },  // nothing there: the prompt keeps waiting
+            [&] { click(5, 0); }});
+    dn_name ent;
+    double pt[3];
+    ASSERT_EQ(dnedEntSel("Select object: ", ent, pt), kDnRtNorm);
+    DnDbObjectId id;
+    ASSERT_EQ(dnedGetObjectId(id, ent), kDnRtNorm);
+    EXPECT_EQ(id.handle().toText(), "2F");
+    EXPECT_NE(DnHost::transcript().find("Select object: 2F"), std::string::npos);
+}
+
+TEST_F(WindowTest, ClicksWindowsAndCrossingsAnswerASelection) {
+    QLineEdit* input = frame->commandInput();
+    script({[&] { click(35, 10); },                   // the circle
+            [&] { click(-2, -2); }, [&] { click(12, 32); },  // window left to right: both lines
+            [&] { click(32, 29); }, [&] { click(24, 26); },  // crossing right to left: the text
+            [&] { key(input, Qt::Key_Return); }});
+    dn_name ss;
+    ASSERT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtNorm);
+    EXPECT_EQ(handlesOf(ss), "2F 30 31 32 ") << DnHost::transcript();
+    dnedSSFree(ss);
+    // A window that only crosses the text takes nothing.
+    script({[&] { click(24, 26); }, [&] { click(32, 29); }, [&] { key(input, Qt::Key_Return); }});
+    ASSERT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtNorm);
+    EXPECT_EQ(handlesOf(ss), "");
+}
+
+TEST_F(WindowTest, PointPromptsTakeTheClickedPoint) {
+    script({[&] { click(12.5, 7.5); }});
+    double p[3];
+    ASSERT_EQ(dnedGetPoint(nullptr, "Specify point: ", p), kDnRtNorm);
+    EXPECT_NEAR(p[0], 12.5, 0.2);
+    EXPECT_NEAR(p[1], 7.5, 0.2);
+}
+
+TEST_F(WindowTest, WheelZoomsAboutTheCursorAndMiddleButtonPans) {
+    DrawingView* v = window->view();
+    QPointF cursor = at(30, 10);
+    double before = v->view()->unitsPerPixel();
+    QWheelEvent wheel(cursor, v->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(v, &wheel);
+    EXPECT_LT(v->view()->unitsPerPixel(), before);
+    QPointF still = at(30, 10);
+    EXPECT_NEAR(still.x(), cursor.x(), 1.0);
+    EXPECT_NEAR(still.y(), cursor.y(), 1.0);
+    // Dragging with the middle button by (40, -25) pixels moves the drawing with it.
+    QPointF from(100, 100), to(140, 75);
+    mouse(QEvent::MouseButtonPress, from, Qt::MiddleButton);
+    QMouseEvent move(QEvent::MouseMove, to, v->mapToGlobal(to), Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v, &move);
+    mouse(QEvent::MouseButtonRelease, to, Qt::MiddleButton);
+    QPointF moved = at(30, 10);
+    EXPECT_NEAR(moved.x(), cursor.x() + 40, 1.0);
+    EXPECT_NEAR(moved.y(), cursor.y() - 25, 1.0);
+}
+
+TEST_F(WindowTest, HostZoomWindowFitsTheView) {
+    ASSERT_TRUE(DnHost::runCommandLine("ZOOM Window 0,0 10,10\n")) << DnHost::transcript();
+    QCoreApplication::processEvents();
+    DrawingView* v = window->view();
+    // The 10 x 10 window fills the smaller side of the view.
+    QPointF a = at(0, 0), b = at(10, 10);
+    double side = std::min(v->width(), v->height());
+    EXPECT_NEAR(std::max(std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y())), side / 1.02, 2.0);
+    EXPECT_NEAR((a.x() + b.x()) / 2, v->width() / 2.0, 1.0);
+}
+
+TEST_F(WindowTest, TabsFollowDocumentsAndSwitchThem) {
+    ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/colours.dxf\n")) << DnHost::transcript();
+    QCoreApplication::processEvents();
+    QTabBar* tabs = window->tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "colours.dxf");
+    int picks = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "picks.dxf") picks = i;
+    ASSERT_GE(picks, 0);
+    tabs->setCurrentIndex(picks);
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::string(dnDocManagerPtr()->curDocument()->fileName()).find("picks.dxf"), std::string::npos);
+    ASSERT_TRUE(DnHost::runCommandLine("CLOSE\n")) << DnHost::transcript();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), "colours.dxf");
+}
+
+TEST_F(WindowTest, CommandLineKeepsHistory) {
+    QLineEdit* input = frame->commandInput();
+    for (const char* line : {"LIST", "ZOOM Extents"}) {
+        input->setText(line);
+        key(input, Qt::Key_Return);
+        DnHost::runPending();
+    }
+    key(input, Qt::Key_Up);
+    EXPECT_EQ(input->text(), "ZOOM Extents");
+    key(input, Qt::Key_Up);
+    EXPECT_EQ(input->text(), "LIST");
+    key(input, Qt::Key_Down);
+    key(input, Qt::Key_Down);
+    EXPECT_EQ(input->text(), "");
+}
+
+TEST(HostMenuFile, ParsesMenusAndRefusesWhatIsNotOne) {
+    const struct {
+        const char* text;
+        bool ok;
+        size_t menus, items;
+    } cases[] = {
+        {"# plug-in\n[评分]\n打开样卷=^C^COpenSample\n-\n显示=ShowScore\n[Help]\nGuide=UserGuide\n", true, 2, 4},
+        {"\xEF\xBB\xBF[A]\nX=CMD\n", true, 1, 1},
+        {"", true, 0, 0},
+        {"X=CMD\n", false, 0, 0},      // an item before any menu
+        {"[A]\nno command\n", false, 0, 0},
+        {"[A]\nX=^C^C\n", false, 0, 0},
+        {"[A\n", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<DnHostMenu> menus;
+        QString error;
+        EXPECT_EQ(dnHostParseMenu(QByteArray(c.text), &menus, &error), c.ok) << c.text;
+        EXPECT_EQ(menus.size(), c.menus) << c.text;
+        size_t items = 0;
+        for (auto& m : menus) items += m.items.size();
+        EXPECT_EQ(items, c.items) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    std::vector<DnHostMenu> menus;
+    ASSERT_TRUE(dnHostParseMenu("[评分]\n打开样卷=^C^COpenSample\n", &menus, nullptr));
+    EXPECT_EQ(menus[0].title, QString("评分"));
+    EXPECT_EQ(menus[0].items[0].second, "OpenSample");
+}
+
+} // namespace
