@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "platform/host/DnEdInteraction.h"
 #include "platform/host/DnHost.h"
@@ -23,9 +24,14 @@ public:
         QEventLoop loop;
         mLoop = &loop;
         mAnswer.reset();
-        loop.exec();
+        mPicked.reset();
+        // The drawing window may answer at once (the second corner of a window it took).
+        if (mFrame->mPromptListener) mFrame->mPromptListener(&prompt);
+        if (!mPicked) loop.exec();
         mLoop = nullptr;
+        if (mFrame->mPromptListener) mFrame->mPromptListener(nullptr);
         mFrame->mPrompt->setText("Command:");
+        if (mPicked) return *mPicked;
         if (!mAnswer) {
             in.kind = DnEdInput::kCancel;
             return in;
@@ -33,6 +39,12 @@ public:
         in.kind = DnEdInput::kTextInput;
         in.text = mAnswer->toStdString();
         return in;
+    }
+    bool answer(const DnEdInput& in) {
+        if (!mLoop || mPicked) return false;
+        mPicked = in;
+        mLoop->quit();
+        return true;
     }
     void print(const std::string& utf8) override { mFrame->appendOutput(QString::fromStdString(utf8)); }
 
@@ -52,6 +64,7 @@ private:
     MainFrame* mFrame;
     QEventLoop* mLoop = nullptr;
     std::unique_ptr<QString> mAnswer;
+    std::optional<DnEdInput> mPicked;
 };
 
 namespace {
@@ -99,6 +112,19 @@ MainFrame::MainFrame(bool headless) : mCommandLine(std::make_unique<CommandLine>
 MainFrame::~MainFrame() = default;
 
 DnEdInteraction* MainFrame::interaction() { return mHeadless ? nullptr : mCommandLine.get(); }
+
+void MainFrame::setPromptListener(std::function<void(const DnEdPrompt*)> listener) {
+    mPromptListener = std::move(listener);
+}
+
+bool MainFrame::answerPrompt(const DnEdInput& input) { return mCommandLine->answer(input); }
+
+void MainFrame::setDrawingArea(QWidget* area) {
+    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    layout->insertWidget(0, area, 4);
+    layout->setStretchFactor(mOutput, 0);
+    mOutput->setFixedHeight(110);
+}
 
 void MainFrame::appendOutput(const QString& text) {
     mOutput->moveCursor(QTextCursor::End);

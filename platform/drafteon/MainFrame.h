@@ -4,9 +4,12 @@
 // into it later; headless, the frame exists but is never shown.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class DnEdInteraction;
+struct DnEdInput;
+struct DnEdPrompt;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
@@ -18,6 +21,12 @@ public:
     // Prompts inside commands read the command line (null when headless).
     DnEdInteraction* interaction();
     void appendOutput(const QString& text);
+    // The drawing window: told when a prompt waits (null when it ended), answers it with
+    // picks (false when no prompt waits), and sits above the command line.
+    void setPromptListener(std::function<void(const DnEdPrompt*)> listener);
+    bool answerPrompt(const DnEdInput& input);
+    void setDrawingArea(QWidget* area);
+    QLineEdit* commandInput() const { return mInput; }
 
 private:
     class CommandLine;
@@ -26,4 +35,5 @@ private:
     QLineEdit* mInput = nullptr;
     QLabel* mPrompt = nullptr;
     bool mHeadless;
+    std::function<void(const DnEdPrompt*)> mPromptListener;
 };

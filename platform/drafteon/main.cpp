@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drafteon/DrawingWindow.h"
 #include "platform/drafteon/MainFrame.h"
 #include "platform/host/DnHost.h"
 
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
 
     MainFrame frame(args.headless);
     DnHost::setMainFrame(&frame);
+    DrawingWindow window(&frame);
     if (!args.headless) {
         frame.show();
         DnHost::setInteraction(frame.interaction());
