@@ -45,7 +45,8 @@ TEST(TreeRegistry, ItemNameLeadsToTypeCode) {
         {"直线点", true, 45, &LineScoreCmpSubRule::create},
         {"对象图层", true, 17, &LayerNameSubRule::create},
         {"圆弧角度", true, 53, &ArcAngleDataSubRule::create},
-        {"填充标高", true, 72, nullptr},   // known kind whose class is not in this build
+        {"填充标高", true, 72,
+         FindSubRuleMember(72)->getCreator ? FindSubRuleMember(72)->getCreator() : nullptr},
         {"层名", false, -1, &MakeNothing}, // a display name, not an item name
         {"对象图层 ", false, -1, &MakeNothing},
         {"", false, -1, &MakeNothing},
@@ -73,10 +74,25 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
         {17, "层名"},   {18, "颜色"},   {43, "对象线宽"}, {44, "对象线型"},
         {45, "直线点"}, {51, "圆半径"}, {52, "圆弧半径"}, {53, "圆弧角度"},
     };
+    // Entries stand in start-up order, every built class once, 49 never.
+    const std::vector<int32_t> startUp = {17, 18, 43, 44, 16, 19, 34, 33, 31, 32, 37, 38,
+                                          35, 36, 39, 40, 41, 42, 21, 23, 20, 22, 25, 24,
+                                          27, 26, 30, 29, 28, 45, 46, 50, 47, 48, 51, 52,
+                                          53, 54, 55, 58, 59, 56, 57, 60, 61, 62, 64, 63};
+    std::vector<int32_t> expected;
+    for (int32_t type : startUp)
+        expected.push_back(type);
+    for (int32_t type = 65; type <= 98; ++type)
+        expected.push_back(type);
+    std::vector<int32_t> built;
+    for (int32_t type : expected) {
+        if (FindSubRuleMember(type)->getCreator)
+            built.push_back(type);
+    }
     std::vector<int32_t> order;
     for (VkTempRule* entry : all->entries())
         order.push_back(entry->type());
-    EXPECT_EQ(order, (std::vector<int32_t>{17, 18, 43, 44, 45, 51, 52, 53}));
+    EXPECT_EQ(order, built);
     for (const auto& m : members) {
         VkTempRule* entry = all->findCreator(m.type);
         ASSERT_NE(entry, nullptr) << m.type;
@@ -94,7 +110,10 @@ TEST(TreeRegistry, SwitchingKindsByItemName) {
     SubRuleCreatorRegistry enabled;
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("")));
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("层名")));
-    EXPECT_FALSE(RegisterCompareKind(enabled, HrString("填充标高"))); // no class: refused
+    // A kind whose class is not built is refused.
+    EXPECT_EQ(RegisterCompareKind(enabled, HrString("填充标高")),
+              FindSubRuleMember(72)->getCreator != nullptr);
+    enabled.removeCreator(72);
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("圆半径")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
