@@ -7,6 +7,7 @@
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
 #include "platform/host/DnApDocManager.h"
+#include "rules/DbHelp.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 
@@ -512,8 +513,19 @@ bool VkScoreSampleRule::bindToDatabase(DbHelp* drawing) {
 }
 
 void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
-    // Needs the sample drawing read into a side database by the drawing access.
-    (void)itemName;
+    if (currentRuleFileName().isEmpty()) return;
+    DbSampleHelp drawing;
+    if (!drawing.readDrawing(mTag)) return;
+    bool changed = false;
+    if (VkScoreRule* item = findScoreRule(itemName)) {
+        changed = item->refreshObjects(&drawing);
+    } else if (IsSameString(itemName, HrString("*"))) {
+        for (VkScoreRule* each : mItems)
+            if (each && each->refreshObjects(&drawing)) changed = true;
+    }
+    bindToDatabase(&drawing);
+    // A repair that found nothing to change leaves the file unmarked.
+    if (changed) markCurrentRuleFileModified();
 }
 
 float VkScoreSampleRule::achievedTotal() const {

@@ -137,3 +137,15 @@ TEST_F(SampleItems, RelationsBetweenItems) {
     other->clearScoreRules();
     EXPECT_TRUE(relations(*other).empty());
 }
+
+// A repair against an unchanged sample drawing finds nothing to change and
+// leaves the rule file unmarked.
+TEST_F(SampleItems, RefreshAgainstAnUnchangedDrawing) {
+    ASSERT_TRUE(sample->createRuleFile(HrString("A1.dxf.000"), HrString(), makeTime(2014, 3, 7)));
+    ASSERT_TRUE(sample->appendEntityRuleFromIds(ms.others, HrString("轮廓"), 40));
+    ASSERT_TRUE(sample->saveRuleFile(HrString("A1.dxf.000"), false));
+    const std::vector<uint64_t> before = handlesOf(sample->scoreRules()[0]);
+    sample->refreshScoreRule(HrString("*"));
+    EXPECT_FALSE(sample->isRuleFileModified(HrString("A1.dxf.000")));
+    EXPECT_EQ(handlesOf(sample->scoreRules()[0]), before);
+}
