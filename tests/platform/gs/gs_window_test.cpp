@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/db/DnDbDatabase.h"
 #include "platform/drafteon/DrawingWindow.h"
 #include "platform/drafteon/MainFrame.h"
 #include "platform/gs/DnGs.h"
@@ -177,6 +178,38 @@ TEST_F(WindowTest, HostZoomWindowFitsTheView) {
     double side = std::min(v->width(), v->height());
     EXPECT_NEAR(std::max(std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y())), side / 1.02, 2.0);
     EXPECT_NEAR((a.x() + b.x()) / 2, v->width() / 2.0, 1.0);
+}
+
+TEST_F(WindowTest, TemporaryVectorsAndHighlightShow) {
+    DrawingView* v = window->view();
+    auto redAlong = [&](double y) {
+        QImage img = v->grab().toImage();
+        int red = 0, samples = 0;
+        // A one-pixel line lies on the row of its point or the next one.
+        for (double x = 1; x < 9; x += 0.05, ++samples) {
+            QPointF p = at(x, y);
+            bool hit = false;
+            for (int dy : {-1, 0, 1}) hit = hit || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
+            red += hit;
+        }
+        return double(red) / samples;
+    };
+    // Line A (red) is drawn solid; highlighted it is dashed.
+    EXPECT_GT(redAlong(0), 0.95);
+    DnDbObjectId a;
+    DnDbDatabase* db = dnDocManagerPtr()->curDocument()->database();
+    ASSERT_EQ(db->getObjectId(a, false, DnDbHandle(0x2F)), Dn::eOk);
+    ASSERT_EQ(dnedHighlight(a, true), kDnRtNorm);
+    double dashed = redAlong(0);
+    EXPECT_GT(dashed, 0.2);
+    EXPECT_LT(dashed, 0.9);
+    // A temporary vector in colour 1 across empty space, gone after a redraw.
+    EXPECT_LT(redAlong(15), 0.05);
+    double from[3] = {0, 15, 0}, to[3] = {10, 15, 0};
+    ASSERT_EQ(dnedGrDraw(from, to, 1, 0), kDnRtNorm);
+    EXPECT_GT(redAlong(15), 0.95);
+    ASSERT_EQ(dnedRedraw(nullptr, 0), kDnRtNorm);
+    EXPECT_LT(redAlong(15), 0.05);
 }
 
 TEST_F(WindowTest, TabsFollowDocumentsAndSwitchThem) {
