@@ -25,6 +25,8 @@
 #include "platform/gs/DnGs.h"
 #include "platform/gs/DnGsRender.h"
 #include "platform/host/DnApDocManager.h"
+#include "platform/host/DnEditor.h"
+#include "platform/host/DnRxServices.h"
 #include "platform/host/DnHost.h"
 #include "platform/win/windows.h"
 
@@ -43,6 +45,11 @@ std::vector<DnApDocument*> openDocuments() {
     for (; it && !it->done(); it->step()) docs.push_back(it->document());
     delete it;
     return docs;
+}
+
+DnEditor* editor() {
+    DnRxServiceRegistry* r = dnrxSysRegistry();
+    return r ? static_cast<DnEditor*>(r->at(DNED_EDITOR_OBJ)) : nullptr;
 }
 
 DnDbDatabase* currentDatabase() {
@@ -201,7 +208,7 @@ void DrawingView::zoomExtents() {
                    std::max(hi.y - lo.y, 1e-6) * 1.05);
 }
 
-void DrawingView::sync() {
+void DrawingView::sync(bool redraw) {
     if (!mView) return;
     DnDbDatabase* db = currentDatabase();
     const DnHostDisplayState& d = DnHost::display();
@@ -234,7 +241,7 @@ void DrawingView::sync() {
                        (d.viewMax.y - d.viewMin.y) * 1.02);
     }
     mView->setHighlighted(d.highlighted);
-    mView->invalidate();
+    if (redraw) mView->invalidate();
     mView->update();
 }
 
@@ -253,10 +260,7 @@ void DrawingView::forgetDatabase(DnDbDatabase* db) {
 void DrawingView::setPrompt(const DnEdPrompt* prompt) {
     if (!prompt) {
         mPrompt.reset();
-        if (mView) {
-            mView->invalidate();
-            mView->update();
-        }
+        if (mView) mView->update();
         return;
     }
     mPrompt = *prompt;
@@ -352,7 +356,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* e) {
         mView->dolly(DnGeVector3d(-d.x() * upp, d.y() * upp, 0));
         mView->update();
     } else if (mPrompt && mView) {
-        mView->invalidate();
+        // Rubber bands follow the cursor; the drawing itself is not drawn again.
         mView->update();
     }
     if (cursorMoved) cursorMoved(worldAt(mCursor));
@@ -363,6 +367,18 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 // --- the window ------------------------------------------------------------------------------------
+
+// Commands may change the drawing: it is drawn again when one ends.
+class DrawingWindow::EditReactor : public DnEditorReactor {
+public:
+    explicit EditReactor(DrawingWindow* w) : mWindow(w) {}
+    void commandEnded(const char*) override { mWindow->mView->sync(true); }
+    void commandCancelled(const char*) override { mWindow->mView->sync(true); }
+    void commandFailed(const char*) override { mWindow->mView->sync(true); }
+
+private:
+    DrawingWindow* mWindow;
+};
 
 class DrawingWindow::DocReactor : public DnApDocManagerReactor {
 public:
@@ -426,6 +442,8 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
 
     mReactor = std::make_unique<DocReactor>(this);
     if (DnApDocManager* dm = dnDocManagerPtr()) dm->addReactor(mReactor.get());
+    mEditReactor = std::make_unique<EditReactor>(this);
+    if (DnEditor* ed = editor()) ed->addReactor(mEditReactor.get());
 
     // The plug-in's menus, from the menu file its launcher installed in the profile.
     if (DnHost::isRunning()) {
@@ -452,6 +470,7 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
 
 DrawingWindow::~DrawingWindow() {
     if (DnApDocManager* dm = dnDocManagerPtr()) dm->removeReactor(mReactor.get());
+    if (DnEditor* ed = editor()) ed->removeReactor(mEditReactor.get());
     if (DnHost::isRunning()) {
         DnHost::setDisplayListener(nullptr);
         DnHost::setDrawingView(nullptr);

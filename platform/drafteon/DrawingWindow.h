@@ -52,8 +52,8 @@ public:
     ~DrawingView() override;
 
     // Shows the current document (its own camera kept per document) and the host's display
-    // state: highlight, temporary vectors, zooms.
-    void sync();
+    // state: highlight, temporary vectors, zooms; redraw draws the entities again (they changed).
+    void sync(bool redraw = false);
     DnGsView* view() const { return mView; }
     // World point under a widget pixel, and back.
     DnGePoint3d worldAt(QPointF pixel) const;
@@ -117,12 +117,14 @@ protected:
 
 private:
     class DocReactor;
+    class EditReactor;
     MainFrame* mFrame;
     DrawingView* mView = nullptr;
     QTabBar* mTabs = nullptr;
     QLabel* mStatus = nullptr;
     std::vector<QMenu*> mPluginMenus;
     std::unique_ptr<DocReactor> mReactor;
+    std::unique_ptr<EditReactor> mEditReactor;
     std::vector<QString> mHistory;
     int mHistoryPos = 0;
     bool mRefreshing = false;

@@ -3,6 +3,7 @@
 #include "platform/gs/DnGs.h"
 
 #include <QEvent>
+#include "platform/ge/DnGeTol.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -151,7 +152,7 @@ bool DnGsView::add(DnGiDrawable* drawable, DnGsModel* model) {
 bool DnGsView::add(DnDbObject* blockRecord, DnGsModel* model) {
     if (!DnDbBlockTableRecord::cast(blockRecord)) return false;
     mItems.push_back({nullptr, blockRecord->objectId(), model});
-    mValid = false;
+    invalidate();
     return true;
 }
 
@@ -165,13 +166,16 @@ bool DnGsView::erase(DnGiDrawable* drawable) {
 
 void DnGsView::eraseAll() {
     mItems.clear();
-    mValid = false;
+    invalidate();
 }
 
 size_t DnGsView::drawableCount() const { return mItems.size(); }
 
-void DnGsView::invalidate() { mValid = false; }
-void DnGsView::invalidateCachedViewportGeometry() { mValid = false; }
+void DnGsView::invalidate() {
+    mValid = false;
+    mCache.reset();
+}
+void DnGsView::invalidateCachedViewportGeometry() { invalidate(); }
 
 void DnGsView::update() {
     if (mDevice) mDevice->update();
@@ -179,28 +183,36 @@ void DnGsView::update() {
 }
 
 void DnGsView::setHighlighted(std::vector<uint64_t> handles) {
+    if (handles == mHighlighted) return;
     mHighlighted = std::move(handles);
-    mValid = false;
+    invalidate();
 }
 
 void DnGsView::render(QImage& image) const {
     DnGsDCRect vp;
     getViewport(vp);
     int w = vp.right + 1, h = vp.top + 1;
-    if (image.width() != w || image.height() != h) image = QImage(w, h, QImage::Format_RGB32);
     DnGsRenderOptions o;
-    image.fill(o.background);
-    QPainter p(&image);
+    o.highlighted = mHighlighted;
     // Device pixels have y up; the image has y down.
     DnGeMatrix3d flip;
     flip(1, 1) = -1;
     flip(1, 3) = h;
     DnGeMatrix3d m = flip * worldToDeviceMatrix();
-    o.highlighted = mHighlighted;
-    for (const Item& i : mItems) {
-        if (i.drawable) DnGsRender::drawDrawable(p, i.drawable, const_cast<DnGsView*>(this), m, o);
-        else DnGsRender::drawBlock(p, i.block, m, o);
+    // The entities are drawn again only when the view changed; drawables (markers, rubber
+    // bands) are cheap and drawn on every repaint over them.
+    if (!mCache || mCache->width() != w || mCache->height() != h || !mCacheMatrix.isEqualTo(m, DnGeTol(1e-9, 1e-9))) {
+        mCache = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+        mCache->fill(o.background);
+        QPainter p(mCache.get());
+        for (const Item& i : mItems)
+            if (!i.drawable) DnGsRender::drawBlock(p, i.block, m, o);
+        mCacheMatrix = m;
     }
+    image = *mCache;
+    QPainter p(&image);
+    for (const Item& i : mItems)
+        if (i.drawable) DnGsRender::drawDrawable(p, i.drawable, const_cast<DnGsView*>(this), m, o);
 }
 
 // --- device ------------------------------------------------------------------------------------

@@ -97,7 +97,8 @@ public:
     void eraseAll();
     size_t drawableCount() const;
 
-    // Repainting: invalidate marks the view for redrawing, update repaints its device.
+    // Repainting: invalidate marks the view for redrawing (the drawing's entities are drawn
+    // again; drawables are drawn on every repaint), update repaints its device.
     void invalidate();
     void invalidateCachedViewportGeometry();
     void update();
@@ -121,6 +122,9 @@ private:
     std::vector<Item> mItems;
     std::vector<uint64_t> mHighlighted;
     bool mValid = false;
+    // The drawing's entities as last drawn, with the matrix they were drawn with.
+    mutable std::unique_ptr<QImage> mCache;
+    mutable DnGeMatrix3d mCacheMatrix;
 };
 
 // The surface of one widget. It paints its views into the widget whenever the widget

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/gs/DnGi.h"
 #include "platform/gs/DnGsRender.h"
@@ -160,6 +161,28 @@ TEST(GsView, MarkerFramesItsBox) {
     EXPECT_TRUE(f.view->erase(&marker));
     EXPECT_FALSE(f.view->erase(&marker));
     f.gm->gsClassFactory()->deleteModel(markers);
+}
+
+TEST(GsView, EntitiesAreDrawnAgainWhenTheViewIsInvalidated) {
+    ViewFixture f("picks.dxf", 200, 200);
+    f.fit(0, 0, 100, 100);
+    const DnGePoint3d mid(50, 80, 0);
+    EXPECT_EQ(f.at(f.image(), mid), kBackground);
+    DnDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(dnOpenObject(ms, f.db->modelSpaceId(), DnDb::kForWrite), Dn::eOk);
+    auto* line = new DnDbLine(DnGePoint3d(20, 80, 0), DnGePoint3d(80, 80, 0));
+    line->setColorIndex(1);
+    ASSERT_EQ(ms->appendEntity(line), Dn::eOk);
+    line->close();
+    ms->close();
+    // Repaints reuse what was drawn until the view is invalidated (or its camera moves).
+    EXPECT_EQ(f.at(f.image(), mid), kBackground);
+    f.view->invalidate();
+    QImage img = f.image();
+    QPointF p = f.pixelOf(mid);
+    bool red = false;
+    for (int dy : {-1, 0, 1}) red = red || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_TRUE(red);
 }
 
 TEST(GsView, DeviceFollowsAndPaintsItsWidget) {
