@@ -177,7 +177,7 @@ bool segCrossesRect(QPointF a, QPointF b, const QRectF& r) {
 int arcSteps(double sweep, double radiusPx) {
     double n = std::fabs(sweep) * std::sqrt(std::max(radiusPx, 1.0)) * 1.5;
     if (!std::isfinite(n)) return 8;
-    return std::clamp(int(n), 8, 720);
+    return int(std::clamp(n, 8.0, 720.0));
 }
 
 // Points of c + u cos t + v sin t for t from t0 to t1.
@@ -995,7 +995,6 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         double dx = std::cos(f.angle), dy = std::sin(f.angle);
         double nx = -dy, ny = dx;
         double step = f.ox * nx + f.oy * ny;      // distance between lines
-        double shift = f.ox * dx + f.oy * dy;     // dash shift from one line to the next
         if (!(std::fabs(step) * ppu > 0.5)) continue; // denser than a pixel: skip the family
         double lo = 1e300, hi = -1e300, tlo = 1e300, thi = -1e300;
         for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
@@ -1009,6 +1008,8 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         }
         double total = 0;
         for (double d : f.dashes) total += std::fabs(d);
+        // Lines from a damaged file must not run away: a bounded number per family.
+        if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 100000) continue;
         for (long k = long(std::floor(lo)); k <= long(std::ceil(hi)) && segs.size() < kMaxPatternSegments; ++k) {
             double ox = f.bx + f.ox * k, oy = f.by + f.oy * k; // a point of line k
             // Parameter along the line measured from the foot of ox,oy.
@@ -1020,9 +1021,10 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
                 seg(t0, t1);
                 continue;
             }
-            (void)shift;
             double start = t0 - std::fmod(t0, total) - (t0 < 0 ? total : 0);
-            for (double t = start; t < t1 && segs.size() < kMaxPatternSegments; t += total) {
+            size_t rounds = 0;
+            for (double t = start; t < t1 && segs.size() < kMaxPatternSegments && rounds < kMaxPatternSegments;
+                 t += total, ++rounds) {
                 double p = t;
                 for (double d : f.dashes) {
                     double len = std::fabs(d);

@@ -185,6 +185,16 @@ TEST(GsView, EntitiesAreDrawnAgainWhenTheViewIsInvalidated) {
     EXPECT_TRUE(red);
 }
 
+TEST(GsView, HostileHatchesDrawInBoundedWork) {
+    // Gaps only, a spacing far below a pixel, a box of 1e12 units: each view must still come back.
+    for (auto [x0, x1] : {std::pair{0.0, 1e12}, {0.0, 100.0}, {0.0, 1e-3}}) {
+        ViewFixture f("hard.dxf", 300, 300);
+        f.fit(x0, x0, x1, x1);
+        QImage img = f.image();
+        EXPECT_EQ(img.width(), 300);
+    }
+}
+
 TEST(GsView, DeviceFollowsAndPaintsItsWidget) {
     ViewFixture f("colours.dxf", 240, 160);
     f.fit(-5, -5, 55, 55);

@@ -121,7 +121,21 @@ def everything():
     doc.saveas(os.path.join(HERE, "everything.dxf"))
 
 
+def hard():
+    """Hatches a damaged or hostile file may hold: far away, gaps only, dense patterns."""
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    far = msp.add_hatch(color=1)
+    far.set_pattern_fill("USER", definition=[[45, (0, 0), (0, 1e-3), [-1.0]]])
+    far.paths.add_polyline_path([(0, 0), (1e12, 0), (1e12, 1e12), (0, 1e12)], is_closed=True)
+    dense = msp.add_hatch(color=2)
+    dense.set_pattern_fill("USER", definition=[[0, (0, 0), (1e-9, 1e-9), [1e-12, -1e-12]]])
+    dense.paths.add_polyline_path([(0, 0), (100, 0), (100, 100), (0, 100)], is_closed=True)
+    doc.saveas(os.path.join(HERE, "hard.dxf"))
+
+
 if __name__ == "__main__":
+    hard()
     colours()
     picks()
     everything()
