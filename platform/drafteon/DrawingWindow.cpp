@@ -26,8 +26,8 @@
 #include "platform/gs/DnGsRender.h"
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/DnEditor.h"
-#include "platform/host/DnRxServices.h"
 #include "platform/host/DnHost.h"
+#include "platform/host/DnRxServices.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -40,9 +40,11 @@ constexpr double kPickAperture = 4.0; // pixels
 std::vector<DnApDocument*> openDocuments() {
     std::vector<DnApDocument*> docs;
     DnApDocManager* dm = dnDocManagerPtr();
-    if (!dm) return docs;
+    if (!dm)
+        return docs;
     DnApDocumentIterator* it = dm->newDocumentIterator();
-    for (; it && !it->done(); it->step()) docs.push_back(it->document());
+    for (; it && !it->done(); it->step())
+        docs.push_back(it->document());
     delete it;
     return docs;
 }
@@ -67,31 +69,41 @@ bool dnHostParseMenu(const QByteArray& text, std::vector<DnHostMenu>* menus, QSt
     for (const QByteArray& raw : text.split('\n')) {
         ++lineNo;
         QString line = QString::fromUtf8(raw).trimmed();
-        if (lineNo == 1 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (lineNo == 1 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
         auto fail = [&](const QString& why) {
-            if (error) *error = QString("line %1: %2").arg(lineNo).arg(why);
+            if (error)
+                *error = QString("line %1: %2").arg(lineNo).arg(why);
             menus->clear();
             return false;
         };
         if (line.startsWith('[')) {
-            if (!line.endsWith(']') || line.size() < 3) return fail("a menu title is written [Title]");
-            if (menus->size() >= kMaxMenus) return fail("too many menus");
+            if (!line.endsWith(']') || line.size() < 3)
+                return fail("a menu title is written [Title]");
+            if (menus->size() >= kMaxMenus)
+                return fail("too many menus");
             menus->push_back({line.mid(1, line.size() - 2).trimmed(), {}});
             continue;
         }
-        if (menus->empty()) return fail("an item before the first [Title]");
-        if (++items > kMaxMenuItems) return fail("too many items");
+        if (menus->empty())
+            return fail("an item before the first [Title]");
+        if (++items > kMaxMenuItems)
+            return fail("too many items");
         if (line == "-") {
             menus->back().items.push_back({"-", {}});
             continue;
         }
         int eq = line.indexOf('=');
-        if (eq <= 0) return fail("an item is written Label=COMMAND");
+        if (eq <= 0)
+            return fail("an item is written Label=COMMAND");
         QString command = line.mid(eq + 1).trimmed();
         // Menu macros of drawing programs start with cancels; typing the command is enough.
-        while (command.startsWith("^C", Qt::CaseInsensitive)) command.remove(0, 2);
-        if (command.isEmpty()) return fail("an item without a command");
+        while (command.startsWith("^C", Qt::CaseInsensitive))
+            command.remove(0, 2);
+        if (command.isEmpty())
+            return fail("an item without a command");
         menus->back().items.push_back({line.left(eq).trimmed(), command});
     }
     return true;
@@ -117,13 +129,15 @@ public:
             color = d.mCursor.x() >= d.pixelOf(*d.mCorner).x() ? 5 : 3;
         } else if (d.mPrompt && d.mLastPoint &&
                    (d.mPrompt->kind == DnEdPrompt::kDrag ||
-                    (d.mPrompt->kind == DnEdPrompt::kPoint && d.mPrompt->text.find("corner") != std::string::npos))) {
+                    (d.mPrompt->kind == DnEdPrompt::kPoint &&
+                     d.mPrompt->text.find("corner") != std::string::npos))) {
             base = d.mLastPoint;
         }
         if (base) {
             DnGePoint3d c = d.worldAt(d.mCursor);
             wd->subEntityTraits().setColor(uint16_t(color));
-            wd->geometry().polyline({*base, DnGePoint3d(c.x, base->y, base->z), c, DnGePoint3d(base->x, c.y, base->z), *base});
+            wd->geometry().polyline({*base, DnGePoint3d(c.x, base->y, base->z), c,
+                                     DnGePoint3d(base->x, c.y, base->z), *base});
         }
         return true;
     }
@@ -136,7 +150,8 @@ private:
     int32_t mNode = 0;
 };
 
-// --- drawing view ---------------------------------------------------------------------------------
+// --- drawing view
+// ---------------------------------------------------------------------------------
 
 DrawingView::DrawingView(MainFrame* frame, QWidget* parent) : QWidget(parent), mFrame(frame) {
     setObjectName("DftnDwgView");
@@ -154,7 +169,8 @@ DrawingView::DrawingView(MainFrame* frame, QWidget* parent) : QWidget(parent), m
 
 DrawingView::~DrawingView() {
     DnGsManager* gm = dngsGetGsManager(this);
-    if (!gm || !mView) return;
+    if (!gm || !mView)
+        return;
     mView->eraseAll();
     mDevice->erase(mView);
     gm->destroyAutoDevice(mDevice);
@@ -170,19 +186,22 @@ DnGeMatrix3d DrawingView::pixelMatrix() const {
 }
 
 DnGePoint3d DrawingView::worldAt(QPointF pixel) const {
-    if (!mView) return {};
+    if (!mView)
+        return {};
     DnGePoint3d w = pixelMatrix().inverse() * DnGePoint3d(pixel.x(), pixel.y(), 0);
     return w;
 }
 
 QPointF DrawingView::pixelOf(const DnGePoint3d& world) const {
-    if (!mView) return {};
+    if (!mView)
+        return {};
     DnGePoint3d p = pixelMatrix() * world;
     return {p.x, p.y};
 }
 
 void DrawingView::zoomExtents() {
-    if (!mView) return;
+    if (!mView)
+        return;
     DnDbExtents all;
     if (mShown) {
         DnDbBlockTableRecord* ms = nullptr;
@@ -191,9 +210,11 @@ void DrawingView::zoomExtents() {
             ms->close();
             for (const DnDbObjectId& id : ids) {
                 DnDbEntity* e = nullptr;
-                if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+                if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+                    continue;
                 DnDbExtents x;
-                if (e->getGeomExtents(x) == Dn::eOk) all.addExt(x);
+                if (e->getGeomExtents(x) == Dn::eOk)
+                    all.addExt(x);
                 e->close();
             }
         }
@@ -204,16 +225,18 @@ void DrawingView::zoomExtents() {
         hi = all.maxPoint();
     }
     DnGePoint3d t((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0);
-    mView->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0), std::max(hi.x - lo.x, 1e-6) * 1.05,
-                   std::max(hi.y - lo.y, 1e-6) * 1.05);
+    mView->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0),
+                   std::max(hi.x - lo.x, 1e-6) * 1.05, std::max(hi.y - lo.y, 1e-6) * 1.05);
 }
 
 void DrawingView::sync(bool redraw) {
-    if (!mView) return;
+    if (!mView)
+        return;
     DnDbDatabase* db = currentDatabase();
     const DnHostDisplayState& d = DnHost::display();
     if (db != mShown) {
-        if (mShown) mCameras[mShown] = {mView->target(), mView->fieldWidth(), mView->fieldHeight()};
+        if (mShown)
+            mCameras[mShown] = {mView->target(), mView->fieldWidth(), mView->fieldHeight()};
         mShown = db;
         mView->eraseAll();
         mCorner.reset();
@@ -228,7 +251,8 @@ void DrawingView::sync(bool redraw) {
         auto it = mCameras.find(db);
         if (it != mCameras.end()) {
             const Camera& c = it->second;
-            mView->setView(c.target + DnGeVector3d(0, 0, 1), c.target, DnGeVector3d(0, 1, 0), c.width, c.height);
+            mView->setView(c.target + DnGeVector3d(0, 0, 1), c.target, DnGeVector3d(0, 1, 0),
+                           c.width, c.height);
         } else {
             zoomExtents();
         }
@@ -237,17 +261,19 @@ void DrawingView::sync(bool redraw) {
     if (d.zoomCount != mZoomsSeen) {
         mZoomsSeen = d.zoomCount;
         DnGePoint3d t((d.viewMin.x + d.viewMax.x) / 2, (d.viewMin.y + d.viewMax.y) / 2, 0);
-        mView->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0), (d.viewMax.x - d.viewMin.x) * 1.02,
-                       (d.viewMax.y - d.viewMin.y) * 1.02);
+        mView->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0),
+                       (d.viewMax.x - d.viewMin.x) * 1.02, (d.viewMax.y - d.viewMin.y) * 1.02);
     }
     mView->setHighlighted(d.highlighted);
-    if (redraw) mView->invalidate();
+    if (redraw)
+        mView->invalidate();
     mView->update();
 }
 
 void DrawingView::forgetDatabase(DnDbDatabase* db) {
     mCameras.erase(db);
-    if (db != mShown) return;
+    if (db != mShown)
+        return;
     // Nothing of a closing drawing may be drawn again.
     mShown = nullptr;
     if (mView) {
@@ -260,11 +286,13 @@ void DrawingView::forgetDatabase(DnDbDatabase* db) {
 void DrawingView::setPrompt(const DnEdPrompt* prompt) {
     if (!prompt) {
         mPrompt.reset();
-        if (mView) mView->update();
+        if (mView)
+            mView->update();
         return;
     }
     mPrompt = *prompt;
-    if (prompt->kind != DnEdPrompt::kSelect) mCorner.reset();
+    if (prompt->kind != DnEdPrompt::kSelect)
+        mCorner.reset();
     if (prompt->kind == DnEdPrompt::kPoint && !mPendingPoints.empty()) {
         DnGePoint3d p = mPendingPoints.front();
         mPendingPoints.erase(mPendingPoints.begin());
@@ -275,7 +303,8 @@ void DrawingView::setPrompt(const DnEdPrompt* prompt) {
 }
 
 std::vector<DnDbObjectId> DrawingView::pickAt(QPointF at) const {
-    if (!mShown || !mView) return {};
+    if (!mShown || !mView)
+        return {};
     return DnGsRender::pick(mShown->modelSpaceId(), pixelMatrix(), at, kPickAperture);
 }
 
@@ -295,7 +324,8 @@ void DrawingView::answerPoint(const DnGePoint3d& p) {
 }
 
 void DrawingView::clicked(QPointF at) {
-    if (!mPrompt || !mShown) return;
+    if (!mPrompt || !mShown)
+        return;
     switch (mPrompt->kind) {
     case DnEdPrompt::kPoint:
     case DnEdPrompt::kDrag:
@@ -303,7 +333,8 @@ void DrawingView::clicked(QPointF at) {
         break;
     case DnEdPrompt::kText: {
         std::vector<DnDbObjectId> ids = pickAt(at);
-        if (!ids.empty()) answerText(ids.front().handle().toText());
+        if (!ids.empty())
+            answerText(ids.front().handle().toText());
         break;
     }
     case DnEdPrompt::kSelect: {
@@ -316,8 +347,10 @@ void DrawingView::clicked(QPointF at) {
             break;
         }
         std::vector<DnDbObjectId> ids = pickAt(at);
-        if (!ids.empty()) answerText(ids.front().handle().toText());
-        else mCorner = worldAt(at);
+        if (!ids.empty())
+            answerText(ids.front().handle().toText());
+        else
+            mCorner = worldAt(at);
         break;
     }
     default:
@@ -326,7 +359,8 @@ void DrawingView::clicked(QPointF at) {
 }
 
 void DrawingView::wheelEvent(QWheelEvent* e) {
-    if (!mView) return;
+    if (!mView)
+        return;
     QPointF at = e->position();
     DnGePoint3d before = worldAt(at);
     mView->zoom(e->angleDelta().y() > 0 ? 1.25 : 0.8);
@@ -359,14 +393,17 @@ void DrawingView::mouseMoveEvent(QMouseEvent* e) {
         // Rubber bands follow the cursor; the drawing itself is not drawn again.
         mView->update();
     }
-    if (cursorMoved) cursorMoved(worldAt(mCursor));
+    if (cursorMoved)
+        cursorMoved(worldAt(mCursor));
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::MiddleButton) mPanning = false;
+    if (e->button() == Qt::MiddleButton)
+        mPanning = false;
 }
 
-// --- the window ------------------------------------------------------------------------------------
+// --- the window
+// ------------------------------------------------------------------------------------
 
 // Commands may change the drawing: it is drawn again when one ends.
 class DrawingWindow::EditReactor : public DnEditorReactor {
@@ -428,10 +465,12 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
     mView->cursorMoved = [this](const DnGePoint3d& p) {
         mStatus->setText(QString::asprintf("%.4f, %.4f, %.4f", p.x, p.y, p.z));
     };
-    if (QLineEdit* input = frame->commandInput()) input->installEventFilter(this);
+    if (QLineEdit* input = frame->commandInput())
+        input->installEventFilter(this);
 
     connect(mTabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (mRefreshing) return;
+        if (mRefreshing)
+            return;
         std::vector<DnApDocument*> docs = openDocuments();
         DnApDocManager* dm = dnDocManagerPtr();
         // Documents change between commands only.
@@ -441,20 +480,23 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
     });
 
     mReactor = std::make_unique<DocReactor>(this);
-    if (DnApDocManager* dm = dnDocManagerPtr()) dm->addReactor(mReactor.get());
+    if (DnApDocManager* dm = dnDocManagerPtr())
+        dm->addReactor(mReactor.get());
     mEditReactor = std::make_unique<EditReactor>(this);
-    if (DnEditor* ed = editor()) ed->addReactor(mEditReactor.get());
+    if (DnEditor* ed = editor())
+        ed->addReactor(mEditReactor.get());
 
     // The plug-in's menus, from the menu file its launcher installed in the profile.
     if (DnHost::isRunning()) {
         const DnHostOptions& o = DnHost::options();
-        std::string key = "Software\\HALVEK\\DRAFTEON\\" + o.version + "\\" + o.locale + "\\Profiles\\" +
-                          DnHost::currentProfile() + "\\CommonSettings";
+        std::string key = "Software\\HALVEK\\DRAFTEON\\" + o.version + "\\" + o.locale +
+                          "\\Profiles\\" + DnHost::currentProfile() + "\\CommonSettings";
         HKEY k = nullptr;
         if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
             char buf[4096];
             DWORD type = 0, size = sizeof buf - 1;
-            if (RegQueryValueEx(k, "MenuFile", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+            if (RegQueryValueEx(k, "MenuFile", nullptr, &type, reinterpret_cast<BYTE*>(buf),
+                                &size) == ERROR_SUCCESS &&
                 type == REG_SZ) {
                 buf[std::min<DWORD>(size, sizeof buf - 1)] = 0;
                 QString path = QString::fromUtf8(buf).replace('\\', '/');
@@ -469,8 +511,10 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
 }
 
 DrawingWindow::~DrawingWindow() {
-    if (DnApDocManager* dm = dnDocManagerPtr()) dm->removeReactor(mReactor.get());
-    if (DnEditor* ed = editor()) ed->removeReactor(mEditReactor.get());
+    if (DnApDocManager* dm = dnDocManagerPtr())
+        dm->removeReactor(mReactor.get());
+    if (DnEditor* ed = editor())
+        ed->removeReactor(mEditReactor.get());
     if (DnHost::isRunning()) {
         DnHost::setDisplayListener(nullptr);
         DnHost::setDrawingView(nullptr);
@@ -481,17 +525,20 @@ DrawingWindow::~DrawingWindow() {
 bool DrawingWindow::loadMenuFile(const QString& path, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = path + ": " + f.errorString();
+        if (error)
+            *error = path + ": " + f.errorString();
         return false;
     }
     if (f.size() > kMaxMenuFile) {
-        if (error) *error = path + ": the file is too large";
+        if (error)
+            *error = path + ": the file is too large";
         return false;
     }
     std::vector<DnHostMenu> menus;
     QString why;
     if (!dnHostParseMenu(f.readAll(), &menus, &why)) {
-        if (error) *error = path + ": " + why;
+        if (error)
+            *error = path + ": " + why;
         return false;
     }
     for (QMenu* m : mPluginMenus) {
@@ -517,15 +564,19 @@ bool DrawingWindow::loadMenuFile(const QString& path, QString* error) {
 void DrawingWindow::refresh() {
     mRefreshing = true;
     std::vector<DnApDocument*> docs = openDocuments();
-    while (mTabs->count() > int(docs.size())) mTabs->removeTab(mTabs->count() - 1);
+    while (mTabs->count() > int(docs.size()))
+        mTabs->removeTab(mTabs->count() - 1);
     DnApDocManager* dm = dnDocManagerPtr();
     DnApDocument* cur = dm ? dm->curDocument() : nullptr;
     for (size_t i = 0; i < docs.size(); ++i) {
         QString name = QString::fromUtf8(docs[i]->fileName()).section('/', -1);
-        if (int(i) >= mTabs->count()) mTabs->addTab(name);
-        else mTabs->setTabText(int(i), name);
+        if (int(i) >= mTabs->count())
+            mTabs->addTab(name);
+        else
+            mTabs->setTabText(int(i), name);
         mTabs->setTabToolTip(int(i), QString::fromUtf8(docs[i]->fileName()));
-        if (docs[i] == cur) mTabs->setCurrentIndex(int(i));
+        if (docs[i] == cur)
+            mTabs->setCurrentIndex(int(i));
     }
     mRefreshing = false;
     mView->sync();
@@ -533,19 +584,24 @@ void DrawingWindow::refresh() {
 
 bool DrawingWindow::eventFilter(QObject* o, QEvent* e) {
     auto* input = qobject_cast<QLineEdit*>(o);
-    if (!input || e->type() != QEvent::KeyPress) return false;
+    if (!input || e->type() != QEvent::KeyPress)
+        return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         QString t = input->text();
         if (!t.trimmed().isEmpty() && (mHistory.empty() || mHistory.back() != t)) {
             mHistory.push_back(t);
-            if (mHistory.size() > 200) mHistory.erase(mHistory.begin());
+            if (mHistory.size() > 200)
+                mHistory.erase(mHistory.begin());
         }
         mHistoryPos = int(mHistory.size());
     } else if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
-        if (mHistory.empty()) return true;
-        mHistoryPos = std::clamp(mHistoryPos + (k->key() == Qt::Key_Up ? -1 : 1), 0, int(mHistory.size()));
-        input->setText(size_t(mHistoryPos) < mHistory.size() ? mHistory[size_t(mHistoryPos)] : QString());
+        if (mHistory.empty())
+            return true;
+        mHistoryPos =
+            std::clamp(mHistoryPos + (k->key() == Qt::Key_Up ? -1 : 1), 0, int(mHistory.size()));
+        input->setText(size_t(mHistoryPos) < mHistory.size() ? mHistory[size_t(mHistoryPos)]
+                                                             : QString());
         return true;
     }
     return false;

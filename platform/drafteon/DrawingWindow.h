@@ -93,8 +93,8 @@ private:
     std::map<DnDbDatabase*, Camera> mCameras;
     int mZoomsSeen = 0;
     std::optional<DnEdPrompt> mPrompt;
-    std::optional<DnGePoint3d> mCorner;     // first corner of a selection window
-    std::optional<DnGePoint3d> mLastPoint;  // the last point given (base of drags)
+    std::optional<DnGePoint3d> mCorner;      // first corner of a selection window
+    std::optional<DnGePoint3d> mLastPoint;   // the last point given (base of drags)
     std::vector<DnGePoint3d> mPendingPoints; // corners for the prompts that follow "W"/"C"
     QPointF mPanFrom;
     bool mPanning = false;

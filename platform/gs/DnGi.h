@@ -37,7 +37,8 @@ public:
     virtual ~DnGiGeometry() = default;
     // A lightweight polyline from segment fromIndex, numSegs segments (0: all), with its
     // bulges and widths.
-    virtual bool pline(const DnDbPolyline& polyline, uint32_t fromIndex = 0, uint32_t numSegs = 0) = 0;
+    virtual bool pline(const DnDbPolyline& polyline, uint32_t fromIndex = 0,
+                       uint32_t numSegs = 0) = 0;
     // Connected straight segments through the points.
     virtual bool polyline(const std::vector<DnGePoint3d>& points) = 0;
 };

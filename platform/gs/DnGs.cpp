@@ -2,8 +2,8 @@
 
 #include "platform/gs/DnGs.h"
 
-#include <QEvent>
 #include "platform/ge/DnGeTol.h"
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -27,15 +27,17 @@ struct DnGsView::Item {
 DnGsView::DnGsView() = default;
 
 DnGsView::~DnGsView() {
-    if (mDevice) mDevice->erase(this);
+    if (mDevice)
+        mDevice->erase(this);
 }
 
-void DnGsView::setView(const DnGePoint3d& position, const DnGePoint3d& target, const DnGeVector3d& up,
-                       double fieldWidth, double fieldHeight, Projection) {
+void DnGsView::setView(const DnGePoint3d& position, const DnGePoint3d& target,
+                       const DnGeVector3d& up, double fieldWidth, double fieldHeight, Projection) {
     mPosition = position;
     mTarget = target;
     mUp = up.isZeroLength() ? DnGeVector3d(0, 1, 0) : up;
-    if ((position - target).isZeroLength()) mPosition = target + DnGeVector3d(0, 0, 1);
+    if ((position - target).isZeroLength())
+        mPosition = target + DnGeVector3d(0, 0, 1);
     mFieldWidth = std::isfinite(fieldWidth) && fieldWidth > 0 ? fieldWidth : 1.0;
     mFieldHeight = std::isfinite(fieldHeight) && fieldHeight > 0 ? fieldHeight : 1.0;
     mValid = false;
@@ -54,7 +56,8 @@ DnGeMatrix3d DnGsView::viewingMatrix() const {
     DnGeVector3d y = mUp - z * mUp.dotProduct(z);
     if (y.isZeroLength()) {
         // Up along the view direction: take any perpendicular.
-        y = std::fabs(z.x) < 0.9 ? DnGeVector3d(1, 0, 0).crossProduct(z) : DnGeVector3d(0, 1, 0).crossProduct(z);
+        y = std::fabs(z.x) < 0.9 ? DnGeVector3d(1, 0, 0).crossProduct(z)
+                                 : DnGeVector3d(0, 1, 0).crossProduct(z);
     }
     y = y.normal();
     DnGeVector3d x = y.crossProduct(z).normal();
@@ -117,7 +120,8 @@ void DnGsView::orbit(double x, double y) {
 }
 
 void DnGsView::zoom(double factor) {
-    if (!(factor > 0) || !std::isfinite(factor)) return;
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
     mFieldWidth /= factor;
     mFieldHeight /= factor;
     mValid = false;
@@ -143,22 +147,26 @@ void DnGsView::zoomExtents(const DnGePoint3d& min, const DnGePoint3d& max) {
 }
 
 bool DnGsView::add(DnGiDrawable* drawable, DnGsModel* model) {
-    if (!drawable) return false;
+    if (!drawable)
+        return false;
     mItems.push_back({drawable, DnDbObjectId(), model});
     mValid = false;
     return true;
 }
 
 bool DnGsView::add(DnDbObject* blockRecord, DnGsModel* model) {
-    if (!DnDbBlockTableRecord::cast(blockRecord)) return false;
+    if (!DnDbBlockTableRecord::cast(blockRecord))
+        return false;
     mItems.push_back({nullptr, blockRecord->objectId(), model});
     invalidate();
     return true;
 }
 
 bool DnGsView::erase(DnGiDrawable* drawable) {
-    auto it = std::find_if(mItems.begin(), mItems.end(), [&](const Item& i) { return i.drawable == drawable; });
-    if (it == mItems.end()) return false;
+    auto it = std::find_if(mItems.begin(), mItems.end(),
+                           [&](const Item& i) { return i.drawable == drawable; });
+    if (it == mItems.end())
+        return false;
     mItems.erase(it);
     mValid = false;
     return true;
@@ -169,21 +177,27 @@ void DnGsView::eraseAll() {
     invalidate();
 }
 
-size_t DnGsView::drawableCount() const { return mItems.size(); }
+size_t DnGsView::drawableCount() const {
+    return mItems.size();
+}
 
 void DnGsView::invalidate() {
     mValid = false;
     mCache.reset();
 }
-void DnGsView::invalidateCachedViewportGeometry() { invalidate(); }
+void DnGsView::invalidateCachedViewportGeometry() {
+    invalidate();
+}
 
 void DnGsView::update() {
-    if (mDevice) mDevice->update();
+    if (mDevice)
+        mDevice->update();
     mValid = true;
 }
 
 void DnGsView::setHighlighted(std::vector<uint64_t> handles) {
-    if (handles == mHighlighted) return;
+    if (handles == mHighlighted)
+        return;
     mHighlighted = std::move(handles);
     invalidate();
 }
@@ -201,18 +215,21 @@ void DnGsView::render(QImage& image) const {
     DnGeMatrix3d m = flip * worldToDeviceMatrix();
     // The entities are drawn again only when the view changed; drawables (markers, rubber
     // bands) are cheap and drawn on every repaint over them.
-    if (!mCache || mCache->width() != w || mCache->height() != h || !mCacheMatrix.isEqualTo(m, DnGeTol(1e-9, 1e-9))) {
+    if (!mCache || mCache->width() != w || mCache->height() != h ||
+        !mCacheMatrix.isEqualTo(m, DnGeTol(1e-9, 1e-9))) {
         mCache = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
         mCache->fill(o.background);
         QPainter p(mCache.get());
         for (const Item& i : mItems)
-            if (!i.drawable) DnGsRender::drawBlock(p, i.block, m, o);
+            if (!i.drawable)
+                DnGsRender::drawBlock(p, i.block, m, o);
         mCacheMatrix = m;
     }
     image = *mCache;
     QPainter p(&image);
     for (const Item& i : mItems)
-        if (i.drawable) DnGsRender::drawDrawable(p, i.drawable, const_cast<DnGsView*>(this), m, o);
+        if (i.drawable)
+            DnGsRender::drawDrawable(p, i.drawable, const_cast<DnGsView*>(this), m, o);
 }
 
 // --- device ------------------------------------------------------------------------------------
@@ -230,7 +247,8 @@ public:
         }
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != mWidget) return false;
+        if (o != mWidget)
+            return false;
         if (e->type() == QEvent::Resize) {
             mDevice->onSize(mWidget->width(), mWidget->height());
         } else if (e->type() == QEvent::Paint) {
@@ -242,6 +260,7 @@ public:
         }
         return false;
     }
+
 private:
     DnGsDevice* mDevice;
 
@@ -254,10 +273,13 @@ DnGsDevice::DnGsDevice(QWidget* widget) : mFilter(std::make_unique<PaintFilter>(
 }
 
 DnGsDevice::~DnGsDevice() {
-    for (DnGsView* v : mViews) v->setDevice(nullptr);
+    for (DnGsView* v : mViews)
+        v->setDevice(nullptr);
 }
 
-QWidget* DnGsDevice::widget() const { return mFilter ? mFilter->mWidget.data() : nullptr; }
+QWidget* DnGsDevice::widget() const {
+    return mFilter ? mFilter->mWidget.data() : nullptr;
+}
 
 void DnGsDevice::onSize(int width, int height) {
     mWidth = std::max(1, width);
@@ -266,8 +288,10 @@ void DnGsDevice::onSize(int width, int height) {
 }
 
 bool DnGsDevice::add(DnGsView* view) {
-    if (!view || std::find(mViews.begin(), mViews.end(), view) != mViews.end()) return false;
-    if (view->device() && view->device() != this) view->device()->erase(view);
+    if (!view || std::find(mViews.begin(), mViews.end(), view) != mViews.end())
+        return false;
+    if (view->device() && view->device() != this)
+        view->device()->erase(view);
     mViews.push_back(view);
     view->setDevice(this);
     view->invalidate();
@@ -276,7 +300,8 @@ bool DnGsDevice::add(DnGsView* view) {
 
 bool DnGsDevice::erase(DnGsView* view) {
     auto it = std::find(mViews.begin(), mViews.end(), view);
-    if (it == mViews.end()) return false;
+    if (it == mViews.end())
+        return false;
     mViews.erase(it);
     view->setDevice(nullptr);
     update();
@@ -284,11 +309,13 @@ bool DnGsDevice::erase(DnGsView* view) {
 }
 
 void DnGsDevice::invalidate() {
-    for (DnGsView* v : mViews) v->invalidate();
+    for (DnGsView* v : mViews)
+        v->invalidate();
 }
 
 void DnGsDevice::update() {
-    if (QWidget* w = widget()) w->update();
+    if (QWidget* w = widget())
+        w->update();
 }
 
 void DnGsDevice::render(QImage& image) const {
@@ -305,23 +332,39 @@ void DnGsDevice::render(QImage& image) const {
 
 // --- factory and manager ----------------------------------------------------------------------
 
-DnGsModel* DnGsClassFactory::createModel(int renderType, int, int, int) { return new DnGsModel(renderType); }
-void DnGsClassFactory::deleteModel(DnGsModel* model) { delete model; }
-DnGsView* DnGsClassFactory::createView(const void*, bool) { return new DnGsView(); }
-void DnGsClassFactory::deleteView(DnGsView* view) { delete view; }
+DnGsModel* DnGsClassFactory::createModel(int renderType, int, int, int) {
+    return new DnGsModel(renderType);
+}
+void DnGsClassFactory::deleteModel(DnGsModel* model) {
+    delete model;
+}
+DnGsView* DnGsClassFactory::createView(const void*, bool) {
+    return new DnGsView();
+}
+void DnGsClassFactory::deleteView(DnGsView* view) {
+    delete view;
+}
 
-DnGsModel* DnGsManager::createDnGsModel() { return new DnGsModel(DnGsModel::kMain); }
-void DnGsManager::destroyDnGsModel(DnGsModel* model) { delete model; }
+DnGsModel* DnGsManager::createDnGsModel() {
+    return new DnGsModel(DnGsModel::kMain);
+}
+void DnGsManager::destroyDnGsModel(DnGsModel* model) {
+    delete model;
+}
 
 DnGsDevice* DnGsManager::createAutoDevice(QWidget* widget) {
-    if (!widget) return nullptr;
+    if (!widget)
+        return nullptr;
     return new DnGsDevice(widget);
 }
 
-void DnGsManager::destroyAutoDevice(DnGsDevice* device) { delete device; }
+void DnGsManager::destroyAutoDevice(DnGsDevice* device) {
+    delete device;
+}
 
 DnGsManager* dngsGetGsManager(QWidget*) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
     static DnGsManager manager;
     return &manager;
 }

@@ -61,8 +61,9 @@ public:
     DnGsView& operator=(const DnGsView&) = delete;
 
     // Camera. A field size of 0 or less becomes 1; perspective is drawn as parallel.
-    void setView(const DnGePoint3d& position, const DnGePoint3d& target, const DnGeVector3d& upVector,
-                 double fieldWidth, double fieldHeight, Projection projection = kParallel);
+    void setView(const DnGePoint3d& position, const DnGePoint3d& target,
+                 const DnGeVector3d& upVector, double fieldWidth, double fieldHeight,
+                 Projection projection = kParallel);
     DnGePoint3d position() const { return mPosition; }
     DnGePoint3d target() const { return mTarget; }
     DnGeVector3d upVector() const { return mUp; }

@@ -27,9 +27,9 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxDepth = 16;              // block nesting followed
+constexpr int kMaxDepth = 16; // block nesting followed
 constexpr size_t kMaxPatternSegments = 200000;
-constexpr int kMaxGridCells = 10000;       // cells of one grid insert
+constexpr int kMaxGridCells = 10000; // cells of one grid insert
 
 QPointF toPx(const DnGeMatrix3d& m, const DnGePoint3d& p) {
     DnGePoint3d q = m * p;
@@ -40,7 +40,8 @@ QPointF toPx(const DnGeMatrix3d& m, const DnGePoint3d& p) {
 QTransform planeToPx(const DnGeMatrix3d& m, const DnGePoint3d& o, const DnGeVector3d& xa,
                      const DnGeVector3d& ya) {
     QPointF po = toPx(m, o), px = toPx(m, o + xa), py = toPx(m, o + ya);
-    return QTransform(px.x() - po.x(), px.y() - po.y(), py.x() - po.x(), py.y() - po.y(), po.x(), po.y());
+    return QTransform(px.x() - po.x(), px.y() - po.y(), py.x() - po.x(), py.y() - po.y(), po.x(),
+                      po.y());
 }
 
 // --- sinks ------------------------------------------------------------------------------------
@@ -52,10 +53,11 @@ public:
     virtual void stroke(const QPolygonF& pts, bool closed, const QColor& c, bool hl) = 0;
     virtual void fill(const QPainterPath& path, const QColor& c, bool hl) = 0;
     // Pattern segments clipped to a boundary.
-    virtual void lines(const QPainterPath& clip, const std::vector<QLineF>& segs, const QColor& c, bool hl) = 0;
+    virtual void lines(const QPainterPath& clip, const std::vector<QLineF>& segs, const QColor& c,
+                       bool hl) = 0;
     // Text in a local frame: x along the line in text heights, y up, baseline at 0.
-    virtual void text(const QString& s, const QTransform& localToPx, double advance, const QColor& c,
-                      bool hl) = 0;
+    virtual void text(const QString& s, const QTransform& localToPx, double advance,
+                      const QColor& c, bool hl) = 0;
     virtual void dot(QPointF p, const QColor& c, bool hl) = 0;
 };
 
@@ -71,31 +73,38 @@ class PaintSink : public Sink {
 public:
     explicit PaintSink(QPainter& p) : mP(p), mFont(drawingFont()), mMetrics(mFont) {}
     void stroke(const QPolygonF& pts, bool closed, const QColor& c, bool hl) override {
-        if (pts.size() < 2) return;
+        if (pts.size() < 2)
+            return;
         mP.setPen(pen(c, hl));
         mP.setBrush(Qt::NoBrush);
-        if (closed) mP.drawPolygon(pts);
-        else mP.drawPolyline(pts);
+        if (closed)
+            mP.drawPolygon(pts);
+        else
+            mP.drawPolyline(pts);
     }
     void fill(const QPainterPath& path, const QColor& c, bool hl) override {
         mP.setPen(Qt::NoPen);
         mP.setBrush(hl ? QBrush(c, Qt::Dense4Pattern) : QBrush(c));
         mP.drawPath(path);
     }
-    void lines(const QPainterPath& clip, const std::vector<QLineF>& segs, const QColor& c, bool hl) override {
+    void lines(const QPainterPath& clip, const std::vector<QLineF>& segs, const QColor& c,
+               bool hl) override {
         mP.save();
         mP.setClipPath(clip, Qt::IntersectClip);
         mP.setPen(pen(c, hl));
         mP.drawLines(segs.data(), int(segs.size()));
         mP.restore();
     }
-    void text(const QString& s, const QTransform& t, double advance, const QColor& c, bool hl) override {
+    void text(const QString& s, const QTransform& t, double advance, const QColor& c,
+              bool hl) override {
         double real = mMetrics.horizontalAdvance(s) / 100.0;
-        if (real <= 0 || advance <= 0) return;
+        if (real <= 0 || advance <= 0)
+            return;
         // Stretched to the width the database measures, so boxes and letters agree.
         QTransform local = QTransform::fromScale(0.01 * advance / real, -0.01) * t;
         QRectF box = local.mapRect(QRectF(0, -100, real * 100, 120));
-        if (box.width() < 0.5 && box.height() < 0.5) return;
+        if (box.width() < 0.5 && box.height() < 0.5)
+            return;
         mP.save();
         mP.setTransform(local, true);
         mP.setFont(mFont);
@@ -113,7 +122,8 @@ private:
     QPen pen(const QColor& c, bool hl) const {
         QPen pen(c, 1.0);
         pen.setCosmetic(true);
-        if (hl) pen.setStyle(Qt::DashLine);
+        if (hl)
+            pen.setStyle(Qt::DashLine);
         return pen;
     }
     QPainter& mP;
@@ -128,28 +138,33 @@ public:
         std::vector<QPolygonF> strokes; // open or closed (closed ones repeat the first point)
         std::vector<QPolygonF> areas;   // filled
     };
-    void begin(DnDbObjectId id) override {
-        mShapes.push_back({id, {}});
-    }
+    void begin(DnDbObjectId id) override { mShapes.push_back({id, {}}); }
     void stroke(const QPolygonF& pts, bool closed, const QColor&, bool) override {
-        if (mShapes.empty() || pts.isEmpty()) return;
+        if (mShapes.empty() || pts.isEmpty())
+            return;
         QPolygonF p = pts;
-        if (closed) p << pts.front();
+        if (closed)
+            p << pts.front();
         mShapes.back().second.strokes.push_back(p);
     }
     void fill(const QPainterPath& path, const QColor&, bool) override {
-        if (mShapes.empty()) return;
-        for (const QPolygonF& p : path.toFillPolygons()) mShapes.back().second.areas.push_back(p);
+        if (mShapes.empty())
+            return;
+        for (const QPolygonF& p : path.toFillPolygons())
+            mShapes.back().second.areas.push_back(p);
     }
-    void lines(const QPainterPath& clip, const std::vector<QLineF>&, const QColor& c, bool hl) override {
+    void lines(const QPainterPath& clip, const std::vector<QLineF>&, const QColor& c,
+               bool hl) override {
         fill(clip, c, hl);
     }
     void text(const QString&, const QTransform& t, double advance, const QColor&, bool) override {
-        if (mShapes.empty()) return;
+        if (mShapes.empty())
+            return;
         mShapes.back().second.areas.push_back(t.map(QPolygonF(QRectF(0, -0.2, advance, 1.2))));
     }
     void dot(QPointF p, const QColor&, bool) override {
-        if (mShapes.empty()) return;
+        if (mShapes.empty())
+            return;
         mShapes.back().second.strokes.push_back(QPolygonF({p, p}));
     }
     std::vector<std::pair<DnDbObjectId, Shape>> mShapes;
@@ -158,17 +173,20 @@ public:
 double segDistance(QPointF p, QPointF a, QPointF b) {
     QPointF d = b - a;
     double len2 = d.x() * d.x() + d.y() * d.y();
-    double t = len2 > 0 ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / len2, 0.0, 1.0) : 0.0;
+    double t =
+        len2 > 0 ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / len2, 0.0, 1.0) : 0.0;
     QPointF q = a + d * t - p;
     return std::hypot(q.x(), q.y());
 }
 
 bool segCrossesRect(QPointF a, QPointF b, const QRectF& r) {
-    if (r.contains(a) || r.contains(b)) return true;
+    if (r.contains(a) || r.contains(b))
+        return true;
     QLineF s(a, b);
     QPointF c[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
     for (int i = 0; i < 4; ++i)
-        if (s.intersects(QLineF(c[i], c[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection) return true;
+        if (s.intersects(QLineF(c[i], c[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+            return true;
     return false;
 }
 
@@ -176,7 +194,8 @@ bool segCrossesRect(QPointF a, QPointF b, const QRectF& r) {
 
 int arcSteps(double sweep, double radiusPx) {
     double n = std::fabs(sweep) * std::sqrt(std::max(radiusPx, 1.0)) * 1.5;
-    if (!std::isfinite(n)) return 8;
+    if (!std::isfinite(n))
+        return 8;
     return int(std::clamp(n, 8.0, 720.0));
 }
 
@@ -195,26 +214,32 @@ QPolygonF ellipsePoints(const DnGeMatrix3d& m, const DnGePoint3d& c, const DnGeV
 }
 
 // A NURBS curve by de Boor's algorithm; empty when the data do not make one.
-std::vector<DnGePoint3d> nurbs(int degree, const std::vector<double>& knots, const std::vector<DnGePoint3d>& ctrl,
+std::vector<DnGePoint3d> nurbs(int degree, const std::vector<double>& knots,
+                               const std::vector<DnGePoint3d>& ctrl,
                                const std::vector<double>& weights, int samples) {
     std::vector<DnGePoint3d> out;
     int n = int(ctrl.size());
     int p = degree;
-    if (p < 1 || p > 11 || n <= p || int(knots.size()) != n + p + 1) return out;
+    if (p < 1 || p > 11 || n <= p || int(knots.size()) != n + p + 1)
+        return out;
     for (size_t i = 1; i < knots.size(); ++i)
-        if (!(knots[i] >= knots[i - 1])) return out;
+        if (!(knots[i] >= knots[i - 1]))
+            return out;
     double a = knots[p], b = knots[n];
-    if (!(b > a)) return out;
+    if (!(b > a))
+        return out;
     bool rational = weights.size() == ctrl.size();
     std::vector<double> hx(p + 1), hy(p + 1), hz(p + 1), hw(p + 1);
     for (int s = 0; s <= samples; ++s) {
         double t = a + (b - a) * s / samples;
         int k = p;
-        while (k < n - 1 && t >= knots[k + 1]) ++k;
+        while (k < n - 1 && t >= knots[k + 1])
+            ++k;
         for (int j = 0; j <= p; ++j) {
             const DnGePoint3d& c = ctrl[k - p + j];
             double w = rational ? weights[k - p + j] : 1.0;
-            if (!(w > 0)) w = 1.0;
+            if (!(w > 0))
+                w = 1.0;
             hx[j] = c.x * w;
             hy[j] = c.y * w;
             hz[j] = c.z * w;
@@ -239,16 +264,20 @@ std::vector<DnGePoint3d> nurbs(int degree, const std::vector<double>& knots, con
 std::vector<DnGePoint3d> throughPoints(const std::vector<DnGePoint3d>& f) {
     std::vector<DnGePoint3d> out;
     size_t n = f.size();
-    if (n < 3) return f;
+    if (n < 3)
+        return f;
     const int steps = 16;
     for (size_t i = 0; i + 1 < n; ++i) {
-        DnGePoint3d p0 = f[i == 0 ? 0 : i - 1], p1 = f[i], p2 = f[i + 1], p3 = f[i + 2 < n ? i + 2 : n - 1];
+        DnGePoint3d p0 = f[i == 0 ? 0 : i - 1], p1 = f[i], p2 = f[i + 1],
+                    p3 = f[i + 2 < n ? i + 2 : n - 1];
         for (int k = 0; k < steps; ++k) {
             double t = double(k) / steps, t2 = t * t, t3 = t2 * t;
             auto c = [&](double a, double b, double cc, double d) {
-                return 0.5 * (2 * b + (-a + cc) * t + (2 * a - 5 * b + 4 * cc - d) * t2 + (-a + 3 * b - 3 * cc + d) * t3);
+                return 0.5 * (2 * b + (-a + cc) * t + (2 * a - 5 * b + 4 * cc - d) * t2 +
+                              (-a + 3 * b - 3 * cc + d) * t3);
             };
-            out.emplace_back(c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y), c(p0.z, p1.z, p2.z, p3.z));
+            out.emplace_back(c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y),
+                             c(p0.z, p1.z, p2.z, p3.z));
         }
     }
     out.push_back(f.back());
@@ -258,10 +287,10 @@ std::vector<DnGePoint3d> throughPoints(const std::vector<DnGePoint3d>& f) {
 // Symbols of the geometric tolerance font, by the letter that stands for them.
 std::string gdtSymbols(const std::string& s) {
     static const std::map<char, const char*> sym = {
-        {'a', "\u2220"}, {'b', "\u22A5"}, {'c', "\u25B1"}, {'d', "\u2313"}, {'e', "\u25CB"}, {'f', "\u2225"},
-        {'g', "\u232D"}, {'h', "\u2197"}, {'i', "\u232F"}, {'j', "\u2295"}, {'k', "\u2312"}, {'l', "\u24C1"},
-        {'m', "\u24C2"}, {'n', "\u2300"}, {'p', "\u24C5"}, {'r', "\u25CE"}, {'s', "\u24C8"}, {'t', "\u2330"},
-        {'u', "\u23E4"}};
+        {'a', "\u2220"}, {'b', "\u22A5"}, {'c', "\u25B1"}, {'d', "\u2313"}, {'e', "\u25CB"},
+        {'f', "\u2225"}, {'g', "\u232D"}, {'h', "\u2197"}, {'i', "\u232F"}, {'j', "\u2295"},
+        {'k', "\u2312"}, {'l', "\u24C1"}, {'m', "\u24C2"}, {'n', "\u2300"}, {'p', "\u24C5"},
+        {'r', "\u25CE"}, {'s', "\u24C8"}, {'t', "\u2330"}, {'u', "\u23E4"}};
     std::string out;
     for (size_t i = 0; i < s.size();) {
         if (s.compare(i, 7, "{\\Fgdt;") == 0 && i + 9 <= s.size() && s[i + 8] == '}') {
@@ -283,19 +312,21 @@ struct PV {
 };
 
 // Points of a bulged segment in the plane (without its end point).
-void segmentPoints(const PV& a, const PV& b, double pxPerUnit, std::vector<std::pair<double, double>>& out,
-                   std::vector<double>* t) {
+void segmentPoints(const PV& a, const PV& b, double pxPerUnit,
+                   std::vector<std::pair<double, double>>& out, std::vector<double>* t) {
     DnDbGeom::BulgeArc arc = DnDbGeom::bulgeArc(a.x, a.y, b.x, b.y, a.bulge);
     if (!arc.isArc) {
         out.push_back({a.x, a.y});
-        if (t) t->push_back(0);
+        if (t)
+            t->push_back(0);
         return;
     }
     int n = arcSteps(arc.sweep, arc.radius * pxPerUnit);
     for (int i = 0; i < n; ++i) {
         double ang = arc.startAngle + arc.sweep * i / n;
         out.push_back({arc.cx + arc.radius * std::cos(ang), arc.cy + arc.radius * std::sin(ang)});
-        if (t) t->push_back(double(i) / n);
+        if (t)
+            t->push_back(double(i) / n);
     }
 }
 
@@ -305,15 +336,38 @@ QString resolveTextCodes(const std::string& utf8) {
     for (int i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
             QChar c = s[i + 2].toLower();
-            if (c == 'd') { out += QChar(0xB0); i += 2; continue; }
-            if (c == 'c') { out += QChar(0x2300); i += 2; continue; }
-            if (c == 'p') { out += QChar(0xB1); i += 2; continue; }
-            if (c == 'u' || c == 'o') { i += 2; continue; }
-            if (c == '%') { out += '%'; i += 2; continue; }
+            if (c == 'd') {
+                out += QChar(0xB0);
+                i += 2;
+                continue;
+            }
+            if (c == 'c') {
+                out += QChar(0x2300);
+                i += 2;
+                continue;
+            }
+            if (c == 'p') {
+                out += QChar(0xB1);
+                i += 2;
+                continue;
+            }
+            if (c == 'u' || c == 'o') {
+                i += 2;
+                continue;
+            }
+            if (c == '%') {
+                out += '%';
+                i += 2;
+                continue;
+            }
             if (c.isDigit() && i + 4 < s.size()) {
                 bool ok = false;
                 int code = s.mid(i + 2, 3).toInt(&ok);
-                if (ok) { out += QChar(code); i += 4; continue; }
+                if (ok) {
+                    out += QChar(code);
+                    i += 4;
+                    continue;
+                }
             }
         }
         out += s[i];
@@ -324,9 +378,9 @@ QString resolveTextCodes(const std::string& utf8) {
 // --- the walk -------------------------------------------------------------------------------
 
 struct Ctx {
-    DnGeMatrix3d m;       // coordinates of the current block -> pixels
+    DnGeMatrix3d m; // coordinates of the current block -> pixels
     QColor byBlock{255, 255, 255};
-    std::string layer;    // the layer that layer "0" stands for inside a block
+    std::string layer; // the layer that layer "0" stands for inside a block
     int depth = 0;
     bool hl = false;
 };
@@ -337,9 +391,12 @@ struct LayerInfo {
 };
 
 QColor cmColor(const DnCmColor& c, const QColor& byLayer, const QColor& byBlock) {
-    if (c.isByColor()) return QColor(c.red(), c.green(), c.blue());
-    if (c.isByLayer()) return byLayer;
-    if (c.isByBlock()) return byBlock;
+    if (c.isByColor())
+        return QColor(c.red(), c.green(), c.blue());
+    if (c.isByLayer())
+        return byLayer;
+    if (c.isByBlock())
+        return byBlock;
     return DnGsRender::indexColor(c.colorIndex());
 }
 
@@ -348,22 +405,27 @@ public:
     explicit Walker(Sink& sink) : mSink(sink) {}
 
     void walkBlock(DnDbObjectId blockId, const Ctx& c, const std::vector<uint64_t>* highlighted) {
-        if (c.depth > kMaxDepth) return;
+        if (c.depth > kMaxDepth)
+            return;
         DnDbBlockTableRecord* btr = nullptr;
-        if (dnOpenObject(btr, blockId, DnDb::kForRead) != Dn::eOk) return;
-        if (c.depth == 0) loadLayers(btr->database());
+        if (dnOpenObject(btr, blockId, DnDb::kForRead) != Dn::eOk)
+            return;
+        if (c.depth == 0)
+            loadLayers(btr->database());
         std::vector<DnDbObjectId> ids = btr->entities();
         btr->close();
         for (const DnDbObjectId& id : ids) {
             DnDbEntity* e = nullptr;
-            if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+            if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+                continue;
             Ctx cc = c;
             if (c.depth == 0) {
                 mSink.begin(id);
                 cc.hl = highlighted && std::binary_search(highlighted->begin(), highlighted->end(),
                                                           e->handle().value());
             }
-            if (!(c.depth > 0 && DnDbAttributeDefinition::cast(e))) entity(e, cc);
+            if (!(c.depth > 0 && DnDbAttributeDefinition::cast(e)))
+                entity(e, cc);
             e->close();
         }
     }
@@ -371,12 +433,14 @@ public:
     void loadLayers(DnDbDatabase* db) {
         mLayers.clear();
         DnDbLayerTable* t = nullptr;
-        if (!db || db->getLayerTable(t, DnDb::kForRead) != Dn::eOk) return;
+        if (!db || db->getLayerTable(t, DnDb::kForRead) != Dn::eOk)
+            return;
         std::vector<DnDbObjectId> ids = t->records();
         t->close();
         for (const DnDbObjectId& id : ids) {
             DnDbLayerTableRecord* l = nullptr;
-            if (dnOpenObject(l, id, DnDb::kForRead) != Dn::eOk) continue;
+            if (dnOpenObject(l, id, DnDb::kForRead) != Dn::eOk)
+                continue;
             LayerInfo info;
             info.color = cmColor(l->color(), QColor(255, 255, 255), QColor(255, 255, 255));
             info.hidden = l->isHidden();
@@ -388,11 +452,14 @@ public:
     // Colour and visibility of an entity in its context; false when its layer hides it.
     bool resolve(const DnDbEntity* e, const Ctx& c, QColor& color, std::string& layer) const {
         layer = e->layer();
-        if (layer == "0" && !c.layer.empty()) layer = c.layer;
+        if (layer == "0" && !c.layer.empty())
+            layer = c.layer;
         LayerInfo info;
         auto it = mLayers.find(layer);
-        if (it != mLayers.end()) info = it->second;
-        if (info.hidden) return false;
+        if (it != mLayers.end())
+            info = it->second;
+        if (info.hidden)
+            return false;
         color = cmColor(e->color(), info.color, c.byBlock);
         mLayerColor = info.color;
         return true;
@@ -401,10 +468,12 @@ public:
     void entity(DnDbEntity* e, const Ctx& c) {
         QColor col;
         std::string layer;
-        if (!resolve(e, c, col, layer)) return;
+        if (!resolve(e, c, col, layer))
+            return;
         const DnGeMatrix3d& m = c.m;
         if (auto* l = DnDbLine::cast(e)) {
-            mSink.stroke(QPolygonF({toPx(m, l->startPoint()), toPx(m, l->endPoint())}), false, col, c.hl);
+            mSink.stroke(QPolygonF({toPx(m, l->startPoint()), toPx(m, l->endPoint())}), false, col,
+                         c.hl);
         } else if (auto* x = DnDbXline::cast(e)) {
             infinite(m, x->basePoint(), x->unitDir(), true, col, c.hl);
         } else if (auto* r = DnDbRay::cast(e)) {
@@ -412,30 +481,38 @@ public:
         } else if (auto* ci = DnDbCircle::cast(e)) {
             DnGeVector3d xa, ya;
             DnDbGeom::ocsAxes(ci->normal(), xa, ya);
-            mSink.stroke(ellipsePoints(m, ci->center(), xa * ci->radius(), ya * ci->radius(), 0, 2 * kPi), true,
-                         col, c.hl);
+            mSink.stroke(
+                ellipsePoints(m, ci->center(), xa * ci->radius(), ya * ci->radius(), 0, 2 * kPi),
+                true, col, c.hl);
         } else if (auto* a = DnDbArc::cast(e)) {
             DnGeVector3d xa, ya;
             DnDbGeom::ocsAxes(a->normal(), xa, ya);
             double s = a->startAngle(), en = a->endAngle();
-            while (en <= s) en += 2 * kPi;
-            mSink.stroke(ellipsePoints(m, a->center(), xa * a->radius(), ya * a->radius(), s, en), false, col, c.hl);
+            while (en <= s)
+                en += 2 * kPi;
+            mSink.stroke(ellipsePoints(m, a->center(), xa * a->radius(), ya * a->radius(), s, en),
+                         false, col, c.hl);
         } else if (auto* el = DnDbEllipse::cast(e)) {
             double s = el->startParam(), en = el->endParam();
-            while (en <= s) en += 2 * kPi;
+            while (en <= s)
+                en += 2 * kPi;
             bool closed = el->isClosed();
-            if (closed) en = s + 2 * kPi;
-            mSink.stroke(ellipsePoints(m, el->center(), el->majorAxis(), el->minorAxis(), s, en), closed, col, c.hl);
+            if (closed)
+                en = s + 2 * kPi;
+            mSink.stroke(ellipsePoints(m, el->center(), el->majorAxis(), el->minorAxis(), s, en),
+                         closed, col, c.hl);
         } else if (auto* pl = DnDbPolyline::cast(e)) {
             lwpolyline(*pl, m, col, c.hl);
         } else if (auto* p2 = DnDb2dPolyline::cast(e)) {
             std::vector<PV> vs;
             for (const auto& v : p2->curveVertices())
                 vs.push_back({v.x, v.y, v.bulge, p2->defaultStartWidth(), p2->defaultEndWidth()});
-            poly2d(vs, p2->isClosed(), m * DnDbGeom::ocsToWcs(p2->normal()), p2->elevation(), col, c.hl);
+            poly2d(vs, p2->isClosed(), m * DnDbGeom::ocsToWcs(p2->normal()), p2->elevation(), col,
+                   c.hl);
         } else if (auto* p3 = DnDb3dPolyline::cast(e)) {
             QPolygonF pts;
-            for (const DnGePoint3d& p : p3->curveVertices()) pts << toPx(m, p);
+            for (const DnGePoint3d& p : p3->curveVertices())
+                pts << toPx(m, p);
             mSink.stroke(pts, p3->isClosed(), col, c.hl);
         } else if (auto* sp = DnDbSpline::cast(e)) {
             spline(*sp, m, col, c.hl);
@@ -443,9 +520,11 @@ public:
             mSink.dot(toPx(m, pt->position()), col, c.hl);
         } else if (auto* so = DnDbSolid::cast(e)) {
             DnGePoint3d p[4];
-            for (int i = 0; i < 4; ++i) so->getPointAt(i, p[i]);
+            for (int i = 0; i < 4; ++i)
+                so->getPointAt(i, p[i]);
             QPainterPath path;
-            path.addPolygon(QPolygonF({toPx(m, p[0]), toPx(m, p[1]), toPx(m, p[3]), toPx(m, p[2])}));
+            path.addPolygon(
+                QPolygonF({toPx(m, p[0]), toPx(m, p[1]), toPx(m, p[3]), toPx(m, p[2])}));
             path.closeSubpath();
             mSink.fill(path, col, c.hl);
         } else if (auto* f = DnDbFace::cast(e)) {
@@ -457,7 +536,8 @@ public:
             }
             mSink.stroke(pts, true, col, c.hl);
         } else if (auto* t = DnDbText::cast(e)) {
-            if (auto* att = DnDbAttribute::cast(e); att && att->isInvisible()) return;
+            if (auto* att = DnDbAttribute::cast(e); att && att->isInvisible())
+                return;
             text(*t, m, col, c.hl);
         } else if (auto* mt = DnDbMText::cast(e)) {
             mtext(*mt, m, col, c.hl);
@@ -470,12 +550,14 @@ public:
         } else if (auto* ld = DnDbLeader::cast(e)) {
             leader(*ld, m, annotationColor(ld->dimclrd(), col), c.hl);
         } else if (auto* fc = DnDbFcf::cast(e)) {
-            tolerance(*fc, m, annotationColor(fc->dimclrd(), col), annotationColor(fc->dimclrt(), col), c.hl);
+            tolerance(*fc, m, annotationColor(fc->dimclrd(), col),
+                      annotationColor(fc->dimclrt(), col), c.hl);
         } else if (auto* ml = DnDbMline::cast(e)) {
             QPolygonF pts;
             for (int i = 0; i < ml->numVertices(); ++i) {
                 DnGePoint3d p;
-                if (ml->vertexAt(i, p) == Dn::eOk) pts << toPx(m, p);
+                if (ml->vertexAt(i, p) == Dn::eOk)
+                    pts << toPx(m, p);
             }
             mSink.stroke(pts, ml->isClosed(), col, c.hl);
         }
@@ -483,12 +565,13 @@ public:
 
 private:
     QColor annotationColor(const DnCmColor& own, const QColor& entityColor) const {
-        if (own.isByBlock()) return entityColor;
+        if (own.isByBlock())
+            return entityColor;
         return cmColor(own, mLayerColor, entityColor);
     }
 
-    void infinite(const DnGeMatrix3d& m, const DnGePoint3d& base, const DnGeVector3d& dir, bool both,
-                  const QColor& col, bool hl) {
+    void infinite(const DnGeMatrix3d& m, const DnGePoint3d& base, const DnGeVector3d& dir,
+                  bool both, const QColor& col, bool hl) {
         DnGeVector3d d = dir.normal();
         double len = 20000.0 / std::max(m.scale(), 1e-12);
         DnGePoint3d a = both ? base - d * len : base;
@@ -506,7 +589,8 @@ private:
             pl.getPointAt(i, p);
             pl.getBulgeAt(i, b);
             pl.getWidthsAt(i, sw, ew);
-            if (cw > 0 && sw <= 0 && ew <= 0) sw = ew = cw;
+            if (cw > 0 && sw <= 0 && ew <= 0)
+                sw = ew = cw;
             vs.push_back({p.x, p.y, b, sw, ew});
         }
         poly2d(vs, pl.isClosed(), m * DnDbGeom::ocsToWcs(pl.normal()), pl.elevation(), col, hl);
@@ -517,22 +601,27 @@ public:
     void poly2d(const std::vector<PV>& vs, bool closed, const DnGeMatrix3d& ocsM, double elevation,
                 const QColor& col, bool hl) {
         size_t n = vs.size();
-        if (n == 0) return;
+        if (n == 0)
+            return;
         double ppu = ocsM.scale();
         auto px = [&](double x, double y) { return toPx(ocsM, DnGePoint3d(x, y, elevation)); };
         size_t segs = closed ? n : n - 1;
         bool wide = false;
-        for (size_t i = 0; i < segs; ++i) wide = wide || vs[i].sw > 0 || vs[i].ew > 0;
+        for (size_t i = 0; i < segs; ++i)
+            wide = wide || vs[i].sw > 0 || vs[i].ew > 0;
         if (n == 1) {
             mSink.dot(px(vs[0].x, vs[0].y), col, hl);
             return;
         }
         if (!wide) {
             std::vector<std::pair<double, double>> pts;
-            for (size_t i = 0; i < segs; ++i) segmentPoints(vs[i], vs[(i + 1) % n], ppu, pts, nullptr);
-            if (!closed) pts.push_back({vs[n - 1].x, vs[n - 1].y});
+            for (size_t i = 0; i < segs; ++i)
+                segmentPoints(vs[i], vs[(i + 1) % n], ppu, pts, nullptr);
+            if (!closed)
+                pts.push_back({vs[n - 1].x, vs[n - 1].y});
             QPolygonF poly;
-            for (auto& p : pts) poly << px(p.first, p.second);
+            for (auto& p : pts)
+                poly << px(p.first, p.second);
             mSink.stroke(poly, closed, col, hl);
             return;
         }
@@ -550,15 +639,19 @@ public:
             ts.push_back(1.0);
             if (a.sw <= 0 && a.ew <= 0) {
                 QPolygonF poly;
-                for (auto& p : pts) poly << px(p.first, p.second);
+                for (auto& p : pts)
+                    poly << px(p.first, p.second);
                 mSink.stroke(poly, false, col, hl);
                 continue;
             }
             for (size_t k = 0; k + 1 < pts.size(); ++k) {
-                double x0 = pts[k].first, y0 = pts[k].second, x1 = pts[k + 1].first, y1 = pts[k + 1].second;
+                double x0 = pts[k].first, y0 = pts[k].second, x1 = pts[k + 1].first,
+                       y1 = pts[k + 1].second;
                 double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
-                if (len <= 0) continue;
-                double w0 = (a.sw + (a.ew - a.sw) * ts[k]) / 2, w1 = (a.sw + (a.ew - a.sw) * ts[k + 1]) / 2;
+                if (len <= 0)
+                    continue;
+                double w0 = (a.sw + (a.ew - a.sw) * ts[k]) / 2,
+                       w1 = (a.sw + (a.ew - a.sw) * ts[k + 1]) / 2;
                 double nx = -dy / len, ny = dx / len;
                 QPolygonF q({px(x0 + nx * w0, y0 + ny * w0), px(x1 + nx * w1, y1 + ny * w1),
                              px(x1 - nx * w1, y1 - ny * w1), px(x0 - nx * w0, y0 - ny * w0)});
@@ -575,40 +668,50 @@ private:
         int nc = std::min(sp.numControlPoints(), 100000), nf = std::min(sp.numFitPoints(), 100000);
         for (int i = 0; i < nc; ++i) {
             DnGePoint3d p;
-            if (sp.getControlPointAt(i, p) == Dn::eOk) ctrl.push_back(p);
+            if (sp.getControlPointAt(i, p) == Dn::eOk)
+                ctrl.push_back(p);
         }
         for (int i = 0; i < nf; ++i) {
             DnGePoint3d p;
-            if (sp.getFitPointAt(i, p) == Dn::eOk) fit.push_back(p);
+            if (sp.getFitPointAt(i, p) == Dn::eOk)
+                fit.push_back(p);
         }
         std::vector<double> knots, weights;
         const DnDbRecord& r = sp.record();
         int from = std::max(0, r.findSubclass("AcDbSpline"));
         for (size_t i = size_t(from); i < r.size(); ++i) {
-            if (r[i].code == 40) knots.push_back(r.doubleAt(int(i)));
-            else if (r[i].code == 41) weights.push_back(r.doubleAt(int(i)));
+            if (r[i].code == 40)
+                knots.push_back(r.doubleAt(int(i)));
+            else if (r[i].code == 41)
+                weights.push_back(r.doubleAt(int(i)));
         }
         int samples = std::clamp(int(ctrl.size()) * 16, 16, 4000);
         std::vector<DnGePoint3d> pts = nurbs(sp.degree(), knots, ctrl, weights, samples);
-        if (pts.empty()) pts = fit.size() >= 2 ? throughPoints(fit) : ctrl;
+        if (pts.empty())
+            pts = fit.size() >= 2 ? throughPoints(fit) : ctrl;
         QPolygonF poly;
-        for (const DnGePoint3d& p : pts) poly << toPx(m, p);
+        for (const DnGePoint3d& p : pts)
+            poly << toPx(m, p);
         mSink.stroke(poly, false, col, hl);
     }
 
     // Draws one line of text whose frame is given in world coordinates.
-    void textLine(const QString& s, const DnGeMatrix3d& m, const DnGePoint3d& origin, const DnGeVector3d& xUnit,
-                  const DnGeVector3d& yUnit, double advance, double shear, const QColor& col, bool hl) {
-        if (s.isEmpty() || advance <= 0) return;
+    void textLine(const QString& s, const DnGeMatrix3d& m, const DnGePoint3d& origin,
+                  const DnGeVector3d& xUnit, const DnGeVector3d& yUnit, double advance,
+                  double shear, const QColor& col, bool hl) {
+        if (s.isEmpty() || advance <= 0)
+            return;
         QTransform t = planeToPx(m, origin, xUnit, yUnit);
-        if (shear != 0) t = QTransform(1, 0, shear, 1, 0, 0) * t;
+        if (shear != 0)
+            t = QTransform(1, 0, shear, 1, 0, 0) * t;
         mSink.text(s, t, advance, col, hl);
     }
 
     void text(const DnDbText& t, const DnGeMatrix3d& m, const QColor& col, bool hl) {
         using namespace DnDbTextMetrics;
         double h = t.height();
-        if (!(h > 0)) return;
+        if (!(h > 0))
+            return;
         std::string raw = t.textString();
         double wf = t.widthFactor() > 0 ? t.widthFactor() : 1.0;
         double w = textWidth(raw, h, wf);
@@ -623,24 +726,34 @@ private:
         if (hm == DnDb::kTextAlign || hm == DnDb::kTextFit) {
             DnGePoint3d al = toOcs * t.alignmentPoint();
             double len = std::hypot(al.x - pos.x, al.y - pos.y);
-            if (len > 0) rot = std::atan2(al.y - pos.y, al.x - pos.x);
+            if (len > 0)
+                rot = std::atan2(al.y - pos.y, al.x - pos.x);
             if (len > 0 && w > 0) {
-                if (hm == DnDb::kTextAlign) hx = hy = h * len / w;
+                if (hm == DnDb::kTextAlign)
+                    hx = hy = h * len / w;
                 span = len;
             }
         } else {
-            if (hm != DnDb::kTextLeft || vm != DnDb::kTextBase) anchor = toOcs * t.alignmentPoint();
-            dx = hm == DnDb::kTextCenter || hm == DnDb::kTextMid ? -w / 2 : hm == DnDb::kTextRight ? -w : 0;
-            if (hm == DnDb::kTextMid) dy = -kAscent * h / 2;
-            else if (vm == DnDb::kTextBottom) dy = kDescent * h;
-            else if (vm == DnDb::kTextVertMid) dy = -kAscent * h / 2;
-            else if (vm == DnDb::kTextTop) dy = -kAscent * h;
+            if (hm != DnDb::kTextLeft || vm != DnDb::kTextBase)
+                anchor = toOcs * t.alignmentPoint();
+            dx = hm == DnDb::kTextCenter || hm == DnDb::kTextMid ? -w / 2
+                 : hm == DnDb::kTextRight                        ? -w
+                                                                 : 0;
+            if (hm == DnDb::kTextMid)
+                dy = -kAscent * h / 2;
+            else if (vm == DnDb::kTextBottom)
+                dy = kDescent * h;
+            else if (vm == DnDb::kTextVertMid)
+                dy = -kAscent * h / 2;
+            else if (vm == DnDb::kTextTop)
+                dy = -kAscent * h;
         }
         double c = std::cos(rot), s = std::sin(rot);
         DnGeVector3d xd = ocs * DnGeVector3d(c, s, 0), yd = ocs * DnGeVector3d(-s, c, 0);
         DnGePoint3d o = ocs * anchor + xd * dx + yd * dy;
         double shear = std::tan(t.oblique());
-        if (!std::isfinite(shear)) shear = 0;
+        if (!std::isfinite(shear))
+            shear = 0;
         // The line spans span drawing units; the frame's x unit is hx.
         textLine(resolveTextCodes(raw), m, o, xd * hx, yd * hy, span / hx, shear, col, hl);
     }
@@ -648,11 +761,14 @@ private:
     void mtext(const DnDbMText& mt, const DnGeMatrix3d& m, const QColor& col, bool hl) {
         using namespace DnDbTextMetrics;
         double h = mt.textHeight();
-        if (!(h > 0)) return;
+        if (!(h > 0))
+            return;
         std::vector<std::string> lines = wrappedLines(mt.contents(), h, 1.0, mt.width());
-        if (lines.size() > 10000) lines.resize(10000);
+        if (lines.size() > 10000)
+            lines.resize(10000);
         double w = 0;
-        for (const std::string& l : lines) w = std::max(w, lineAdvance(l) * h);
+        for (const std::string& l : lines)
+            w = std::max(w, lineAdvance(l) * h);
         double step = kLineSpacing * h * mt.lineSpacingFactor();
         double H = kAscent * h + (std::max<size_t>(lines.size(), 1) - 1) * step + kDescent * h;
         int a = mt.attachment() - 1;
@@ -664,24 +780,29 @@ private:
             double lw = lineAdvance(lines[i]) * h;
             double x = x0 + (w - lw) * (a % 3) / 2.0;
             double y = y1 - kAscent * h - double(i) * step;
-            textLine(QString::fromStdString(lines[i]), m, base + xd * x + yd * y, xd * h, yd * h, lw / h, 0, col, hl);
+            textLine(QString::fromStdString(lines[i]), m, base + xd * x + yd * y, xd * h, yd * h,
+                     lw / h, 0, col, hl);
         }
     }
 
     void hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col, bool hl);
 
-    void insert(const DnDbBlockReference& br, const Ctx& c, const QColor& col, const std::string& layer) {
+    void insert(const DnDbBlockReference& br, const Ctx& c, const QColor& col,
+                const std::string& layer) {
         Ctx child = c;
         child.byBlock = col;
         child.layer = layer;
         child.depth = c.depth + 1;
         DnGeMatrix3d bt = br.blockTransform();
         int cols = std::max(1, br.columnCount()), rows = std::max(1, br.rowCount());
-        if (int64_t(cols) * rows > kMaxGridCells) cols = rows = 1;
-        DnGeMatrix3d frame = DnDbGeom::ocsToWcs(br.normal()) * DnGeMatrix3d::rotation(br.rotation(), DnGeVector3d::kZAxis);
+        if (int64_t(cols) * rows > kMaxGridCells)
+            cols = rows = 1;
+        DnGeMatrix3d frame = DnDbGeom::ocsToWcs(br.normal()) *
+                             DnGeMatrix3d::rotation(br.rotation(), DnGeVector3d::kZAxis);
         for (int r = 0; r < rows; ++r)
             for (int k = 0; k < cols; ++k) {
-                DnGeVector3d off = frame * DnGeVector3d(br.columnSpacing() * k, br.rowSpacing() * r, 0);
+                DnGeVector3d off =
+                    frame * DnGeVector3d(br.columnSpacing() * k, br.rowSpacing() * r, 0);
                 child.m = c.m * DnGeMatrix3d::translation(off) * bt;
                 walkBlock(br.blockTableRecord(), child, nullptr);
             }
@@ -690,13 +811,15 @@ private:
         attCtx.layer = layer;
         for (size_t i = 0; i < br.attributeCount(); ++i) {
             DnDbEntity* att = nullptr;
-            if (dnOpenObject(att, br.attributeId(i), DnDb::kForRead) != Dn::eOk) continue;
+            if (dnOpenObject(att, br.attributeId(i), DnDb::kForRead) != Dn::eOk)
+                continue;
             entity(att, attCtx);
             att->close();
         }
     }
 
-    void dimension(const DnDbDimension& d, const Ctx& c, const QColor& col, const std::string& layer) {
+    void dimension(const DnDbDimension& d, const Ctx& c, const QColor& col,
+                   const std::string& layer) {
         DnDbObjectId blk = d.dimBlockId();
         if (!blk.isNull()) {
             Ctx child = c;
@@ -710,78 +833,98 @@ private:
         const DnDbRecord& r = d.record();
         QPolygonF pts;
         for (int code : {13, 14, 10}) {
-            if (r.has(code)) pts << toPx(c.m, r.getPoint(code));
+            if (r.has(code))
+                pts << toPx(c.m, r.getPoint(code));
         }
         mSink.stroke(pts, false, col, c.hl);
         std::string txt = d.dimensionText();
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.4g", d.measurement());
-        if (txt.empty() || txt == "<>") txt = buf;
+        if (txt.empty() || txt == "<>")
+            txt = buf;
         double th = DnDbEntityUtil::styleDouble(&d, 140, 2.5);
-        if (!(th > 0)) th = 2.5;
+        if (!(th > 0))
+            th = 2.5;
         double adv = DnDbTextMetrics::textWidth(txt, th, 1.0);
         DnGePoint3d o = d.textPosition() + DnGeVector3d(-adv / 2, -th / 2, 0);
-        textLine(resolveTextCodes(txt), c.m, o, DnGeVector3d(th, 0, 0), DnGeVector3d(0, th, 0), adv / th, 0, col, c.hl);
+        textLine(resolveTextCodes(txt), c.m, o, DnGeVector3d(th, 0, 0), DnGeVector3d(0, th, 0),
+                 adv / th, 0, col, c.hl);
     }
 
     void leader(const DnDbLeader& ld, const DnGeMatrix3d& m, const QColor& col, bool hl) {
         std::vector<DnGePoint3d> vs;
         for (int i = 0; i < std::min(ld.numVertices(), 100000); ++i) {
             DnGePoint3d p;
-            if (ld.vertexAt(i, p) == Dn::eOk) vs.push_back(p);
+            if (ld.vertexAt(i, p) == Dn::eOk)
+                vs.push_back(p);
         }
         QPolygonF pts;
-        for (const DnGePoint3d& p : vs) pts << toPx(m, p);
+        for (const DnGePoint3d& p : vs)
+            pts << toPx(m, p);
         mSink.stroke(pts, false, col, hl);
-        if (!ld.hasArrowHead() || vs.size() < 2) return;
+        if (!ld.hasArrowHead() || vs.size() < 2)
+            return;
         double scale = DnDbEntityUtil::styleDouble(&ld, 40, 1.0);
         double size = DnDbEntityUtil::styleDouble(&ld, 41, 2.5) * (scale > 0 ? scale : 1.0);
         DnGeVector3d d = vs[1] - vs[0];
-        if (d.isZeroLength() || !(size > 0)) return;
+        if (d.isZeroLength() || !(size > 0))
+            return;
         d = d.normal();
         DnGeVector3d n(-d.y, d.x, 0);
         DnGePoint3d b = vs[0] + d * size;
         QPainterPath path;
-        path.addPolygon(QPolygonF({toPx(m, vs[0]), toPx(m, b + n * (size / 6)), toPx(m, b - n * (size / 6))}));
+        path.addPolygon(
+            QPolygonF({toPx(m, vs[0]), toPx(m, b + n * (size / 6)), toPx(m, b - n * (size / 6))}));
         path.closeSubpath();
         mSink.fill(path, col, hl);
     }
 
-    void tolerance(const DnDbFcf& f, const DnGeMatrix3d& m, const QColor& lineCol, const QColor& textCol, bool hl) {
+    void tolerance(const DnDbFcf& f, const DnGeMatrix3d& m, const QColor& lineCol,
+                   const QColor& textCol, bool hl) {
         double h = f.textHeight();
-        if (!(h > 0)) return;
+        if (!(h > 0))
+            return;
         std::string t = gdtSymbols(f.text());
         DnGeVector3d xd = f.direction().normal();
-        if (xd.isZeroLength()) xd = DnGeVector3d(1, 0, 0);
+        if (xd.isZeroLength())
+            xd = DnGeVector3d(1, 0, 0);
         DnGeVector3d yd = f.normal().crossProduct(xd).normal();
         DnGePoint3d o = f.location();
         std::vector<std::string> rows;
         for (size_t start = 0;;) {
             size_t br = t.find("^J", start);
-            rows.push_back(t.substr(start, br == std::string::npos ? std::string::npos : br - start));
-            if (br == std::string::npos || rows.size() >= 100) break;
+            rows.push_back(
+                t.substr(start, br == std::string::npos ? std::string::npos : br - start));
+            if (br == std::string::npos || rows.size() >= 100)
+                break;
             start = br + 2;
         }
         double widest = 0;
         for (const std::string& r : rows)
-            widest = std::max(widest, DnDbTextMetrics::lineAdvance(DnDbTextMetrics::plainText(r)) * h);
+            widest =
+                std::max(widest, DnDbTextMetrics::lineAdvance(DnDbTextMetrics::plainText(r)) * h);
         double w = widest + h;
         auto at = [&](double x, double y) { return toPx(m, o + xd * x + yd * y); };
         for (size_t i = 0; i < rows.size(); ++i) {
             double top = h - 2 * h * double(i), bottom = top - 2 * h;
-            mSink.stroke(QPolygonF({at(0, top), at(w, top), at(w, bottom), at(0, bottom)}), true, lineCol, hl);
+            mSink.stroke(QPolygonF({at(0, top), at(w, top), at(w, bottom), at(0, bottom)}), true,
+                         lineCol, hl);
             // Cells are separated by "%%v".
             double x = 0;
             std::string row = rows[i];
             for (size_t start = 0;;) {
                 size_t sep = row.find("%%v", start);
-                std::string cell = DnDbTextMetrics::plainText(row.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+                std::string cell = DnDbTextMetrics::plainText(
+                    row.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
                 double adv = DnDbTextMetrics::lineAdvance(cell);
-                textLine(QString::fromStdString(cell), m, o + xd * (x + h / 2) + yd * (bottom + 0.6 * h), xd * h, yd * h,
-                         adv, 0, textCol, hl);
+                textLine(QString::fromStdString(cell), m,
+                         o + xd * (x + h / 2) + yd * (bottom + 0.6 * h), xd * h, yd * h, adv, 0,
+                         textCol, hl);
                 x += adv * h + (sep == std::string::npos ? 0 : h);
-                if (sep == std::string::npos) break;
-                if (x < w) mSink.stroke(QPolygonF({at(x, top), at(x, bottom)}), false, lineCol, hl);
+                if (sep == std::string::npos)
+                    break;
+                if (x < w)
+                    mSink.stroke(QPolygonF({at(x, top), at(x, bottom)}), false, lineCol, hl);
                 start = sep + 3;
             }
         }
@@ -799,20 +942,22 @@ struct TagCursor {
     const DnDbRecord& r;
     int i;
     bool take(int code, double& v) {
-        if (i >= int(r.size()) || r[size_t(i)].code != code) return false;
+        if (i >= int(r.size()) || r[size_t(i)].code != code)
+            return false;
         v = r.doubleAt(i++);
         return true;
     }
     bool takeInt(int code, int& v) {
-        if (i >= int(r.size()) || r[size_t(i)].code != code) return false;
+        if (i >= int(r.size()) || r[size_t(i)].code != code)
+            return false;
         v = r.intAt(i++);
         return true;
     }
     bool point(int code, double& x, double& y) { return take(code, x) && take(code + 10, y); }
 };
 
-void arcTo(QPainterPath& path, bool& started, double cx, double cy, double rx, double ry, double ux, double uy,
-           double a0, double a1, double ppu) {
+void arcTo(QPainterPath& path, bool& started, double cx, double cy, double rx, double ry, double ux,
+           double uy, double a0, double a1, double ppu) {
     // Points of c + u*cos(t)*rx-frame ... an elliptic arc with major direction (ux, uy).
     double vx = -uy, vy = ux;
     int n = arcSteps(a1 - a0, std::max(rx, ry) * ppu);
@@ -832,7 +977,8 @@ void arcTo(QPainterPath& path, bool& started, double cx, double cy, double rx, d
 void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col, bool hl) {
     const DnDbRecord& r = h.record();
     int at = r.find(91);
-    if (at < 0) return;
+    if (at < 0)
+        return;
     DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(h.normal());
     double elev = h.elevation();
     double ppu = (m * ocs).scale();
@@ -843,73 +989,105 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
     bool ok = true;
     for (int l = 0; l < loops && ok; ++l) {
         int flags = 0;
-        if (!cur.takeInt(92, flags)) break;
+        if (!cur.takeInt(92, flags))
+            break;
         QPainterPath loop;
         bool started = false;
         if (flags & 2) {
             int hasBulge = 0, closed = 0, count = 0;
             cur.takeInt(72, hasBulge);
             cur.takeInt(73, closed);
-            if (!cur.takeInt(93, count)) break;
+            if (!cur.takeInt(93, count))
+                break;
             std::vector<PV> vs;
             for (int k = 0; k < count && ok; ++k) {
                 PV v{0, 0, 0, 0, 0};
                 ok = cur.point(10, v.x, v.y);
                 cur.take(42, v.bulge);
-                if (ok) vs.push_back(v);
+                if (ok)
+                    vs.push_back(v);
             }
             for (size_t k = 0; k < vs.size(); ++k) {
                 std::vector<std::pair<double, double>> pts;
                 segmentPoints(vs[k], vs[(k + 1) % vs.size()], ppu, pts, nullptr);
                 for (auto& p : pts) {
-                    if (!started) loop.moveTo(p.first, p.second), started = true;
-                    else loop.lineTo(p.first, p.second);
+                    if (!started)
+                        loop.moveTo(p.first, p.second), started = true;
+                    else
+                        loop.lineTo(p.first, p.second);
                 }
             }
         } else {
             int edges = 0;
-            if (!cur.takeInt(93, edges)) break;
+            if (!cur.takeInt(93, edges))
+                break;
             for (int k = 0; k < edges && ok; ++k) {
                 int type = 0;
-                if (!cur.takeInt(72, type)) { ok = false; break; }
+                if (!cur.takeInt(72, type)) {
+                    ok = false;
+                    break;
+                }
                 double x0, y0, x1, y1, rad, a0, a1, ratio;
                 int ccw = 1;
                 if (type == 1) {
                     ok = cur.point(10, x0, y0) && cur.point(11, x1, y1);
-                    if (!ok) break;
-                    if (!started) loop.moveTo(x0, y0), started = true;
-                    else loop.lineTo(x0, y0);
+                    if (!ok)
+                        break;
+                    if (!started)
+                        loop.moveTo(x0, y0), started = true;
+                    else
+                        loop.lineTo(x0, y0);
                     loop.lineTo(x1, y1);
                 } else if (type == 2) {
-                    ok = cur.point(10, x0, y0) && cur.take(40, rad) && cur.take(50, a0) && cur.take(51, a1);
-                    if (!ok) break;
+                    ok = cur.point(10, x0, y0) && cur.take(40, rad) && cur.take(50, a0) &&
+                         cur.take(51, a1);
+                    if (!ok)
+                        break;
                     cur.takeInt(73, ccw);
                     a0 *= kPi / 180;
                     a1 *= kPi / 180;
-                    if (!ccw) { a0 = -a0; a1 = -a1; }
-                    if (ccw) { while (a1 <= a0) a1 += 2 * kPi; }
-                    else { while (a1 >= a0) a1 -= 2 * kPi; }
+                    if (!ccw) {
+                        a0 = -a0;
+                        a1 = -a1;
+                    }
+                    if (ccw) {
+                        while (a1 <= a0)
+                            a1 += 2 * kPi;
+                    } else {
+                        while (a1 >= a0)
+                            a1 -= 2 * kPi;
+                    }
                     arcTo(loop, started, x0, y0, rad, rad, 1, 0, a0, a1, ppu);
                 } else if (type == 3) {
-                    ok = cur.point(10, x0, y0) && cur.point(11, x1, y1) && cur.take(40, ratio) && cur.take(50, a0) &&
-                         cur.take(51, a1);
-                    if (!ok) break;
+                    ok = cur.point(10, x0, y0) && cur.point(11, x1, y1) && cur.take(40, ratio) &&
+                         cur.take(50, a0) && cur.take(51, a1);
+                    if (!ok)
+                        break;
                     cur.takeInt(73, ccw);
                     double len = std::hypot(x1, y1);
-                    if (!(len > 0)) break;
+                    if (!(len > 0))
+                        break;
                     a0 *= kPi / 180;
                     a1 *= kPi / 180;
-                    if (!ccw) { a0 = -a0; a1 = -a1; }
-                    if (ccw) { while (a1 <= a0) a1 += 2 * kPi; }
-                    else { while (a1 >= a0) a1 -= 2 * kPi; }
+                    if (!ccw) {
+                        a0 = -a0;
+                        a1 = -a1;
+                    }
+                    if (ccw) {
+                        while (a1 <= a0)
+                            a1 += 2 * kPi;
+                    } else {
+                        while (a1 >= a0)
+                            a1 -= 2 * kPi;
+                    }
                     arcTo(loop, started, x0, y0, len, len * ratio, x1 / len, y1 / len, a0, a1, ppu);
                 } else if (type == 4) {
                     int deg = 0, rational = 0, periodic = 0, nk = 0, nc = 0;
                     ok = cur.takeInt(94, deg);
                     cur.takeInt(73, rational);
                     cur.takeInt(74, periodic);
-                    ok = ok && cur.takeInt(95, nk) && cur.takeInt(96, nc) && nk >= 0 && nc >= 0 && nk <= 100000 &&
-                         nc <= 100000;
+                    ok = ok && cur.takeInt(95, nk) && cur.takeInt(96, nc) && nk >= 0 && nc >= 0 &&
+                         nk <= 100000 && nc <= 100000;
                     std::vector<double> knots, weights;
                     std::vector<DnGePoint3d> ctrl;
                     for (int q = 0; q < nk && ok; ++q) {
@@ -921,23 +1099,31 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
                         double x, y, w;
                         ok = cur.point(10, x, y);
                         ctrl.emplace_back(x, y, 0);
-                        if (cur.take(42, w)) weights.push_back(w);
+                        if (cur.take(42, w))
+                            weights.push_back(w);
                     }
-                    if (!ok) break;
+                    if (!ok)
+                        break;
                     int nf = 0;
                     if (cur.takeInt(97, nf)) {
                         for (int q = 0; q < nf && q < 100000; ++q) {
                             double x, y;
-                            if (!cur.point(11, x, y)) break;
+                            if (!cur.point(11, x, y))
+                                break;
                         }
                     }
                     double tx, ty;
-                    if (cur.point(12, tx, ty)) cur.point(13, tx, ty);
-                    std::vector<DnGePoint3d> pts = nurbs(deg, knots, ctrl, weights, std::clamp(nc * 16, 16, 4000));
-                    if (pts.empty()) pts = ctrl;
+                    if (cur.point(12, tx, ty))
+                        cur.point(13, tx, ty);
+                    std::vector<DnGePoint3d> pts =
+                        nurbs(deg, knots, ctrl, weights, std::clamp(nc * 16, 16, 4000));
+                    if (pts.empty())
+                        pts = ctrl;
                     for (const DnGePoint3d& p : pts) {
-                        if (!started) loop.moveTo(p.x, p.y), started = true;
-                        else loop.lineTo(p.x, p.y);
+                        if (!started)
+                            loop.moveTo(p.x, p.y), started = true;
+                        else
+                            loop.lineTo(p.x, p.y);
                     }
                 } else {
                     ok = false;
@@ -951,10 +1137,14 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         // Source boundary objects.
         int sources = 0;
         if (cur.takeInt(97, sources))
-            for (int k = 0; k < sources && cur.i < int(r.size()) && r[size_t(cur.i)].code == 330; ++k) ++cur.i;
+            for (int k = 0; k < sources && cur.i < int(r.size()) && r[size_t(cur.i)].code == 330;
+                 ++k)
+                ++cur.i;
     }
-    if (path.isEmpty()) return;
-    QTransform toPxT = planeToPx(m * ocs, DnGePoint3d(0, 0, elev), DnGeVector3d(1, 0, 0), DnGeVector3d(0, 1, 0));
+    if (path.isEmpty())
+        return;
+    QTransform toPxT =
+        planeToPx(m * ocs, DnGePoint3d(0, 0, elev), DnGeVector3d(1, 0, 0), DnGeVector3d(0, 1, 0));
     QPainterPath pathPx = toPxT.map(path);
     if (h.isSolidFill()) {
         mSink.fill(pathPx, col, hl);
@@ -973,11 +1163,13 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         for (int k = 0; k < count; ++k) {
             Family f;
             int nd = 0;
-            if (!(fc.take(53, f.angle) && fc.point(43, f.bx, f.by) && fc.point(45, f.ox, f.oy) && fc.takeInt(79, nd)))
+            if (!(fc.take(53, f.angle) && fc.point(43, f.bx, f.by) && fc.point(45, f.ox, f.oy) &&
+                  fc.takeInt(79, nd)))
                 break;
             for (int q = 0; q < nd && q < 1000; ++q) {
                 double d;
-                if (!fc.take(49, d)) break;
+                if (!fc.take(49, d))
+                    break;
                 f.dashes.push_back(d);
             }
             f.angle *= kPi / 180;
@@ -985,7 +1177,8 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         }
     }
     if (fams.empty()) {
-        double sp = h.patternType() == DnDb::kUserDefined ? h.patternSpace() : 3.175 * h.patternScale();
+        double sp =
+            h.patternType() == DnDb::kUserDefined ? h.patternSpace() : 3.175 * h.patternScale();
         double a = h.patternAngle() + kPi / 4;
         fams.push_back({a, 0, 0, -std::sin(a) * sp, std::cos(a) * sp, {}});
     }
@@ -994,8 +1187,9 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
     for (const Family& f : fams) {
         double dx = std::cos(f.angle), dy = std::sin(f.angle);
         double nx = -dy, ny = dx;
-        double step = f.ox * nx + f.oy * ny;      // distance between lines
-        if (!(std::fabs(step) * ppu > 0.5)) continue; // denser than a pixel: skip the family
+        double step = f.ox * nx + f.oy * ny; // distance between lines
+        if (!(std::fabs(step) * ppu > 0.5))
+            continue; // denser than a pixel: skip the family
         double lo = 1e300, hi = -1e300, tlo = 1e300, thi = -1e300;
         for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
             double px = c.x() - f.bx, py = c.y() - f.by;
@@ -1007,15 +1201,20 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
             thi = std::max(thi, t);
         }
         double total = 0;
-        for (double d : f.dashes) total += std::fabs(d);
+        for (double d : f.dashes)
+            total += std::fabs(d);
         // Lines from a damaged file must not run away: a bounded number per family.
-        if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 100000) continue;
-        for (long k = long(std::floor(lo)); k <= long(std::ceil(hi)) && segs.size() < kMaxPatternSegments; ++k) {
+        if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 100000)
+            continue;
+        for (long k = long(std::floor(lo));
+             k <= long(std::ceil(hi)) && segs.size() < kMaxPatternSegments; ++k) {
             double ox = f.bx + f.ox * k, oy = f.by + f.oy * k; // a point of line k
             // Parameter along the line measured from the foot of ox,oy.
-            double t0 = tlo - ((ox - f.bx) * dx + (oy - f.by) * dy), t1 = thi - ((ox - f.bx) * dx + (oy - f.by) * dy);
+            double t0 = tlo - ((ox - f.bx) * dx + (oy - f.by) * dy),
+                   t1 = thi - ((ox - f.bx) * dx + (oy - f.by) * dy);
             auto seg = [&](double a, double b) {
-                segs.emplace_back(toPxT.map(QPointF(ox + dx * a, oy + dy * a)), toPxT.map(QPointF(ox + dx * b, oy + dy * b)));
+                segs.emplace_back(toPxT.map(QPointF(ox + dx * a, oy + dy * a)),
+                                  toPxT.map(QPointF(ox + dx * b, oy + dy * b)));
             };
             if (f.dashes.empty() || total * ppu < 1.0) {
                 seg(t0, t1);
@@ -1023,13 +1222,16 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
             }
             double start = t0 - std::fmod(t0, total) - (t0 < 0 ? total : 0);
             size_t rounds = 0;
-            for (double t = start; t < t1 && segs.size() < kMaxPatternSegments && rounds < kMaxPatternSegments;
+            for (double t = start;
+                 t < t1 && segs.size() < kMaxPatternSegments && rounds < kMaxPatternSegments;
                  t += total, ++rounds) {
                 double p = t;
                 for (double d : f.dashes) {
                     double len = std::fabs(d);
-                    if (d > 0) seg(p, p + len);
-                    else if (d == 0) seg(p, p + 1e-9);
+                    if (d > 0)
+                        seg(p, p + len);
+                    else if (d == 0)
+                        seg(p, p + 1e-9);
                     p += len;
                 }
             }
@@ -1042,7 +1244,8 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
 
 class DrawContext : public DnGiWorldDraw, public DnGiViewportDraw, public DnGiGeometry {
 public:
-    DrawContext(Walker& w, Sink& s, DnGsView* view, const DnGeMatrix3d& m) : mWalker(w), mSink(s), mView(view), mM(m) {}
+    DrawContext(Walker& w, Sink& s, DnGsView* view, const DnGeMatrix3d& m)
+        : mWalker(w), mSink(s), mView(view), mM(m) {}
     DnGiSubEntityTraits& subEntityTraits() override { return mTraits; }
     DnGiGeometry& geometry() override { return *this; }
     DnGsView* view() override { return mView; }
@@ -1060,20 +1263,25 @@ public:
         bool closed = pl.isClosed();
         if (from > 0 || num > 0) {
             size_t end = num > 0 ? std::min(vs.size(), size_t(from) + num + 1) : vs.size();
-            if (from >= vs.size()) return false;
+            if (from >= vs.size())
+                return false;
             vs = std::vector<PV>(vs.begin() + from, vs.begin() + end);
             closed = false;
         }
-        mWalker.poly2d(vs, closed, mM * DnDbGeom::ocsToWcs(pl.normal()), pl.elevation(), color(), false);
+        mWalker.poly2d(vs, closed, mM * DnDbGeom::ocsToWcs(pl.normal()), pl.elevation(), color(),
+                       false);
         return true;
     }
     bool polyline(const std::vector<DnGePoint3d>& pts) override {
         QPolygonF poly;
-        for (const DnGePoint3d& p : pts) poly << toPx(mM, p);
+        for (const DnGePoint3d& p : pts)
+            poly << toPx(mM, p);
         mSink.stroke(poly, false, color(), false);
         return true;
     }
-    QColor color() const { return cmColor(mTraits.trueColor(), QColor(255, 255, 255), QColor(255, 255, 255)); }
+    QColor color() const {
+        return cmColor(mTraits.trueColor(), QColor(255, 255, 255), QColor(255, 255, 255));
+    }
 
 private:
     Walker& mWalker;
@@ -1084,13 +1292,15 @@ private:
 };
 
 void walkDrawable(Sink& sink, DnGiDrawable* d, DnGsView* view, const DnGeMatrix3d& m) {
-    if (!d) return;
+    if (!d)
+        return;
     Walker w(sink);
     DrawContext ctx(w, sink, view, m);
     DnGiDrawableTraits traits;
     d->setAttributes(&traits);
     ctx.subEntityTraits().setTrueColor(traits.trueColor());
-    if (!d->worldDraw(&ctx)) d->viewportDraw(&ctx);
+    if (!d->worldDraw(&ctx))
+        d->viewportDraw(&ctx);
 }
 
 HitSink collect(DnDbObjectId blockId, const DnGeMatrix3d& m) {
@@ -1107,12 +1317,14 @@ HitSink collect(DnDbObjectId blockId, const DnGeMatrix3d& m) {
 namespace DnGsRender {
 
 QColor indexColor(int index) {
-    if (index == 7 || index <= 0 || index > 255) return QColor(255, 255, 255);
+    if (index == 7 || index <= 0 || index > 255)
+        return QColor(255, 255, 255);
     uint32_t rgb = DnCmColor::indexToRGB(uint16_t(index));
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-void drawBlock(QPainter& painter, DnDbObjectId blockId, const DnGeMatrix3d& m, const DnGsRenderOptions& o) {
+void drawBlock(QPainter& painter, DnDbObjectId blockId, const DnGeMatrix3d& m,
+               const DnGsRenderOptions& o) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     PaintSink sink(painter);
@@ -1125,29 +1337,36 @@ void drawBlock(QPainter& painter, DnDbObjectId blockId, const DnGeMatrix3d& m, c
     painter.restore();
 }
 
-void drawDrawable(QPainter& painter, DnGiDrawable* d, DnGsView* view, const DnGeMatrix3d& m, const DnGsRenderOptions&) {
+void drawDrawable(QPainter& painter, DnGiDrawable* d, DnGsView* view, const DnGeMatrix3d& m,
+                  const DnGsRenderOptions&) {
     painter.save();
     PaintSink sink(painter);
     walkDrawable(sink, d, view, m);
     painter.restore();
 }
 
-std::vector<DnDbObjectId> pick(DnDbObjectId blockId, const DnGeMatrix3d& m, QPointF pt, double aperture) {
+std::vector<DnDbObjectId> pick(DnDbObjectId blockId, const DnGeMatrix3d& m, QPointF pt,
+                               double aperture) {
     HitSink s = collect(blockId, m);
     std::vector<DnDbObjectId> out;
     for (auto it = s.mShapes.rbegin(); it != s.mShapes.rend(); ++it) {
         bool hit = false;
         for (const QPolygonF& p : it->second.strokes) {
-            for (int i = 0; i + 1 < p.size() && !hit; ++i) hit = segDistance(pt, p[i], p[i + 1]) <= aperture;
-            if (p.size() == 1) hit = hit || segDistance(pt, p[0], p[0]) <= aperture;
+            for (int i = 0; i + 1 < p.size() && !hit; ++i)
+                hit = segDistance(pt, p[i], p[i + 1]) <= aperture;
+            if (p.size() == 1)
+                hit = hit || segDistance(pt, p[0], p[0]) <= aperture;
         }
-        for (const QPolygonF& p : it->second.areas) hit = hit || p.containsPoint(pt, Qt::OddEvenFill);
-        if (hit) out.push_back(it->first);
+        for (const QPolygonF& p : it->second.areas)
+            hit = hit || p.containsPoint(pt, Qt::OddEvenFill);
+        if (hit)
+            out.push_back(it->first);
     }
     return out;
 }
 
-std::vector<DnDbObjectId> select(DnDbObjectId blockId, const DnGeMatrix3d& m, QRectF rect, bool crossing) {
+std::vector<DnDbObjectId> select(DnDbObjectId blockId, const DnGeMatrix3d& m, QRectF rect,
+                                 bool crossing) {
     rect = rect.normalized();
     HitSink s = collect(blockId, m);
     std::vector<DnDbObjectId> out;
@@ -1156,19 +1375,27 @@ std::vector<DnDbObjectId> select(DnDbObjectId blockId, const DnGeMatrix3d& m, QR
         auto visit = [&](const QPolygonF& p) {
             for (int i = 0; i < p.size(); ++i) {
                 any = true;
-                if (!rect.contains(p[i])) all = false;
-                if (i + 1 < p.size() && segCrossesRect(p[i], p[i + 1], rect)) cross = true;
-                if (rect.contains(p[i])) cross = true;
+                if (!rect.contains(p[i]))
+                    all = false;
+                if (i + 1 < p.size() && segCrossesRect(p[i], p[i + 1], rect))
+                    cross = true;
+                if (rect.contains(p[i]))
+                    cross = true;
             }
         };
-        for (const QPolygonF& p : shape.strokes) visit(p);
+        for (const QPolygonF& p : shape.strokes)
+            visit(p);
         for (const QPolygonF& p : shape.areas) {
             visit(p);
-            if (p.size() > 1 && segCrossesRect(p.back(), p.front(), rect)) cross = true;
-            if (p.containsPoint(rect.center(), Qt::OddEvenFill)) cross = true;
+            if (p.size() > 1 && segCrossesRect(p.back(), p.front(), rect))
+                cross = true;
+            if (p.containsPoint(rect.center(), Qt::OddEvenFill))
+                cross = true;
         }
-        if (!any) continue;
-        if (crossing ? cross : all) out.push_back(id);
+        if (!any)
+            continue;
+        if (crossing ? cross : all)
+            out.push_back(id);
     }
     return out;
 }

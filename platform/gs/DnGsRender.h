@@ -17,7 +17,7 @@ class DnGsView;
 class QPainter;
 
 struct DnGsRenderOptions {
-    QColor background{33, 40, 48};   // dark, as drawing programs show model space
+    QColor background{33, 40, 48};     // dark, as drawing programs show model space
     std::vector<uint64_t> highlighted; // handles of top-level entities drawn highlighted
 };
 
@@ -36,11 +36,11 @@ void drawDrawable(QPainter& painter, DnGiDrawable* drawable, DnGsView* view,
 
 // Top-level entities of the block whose drawn geometry passes within aperture pixels of a
 // pixel point, the last drawn (topmost) first.
-std::vector<DnDbObjectId> pick(DnDbObjectId blockId, const DnGeMatrix3d& worldToPixel, QPointF point,
-                               double aperture);
+std::vector<DnDbObjectId> pick(DnDbObjectId blockId, const DnGeMatrix3d& worldToPixel,
+                               QPointF point, double aperture);
 // Window selection (entities wholly inside the pixel rectangle) or crossing selection
 // (entities inside or crossing it), in drawing order.
-std::vector<DnDbObjectId> select(DnDbObjectId blockId, const DnGeMatrix3d& worldToPixel, QRectF rect,
-                                 bool crossing);
+std::vector<DnDbObjectId> select(DnDbObjectId blockId, const DnGeMatrix3d& worldToPixel,
+                                 QRectF rect, bool crossing);
 
 } // namespace DnGsRender

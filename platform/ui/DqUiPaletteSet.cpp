@@ -11,20 +11,29 @@ namespace {
 
 Qt::DockWidgetArea areaOf(unsigned bar) {
     switch (bar) {
-    case kDqDockBarTop: return Qt::TopDockWidgetArea;
-    case kDqDockBarLeft: return Qt::LeftDockWidgetArea;
-    case kDqDockBarRight: return Qt::RightDockWidgetArea;
-    case kDqDockBarBottom: return Qt::BottomDockWidgetArea;
-    default: return Qt::NoDockWidgetArea;
+    case kDqDockBarTop:
+        return Qt::TopDockWidgetArea;
+    case kDqDockBarLeft:
+        return Qt::LeftDockWidgetArea;
+    case kDqDockBarRight:
+        return Qt::RightDockWidgetArea;
+    case kDqDockBarBottom:
+        return Qt::BottomDockWidgetArea;
+    default:
+        return Qt::NoDockWidgetArea;
     }
 }
 
 Qt::DockWidgetAreas areasOf(unsigned long sides) {
     Qt::DockWidgetAreas a;
-    if (sides & kDqAlignLeft) a |= Qt::LeftDockWidgetArea;
-    if (sides & kDqAlignTop) a |= Qt::TopDockWidgetArea;
-    if (sides & kDqAlignRight) a |= Qt::RightDockWidgetArea;
-    if (sides & kDqAlignBottom) a |= Qt::BottomDockWidgetArea;
+    if (sides & kDqAlignLeft)
+        a |= Qt::LeftDockWidgetArea;
+    if (sides & kDqAlignTop)
+        a |= Qt::TopDockWidgetArea;
+    if (sides & kDqAlignRight)
+        a |= Qt::RightDockWidgetArea;
+    if (sides & kDqAlignBottom)
+        a |= Qt::BottomDockWidgetArea;
     return a;
 }
 
@@ -46,9 +55,10 @@ CDqUiPaletteSet::~CDqUiPaletteSet() {
     }
 }
 
-bool CDqUiPaletteSet::Create(const char* title, unsigned long style, const QRect& rect, QWidget* frame,
-                             unsigned long paletteSetStyle) {
-    if (mCreated || rect.isEmpty()) return false;
+bool CDqUiPaletteSet::Create(const char* title, unsigned long style, const QRect& rect,
+                             QWidget* frame, unsigned long paletteSetStyle) {
+    if (mCreated || rect.isEmpty())
+        return false;
     mStyle = style;
     mSetStyle = paletteSetStyle;
     setWindowTitle(QString::fromUtf8(title ? title : ""));
@@ -65,9 +75,11 @@ bool CDqUiPaletteSet::Create(const char* title, unsigned long style, const QRect
 }
 
 int CDqUiPaletteSet::AddPalette(CDqUiPalette* palette) {
-    if (!palette) return -1;
+    if (!palette)
+        return -1;
     auto it = std::find(mPalettes.begin(), mPalettes.end(), palette);
-    if (it != mPalettes.end()) return int(it - mPalettes.begin());
+    if (it != mPalettes.end())
+        return int(it - mPalettes.begin());
     mPalettes.push_back(palette);
     palette->mSet = this;
     mTabs->addTab(palette, palette->windowTitle());
@@ -77,7 +89,8 @@ int CDqUiPaletteSet::AddPalette(CDqUiPalette* palette) {
 
 bool CDqUiPaletteSet::RemovePalette(CDqUiPalette* palette) {
     auto it = std::find(mPalettes.begin(), mPalettes.end(), palette);
-    if (it == mPalettes.end()) return false;
+    if (it == mPalettes.end())
+        return false;
     mPalettes.erase(it);
     mTabs->removeTab(mTabs->indexOf(palette));
     palette->setParent(nullptr);
@@ -98,13 +111,15 @@ void CDqUiPaletteSet::EnableDocking(unsigned long sides) {
 bool CDqUiPaletteSet::DockControlBar(unsigned dockBarId, const QRect* rect) {
     auto* mw = qobject_cast<QMainWindow*>(parentWidget());
     Qt::DockWidgetArea area = areaOf(dockBarId);
-    if (!mw || area == Qt::NoDockWidgetArea || !(allowedAreas() & area)) return false;
+    if (!mw || area == Qt::NoDockWidgetArea || !(allowedAreas() & area))
+        return false;
     ApplySizeLimits();
     setFloating(false);
     mw->addDockWidget(area, this);
     if (rect && !rect->isEmpty()) {
         bool across = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-        mw->resizeDocks({this}, {across ? rect->width() : rect->height()}, across ? Qt::Horizontal : Qt::Vertical);
+        mw->resizeDocks({this}, {across ? rect->width() : rect->height()},
+                        across ? Qt::Horizontal : Qt::Vertical);
     }
     return true;
 }
@@ -116,23 +131,30 @@ void CDqUiPaletteSet::FloatControlBar(const QPoint& topLeft) {
 
 void CDqUiPaletteSet::RestoreControlBar() {
     ApplySizeLimits();
-    if (mCreated) show();
+    if (mCreated)
+        show();
 }
 
 int CDqUiPaletteSet::GetState() const {
-    if (isHidden()) return kHidden;
+    if (isHidden())
+        return kHidden;
     return isFloating() ? kFloating : kDocked;
 }
 
 bool CDqUiPaletteSet::SetOpacity(int percent) {
-    if (percent < 0 || percent > 100) return false;
+    if (percent < 0 || percent > 100)
+        return false;
     mOpacity = percent;
     setWindowOpacity(percent / 100.0);
     return true;
 }
 
-void CDqUiPaletteSet::GetMinimumSize(QSize& size) { size = QSize(0, 0); }
-void CDqUiPaletteSet::GetMaximumSize(QSize& size) { size = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+void CDqUiPaletteSet::GetMinimumSize(QSize& size) {
+    size = QSize(0, 0);
+}
+void CDqUiPaletteSet::GetMaximumSize(QSize& size) {
+    size = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 void CDqUiPaletteSet::ApplySizeLimits() {
     QSize lo, hi;
@@ -144,18 +166,21 @@ void CDqUiPaletteSet::ApplySizeLimits() {
 
 void CDqUiPaletteSet::DestroyWindow() {
     hide();
-    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget())) mw->removeDockWidget(this);
+    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget()))
+        mw->removeDockWidget(this);
     mCreated = false;
 }
 
 CDqUiPalette::CDqUiPalette() = default;
 
 CDqUiPalette::~CDqUiPalette() {
-    if (mSet) mSet->RemovePalette(this);
+    if (mSet)
+        mSet->RemovePalette(this);
 }
 
 bool CDqUiPalette::Create(unsigned long, const char* name, CDqUiPaletteSet* set, unsigned long) {
-    if (!set) return false;
+    if (!set)
+        return false;
     setObjectName(QString::fromUtf8(name ? name : ""));
     setWindowTitle(objectName());
     setParent(set);
@@ -163,18 +188,21 @@ bool CDqUiPalette::Create(unsigned long, const char* name, CDqUiPaletteSet* set,
 }
 
 bool CDqUiPalette::GetMinimumSize(QSize& size) {
-    if (!mSet) return false;
+    if (!mSet)
+        return false;
     mSet->GetMinimumSize(size);
     return true;
 }
 
 bool CDqUiPalette::GetMaximumSize(QSize& size) {
-    if (!mSet) return false;
+    if (!mSet)
+        return false;
     mSet->GetMaximumSize(size);
     return true;
 }
 
 void dqShowControlBar(QWidget* frame, CDqUiPaletteSet* set, bool show, bool) {
-    if (!frame || !set) return;
+    if (!frame || !set)
+        return;
     set->setVisible(show);
 }

@@ -84,7 +84,8 @@ public:
     CDqUiPalette();
     ~CDqUiPalette() override;
     // Creates the palette window as a child of the set, named name. False without a set.
-    virtual bool Create(unsigned long style, const char* name, CDqUiPaletteSet* set, unsigned long flags = 0);
+    virtual bool Create(unsigned long style, const char* name, CDqUiPaletteSet* set,
+                        unsigned long flags = 0);
     CDqUiPaletteSet* GetPaletteSet() const { return mSet; }
     // Size limits; by default those of the set. True when answered.
     virtual bool GetMinimumSize(QSize& size);

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int w = argc > 4 ? std::atoi(argv[3]) : 1600, h = argc > 4 ? std::atoi(argv[4]) : 1130;
-    if (w < 16 || h < 16 || w > 8000 || h > 8000) return 2;
+    if (w < 16 || h < 16 || w > 8000 || h > 8000)
+        return 2;
     DnDbDatabase db(false);
     if (db.readDxfFile(argv[1]) != Dn::eOk) {
         std::fprintf(stderr, "gs_snapshot: %s\n", db.lastError().c_str());
@@ -26,12 +27,15 @@ int main(int argc, char** argv) {
     }
     DnDbExtents all;
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return 1;
+    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return 1;
     for (const DnDbObjectId& id : ms->entities()) {
         DnDbEntity* e = nullptr;
-        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+            continue;
         DnDbExtents x;
-        if (e->getGeomExtents(x) == Dn::eOk) all.addExt(x);
+        if (e->getGeomExtents(x) == Dn::eOk)
+            all.addExt(x);
         e->close();
     }
     QWidget widget;
@@ -45,7 +49,8 @@ int main(int argc, char** argv) {
     ms->close();
     DnGePoint3d lo = all.minPoint(), hi = all.maxPoint();
     DnGePoint3d t((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0);
-    view->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0), (hi.x - lo.x) * 1.05, (hi.y - lo.y) * 1.05);
+    view->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0), (hi.x - lo.x) * 1.05,
+                  (hi.y - lo.y) * 1.05);
     QImage img;
     dev->render(img);
     bool ok = img.save(QString::fromLocal8Bit(argv[2]));

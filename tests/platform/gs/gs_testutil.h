@@ -56,8 +56,10 @@ struct ViewFixture {
         ms->close();
     }
     ~ViewFixture() {
-        if (view) view->eraseAll();
-        if (device) device->erase(view);
+        if (view)
+            view->eraseAll();
+        if (device)
+            device->erase(view);
         gm->destroyAutoDevice(device);
         gm->gsClassFactory()->deleteView(view);
         gm->destroyDnGsModel(model);

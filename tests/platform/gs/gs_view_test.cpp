@@ -44,11 +44,16 @@ TEST(GsView, EachEntityDrawsItsColourInsideItsBoxOnly) {
         // Inside: the centre and points near the corners.
         for (double fx : {0.2, 0.5, 0.8})
             for (double fy : {0.2, 0.5, 0.8})
-                EXPECT_EQ(f.at(img, DnGePoint3d(c.x0 + (c.x1 - c.x0) * fx, c.y0 + (c.y1 - c.y0) * fy, 0)), c.inside);
+                EXPECT_EQ(
+                    f.at(img, DnGePoint3d(c.x0 + (c.x1 - c.x0) * fx, c.y0 + (c.y1 - c.y0) * fy, 0)),
+                    c.inside);
         // Just outside the box the colour is gone.
-        if (c.inside == kBackground) continue;
-        for (auto [x, y] : {std::pair{c.x0 - 2, (c.y0 + c.y1) / 2}, {c.x1 + 2, (c.y0 + c.y1) / 2},
-                            {(c.x0 + c.x1) / 2, c.y0 - 2}, {(c.x0 + c.x1) / 2, c.y1 + 2}})
+        if (c.inside == kBackground)
+            continue;
+        for (auto [x, y] : {std::pair{c.x0 - 2, (c.y0 + c.y1) / 2},
+                            {c.x1 + 2, (c.y0 + c.y1) / 2},
+                            {(c.x0 + c.x1) / 2, c.y0 - 2},
+                            {(c.x0 + c.x1) / 2, c.y1 + 2}})
             EXPECT_NE(f.at(img, DnGePoint3d(x, y, 0)), c.inside) << x << "," << y;
     }
     // Colours of the hidden layers appear nowhere.
@@ -76,12 +81,20 @@ TEST(GsView, CameraMovesPutAKnownPointAtTheExpectedPixel) {
         {"zoom out by 2", [](DnGsView* v) { v->zoom(0.5); }, {60, 60, 0}, 110, 90},
         // Dolly by the pixel vector (-10, 5) converted to units: the drawing follows a drag of
         // 10 pixels right and 5 down.
-        {"dolly", [](DnGsView* v) { v->dolly(DnGeVector3d(-10, 5, 0) * v->unitsPerPixel()); }, {60, 50, 0}, 130, 105},
+        {"dolly",
+         [](DnGsView* v) { v->dolly(DnGeVector3d(-10, 5, 0) * v->unitsPerPixel()); },
+         {60, 50, 0},
+         130,
+         105},
         {"roll a quarter turn", [](DnGsView* v) { v->roll(kPi / 2); }, {60, 50, 0}, 100, 80},
         // Orbit a quarter turn about the vertical axis: the camera goes round to +x, so world x
         // runs along the view direction (to the centre column) and +z shows to the left.
         {"orbit about y", [](DnGsView* v) { v->orbit(0, kPi / 2); }, {60, 50, 0}, 100, 100},
-        {"orbit about y, z shows", [](DnGsView* v) { v->orbit(0, kPi / 2); }, {50, 50, 10}, 80, 100},
+        {"orbit about y, z shows",
+         [](DnGsView* v) { v->orbit(0, kPi / 2); },
+         {50, 50, 10},
+         80,
+         100},
         {"orbit about x", [](DnGsView* v) { v->orbit(kPi / 2, 0); }, {50, 50, 10}, 100, 80},
     };
     for (const MoveCase& c : cases) {
@@ -129,7 +142,8 @@ public:
         ASSERT_NE(vd->view(), nullptr);
         DnDbPolyline pl;
         const double c[4][2] = {{20, 20}, {80, 20}, {80, 60}, {20, 60}};
-        for (int i = 0; i < 4; ++i) pl.addVertexAt(i, DnGePoint2d(c[i][0], c[i][1]), 0, mWidth, mWidth);
+        for (int i = 0; i < 4; ++i)
+            pl.addVertexAt(i, DnGePoint2d(c[i][0], c[i][1]), 0, mWidth, mWidth);
         pl.addVertexAt(4, DnGePoint2d(20, 20), 0, mWidth, mWidth);
         pl.setClosed(true);
         vd->geometry().pline(pl);
@@ -153,10 +167,11 @@ TEST(GsView, MarkerFramesItsBox) {
     QImage img = f.image();
     EXPECT_GE(marker.viewportDraws, 1);
     const QRgb red = 0xFF0000;
-    for (DnGePoint3d p : {DnGePoint3d(50, 20, 0), DnGePoint3d(80, 40, 0), DnGePoint3d(50, 60, 0), DnGePoint3d(20, 40, 0),
-                          DnGePoint3d(50, 20.8, 0)})
+    for (DnGePoint3d p : {DnGePoint3d(50, 20, 0), DnGePoint3d(80, 40, 0), DnGePoint3d(50, 60, 0),
+                          DnGePoint3d(20, 40, 0), DnGePoint3d(50, 20.8, 0)})
         EXPECT_EQ(f.at(img, p), red) << p.x << "," << p.y;
-    for (DnGePoint3d p : {DnGePoint3d(50, 40, 0), DnGePoint3d(50, 23, 0), DnGePoint3d(10, 40, 0), DnGePoint3d(90, 40, 0)})
+    for (DnGePoint3d p : {DnGePoint3d(50, 40, 0), DnGePoint3d(50, 23, 0), DnGePoint3d(10, 40, 0),
+                          DnGePoint3d(90, 40, 0)})
         EXPECT_NE(f.at(img, p), red) << p.x << "," << p.y;
     EXPECT_TRUE(f.view->erase(&marker));
     EXPECT_FALSE(f.view->erase(&marker));
@@ -181,7 +196,8 @@ TEST(GsView, EntitiesAreDrawnAgainWhenTheViewIsInvalidated) {
     QImage img = f.image();
     QPointF p = f.pixelOf(mid);
     bool red = false;
-    for (int dy : {-1, 0, 1}) red = red || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
+    for (int dy : {-1, 0, 1})
+        red = red || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
     EXPECT_TRUE(red);
 }
 
@@ -220,7 +236,8 @@ TEST(GsView, EveryEntityOfARealDrawingDraws) {
     flip(1, 1) = -1;
     flip(1, 3) = 600;
     DnGeMatrix3d m = flip * f.view->worldToDeviceMatrix();
-    std::vector<DnDbObjectId> drawn = DnGsRender::select(f.db->modelSpaceId(), m, QRectF(0, 0, 800, 600), true);
+    std::vector<DnDbObjectId> drawn =
+        DnGsRender::select(f.db->modelSpaceId(), m, QRectF(0, 0, 800, 600), true);
     DnDbBlockTableRecord* ms = nullptr;
     ASSERT_EQ(dnOpenObject(ms, f.db->modelSpaceId(), DnDb::kForRead), Dn::eOk);
     std::vector<DnDbObjectId> all = ms->entities();

@@ -36,7 +36,8 @@ protected:
         static char arg0[] = "gs_window_tests";
         static char* argv[] = {arg0, nullptr};
         // Kept to the end of the process: destroying it among the exit handlers crashes.
-        if (!QApplication::instance()) static QApplication* app = new QApplication(argc, argv);
+        if (!QApplication::instance())
+            static QApplication* app = new QApplication(argc, argv);
     }
     void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
@@ -50,7 +51,8 @@ protected:
         DnHost::setInteraction(frame->interaction());
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/picks.dxf\n")) << DnHost::transcript();
+        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/picks.dxf\n"))
+            << DnHost::transcript();
         QCoreApplication::processEvents();
         window->view()->zoomExtents();
     }
@@ -64,7 +66,8 @@ protected:
     QPointF at(double x, double y) { return window->view()->pixelOf(DnGePoint3d(x, y, 0)); }
     void mouse(QEvent::Type type, QPointF p, Qt::MouseButton b) {
         QPointF global = window->view()->mapToGlobal(p);
-        QMouseEvent e(type, p, global, b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
+        QMouseEvent e(type, p, global, b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b,
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(window->view(), &e);
     }
     void click(double x, double y) {
@@ -83,7 +86,8 @@ protected:
         QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
     }
     void nextStep() {
-        if (mStep >= mSteps.size()) return;
+        if (mStep >= mSteps.size())
+            return;
         mSteps[mStep++]();
         QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
     }
@@ -100,7 +104,8 @@ protected:
                 hs.insert(id.handle().toText());
         }
         std::string out;
-        for (const std::string& h : hs) out += h + " ";
+        for (const std::string& h : hs)
+            out += h + " ";
         return out;
     }
 
@@ -109,10 +114,11 @@ protected:
     std::unique_ptr<DrawingWindow> window;
 };
 
-// picks.dxf: 2F line (0,0)-(10,0), 30 line (0,20)-(10,30), 31 circle (30,10) r 5, 32 text at (25,25).
+// picks.dxf: 2F line (0,0)-(10,0), 30 line (0,20)-(10,30), 31 circle (30,10) r 5, 32 text at
+// (25,25).
 
 TEST_F(WindowTest, PickAnswersAnObjectPrompt) {
-    script({[&] { click(20, 40); },  // nothing there: the prompt keeps waiting
+    script({[&] { click(20, 40); }, // nothing there: the prompt keeps waiting
             [&] { click(5, 0); }});
     dn_name ent;
     double pt[3];
@@ -125,9 +131,9 @@ TEST_F(WindowTest, PickAnswersAnObjectPrompt) {
 
 TEST_F(WindowTest, ClicksWindowsAndCrossingsAnswerASelection) {
     QLineEdit* input = frame->commandInput();
-    script({[&] { click(35, 10); },                   // the circle
-            [&] { click(-2, -2); }, [&] { click(12, 32); },  // window left to right: both lines
-            [&] { click(32, 29); }, [&] { click(24, 26); },  // crossing right to left: the text
+    script({[&] { click(35, 10); },                         // the circle
+            [&] { click(-2, -2); }, [&] { click(12, 32); }, // window left to right: both lines
+            [&] { click(32, 29); }, [&] { click(24, 26); }, // crossing right to left: the text
             [&] { key(input, Qt::Key_Return); }});
     dn_name ss;
     ASSERT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtNorm);
@@ -151,8 +157,8 @@ TEST_F(WindowTest, WheelZoomsAboutTheCursorAndMiddleButtonPans) {
     DrawingView* v = window->view();
     QPointF cursor = at(30, 10);
     double before = v->view()->unitsPerPixel();
-    QWheelEvent wheel(cursor, v->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(cursor, v->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(v, &wheel);
     EXPECT_LT(v->view()->unitsPerPixel(), before);
     QPointF still = at(30, 10);
@@ -161,7 +167,8 @@ TEST_F(WindowTest, WheelZoomsAboutTheCursorAndMiddleButtonPans) {
     // Dragging with the middle button by (40, -25) pixels moves the drawing with it.
     QPointF from(100, 100), to(140, 75);
     mouse(QEvent::MouseButtonPress, from, Qt::MiddleButton);
-    QMouseEvent move(QEvent::MouseMove, to, v->mapToGlobal(to), Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, v->mapToGlobal(to), Qt::NoButton, Qt::MiddleButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(v, &move);
     mouse(QEvent::MouseButtonRelease, to, Qt::MiddleButton);
     QPointF moved = at(30, 10);
@@ -189,7 +196,8 @@ TEST_F(WindowTest, TemporaryVectorsAndHighlightShow) {
         for (double x = 1; x < 9; x += 0.05, ++samples) {
             QPointF p = at(x, y);
             bool hit = false;
-            for (int dy : {-1, 0, 1}) hit = hit || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
+            for (int dy : {-1, 0, 1})
+                hit = hit || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
             red += hit;
         }
         return double(red) / samples;
@@ -220,11 +228,13 @@ TEST_F(WindowTest, TabsFollowDocumentsAndSwitchThem) {
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "colours.dxf");
     int picks = -1;
     for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == "picks.dxf") picks = i;
+        if (tabs->tabText(i) == "picks.dxf")
+            picks = i;
     ASSERT_GE(picks, 0);
     tabs->setCurrentIndex(picks);
     QCoreApplication::processEvents();
-    EXPECT_NE(std::string(dnDocManagerPtr()->curDocument()->fileName()).find("picks.dxf"), std::string::npos);
+    EXPECT_NE(std::string(dnDocManagerPtr()->curDocument()->fileName()).find("picks.dxf"),
+              std::string::npos);
     ASSERT_TRUE(DnHost::runCommandLine("CLOSE\n")) << DnHost::transcript();
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs->count(), 1);
@@ -253,10 +263,11 @@ TEST(HostMenuFile, ParsesMenusAndRefusesWhatIsNotOne) {
         bool ok;
         size_t menus, items;
     } cases[] = {
-        {"# plug-in\n[评分]\n打开样卷=^C^COpenSample\n-\n显示=ShowScore\n[Help]\nGuide=UserGuide\n", true, 2, 4},
+        {"# plug-in\n[评分]\n打开样卷=^C^COpenSample\n-\n显示=ShowScore\n[Help]\nGuide=UserGuide\n",
+         true, 2, 4},
         {"\xEF\xBB\xBF[A]\nX=CMD\n", true, 1, 1},
         {"", true, 0, 0},
-        {"X=CMD\n", false, 0, 0},      // an item before any menu
+        {"X=CMD\n", false, 0, 0}, // an item before any menu
         {"[A]\nno command\n", false, 0, 0},
         {"[A]\nX=^C^C\n", false, 0, 0},
         {"[A\n", false, 0, 0},
@@ -267,7 +278,8 @@ TEST(HostMenuFile, ParsesMenusAndRefusesWhatIsNotOne) {
         EXPECT_EQ(dnHostParseMenu(QByteArray(c.text), &menus, &error), c.ok) << c.text;
         EXPECT_EQ(menus.size(), c.menus) << c.text;
         size_t items = 0;
-        for (auto& m : menus) items += m.items.size();
+        for (auto& m : menus)
+            items += m.items.size();
         EXPECT_EQ(items, c.items) << c.text;
         if (!c.ok) {
             EXPECT_FALSE(error.isEmpty());
