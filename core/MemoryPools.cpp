@@ -110,6 +110,9 @@ PoolCacheRelease gPoolCacheRelease;
 
 MemoryPools& MemoryPools::instance()
 {
-    static MemoryPools* pools = new MemoryPools();
+    // Built in static storage and never destroyed, so nothing of it is left on the
+    // heap once the caches are gone when the module is unloaded.
+    alignas(MemoryPools) static unsigned char storage[sizeof(MemoryPools)];
+    static MemoryPools* pools = new (storage) MemoryPools();
     return *pools;
 }

@@ -12,11 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,18 +136,6 @@ TEST_F(PluginE2eTest, ScriptedSession)
 
 TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost)
 {
-    // The module's memory pools are made by its static initialisers and kept for
-    // the process by design; an unload then looks like a leak. Running those
-    // initialisers here, unwatched, keeps leak detection on for everything the
-    // host and the plug-in do afterwards.
-    void* keep = nullptr;
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan::ScopedDisabler unwatched;
-#endif
-        keep = dlopen(ORV_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
-    }
-    ASSERT_NE(keep, nullptr) << dlerror();
     ASSERT_TRUE(DnHost::init());
     DnResBuf value;
     value.restype = kDnRtShort;
@@ -177,7 +160,6 @@ TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost)
     EXPECT_FALSE(commands->hasCommand("ShowScore"));
     expectIdleHandshake();
     DnHost::shutdown();
-    dlclose(keep);
 }
 
 } // namespace
