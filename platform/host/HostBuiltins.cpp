@@ -329,7 +329,7 @@ bool cmdXrefAttach() {
     DnDbBlockTableRecord* ms = nullptr;
     if (dnOpenObject(ms, db->modelSpaceId(), DnDb::kForWrite) != Dn::eOk) return false;
     auto* ref = new DnDbBlockReference(DnGePoint3d(at[0], at[1], at[2]), btrId);
-    ref->setScaleFactors(DnGeScale3d(sx, sy, 1.0));
+    ref->setScaleFactors(DnGeScale3d{sx, sy, 1.0});
     ref->setRotation(rot * M_PI / 180.0);
     bool ok = ms->appendEntity(ref) == Dn::eOk;
     if (ok) ref->close();
