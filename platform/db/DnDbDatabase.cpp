@@ -146,6 +146,7 @@ Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
     if (!hasSubclassMarkers()) {
         r.eraseAll(100);
         r.eraseAll(330);
+        if (r.dxfName() == "LAYER") r.eraseAll(370); // line weights came after R12
     }
     char buf[17];
     DnDbHandle(h).getIntoAsciiBuffer(buf, sizeof buf);

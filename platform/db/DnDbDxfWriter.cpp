@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 using namespace DnDbDetail;
 
@@ -73,10 +74,23 @@ private:
     }
     void header();
     void tables();
+    bool writtenRecord(DnDbObjectId rid) const {
+        Stub* s = rid.stub();
+        if (!s || !s->obj || s->erased) return false;
+        auto* btr = DnDbBlockTableRecord::cast(s->obj);
+        return !btr || btr->hasTableEntry;
+    }
+    void tableBody(const DnDbSymbolTable& t) {
+        for (DnDbObjectId rid : t.records())
+            if (writtenRecord(rid)) object(rid);
+    }
+    void madeUpTable(const DnDbSymbolTable& t);
     void blocks();
     void entities();
 
     const DatabaseImpl& d;
+    // Tables the file lacked that have since got records; written after the file's own.
+    std::vector<const DnDbSymbolTable*> madeUp;
     std::string& out;
     TextCodec codec;
     std::string tmp;
@@ -84,6 +98,19 @@ private:
 };
 
 void Writer::run() {
+    for (DnDbObjectId tid : {d.vportTable, d.ltypeTable, d.layerTable, d.styleTable, d.viewTable, d.ucsTable,
+                             d.appidTable, d.dimstyleTable, d.blockTable}) {
+        auto* t = d.table(tid);
+        if (!t || !t->synthesized || tid.isErased()) continue;
+        for (DnDbObjectId rid : t->records())
+            if (writtenRecord(rid)) {
+                madeUp.push_back(t);
+                break;
+            }
+    }
+    bool needTables = !madeUp.empty();
+    for (const Section& s : d.sections)
+        if (s.kind == SectionKind::Tables) needTables = false;
     bool wroteEntities = false;
     size_t index = 0, comment = 0;
     auto comments = [&] {
@@ -93,6 +120,10 @@ void Writer::run() {
     for (const Section& s : d.sections) {
         comments();
         ++index;
+        if (needTables && s.kind != SectionKind::Header && s.kind != SectionKind::Classes) {
+            tables(); // the file had no tables section
+            needTables = false;
+        }
         switch (s.kind) {
         case SectionKind::Header: header(); break;
         case SectionKind::Tables: tables(); break;
@@ -110,6 +141,7 @@ void Writer::run() {
             break;
         }
     }
+    if (needTables) tables();
     if (!wroteEntities && !d.entityOrder.empty()) entities();
     index = d.sections.size();
     comments();
@@ -135,14 +167,32 @@ void Writer::tables() {
         auto* t = d.table(tid);
         if (!t || tid.isErased()) continue;
         record(t->record());
-        for (DnDbObjectId rid : t->records()) {
-            auto* btr = DnDbBlockTableRecord::cast(d.objectOf(rid));
-            if (btr && !btr->hasTableEntry) continue;
-            object(rid);
-        }
+        tableBody(*t);
         if (!object(t->tableEndId)) tag(0, "ENDTAB");
     }
+    for (const DnDbSymbolTable* t : madeUp) madeUpTable(*t);
     tag(0, "ENDSEC");
+}
+
+void Writer::madeUpTable(const DnDbSymbolTable& t) {
+    std::string_view name = t.record().getString(2);
+    tag(0, "TABLE");
+    tag(2, name);
+    if (d.hasSubclassMarkers()) {
+        if (DnDbHandle th = t.objectId().handle(); !th.isNull()) {
+            char h[17];
+            th.getIntoAsciiBuffer(h, sizeof h);
+            tag(5, h);
+        }
+        tag(330, "0");
+        tag(100, "AcDbSymbolTable");
+    }
+    int count = 0;
+    for (DnDbObjectId rid : t.records()) count += writtenRecord(rid);
+    tag(70, std::to_string(count));
+    if (d.hasSubclassMarkers() && name == "DIMSTYLE") tag(100, "AcDbDimStyleTable");
+    tableBody(t);
+    tag(0, "ENDTAB");
 }
 
 void Writer::blocks() {

@@ -121,7 +121,7 @@ struct DatabaseImpl {
     bool hasSubclassMarkers() const { return version >= "AC1012"; }
 
     void reset();
-    // Makes the tables, model space and paper space a drawing lacks (not written back).
+    // Makes the tables, model space and paper space a drawing lacks (written back once given records).
     void finishStructure();
     bool fileHasHandles = true;
     // Adds an object with the handle it has (0: a new handle from the seed).

@@ -401,9 +401,16 @@ Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* re
     DatabaseImpl& d = implOf(stub()->db);
     auto* btr = DnDbBlockTableRecord::cast(rec);
     if (btr && objectId() != d.blockTable) return Dn::eNotThatKindOfClass;
+    if (synthesized && !stub()->handle && d.fileHasHandles && d.hasSubclassMarkers()) {
+        // A made-up table is written once it has records; it needs a handle for their owner tag.
+        stub()->handle = d.handseed++;
+        d.handles.insert(stub()->handle, stub());
+        d.dirtyHandles = true;
+    }
     Stub* s = d.addNew(rec, stub());
     mRecords.push_back(DnDbObjectId(s));
     mIndexValid = false;
+    if (int at = mRecord.find(70); at >= 0) mRecord.setIntAt(at, int64_t(mRecord.intAt(at)) + 1);
     if (btr) {
         btr->hasTableEntry = !synthesized;
         // The block's BLOCK and ENDBLK entries in the blocks section.

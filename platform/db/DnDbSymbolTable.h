@@ -205,7 +205,7 @@ public:
     const std::vector<DnDbObjectId>& records() const { return mRecords; }
     void nameIndexChanged() { mIndexValid = false; }
     DnDbObjectId tableEndId;   // the ENDTAB entry
-    bool synthesized = false;  // not in the file (BLOCK_RECORD of older files)
+    bool synthesized = false;  // not in the file; written only once it has records
 
 private:
     void rebuildIndex() const;
