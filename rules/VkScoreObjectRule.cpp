@@ -131,6 +131,9 @@ VkScoreObjectRule::VkScoreObjectRule() {
 }
 
 VkScoreObjectRule::~VkScoreObjectRule() {
+    // No argument path may keep pointing at an object that is gone.
+    if (ScoreAppContext* context = ScoreAppContext::get())
+        context->forgetRuleNode(this);
     deleteSubRules();
     // Entries still held are not referred to by any group once the object goes.
     clearCandidates();

@@ -1,5 +1,6 @@
 #include "rules/VkScoreRule.h"
 
+#include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
@@ -14,6 +15,9 @@ VkScoreRule::VkScoreRule() {
 }
 
 VkScoreRule::~VkScoreRule() {
+    // No argument path may keep pointing at an item that is gone.
+    if (ScoreAppContext* context = ScoreAppContext::get())
+        context->forgetRuleNode(this);
     freeCandidates();
     delete mObjectTopology;
     mObjectTopology = nullptr;

@@ -182,9 +182,12 @@ TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode)
     EXPECT_NE(*context->scorePath(), nullptr);
     EXPECT_NE(*context->ruleFilePath(), nullptr); // names cannot dangle
 
-    // Items deleted by other code: the next check before a command drops the slot.
+    // Items deleted by the rule tree itself: their slots go with them, and the
+    // check before a command finds nothing left to drop.
     *context->highlightPath() = ItemChain("/s/b.dxf", b->scoreRules()[1]);
     b->clearScoreRules();
+    EXPECT_EQ(*context->scorePath(), nullptr);
+    EXPECT_EQ(*context->highlightPath(), nullptr);
     context->recheckPathSlots();
     EXPECT_EQ(*context->scorePath(), nullptr);
     EXPECT_EQ(*context->highlightPath(), nullptr);
