@@ -24,17 +24,6 @@ const CodePageName kCodePages[] = {
     {"GB2312", "GBK"},       {"BIG5", "BIG5"},        {"UTF8", "UTF-8"},
 };
 
-bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) out += char(cp);
     else if (cp < 0x800) {

@@ -26,17 +26,6 @@ DNRX_DEFINE_MEMBERS(DnDbViewTable, DnDbSymbolTable, "TABLE")
 DNRX_DEFINE_MEMBERS(DnDbUCSTable, DnDbSymbolTable, "TABLE")
 DNRX_DEFINE_MEMBERS(DnDbRegAppTable, DnDbSymbolTable, "TABLE")
 
-static bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Record of a table by name, exact first, then ignoring ASCII letter case (references
 // inside a drawing are not case-sensitive).
 static DnDbObjectId lookupRef(DnDbDatabase* db, DnDbObjectId tableId, std::string_view name) {
@@ -47,7 +36,7 @@ static DnDbObjectId lookupRef(DnDbDatabase* db, DnDbObjectId tableId, std::strin
     if (t->getAt(name, id) == Dn::eOk) return id;
     for (DnDbObjectId r : t->records()) {
         auto* rec = DnDbSymbolTableRecord::cast(implOf(db).objectOf(r));
-        if (rec && !r.isErased() && iequals(rec->record().getString(2), name)) return r;
+        if (rec && !r.isErased() && ieq(rec->record().getString(2), name)) return r;
     }
     return {};
 }
@@ -267,13 +256,13 @@ DnGePoint3d DnDbBlockTableRecord::origin() const {
 }
 
 static bool startsWithI(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && iequals(s.substr(0, p.size()), p);
+    return s.size() >= p.size() && ieq(s.substr(0, p.size()), p);
 }
 
 bool DnDbBlockTableRecord::isLayout() const {
     std::string_view n = record().getString(2);
     return startsWithI(n, "*Model_Space") || startsWithI(n, "*Paper_Space") ||
-           iequals(n, "$MODEL_SPACE") || startsWithI(n, "$PAPER_SPACE");
+           ieq(n, "$MODEL_SPACE") || startsWithI(n, "$PAPER_SPACE");
 }
 
 bool DnDbBlockTableRecord::isAnonymous() const {
