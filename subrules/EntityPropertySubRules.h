@@ -4,20 +4,7 @@
 #include "subrules/SubRuleFamily.h"
 
 class LayerNameSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 17;
-    LayerNameSubRule();
-    ~LayerNameSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(LayerNameSubRule, 17)
     const HrString& layerName() const { return mLayerName; }
 
 private:
@@ -25,20 +12,7 @@ private:
 };
 
 class ColorDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 18;
-    ColorDataSubRule();
-    ~ColorDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(ColorDataSubRule, 18)
     const DnCmColor& color() const { return mColor; }
 
 private:
@@ -46,20 +20,7 @@ private:
 };
 
 class LineWeightDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 43;
-    LineWeightDataSubRule();
-    ~LineWeightDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(LineWeightDataSubRule, 43)
     int32_t lineWeight() const { return mLineWeight; }
 
 private:
@@ -67,20 +28,7 @@ private:
 };
 
 class LtypeDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 44;
-    LtypeDataSubRule();
-    ~LtypeDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(LtypeDataSubRule, 44)
     const HrString& linetypeName() const { return mLinetypeName; }
 
 private:

@@ -2,23 +2,10 @@
 // Geometry details of lines, circles and arcs.
 #include "subrules/SubRuleFamily.h"
 
+// initFromEntity stores the end points in the sample's frame and sets the detail
+// box to the box of those points.
 class LineScoreCmpSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 45;
-    LineScoreCmpSubRule();
-    ~LineScoreCmpSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    // Stores the end points in the sample's frame and sets the detail box to
-    // the box of those points.
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(LineScoreCmpSubRule, 45)
     const DnGePoint3d& startPoint() const { return mStart; }
     const DnGePoint3d& endPoint() const { return mEnd; }
 
@@ -28,20 +15,7 @@ private:
 };
 
 class CircleRadiusDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 51;
-    CircleRadiusDataSubRule();
-    ~CircleRadiusDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(CircleRadiusDataSubRule, 51)
     double radius() const { return mRadius; }
 
 private:
@@ -49,20 +23,7 @@ private:
 };
 
 class ArcRadiusDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 52;
-    ArcRadiusDataSubRule();
-    ~ArcRadiusDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(ArcRadiusDataSubRule, 52)
     double radius() const { return mRadius; }
 
 private:
@@ -70,20 +31,7 @@ private:
 };
 
 class ArcAngleDataSubRule : public VkScoreCmpSubRule {
-public:
-    static constexpr int32_t kType = 53;
-    ArcAngleDataSubRule();
-    ~ArcAngleDataSubRule() override;
-    void copyFrom(const ScoreRuleBase* other) override;
-    int32_t ruleKind() const override { return kType; }
-    bool write(VkScoreRuleFiler* filer) override;
-    bool read(VkScoreRuleFiler* filer) override;
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
-
-    static VkScoreCmpSubRule* create(DnDbObject* object);
-    static bool registerCreator(SubRuleCreatorRegistry& all);
-    static SubRuleCreatorFn getCreator() { return &create; }
-    static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
+    SUBRULE_MEMBER(ArcAngleDataSubRule, 53)
     double startAngle() const { return mStartAngle; }
     double endAngle() const { return mEndAngle; }
 
