@@ -202,6 +202,26 @@ bool offerEntity(VkScoreRule* item, const DnDbObjectId& id, bool& sawDimension) 
     return true;
 }
 
+// The object for entry i of a selection, named and attached to the item under
+// construction but not yet added to it; null when the entry is not a usable
+// entity (dimensions included).
+VkScoreObjectRule* newSelectedObject(const dn_name ss, int32_t i, const HrString& name,
+                                     int32_t kind, VkScoreRule* item) {
+    dn_name ent = {0, 0};
+    if (dnedSSName(ss, i, ent) != 5100) return nullptr;
+    DnDbObjectId id;
+    if (dnedGetObjectId(id, ent) != 5100 || !id.isValid()) return nullptr;
+    if (!opens(id) || isDimension(id)) return nullptr;
+    auto* obj = new (std::nothrow) VkScoreObjectRule();
+    if (!obj) return nullptr;
+    obj->setName(name);
+    obj->setKind(kind);
+    obj->setEntityId(id);
+    obj->setEntityClassName(id);
+    obj->setParent(&item->drawingRule());
+    return obj;
+}
+
 }  // namespace
 
 bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name, double score) {
@@ -422,24 +442,12 @@ bool VkScoreSampleRule::appendIncludedRule(const HrString& name, double score, c
     }
     item->setReferencedName(referencedName);
     item->setReferencedExtents(stored);
-    bool sawDimension = false;
     for (int32_t i = 0; i < length; ++i) {
-        dn_name ent = {0, 0};
-        if (dnedSSName(ss, i, ent) != 5100) continue;
-        DnDbObjectId id;
-        if (dnedGetObjectId(id, ent) != 5100 || !id.isValid()) continue;
-        if (!opens(id) || isDimension(id)) continue;
-        auto* obj = new (std::nothrow) VkScoreObjectRule();
+        VkScoreObjectRule* obj = newSelectedObject(ss, i, name, ItemType_Included, item);
         if (!obj) continue;
-        obj->setName(name);
-        obj->setKind(ItemType_Included);
-        obj->setEntityId(id);
-        obj->setEntityClassName(id);
-        obj->setParent(&item->drawingRule());
         obj->createSubRulesFromEntity();
         item->objectRules().push_back(obj);
     }
-    (void)sawDimension;
     if (!item->objectRules().empty()) item->buildTopology();
     if (item->objectRules().empty() || !appendItem(item)) {
         delete item;
@@ -475,18 +483,8 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
     item->setReferencedName(referencedName);
     item->setReferencePoint(centre);
     for (int32_t i = 0; i < length; ++i) {
-        dn_name ent = {0, 0};
-        if (dnedSSName(ss, i, ent) != 5100) continue;
-        DnDbObjectId id;
-        if (dnedGetObjectId(id, ent) != 5100 || !id.isValid()) continue;
-        if (!opens(id) || isDimension(id)) continue;
-        auto* obj = new (std::nothrow) VkScoreObjectRule();
+        VkScoreObjectRule* obj = newSelectedObject(ss, i, name, ItemType_CentreLine, item);
         if (!obj) continue;
-        obj->setName(name);
-        obj->setKind(ItemType_CentreLine);
-        obj->setEntityId(id);
-        obj->setEntityClassName(id);
-        obj->setParent(&item->drawingRule());
         if (!obj->computeCentreLineOffset(centre)) {
             delete obj;
             continue;
