@@ -9,16 +9,14 @@
 
 namespace {
 
-VkScoreSampleRule* FindListedSample(const HrString& fileName)
-{
+VkScoreSampleRule* FindListedSample(const HrString& fileName) {
     ScoreAppContext* context = ScoreAppContext::get();
     if (fileName.isEmpty() || !context)
         return nullptr;
     return context->findSample(fileName);
 }
 
-FileNamePathObject* NewFileNode(const HrString& name, bool samplePaper)
-{
+FileNamePathObject* NewFileNode(const HrString& name, bool samplePaper) {
     auto* node = new (std::nothrow) FileNamePathObject();
     if (node) {
         node->setFileName(name);
@@ -29,8 +27,8 @@ FileNamePathObject* NewFileNode(const HrString& name, bool samplePaper)
 
 } // namespace
 
-PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item, VkScoreObjectRule* object)
-{
+PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item,
+                               VkScoreObjectRule* object) {
     VkScoreSampleRule* sample = FindListedSample(fileName);
     if (!sample)
         return nullptr;
@@ -55,9 +53,8 @@ PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item, VkSc
     return head;
 }
 
-PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item, VkScoreObjectRule* object,
-                              int detailIndex, float score)
-{
+PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item,
+                              VkScoreObjectRule* object, int detailIndex, float score) {
     if (!FindListedSample(fileName))
         return nullptr;
     PathObjectBase* head = NewFileNode(fileName, true);
@@ -94,8 +91,7 @@ PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item, VkSco
     return head;
 }
 
-PathObjectBase* MakeTwoFilePath(const ScoreRuleBase* rule, const HrString& fileName)
-{
+PathObjectBase* MakeTwoFilePath(const ScoreRuleBase* rule, const HrString& fileName) {
     if (!rule || fileName.isEmpty())
         return nullptr;
     PathObjectBase* head = NewFileNode(rule->getTag(), true);

@@ -4,8 +4,7 @@
 
 #include <new>
 
-PathObjectBase::~PathObjectBase()
-{
+PathObjectBase::~PathObjectBase() {
     // iterative, so a long chain cannot exhaust the stack
     PathObjectBase* rest = mNext;
     mNext = nullptr;
@@ -17,15 +16,13 @@ PathObjectBase::~PathObjectBase()
     }
 }
 
-PathObjectBase* PathObjectBase::setNext(PathObjectBase* node)
-{
+PathObjectBase* PathObjectBase::setNext(PathObjectBase* node) {
     PathObjectBase* previous = mNext;
     mNext = node;
     return previous;
 }
 
-void PathObjectBase::append(PathObjectBase* node)
-{
+void PathObjectBase::append(PathObjectBase* node) {
     if (!node)
         return;
     PathObjectBase* last = this;
@@ -34,8 +31,7 @@ void PathObjectBase::append(PathObjectBase* node)
     last->mNext = node;
 }
 
-void PathObjectBase::appendPlainStep()
-{
+void PathObjectBase::appendPlainStep() {
     auto* step = new (std::nothrow) PathObjectBase();
     if (!step) {
         NoteUnexpected();
@@ -44,8 +40,7 @@ void PathObjectBase::appendPlainStep()
     append(step);
 }
 
-bool AppendRuleToPath(PathObjectBase* chain, VkScoreRule* item)
-{
+bool AppendRuleToPath(PathObjectBase* chain, VkScoreRule* item) {
     if (!chain || !item)
         return false;
     auto* node = new (std::nothrow) ScoreRulePathObject();
@@ -56,8 +51,7 @@ bool AppendRuleToPath(PathObjectBase* chain, VkScoreRule* item)
     return true;
 }
 
-bool AppendObjectRuleToPath(PathObjectBase* chain, VkScoreObjectRule* object)
-{
+bool AppendObjectRuleToPath(PathObjectBase* chain, VkScoreObjectRule* object) {
     if (!chain || !object)
         return false;
     auto* node = new (std::nothrow) ScoreObjectRulePathObject();
@@ -68,16 +62,14 @@ bool AppendObjectRuleToPath(PathObjectBase* chain, VkScoreObjectRule* object)
     return true;
 }
 
-PathObjectBase* FindPathNode(PathObjectBase* chain, PathObjectKind kind)
-{
+PathObjectBase* FindPathNode(PathObjectBase* chain, PathObjectKind kind) {
     for (PathObjectBase* node = chain; node; node = node->next())
         if (node->kind() == kind)
             return node;
     return nullptr;
 }
 
-int ScorePathLevel(PathObjectBase* chain)
-{
+int ScorePathLevel(PathObjectBase* chain) {
     if (!FindPathNode(chain, PathKind_FileName))
         return 0;
     if (!FindPathNode(chain, PathKind_ScoreNum)) {
@@ -93,20 +85,17 @@ int ScorePathLevel(PathObjectBase* chain)
     return 4;
 }
 
-VkScoreRule* GetPathRule(PathObjectBase* chain)
-{
+VkScoreRule* GetPathRule(PathObjectBase* chain) {
     auto* node = static_cast<ScoreRulePathObject*>(FindPathNode(chain, PathKind_ScoreRule));
     return node ? node->rule() : nullptr;
 }
 
-VkScoreObjectRule* GetPathObjectRule(PathObjectBase* chain)
-{
+VkScoreObjectRule* GetPathObjectRule(PathObjectBase* chain) {
     auto* node = static_cast<ScoreObjectRulePathObject*>(FindPathNode(chain, PathKind_ObjectRule));
     return node ? node->rule() : nullptr;
 }
 
-HrString GetPathFirstFileName(PathObjectBase* chain)
-{
+HrString GetPathFirstFileName(PathObjectBase* chain) {
     if (chain && chain->kind() == PathKind_FileName) {
         auto* file = static_cast<FileNamePathObject*>(chain);
         if (file->isSamplePaper())
@@ -115,8 +104,7 @@ HrString GetPathFirstFileName(PathObjectBase* chain)
     return HrString("");
 }
 
-HrString GetPathSecondFileName(PathObjectBase* chain)
-{
+HrString GetPathSecondFileName(PathObjectBase* chain) {
     PathObjectBase* second = chain ? chain->next() : nullptr;
     if (second && second->kind() == PathKind_FileName) {
         auto* file = static_cast<FileNamePathObject*>(second);
@@ -126,8 +114,7 @@ HrString GetPathSecondFileName(PathObjectBase* chain)
     return HrString("");
 }
 
-PathObjectBase* LastPathNode(PathObjectBase** head)
-{
+PathObjectBase* LastPathNode(PathObjectBase** head) {
     if (!head || !*head || (*head)->kind() == PathKind_Step)
         return nullptr;
     PathObjectBase* last = *head;
@@ -136,8 +123,7 @@ PathObjectBase* LastPathNode(PathObjectBase** head)
     return last;
 }
 
-void RemovePathEndStep(PathObjectBase** head)
-{
+void RemovePathEndStep(PathObjectBase** head) {
     if (!head || !*head)
         return;
     PathObjectBase* previous = nullptr;
@@ -153,8 +139,7 @@ void RemovePathEndStep(PathObjectBase** head)
     }
 }
 
-void FreePathChain(PathObjectBase** head)
-{
+void FreePathChain(PathObjectBase** head) {
     if (!head || !*head)
         return;
     PathObjectBase* chain = *head;
@@ -162,8 +147,7 @@ void FreePathChain(PathObjectBase** head)
     delete chain;
 }
 
-void TruncatePathChain(PathObjectBase* node)
-{
+void TruncatePathChain(PathObjectBase* node) {
     if (!node)
         return;
     delete node->setNext(nullptr);

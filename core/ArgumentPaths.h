@@ -14,7 +14,7 @@ class VkScoreObjectRule;
 class VkScoreRule;
 
 enum PathObjectKind : int32_t {
-    PathKind_Step = 0,          // end node / plain step
+    PathKind_Step = 0, // end node / plain step
     PathKind_FileName = 1,
     PathKind_ScoreRule = 2,
     PathKind_ObjectRule = 3,
@@ -120,10 +120,11 @@ public:
 // Builders: a new chain owned by the caller, or null.
 // file (sample) -> item -> object -> end; the item defaults to the sample's first
 // item and the object to the item's first object; nodes without a value are left out.
-PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item, VkScoreObjectRule* object);
+PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item,
+                               VkScoreObjectRule* object);
 // file -> [item -> [object -> [detail]]] -> score -> end
-PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item, VkScoreObjectRule* object,
-                              int detailIndex, float score);
+PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item,
+                              VkScoreObjectRule* object, int detailIndex, float score);
 // file (the rule's tag, sample) -> file (name, exam); no end node
 PathObjectBase* MakeTwoFilePath(const ScoreRuleBase* rule, const HrString& fileName);
 bool AppendRuleToPath(PathObjectBase* chain, VkScoreRule* item);

@@ -23,8 +23,7 @@ constexpr int kCommandIdCount = static_cast<int>(std::size(kCommandIds));
 static_assert(kCommandIdCount == 89);
 
 // Sends the text of an identifier to the host main window as typed input.
-int PostText(CommandId id)
-{
+int PostText(CommandId id) {
     ScoreAppContext* context = ScoreAppContext::get();
     HrString* entry = context ? context->commandEngine()->commandText(id) : nullptr;
     if (!entry)
@@ -40,16 +39,13 @@ int PostText(CommandId id)
 }
 
 // One posting callback per identifier, all alike.
-template <std::size_t Row>
-int PostCommandText()
-{
+template <std::size_t Row> int PostCommandText() {
     return PostText(kCommandIds[Row].id);
 }
 
 template <std::size_t... Rows>
 constexpr std::array<CommandFuncEngine::PostCallback, sizeof...(Rows)>
-MakeCallbacks(std::index_sequence<Rows...>)
-{
+MakeCallbacks(std::index_sequence<Rows...>) {
     return {&PostCommandText<Rows>...};
 }
 
@@ -57,8 +53,7 @@ constexpr auto kCallbacks = MakeCallbacks(std::make_index_sequence<kCommandIdCou
 
 } // namespace
 
-CommandStringNameEngine::CommandStringNameEngine()
-{
+CommandStringNameEngine::CommandStringNameEngine() {
     for (const CommandIdRow& row : kCommandIds)
         mTexts[row.id] = HrString(row.name) + HrString(" ");
     // 526 has a callback but no command: it keeps an empty (present) text.
@@ -70,45 +65,38 @@ CommandStringNameEngine::CommandStringNameEngine()
 
 CommandStringNameEngine::~CommandStringNameEngine() = default;
 
-HrString* CommandStringNameEngine::entry(int id)
-{
+HrString* CommandStringNameEngine::entry(int id) {
     if (id < 0 || id >= kTextCount)
         return nullptr;
     return &mTexts[id];
 }
 
-CommandFuncEngine::CommandFuncEngine()
-{
+CommandFuncEngine::CommandFuncEngine() {
     buildEntryIdMap();
 }
 
-CommandFuncEngine::~CommandFuncEngine()
-{
+CommandFuncEngine::~CommandFuncEngine() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mDispatchMap.clear();
 }
 
-void CommandFuncEngine::buildEntryIdMap()
-{
+void CommandFuncEngine::buildEntryIdMap() {
     for (const CommandIdRow& row : kCommandIds)
         mEntryIds[mTexts.entry(row.id)] = row.id;
 }
 
-void CommandFuncEngine::buildCommandMap()
-{
+void CommandFuncEngine::buildCommandMap() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mDispatchMap.clear();
     for (int i = 0; i < kCommandIdCount; ++i)
         mDispatchMap[kCommandIds[i].id] = kCallbacks[i];
 }
 
-HrString* CommandFuncEngine::commandText(int id)
-{
+HrString* CommandFuncEngine::commandText(int id) {
     return mTexts.entry(id);
 }
 
-bool CommandFuncEngine::lookupId(const HrString* entry, int& id)
-{
+bool CommandFuncEngine::lookupId(const HrString* entry, int& id) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     auto found = mEntryIds.find(entry);
     if (found == mEntryIds.end())
@@ -117,8 +105,7 @@ bool CommandFuncEngine::lookupId(const HrString* entry, int& id)
     return true;
 }
 
-void CommandFuncEngine::dispatch(const HrString* entry)
-{
+void CommandFuncEngine::dispatch(const HrString* entry) {
     // Held across the synchronous send: a command the host runs inside it may
     // dispatch again on this thread.
     std::lock_guard<std::recursive_mutex> lock(mLock);
@@ -129,29 +116,25 @@ void CommandFuncEngine::dispatch(const HrString* entry)
         found->second();
 }
 
-int CommandFuncEngine::callbackCount()
-{
+int CommandFuncEngine::callbackCount() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     return static_cast<int>(mDispatchMap.size());
 }
 
-CommandFuncEngine::PostCallback CommandFuncEngine::callbackOf(int id)
-{
+CommandFuncEngine::PostCallback CommandFuncEngine::callbackOf(int id) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     auto found = mDispatchMap.find(id);
     return found == mDispatchMap.end() ? nullptr : found->second;
 }
 
-bool GetCommandIdByName(const HrString* entry, int& id)
-{
+bool GetCommandIdByName(const HrString* entry, int& id) {
     if (!entry)
         return false;
     ScoreAppContext* context = ScoreAppContext::get();
     return context && context->commandEngine()->lookupId(entry, id);
 }
 
-void InvokeCommandById(CommandId id)
-{
+void InvokeCommandById(CommandId id) {
     ScoreAppContext* context = ScoreAppContext::get();
     if (!context)
         return;
@@ -159,18 +142,15 @@ void InvokeCommandById(CommandId id)
     engine->dispatch(engine->commandText(id));
 }
 
-int CommandIdCount()
-{
+int CommandIdCount() {
     return kCommandIdCount;
 }
 
-CommandId CommandIdAt(int index)
-{
+CommandId CommandIdAt(int index) {
     return index >= 0 && index < kCommandIdCount ? kCommandIds[index].id : -1;
 }
 
-const char* CommandNameOfId(CommandId id)
-{
+const char* CommandNameOfId(CommandId id) {
     for (const CommandIdRow& row : kCommandIds) {
         if (row.id == id)
             return row.name;

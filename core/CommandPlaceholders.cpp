@@ -3,6 +3,7 @@
 #include "core/CommandBodies.h"
 #include "core/ScoreAppContext.h"
 
+// clang-format off
 #define ORV_PLACEHOLDER_COMMANDS(X)                                                              \
     X(HighlightScoreRule) X(ScoreExamToWork) X(OpenExamPaper) X(XrefSamplePaper)                 \
     X(CreateVisibleRuleObject) X(OpenSamplePaper) X(CreateCurDocSample) X(GetAllExamPaper)       \
@@ -24,15 +25,17 @@
     X(ScoreGraphicSet) X(SysVarSet) X(ScoreGuideSet) X(SaveCurrentRuleFile)                      \
     X(OpenExamCheckPaperFromMenu) X(UserGuide) X(RuleFileListDoubleClick) X(EditRule)            \
     X(OpenSampleDirectory) X(OpenHelpChm) X(ScoreAbout)
+// clang-format on
 
+// clang-format off
 #define ORV_PLACEHOLDER_BODY(name) \
     __attribute__((weak)) void name() { ReportCommandUnavailable(#name); }
+// clang-format on
 ORV_PLACEHOLDER_COMMANDS(ORV_PLACEHOLDER_BODY)
 
 // The main window belongs to the palette code; before it was asked for
 // (ShowScore) there is nothing to refresh.
-__attribute__((weak)) void OnlyUpdateUI()
-{
+__attribute__((weak)) void OnlyUpdateUI() {
     ScoreAppContext* context = ScoreAppContext::get();
     if (context && context->isUiReady())
         ReportCommandUnavailable("OnlyUpdateUI");

@@ -1,7 +1,7 @@
 // Bodies of the commands that only change the application context. They are
 // weak so that the command code can take them over with fuller versions.
-#include "core/CommandBodies.h"
 #include "core/ArgumentPaths.h"
+#include "core/CommandBodies.h"
 #include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/HostInterface.h"
@@ -17,8 +17,7 @@
 namespace {
 
 // Sets the work state (when given) and refreshes the main window.
-void SetStateAndRefresh(const char* logText, int state)
-{
+void SetStateAndRefresh(const char* logText, int state) {
     ModuleResourceGuard guard;
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
@@ -32,8 +31,7 @@ void SetStateAndRefresh(const char* logText, int state)
 
 // Every drawing (DXF) of the folder becomes a sample with its sample file; its rule
 // file is read only when it becomes the current sample.
-void LoadSamplesFromFolder(ScoreAppContext* context, const HrString& folder)
-{
+void LoadSamplesFromFolder(ScoreAppContext* context, const HrString& folder) {
     ScoreStringArray names;
     ListFolder(folder, "*.dxf", false, names, false);
     for (int i = 0; i < names.count(); ++i) {
@@ -52,8 +50,7 @@ void LoadSamplesFromFolder(ScoreAppContext* context, const HrString& folder)
 
 } // namespace
 
-ORV_WEAK void LoadSampleLibrary()
-{
+ORV_WEAK void LoadSampleLibrary() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
@@ -64,8 +61,7 @@ ORV_WEAK void LoadSampleLibrary()
 ORV_WEAK void AppendUnvisiableScoreRule() {}
 ORV_WEAK void AjustExamSamplePaper() {}
 
-ORV_WEAK void ShowScore()
-{
+ORV_WEAK void ShowScore() {
     ModuleResourceGuard guard;
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
@@ -75,22 +71,32 @@ ORV_WEAK void ShowScore()
     OnlyUpdateUI();
 }
 
-ORV_WEAK void HideScore()
-{
+ORV_WEAK void HideScore() {
     ModuleResourceGuard guard;
     WriteLog("隐藏主界面", 1);
 }
 
-ORV_WEAK void AutoSwitch() { SetStateAndRefresh(nullptr, -1); }
-ORV_WEAK void ReexamScoreRule() { SetStateAndRefresh(nullptr, -1); }
-ORV_WEAK void SubmitRunExam() { SetStateAndRefresh("提交评判试卷", WorkStateIdle); }
-ORV_WEAK void SubmitAnsExam() { SetStateAndRefresh("提交答卷", WorkStateIdle); }
-ORV_WEAK void ExitExamSet() { SetStateAndRefresh("退出试卷设置", WorkStateIdle); }
+ORV_WEAK void AutoSwitch() {
+    SetStateAndRefresh(nullptr, -1);
+}
+ORV_WEAK void ReexamScoreRule() {
+    SetStateAndRefresh(nullptr, -1);
+}
+ORV_WEAK void SubmitRunExam() {
+    SetStateAndRefresh("提交评判试卷", WorkStateIdle);
+}
+ORV_WEAK void SubmitAnsExam() {
+    SetStateAndRefresh("提交答卷", WorkStateIdle);
+}
+ORV_WEAK void ExitExamSet() {
+    SetStateAndRefresh("退出试卷设置", WorkStateIdle);
+}
 // Leaves editing without saving: unsaved edits stay in memory.
-ORV_WEAK void ExitEditScoreRule() { SetStateAndRefresh(nullptr, WorkStateIdle); }
+ORV_WEAK void ExitEditScoreRule() {
+    SetStateAndRefresh(nullptr, WorkStateIdle);
+}
 
-ORV_WEAK void ModifyUIStyle()
-{
+ORV_WEAK void ModifyUIStyle() {
     ModuleResourceGuard guard;
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
@@ -101,8 +107,7 @@ ORV_WEAK void ModifyUIStyle()
     OnlyUpdateUI();
 }
 
-ORV_WEAK void RemoveAllExamPaper()
-{
+ORV_WEAK void RemoveAllExamPaper() {
     ModuleResourceGuard guard;
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)

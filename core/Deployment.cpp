@@ -19,26 +19,22 @@ namespace {
 const char* const kVersionFile = "BLINFO";
 const char* const kNoVersion = "x.0.0.x";
 
-HrString WithSlash(HrString folder)
-{
+HrString WithSlash(HrString folder) {
     if (!folder.isEmpty() && folder.text()[folder.length() - 1] != '/')
         folder += HrString("/");
     return folder;
 }
 
-std::string Text(const HrString& s)
-{
+std::string Text(const HrString& s) {
     return std::string(s.text() ? s.text() : "", static_cast<std::size_t>(s.length()));
 }
 
-bool IsRealFolder(const std::string& path, struct stat& st)
-{
+bool IsRealFolder(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // One folder lies in or is the other (after resolving both).
-bool Overlaps(const std::string& a, const std::string& b)
-{
+bool Overlaps(const std::string& a, const std::string& b) {
     char* ra = ::realpath(a.c_str(), nullptr);
     char* rb = ::realpath(b.c_str(), nullptr);
     bool overlap = false;
@@ -51,8 +47,7 @@ bool Overlaps(const std::string& a, const std::string& b)
     return overlap;
 }
 
-bool SameContents(const std::string& a, const std::string& b, off_t size)
-{
+bool SameContents(const std::string& a, const std::string& b, off_t size) {
     int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     bool same = fa >= 0 && fb >= 0;
@@ -70,8 +65,7 @@ bool SameContents(const std::string& a, const std::string& b, off_t size)
     return same;
 }
 
-void CopyTree(const std::string& target, const std::string& source, int depth)
-{
+void CopyTree(const std::string& target, const std::string& source, int depth) {
     if (depth > 64)
         return;
     DIR* dir = ::opendir(source.c_str());
@@ -109,16 +103,14 @@ void CopyTree(const std::string& target, const std::string& source, int depth)
 
 } // namespace
 
-HrString ProgramVersion()
-{
+HrString ProgramVersion() {
     ScoreAppContext* context = ScoreAppContext::get();
     if (context && context->version() && !context->version()->isEmpty())
         return *context->version();
     return HrString("1.0.0.31");
 }
 
-HrString GetSampleLibraryFolder()
-{
+HrString GetSampleLibraryFolder() {
     HrString appData = GetAppDataFolder();
     HrString module = GetModuleFolder();
     HrString library = appData + HrString("样卷库");
@@ -128,8 +120,7 @@ HrString GetSampleLibraryFolder()
     return library + HrString("/");
 }
 
-HrString GetCurrentLibraryFolder()
-{
+HrString GetCurrentLibraryFolder() {
     HrString library = GetSampleLibraryFolder();
     ScoreAppContext* context = ScoreAppContext::get();
     OptionsSettingSet* options = context ? context->options() : nullptr;
@@ -141,8 +132,7 @@ HrString GetCurrentLibraryFolder()
     return library;
 }
 
-void ReadVersionFile(const HrString& folder, HrString& text)
-{
+void ReadVersionFile(const HrString& folder, HrString& text) {
     text = kNoVersion;
     if (folder.isEmpty())
         return;
@@ -157,8 +147,7 @@ void ReadVersionFile(const HrString& folder, HrString& text)
         text.assign(buffer, static_cast<std::size_t>(n));
 }
 
-void WriteVersionFile(const HrString& folder, const HrString& version)
-{
+void WriteVersionFile(const HrString& folder, const HrString& version) {
     if (folder.isEmpty())
         return;
     std::string path = Text(WithSlash(folder)) + kVersionFile;
@@ -174,8 +163,7 @@ void WriteVersionFile(const HrString& folder, const HrString& version)
         ::unlink(temp.c_str());
 }
 
-bool CopyFolderContents(const HrString& target, const HrString& source)
-{
+bool CopyFolderContents(const HrString& target, const HrString& source) {
     std::string to = Text(target), from = Text(source);
     while (to.size() > 1 && to.back() == '/')
         to.pop_back();
@@ -191,8 +179,7 @@ bool CopyFolderContents(const HrString& target, const HrString& source)
     return true;
 }
 
-bool DeployFolderIfVersionDiffers(const HrString& target, const HrString& source)
-{
+bool DeployFolderIfVersionDiffers(const HrString& target, const HrString& source) {
     HrString found;
     ReadVersionFile(target, found);
     HrString version = ProgramVersion();

@@ -15,16 +15,14 @@
 
 namespace {
 
-std::string WithoutTrailingSlash(const HrString& folder)
-{
+std::string WithoutTrailingSlash(const HrString& folder) {
     std::string path(folder.text() ? folder.text() : "", static_cast<std::size_t>(folder.length()));
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-std::vector<std::string> EntryNames(const std::string& folder)
-{
+std::vector<std::string> EntryNames(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -41,21 +39,18 @@ std::vector<std::string> EntryNames(const std::string& folder)
 
 } // namespace
 
-bool CreateFolder(const HrString& folder)
-{
+bool CreateFolder(const HrString& folder) {
     if (folder.isEmpty())
         return false;
     return CreateDirectory(WithoutTrailingSlash(folder).c_str(), nullptr) != 0;
 }
 
-void RemoveFolder(const HrString& folder)
-{
+void RemoveFolder(const HrString& folder) {
     if (!folder.isEmpty())
         RemoveDirectory(WithoutTrailingSlash(folder).c_str());
 }
 
-void EmptyFolder(const HrString& folder)
-{
+void EmptyFolder(const HrString& folder) {
     if (folder.isEmpty())
         return;
     std::string base = WithoutTrailingSlash(folder);
@@ -68,13 +63,12 @@ void EmptyFolder(const HrString& folder)
             EmptyFolder(HrString(path.c_str()));
             ::rmdir(path.c_str());
         } else {
-            ::unlink(path.c_str());   // a link goes, never what it points at
+            ::unlink(path.c_str()); // a link goes, never what it points at
         }
     }
 }
 
-bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders)
-{
+bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders) {
     std::string name = data.cFileName;
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -82,9 +76,8 @@ bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders)
     return folder == wantFolders;
 }
 
-void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders, ScoreStringArray& list,
-                bool withFolder)
-{
+void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders,
+                ScoreStringArray& list, bool withFolder) {
     if (folder.isEmpty() || pattern.isEmpty())
         return;
     HrString base = folder;
@@ -102,15 +95,13 @@ void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolder
     FindClose(find);
 }
 
-bool CopyFileReplacing(const HrString& source, const HrString& target)
-{
+bool CopyFileReplacing(const HrString& source, const HrString& target) {
     if (source.isEmpty() || target.isEmpty())
         return false;
     return CopyFile(source.text(), target.text(), FALSE) != 0;
 }
 
-bool CopyFileToFolder(const HrString& folder, const HrString& filePath)
-{
+bool CopyFileToFolder(const HrString& folder, const HrString& filePath) {
     if (folder.isEmpty() || filePath.isEmpty())
         return false;
     HrString name = GetFileNameOfPath(filePath);
@@ -122,8 +113,7 @@ bool CopyFileToFolder(const HrString& folder, const HrString& filePath)
     return CopyFileReplacing(filePath, base + name);
 }
 
-HrString GetDateString()
-{
+HrString GetDateString() {
     std::time_t t = std::time(nullptr);
     std::tm now{};
     localtime_r(&t, &now);
@@ -132,8 +122,7 @@ HrString GetDateString()
     return HrString(text);
 }
 
-HrString GetTimeString()
-{
+HrString GetTimeString() {
     std::time_t t = std::time(nullptr);
     std::tm now{};
     localtime_r(&t, &now);

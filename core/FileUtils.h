@@ -14,8 +14,8 @@ void EmptyFolder(const HrString& folder);
 // Appends the names of folder's entries that match pattern (letter case ignored;
 // "*.*" matches every name), sorted; only folders when wantFolders, else only
 // files; with the folder in front when withFolder.
-void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders, ScoreStringArray& list,
-                bool withFolder);
+void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolders,
+                ScoreStringArray& list, bool withFolder);
 // False for "." and ".." and an empty name; a folder only when folders are
 // wanted, else a file only.
 bool IsListableEntry(const WIN32_FIND_DATA& data, bool wantFolders);

@@ -4,14 +4,12 @@
 
 #include <cstring>
 
-void FixedByteBuffer::reset()
-{
+void FixedByteBuffer::reset() {
     size = 0;
     position = 0;
 }
 
-bool FixedByteBuffer::append(const void* source, int32_t n)
-{
+bool FixedByteBuffer::append(const void* source, int32_t n) {
     if (!source || n <= 0 || position < 0 || n > kCapacity - position)
         return false;
     std::memcpy(data + position, source, static_cast<size_t>(n));
@@ -20,8 +18,7 @@ bool FixedByteBuffer::append(const void* source, int32_t n)
     return true;
 }
 
-bool FixedByteBuffer::read(void* target, int32_t n)
-{
+bool FixedByteBuffer::read(void* target, int32_t n) {
     if (!target || n <= 0 || position < 0 || size - position < n)
         return false;
     std::memcpy(target, data + position, static_cast<size_t>(n));
@@ -29,8 +26,7 @@ bool FixedByteBuffer::read(void* target, int32_t n)
     return true;
 }
 
-bool FixedByteBuffer::canAppend(int32_t n) const
-{
+bool FixedByteBuffer::canAppend(int32_t n) const {
     if (n <= 0) {
         NoteUnexpected();
         return false;
@@ -38,8 +34,7 @@ bool FixedByteBuffer::canAppend(int32_t n) const
     return n <= kCapacity - position;
 }
 
-bool FixedByteBuffer::canRead(int32_t n) const
-{
+bool FixedByteBuffer::canRead(int32_t n) const {
     if (n <= 0) {
         NoteUnexpected();
         return false;

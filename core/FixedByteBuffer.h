@@ -7,8 +7,8 @@ struct FixedByteBuffer {
     static constexpr int32_t kCapacity = 0x400000;
 
     unsigned char data[kCapacity];
-    int32_t size;       // valid bytes in data
-    int32_t position;   // next byte to append or read
+    int32_t size;     // valid bytes in data
+    int32_t position; // next byte to append or read
 
     void reset();
     bool append(const void* source, int32_t n);

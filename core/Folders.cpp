@@ -7,16 +7,14 @@
 
 namespace {
 
-HrString WithSlash(HrString folder)
-{
+HrString WithSlash(HrString folder) {
     if (!folder.isEmpty() && folder.text()[folder.length() - 1] != '/')
         folder += HrString("/");
     return folder;
 }
 
 // %APPDATA% expanded; empty when the expansion fails or leaves the name as written.
-HrString DataHome()
-{
+HrString DataHome() {
     char buffer[32767] = {};
     DWORD n = ExpandEnvironmentStrings("%APPDATA%", buffer, sizeof buffer);
     if (n == 0 || n > sizeof buffer || std::strchr(buffer, '%'))
@@ -24,8 +22,7 @@ HrString DataHome()
     return HrString(buffer);
 }
 
-HrString TempFolder()
-{
+HrString TempFolder() {
     char buffer[MAX_PATH + 1] = {};
     DWORD n = GetTempPath(sizeof buffer, buffer);
     if (n == 0 || n > MAX_PATH)
@@ -35,10 +32,10 @@ HrString TempFolder()
 
 } // namespace
 
-HrString GetModuleFolder()
-{
+HrString GetModuleFolder() {
     HMODULE module = nullptr;
-    if (!GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            reinterpret_cast<LPCSTR>(&GetModuleFolder), &module))
         return HrString("");
     char path[MAX_PATH + 1] = {};
@@ -52,8 +49,7 @@ HrString GetModuleFolder()
     return full.mid(0, slash);
 }
 
-HrString GetAppDataFolder()
-{
+HrString GetAppDataFolder() {
     HrString base = DataHome();
     if (!base.isEmpty()) {
         HrString folder = WithSlash(base) + HrString("Orvelle");
@@ -69,14 +65,12 @@ HrString GetAppDataFolder()
     return GetModuleFolder();
 }
 
-HrString GetIniFilePath()
-{
+HrString GetIniFilePath() {
     HrString folder = GetAppDataFolder() + HrString("配置");
     CreateFolder(folder);
     return folder + HrString("/Orvelle.ini");
 }
 
-HrString GetResourceFolder()
-{
+HrString GetResourceFolder() {
     return GetModuleFolder() + HrString("资源文件/");
 }

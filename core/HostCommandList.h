@@ -4,6 +4,7 @@
 // X(name, flags). Every command is registered under the group "OrvelleCmds_"
 // with its name as global and local name; the flag 0x200000 marks a command the
 // host runs in its application context (it may open drawings as documents).
+// clang-format off
 #define ORV_HOST_COMMANDS(X)                          \
     X(AppendUnvisiableScoreRule, 0x400000)            \
     X(ShowScore, 0x400000)                            \
@@ -94,9 +95,11 @@
     X(OpenSampleDirectory, 0x400000)                  \
     X(OpenHelpChm, 0x400000)                          \
     X(ScoreAbout, 0x400000)
+// clang-format on
 
 // Command identifiers and the command name each one stands for: X(id, name).
 // 214 and 215 name no registered command and 526 has no text; nothing runs them.
+// clang-format off
 #define ORV_COMMAND_IDS(X)                                                           \
     X(10, "AppendUnvisiableScoreRule") X(11, "HighlightScoreRule")                  \
     X(12, "CreateVisibleRuleObject") X(13, "InvisibleScoreConfig")                  \
@@ -135,3 +138,4 @@
     X(520, "OpenExamCheckPaperFromMenu") X(521, "UserGuide")                        \
     X(522, "RuleFileListDoubleClick") X(523, "EditRule") X(524, "OpenSampleDirectory") \
     X(525, "ScoreGuideSet") X(526, "") X(527, "OpenHelpChm")
+// clang-format on

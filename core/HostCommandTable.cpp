@@ -21,23 +21,19 @@ static_assert(std::size(kBodies) == kHostCommandCount);
 
 // Slots that name rule nodes gone since they were filled are dropped before any
 // command can read them.
-void RecheckSlots()
-{
+void RecheckSlots() {
     if (ScoreAppContext* context = ScoreAppContext::get())
         context->recheckPathSlots();
 }
 
 // One entry point per command, all alike: each runs the body of its row.
-template <std::size_t Row>
-void CommandEntry()
-{
+template <std::size_t Row> void CommandEntry() {
     RecheckSlots();
     kBodies[Row]();
 }
 
 template <std::size_t... Rows>
-constexpr std::array<DnRxFunctionPtr, sizeof...(Rows)> MakeEntries(std::index_sequence<Rows...>)
-{
+constexpr std::array<DnRxFunctionPtr, sizeof...(Rows)> MakeEntries(std::index_sequence<Rows...>) {
     return {&CommandEntry<Rows>...};
 }
 
@@ -53,13 +49,17 @@ constexpr struct {
 #undef ORV_TABLE_ROW
 };
 
-std::array<HostCommandEntry, kHostCommandCount> BuildTable()
-{
+std::array<HostCommandEntry, kHostCommandCount> BuildTable() {
     std::array<HostCommandEntry, kHostCommandCount> table{};
     for (int i = 0; i < kHostCommandCount; ++i) {
         bool isShowScore = std::string_view(kRows[i].name) == "ShowScore";
-        table[i] = {kCommandGroup, kRows[i].name,  kRows[i].name, kRows[i].flags,
-                    isShowScore ? &ShowScoreEntry : kEntries[i], nullptr, -1};
+        table[i] = {kCommandGroup,
+                    kRows[i].name,
+                    kRows[i].name,
+                    kRows[i].flags,
+                    isShowScore ? &ShowScoreEntry : kEntries[i],
+                    nullptr,
+                    -1};
     }
     return table;
 }
@@ -68,20 +68,17 @@ const std::array<HostCommandEntry, kHostCommandCount> kTable = BuildTable();
 
 } // namespace
 
-const HostCommandEntry* HostCommandTable()
-{
+const HostCommandEntry* HostCommandTable() {
     return kTable.data();
 }
 
-void ShowScoreEntry()
-{
+void ShowScoreEntry() {
     WriteHandshakeValue(kHandshakeCommand, "True");
     RecheckSlots();
     ShowScore();
 }
 
-void RegisterHostCommands(DnEdCommandStack* stack, void* resourceModule)
-{
+void RegisterHostCommands(DnEdCommandStack* stack, void* resourceModule) {
     if (!stack)
         return;
     for (const HostCommandEntry& entry : kTable) {
@@ -91,8 +88,7 @@ void RegisterHostCommands(DnEdCommandStack* stack, void* resourceModule)
     }
 }
 
-void RemoveHostCommands(DnEdCommandStack* stack)
-{
+void RemoveHostCommands(DnEdCommandStack* stack) {
     if (!stack)
         return;
     for (const HostCommandEntry& entry : kTable)

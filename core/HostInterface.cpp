@@ -9,17 +9,19 @@ namespace {
 void* gModuleHandle = nullptr;
 } // namespace
 
-void* PluginModuleHandle() { return gModuleHandle; }
-void SetPluginModuleHandle(void* module) { gModuleHandle = module; }
+void* PluginModuleHandle() {
+    return gModuleHandle;
+}
+void SetPluginModuleHandle(void* module) {
+    gModuleHandle = module;
+}
 
-ModuleResourceGuard::ModuleResourceGuard()
-{
+ModuleResourceGuard::ModuleResourceGuard() {
     if (DnApDocManager* manager = dnDocManagerPtr())
         mPushed = manager->pushResourceHandle(gModuleHandle);
 }
 
-ModuleResourceGuard::~ModuleResourceGuard()
-{
+ModuleResourceGuard::~ModuleResourceGuard() {
     if (!mPushed)
         return;
     if (DnApDocManager* manager = dnDocManagerPtr())
@@ -27,28 +29,30 @@ ModuleResourceGuard::~ModuleResourceGuard()
 }
 
 namespace {
-template <class Service>
-Service* LookUp(const char* name)
-{
+template <class Service> Service* LookUp(const char* name) {
     DnRxServiceRegistry* registry = dnrxSysRegistry();
     return registry ? static_cast<Service*>(registry->at(name)) : nullptr;
 }
 } // namespace
 
-DnEditor* HostEditor() { return LookUp<DnEditor>(DNED_EDITOR_OBJ); }
-DnEdCommandStack* HostCommandStack() { return LookUp<DnEdCommandStack>(DNED_COMMAND_STACK); }
-DnRxDynamicLinker* HostDynamicLinker() { return LookUp<DnRxDynamicLinker>(DNRX_DYNAMIC_LINKER); }
+DnEditor* HostEditor() {
+    return LookUp<DnEditor>(DNED_EDITOR_OBJ);
+}
+DnEdCommandStack* HostCommandStack() {
+    return LookUp<DnEdCommandStack>(DNED_COMMAND_STACK);
+}
+DnRxDynamicLinker* HostDynamicLinker() {
+    return LookUp<DnRxDynamicLinker>(DNRX_DYNAMIC_LINKER);
+}
 
-bool OpenDrawingAsDocument(const HrString& path)
-{
+bool OpenDrawingAsDocument(const HrString& path) {
     DnApDocManager* manager = dnDocManagerPtr();
     if (!manager || path.isEmpty())
         return false;
     return manager->appContextOpenDocument(path.text());
 }
 
-bool ReadSaveTime(int& value)
-{
+bool ReadSaveTime(int& value) {
     DnResBuf result;
     if (dnedGetVar("SAVETIME", &result) != kDnRtNorm)
         return false;
@@ -59,8 +63,7 @@ bool ReadSaveTime(int& value)
     return isShort;
 }
 
-bool WriteSaveTime(int value, bool quietly)
-{
+bool WriteSaveTime(int value, bool quietly) {
     DnResBuf buffer;
     buffer.restype = kDnRtShort;
     buffer.resval.rint = static_cast<int16_t>(value);
@@ -69,7 +72,6 @@ bool WriteSaveTime(int value, bool quietly)
     return dnedSetVar("SAVETIME", &buffer) == kDnRtNorm;
 }
 
-void ReportCommandUnavailable(const char* name)
-{
+void ReportCommandUnavailable(const char* name) {
     dnutPrintf("%s: 此功能尚未提供\n", name);
 }

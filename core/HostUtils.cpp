@@ -13,8 +13,7 @@
 #include <QAction>
 #include <QMenu>
 
-bool SetSysVarQuietly(const char* name, const DnResBuf* value)
-{
+bool SetSysVarQuietly(const char* name, const DnResBuf* value) {
     ScoreAppContext* context = ScoreAppContext::get();
     ScoreCommandReactor* reactor = context ? context->commandReactor() : nullptr;
     if (!reactor)
@@ -31,8 +30,7 @@ bool SetSysVarQuietly(const char* name, const DnResBuf* value)
     return result == kDnRtNorm;
 }
 
-void DisableMenuItem(QMenu* menu, int commandId)
-{
+void DisableMenuItem(QMenu* menu, int commandId) {
     if (!menu)
         return;
     for (QAction* action : menu->actions())
@@ -40,8 +38,7 @@ void DisableMenuItem(QMenu* menu, int commandId)
             action->setEnabled(false);
 }
 
-bool IsDrawingOpen(const HrString& fileName)
-{
+bool IsDrawingOpen(const HrString& fileName) {
     ModuleResourceGuard guard;
     DnApDocManager* manager = dnDocManagerPtr();
     if (!manager)
@@ -58,15 +55,15 @@ bool IsDrawingOpen(const HrString& fileName)
     return found;
 }
 
-bool ChooseSaveFolder(HrString& folder)
-{
+bool ChooseSaveFolder(HrString& folder) {
     folder.clear();
     HrString start("");
     ScoreAppContext* context = ScoreAppContext::get();
     if (context && context->currentSample())
         start = GetFolderOfPath(context->currentSample()->getTag());
     QString chosen;
-    if (!DqModal::browseForFolder(dnedGetDftnFrame(), QString::fromUtf8("选择保存文件夹"), start.toQString(), &chosen))
+    if (!DqModal::browseForFolder(dnedGetDftnFrame(), QString::fromUtf8("选择保存文件夹"),
+                                  start.toQString(), &chosen))
         return false;
     folder = chosen;
     if (folder.isEmpty())

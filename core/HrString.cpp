@@ -13,22 +13,26 @@
 
 namespace {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Byte length of the character that starts at i: a well-formed UTF-8 sequence,
 // else the single byte.
-std::size_t charBytes(const unsigned char* s, std::size_t n, std::size_t i)
-{
+std::size_t charBytes(const unsigned char* s, std::size_t n, std::size_t i) {
     unsigned char c = s[i];
-    std::size_t want = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF7 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::size_t want = c < 0x80                 ? 1
+                       : c >= 0xF0 && c <= 0xF7 ? 4
+                       : c >= 0xE0              ? 3
+                       : c >= 0xC0              ? 2
+                                                : 1;
     std::size_t k = 1;
     while (k < want && i + k < n && isContinuation(s[i + k]))
         ++k;
     return k == want ? want : 1;
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
+void appendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
     if (cp < 0x80) {
@@ -48,8 +52,7 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
-std::string fromUtf16(const char16_t* text)
-{
+std::string fromUtf16(const char16_t* text) {
     std::string out;
     for (const char16_t* p = text; *p; ++p) {
         char32_t cp = *p;
@@ -62,8 +65,7 @@ std::string fromUtf16(const char16_t* text)
     return out;
 }
 
-std::string fromWide(const wchar_t* text)
-{
+std::string fromWide(const wchar_t* text) {
     if constexpr (sizeof(wchar_t) == 2) {
         return fromUtf16(reinterpret_cast<const char16_t*>(text));
     } else {
@@ -74,10 +76,11 @@ std::string fromWide(const wchar_t* text)
     }
 }
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-HrString fromBuffer(const char* text, int n)
-{
+HrString fromBuffer(const char* text, int n) {
     HrString s;
     if (n >= 0)
         s.assign(text, static_cast<std::size_t>(n));
@@ -88,48 +91,40 @@ HrString fromBuffer(const char* text, int n)
 
 // ---- construction and assignment ----
 
-HrString::HrString(const HrString& other)
-{
+HrString::HrString(const HrString& other) {
     if (other.mText)
         setText(other.mText, static_cast<std::size_t>(other.mLength));
 }
 
 HrString::HrString(HrString&& other) noexcept
-    : mText(other.mText), mLength(other.mLength), mBufferLength(other.mBufferLength)
-{
+    : mText(other.mText), mLength(other.mLength), mBufferLength(other.mBufferLength) {
     other.mText = nullptr;
     other.mLength = 0;
     other.mBufferLength = 0;
 }
 
-HrString::HrString(const char* text)
-{
+HrString::HrString(const char* text) {
     if (text)
         setText(text, std::strlen(text));
 }
 
-HrString::HrString(const wchar_t* text)
-{
+HrString::HrString(const wchar_t* text) {
     *this = text;
 }
 
-HrString::HrString(const char16_t* text)
-{
+HrString::HrString(const char16_t* text) {
     *this = text;
 }
 
-HrString::HrString(const QString& text)
-{
+HrString::HrString(const QString& text) {
     *this = text;
 }
 
-HrString::~HrString()
-{
+HrString::~HrString() {
     freeBuffer();
 }
 
-HrString& HrString::operator=(const HrString& other)
-{
+HrString& HrString::operator=(const HrString& other) {
     if (this == &other)
         return *this;
     if (!other.mText)
@@ -139,8 +134,7 @@ HrString& HrString::operator=(const HrString& other)
     return *this;
 }
 
-HrString& HrString::operator=(HrString&& other) noexcept
-{
+HrString& HrString::operator=(HrString&& other) noexcept {
     if (this == &other)
         return *this;
     if (mMaxLength >= 0 && other.codePageLength() > mMaxLength) {
@@ -161,8 +155,7 @@ HrString& HrString::operator=(HrString&& other) noexcept
     return *this;
 }
 
-HrString& HrString::operator=(const char* text)
-{
+HrString& HrString::operator=(const char* text) {
     if (!text)
         freeBuffer();
     else
@@ -170,8 +163,7 @@ HrString& HrString::operator=(const char* text)
     return *this;
 }
 
-HrString& HrString::operator=(const wchar_t* text)
-{
+HrString& HrString::operator=(const wchar_t* text) {
     if (!text) {
         freeBuffer();
         return *this;
@@ -185,8 +177,7 @@ HrString& HrString::operator=(const wchar_t* text)
     return *this;
 }
 
-HrString& HrString::operator=(const char16_t* text)
-{
+HrString& HrString::operator=(const char16_t* text) {
     if (!text) {
         freeBuffer();
         return *this;
@@ -200,8 +191,7 @@ HrString& HrString::operator=(const char16_t* text)
     return *this;
 }
 
-HrString& HrString::operator=(const QString& text)
-{
+HrString& HrString::operator=(const QString& text) {
     if (text.isNull()) {
         freeBuffer();
         return *this;
@@ -211,8 +201,7 @@ HrString& HrString::operator=(const QString& text)
     return *this;
 }
 
-bool HrString::assign(const char* source, std::size_t n)
-{
+bool HrString::assign(const char* source, std::size_t n) {
     if (!source) {
         freeBuffer();
         return true;
@@ -220,15 +209,13 @@ bool HrString::assign(const char* source, std::size_t n)
     return setText(source, n);
 }
 
-QString HrString::toQString() const
-{
+QString HrString::toQString() const {
     if (!mText)
         return QString();
     return QString::fromUtf8(mText, mLength);
 }
 
-bool HrString::setText(const char* source, std::size_t n)
-{
+bool HrString::setText(const char* source, std::size_t n) {
     if (mMaxLength >= 0)
         n = fitBytes(source, n, mMaxLength);
     if (n > 0x7FFFFFF0u) {
@@ -248,8 +235,7 @@ bool HrString::setText(const char* source, std::size_t n)
     return true;
 }
 
-void HrString::freeBuffer()
-{
+void HrString::freeBuffer() {
     if (mText)
         MemoryPools::instance().heap.free(mText);
     mText = nullptr;
@@ -257,15 +243,13 @@ void HrString::freeBuffer()
     mBufferLength = 0;
 }
 
-void HrString::clear()
-{
+void HrString::clear() {
     freeBuffer();
 }
 
 // ---- code-page size ----
 
-int HrString::codePageLength(const char* text, std::size_t n)
-{
+int HrString::codePageLength(const char* text, std::size_t n) {
     if (!text)
         return 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -277,13 +261,11 @@ int HrString::codePageLength(const char* text, std::size_t n)
     return units;
 }
 
-int HrString::codePageLength() const
-{
+int HrString::codePageLength() const {
     return codePageLength(mText, static_cast<std::size_t>(mLength));
 }
 
-std::size_t HrString::fitBytes(const char* text, std::size_t n, int limit)
-{
+std::size_t HrString::fitBytes(const char* text, std::size_t n, int limit) {
     if (!text || limit < 0)
         return text ? n : 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -301,15 +283,13 @@ std::size_t HrString::fitBytes(const char* text, std::size_t n, int limit)
 
 // ---- comparison ----
 
-bool HrString::isEqual(const HrString& other) const
-{
+bool HrString::isEqual(const HrString& other) const {
     if (mLength != other.mLength)
         return false;
     return mLength == 0 || std::memcmp(mText, other.mText, static_cast<std::size_t>(mLength)) == 0;
 }
 
-bool HrString::isEqual(const char* other) const
-{
+bool HrString::isEqual(const char* other) const {
     if (!other)
         return isEmpty();
     std::size_t n = std::strlen(other);
@@ -318,8 +298,7 @@ bool HrString::isEqual(const char* other) const
     return n == 0 || std::memcmp(mText, other, n) == 0;
 }
 
-int HrString::compare(const HrString& other) const
-{
+int HrString::compare(const HrString& other) const {
     std::size_t n = static_cast<std::size_t>(mLength < other.mLength ? mLength : other.mLength);
     int c = n ? std::memcmp(mText, other.mText, n) : 0;
     if (c != 0)
@@ -327,8 +306,7 @@ int HrString::compare(const HrString& other) const
     return mLength < other.mLength ? -1 : mLength > other.mLength ? 1 : 0;
 }
 
-int HrString::compareNoCase(const HrString& other) const
-{
+int HrString::compareNoCase(const HrString& other) const {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     int n = mLength < other.mLength ? mLength : other.mLength;
     for (int i = 0; i < n; ++i) {
@@ -344,16 +322,14 @@ int HrString::compareNoCase(const HrString& other) const
 
 // ASCII bytes never occur inside a UTF-8 sequence, so a byte search cannot match
 // part of another character.
-int HrString::find(char c) const
-{
+int HrString::find(char c) const {
     if (!mText)
         return -1;
     const void* hit = std::memchr(mText, c, static_cast<std::size_t>(mLength));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - mText) : -1;
 }
 
-int HrString::reverseFind(char c) const
-{
+int HrString::reverseFind(char c) const {
     if (!mText)
         return -1;
     for (int i = mLength - 1; i >= 0; --i)
@@ -362,8 +338,7 @@ int HrString::reverseFind(char c) const
     return -1;
 }
 
-HrString HrString::mid(int first, int last) const
-{
+HrString HrString::mid(int first, int last) const {
     if (!mText || first < 0 || first >= mLength)
         return HrString("");
     int end = (last < 0 || last >= mLength) ? mLength : last + 1;
@@ -391,8 +366,7 @@ HrString HrString::mid(int first, int last) const
 
 // ---- concatenation ----
 
-bool HrString::append(const HrString& other)
-{
+bool HrString::append(const HrString& other) {
     if (other.mLength < 1)
         return true;
     try {
@@ -412,14 +386,12 @@ bool HrString::append(const HrString& other)
     }
 }
 
-HrString& HrString::operator+=(const HrString& other)
-{
+HrString& HrString::operator+=(const HrString& other) {
     append(other);
     return *this;
 }
 
-HrString HrString::concat(const HrString& other) const
-{
+HrString HrString::concat(const HrString& other) const {
     HrString result(*this);
     result.append(other);
     return result;
@@ -430,8 +402,7 @@ HrString HrString::concat(const HrString& other) const
 namespace {
 
 // "%d": leading blanks, optional sign, digits. Clamped to the int range.
-bool readInt(const char* s, int n, long long& value, int* used = nullptr)
-{
+bool readInt(const char* s, int n, long long& value, int* used = nullptr) {
     int i = 0;
     while (i < n && isBlank(s[i]))
         ++i;
@@ -453,8 +424,7 @@ bool readInt(const char* s, int n, long long& value, int* used = nullptr)
     return true;
 }
 
-int clampInt(long long v)
-{
+int clampInt(long long v) {
     if (v > 2147483647LL)
         return 2147483647;
     if (v < -2147483648LL)
@@ -464,8 +434,7 @@ int clampInt(long long v)
 
 } // namespace
 
-bool ScanDecimal(const char* text, int length, DecimalParts& parts)
-{
+bool ScanDecimal(const char* text, int length, DecimalParts& parts) {
     parts = DecimalParts();
     if (!text || length <= 0)
         return false;
@@ -506,7 +475,8 @@ bool ScanDecimal(const char* text, int length, DecimalParts& parts)
         fraction += fracText[j++];
     parts.fractionReads = !fraction.empty();
 
-    std::string number = (digits.empty() ? std::string("0") : digits) + "." + (fraction.empty() ? "0" : fraction);
+    std::string number =
+        (digits.empty() ? std::string("0") : digits) + "." + (fraction.empty() ? "0" : fraction);
     double magnitude = 0;
     std::from_chars(number.data(), number.data() + number.size(), magnitude);
     // the sign applies to the whole number, also to a fraction without digits before it
@@ -514,8 +484,7 @@ bool ScanDecimal(const char* text, int length, DecimalParts& parts)
     return true;
 }
 
-bool HrString::toInt(int& out) const
-{
+bool HrString::toInt(int& out) const {
     long long v = 0;
     if (!mText || mLength == 0 || !readInt(mText, mLength, v))
         return false;
@@ -523,8 +492,7 @@ bool HrString::toInt(int& out) const
     return true;
 }
 
-bool HrString::toHex(int& out) const
-{
+bool HrString::toHex(int& out) const {
     if (!mText || mLength == 0)
         return false;
     int i = 0;
@@ -539,7 +507,10 @@ bool HrString::toHex(int& out) const
     int start = i;
     for (; i < mLength; ++i) {
         char c = mText[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0)
             break;
         v = v * 16u + static_cast<unsigned int>(d);
@@ -550,8 +521,7 @@ bool HrString::toHex(int& out) const
     return true;
 }
 
-bool HrString::toDouble(double& out) const
-{
+bool HrString::toDouble(double& out) const {
     DecimalParts parts;
     if (!ScanDecimal(mText, mLength, parts))
         return false;
@@ -566,8 +536,7 @@ bool HrString::toDouble(double& out) const
     return false;
 }
 
-bool HrString::toFloat(float& out) const
-{
+bool HrString::toFloat(float& out) const {
     double value = out;
     if (!toDouble(value))
         return false;
@@ -575,22 +544,19 @@ bool HrString::toFloat(float& out) const
     return true;
 }
 
-HrString HrString::fromInt(int value)
-{
+HrString HrString::fromInt(int value) {
     char scratch[512];
     int n = std::snprintf(scratch, sizeof scratch, "%d", value);
     return fromBuffer(scratch, n);
 }
 
-HrString HrString::fromHex(int value)
-{
+HrString HrString::fromHex(int value) {
     char scratch[512];
     int n = std::snprintf(scratch, sizeof scratch, "%x", static_cast<unsigned int>(value));
     return fromBuffer(scratch, n);
 }
 
-HrString HrString::fromDouble(double value)
-{
+HrString HrString::fromDouble(double value) {
     if (!(value < 1e50)) {
         NoteUnexpected();
         return HrString("");
@@ -604,13 +570,11 @@ HrString HrString::fromDouble(double value)
     return fromBuffer(scratch, static_cast<int>(r.ptr - scratch));
 }
 
-HrString HrString::fromFloat(float value)
-{
+HrString HrString::fromFloat(float value) {
     return fromDouble(static_cast<double>(value));
 }
 
-HrString HrString::fromDate(int year, int month, int day)
-{
+HrString HrString::fromDate(int year, int month, int day) {
     char scratch[512];
     int n = std::snprintf(scratch, sizeof scratch, "%d/%d/%d", year, month, day);
     return fromBuffer(scratch, n);
@@ -618,28 +582,24 @@ HrString HrString::fromDate(int year, int month, int day)
 
 // ---- pooled allocation ----
 
-void* HrString::operator new(std::size_t size)
-{
+void* HrString::operator new(std::size_t size) {
     void* block = MemoryPools::instance().pool4.alloc(size);
     if (!block)
         throw std::bad_alloc();
     return block;
 }
 
-void HrString::operator delete(void* block, std::size_t size)
-{
+void HrString::operator delete(void* block, std::size_t size) {
     MemoryPools::instance().pool4.free(block, size);
 }
 
-void* HrString::operator new[](std::size_t size)
-{
+void* HrString::operator new[](std::size_t size) {
     void* block = MemoryPools::instance().pool4.alloc(size);
     if (!block)
         throw std::bad_alloc();
     return block;
 }
 
-void HrString::operator delete[](void* block, std::size_t size)
-{
+void HrString::operator delete[](void* block, std::size_t size) {
     MemoryPools::instance().pool4.free(block, size);
 }

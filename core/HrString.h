@@ -95,9 +95,7 @@ public:
     static HrString fromFloat(float value);
     // year/month/day without zero padding
     static HrString fromDate(int year, int month, int day);
-    template <class SystemTime>
-    static HrString fromDate(const SystemTime& t)
-    {
+    template <class SystemTime> static HrString fromDate(const SystemTime& t) {
         return fromDate(t.wYear, t.wMonth, t.wDay);
     }
 

@@ -16,8 +16,7 @@ namespace {
 constexpr int kMaxPath = 260;
 constexpr int kMaxLine = 258;
 
-HrString TempFolderText()
-{
+HrString TempFolderText() {
     char buffer[kMaxPath + 1] = {};
     DWORD n = GetTempPath(sizeof buffer, buffer);
     if (n == 0 || n > kMaxPath)
@@ -25,8 +24,7 @@ HrString TempFolderText()
     return HrString(buffer);
 }
 
-HrString MakeAddressText()
-{
+HrString MakeAddressText() {
     char text[32] = {};
     if (!GetFirstIPv4AddressText(text, sizeof text))
         return HrString("0.0.0.0");
@@ -35,30 +33,27 @@ HrString MakeAddressText()
 
 } // namespace
 
-std::mutex& LogLock::mutex()
-{
+std::mutex& LogLock::mutex() {
     static std::mutex* lock = new std::mutex;
     return *lock;
 }
 
-HrString LogAddressText()
-{
+HrString LogAddressText() {
     static std::once_flag once;
     static HrString* address = nullptr;
     std::call_once(once, [] { address = new HrString(MakeAddressText()); });
     return *address;
 }
 
-HrString LogFileName(const HrString& address, const std::tm& now)
-{
+HrString LogFileName(const HrString& address, const std::tm& now) {
     char name[kMaxPath + 64];
-    std::snprintf(name, sizeof name, "VkOrvelle_%s_%04d%02d%02d.log", address.text() ? address.text() : "",
-                  now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+    std::snprintf(name, sizeof name, "VkOrvelle_%s_%04d%02d%02d.log",
+                  address.text() ? address.text() : "", now.tm_year + 1900, now.tm_mon + 1,
+                  now.tm_mday);
     return HrString(name);
 }
 
-HrString FormatLogLine(const HrString& text, int level, const std::tm& now)
-{
+HrString FormatLogLine(const HrString& text, int level, const std::tm& now) {
     std::string line;
     for (int i = 0; i < level; ++i)
         line += "->";
@@ -72,8 +67,7 @@ HrString FormatLogLine(const HrString& text, int level, const std::tm& now)
     return result;
 }
 
-LogFile::LogFile(const std::tm& now)
-{
+LogFile::LogFile(const std::tm& now) {
     HrString folder = TempFolderText();
     if (folder.isEmpty())
         return;
@@ -86,13 +80,11 @@ LogFile::LogFile(const std::tm& now)
     open();
 }
 
-LogFile::~LogFile()
-{
+LogFile::~LogFile() {
     close();
 }
 
-bool LogFile::open()
-{
+bool LogFile::open() {
     // Never through a symbolic link, readable by the owner only, and never into a
     // file that another user prepared in the shared temporary folder.
     int fd = ::open(mPath.text(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -107,15 +99,13 @@ bool LogFile::open()
     return true;
 }
 
-bool LogFile::writeTimed(const HrString& text, const std::tm& now)
-{
+bool LogFile::writeTimed(const HrString& text, const std::tm& now) {
     if (!isOpen())
         return false;
     return writeLine(FormatLogLine(text, 0, now));
 }
 
-bool LogFile::writeLine(const HrString& line)
-{
+bool LogFile::writeLine(const HrString& line) {
     std::string bytes(line.text() ? line.text() : "", static_cast<std::size_t>(line.length()));
     bytes += '\n';
     std::lock_guard<std::mutex> guard(LogLock::mutex());
@@ -133,15 +123,13 @@ bool LogFile::writeLine(const HrString& line)
     return true;
 }
 
-void LogFile::close()
-{
+void LogFile::close() {
     if (mFd >= 0)
         ::close(mFd);
     mFd = -1;
 }
 
-bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& now)
-{
+bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& now) {
     if (text.isEmpty() || level < 1 || level > 5 || level > logLevel)
         return false;
     LogFile file(now);
@@ -154,8 +142,7 @@ bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& no
     return file.writeTimed(HrString(prefixed.c_str()), now);
 }
 
-void WriteLog(const HrString& text, int level)
-{
+void WriteLog(const HrString& text, int level) {
     if (text.isEmpty() || level < 1 || level > 5)
         return;
     ScoreAppContext* context = ScoreAppContext::get();

@@ -6,18 +6,15 @@
 #include <cstdlib>
 #include <new>
 
-BlockPool::BlockPool(int cap, std::size_t blockSize) : mBlockSize(blockSize), mCap(cap)
-{
+BlockPool::BlockPool(int cap, std::size_t blockSize) : mBlockSize(blockSize), mCap(cap) {
     mCache.reserve(8);
 }
 
-BlockPool::~BlockPool()
-{
+BlockPool::~BlockPool() {
     releaseCache();
 }
 
-void* BlockPool::alloc(std::size_t size)
-{
+void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
     {
@@ -33,8 +30,7 @@ void* BlockPool::alloc(std::size_t size)
     return std::calloc(1, size);
 }
 
-void BlockPool::free(void* block, std::size_t size)
-{
+void BlockPool::free(void* block, std::size_t size) {
     if (!block)
         return;
     {
@@ -51,20 +47,17 @@ void BlockPool::free(void* block, std::size_t size)
     std::free(block);
 }
 
-std::size_t BlockPool::blockSize() const
-{
+std::size_t BlockPool::blockSize() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mBlockSize;
 }
 
-int BlockPool::cachedCount() const
-{
+int BlockPool::cachedCount() const {
     std::lock_guard<std::mutex> guard(mLock);
     return static_cast<int>(mCache.size());
 }
 
-void BlockPool::releaseCache()
-{
+void BlockPool::releaseCache() {
     std::vector<void*> blocks;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -75,20 +68,17 @@ void BlockPool::releaseCache()
         std::free(block);
 }
 
-void* PlainHeap::alloc(std::size_t size)
-{
+void* PlainHeap::alloc(std::size_t size) {
     return std::calloc(1, size == 0 ? 1 : size);
 }
 
-void PlainHeap::free(void* block)
-{
+void PlainHeap::free(void* block) {
     std::free(block);
 }
 
 MemoryPools::MemoryPools() : pool4(512, sizeof(HrString)), pool5(512, sizeof(PathNamePair)) {}
 
-void MemoryPools::releaseCaches()
-{
+void MemoryPools::releaseCaches() {
     pool5.releaseCache();
     pool4.releaseCache();
     pool3.releaseCache();
@@ -106,10 +96,9 @@ struct PoolCacheRelease {
     ~PoolCacheRelease() { MemoryPools::instance().releaseCaches(); }
 };
 PoolCacheRelease gPoolCacheRelease;
-}
+} // namespace
 
-MemoryPools& MemoryPools::instance()
-{
+MemoryPools& MemoryPools::instance() {
     // Built in static storage and never destroyed, so nothing of it is left on the
     // heap once the caches are gone when the module is unloaded.
     alignas(MemoryPools) static unsigned char storage[sizeof(MemoryPools)];

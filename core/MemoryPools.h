@@ -47,13 +47,13 @@ class MemoryPools {
 public:
     static MemoryPools& instance();
 
-    BlockPool pool0{256};   // MatchEntry
-    BlockPool pool1{256};   // MatchGroup
-    BlockPool pool2{512};   // nodes of MatchGroupList
-    BlockPool pool3{512};   // MatchCombinationNode
-    BlockPool pool4;        // HrString objects and arrays
-    PlainHeap heap;         // HrString text buffers
-    BlockPool pool5;        // PathNamePair
+    BlockPool pool0{256}; // MatchEntry
+    BlockPool pool1{256}; // MatchGroup
+    BlockPool pool2{512}; // nodes of MatchGroupList
+    BlockPool pool3{512}; // MatchCombinationNode
+    BlockPool pool4;      // HrString objects and arrays
+    PlainHeap heap;       // HrString text buffers
+    BlockPool pool5;      // PathNamePair
 
     // Frees the cached blocks of every pool (run at module exit).
     void releaseCaches();

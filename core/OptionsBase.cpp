@@ -6,23 +6,21 @@
 #include "platform/win/windows.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr DWORD kValueSize = 4094;           // a value keeps at most 4093 units
+constexpr DWORD kValueSize = 4094; // a value keeps at most 4093 units
 constexpr std::size_t kFirstListSize = 4096;
-constexpr std::size_t kMaxListSize = 64u << 20;  // a list that never fits is given up
+constexpr std::size_t kMaxListSize = 64u << 20; // a list that never fits is given up
 
 // Calls read(buffer, size) with a growing buffer until the result fits; false when
 // it never does or memory runs out.
-template <class Read>
-bool ReadGrowing(std::vector<char>& buffer, Read read)
-{
+template <class Read> bool ReadGrowing(std::vector<char>& buffer, Read read) {
     for (std::size_t size = kFirstListSize; size <= kMaxListSize; size *= 2) {
         try {
             buffer.assign(size, '\0');
@@ -40,20 +38,17 @@ bool ReadGrowing(std::vector<char>& buffer, Read read)
 
 } // namespace
 
-int CompareTextNoCase(const char* a, const char* b)
-{
+int CompareTextNoCase(const char* a, const char* b) {
     return HrString(a ? a : "").compareNoCase(HrString(b ? b : ""));
 }
 
-OptionsBase::~OptionsBase()
-{
+OptionsBase::~OptionsBase() {
     mOpen = false;
     mSection.clear();
     mFilePath.clear();
 }
 
-bool OptionsBase::save()
-{
+bool OptionsBase::save() {
     if (mFilePath.isEmpty() && !openFile())
         return false;
     mWriting = true;
@@ -61,8 +56,7 @@ bool OptionsBase::save()
     return true;
 }
 
-bool OptionsBase::load()
-{
+bool OptionsBase::load() {
     if (mFilePath.isEmpty() && !openFile())
         return false;
     mModified = false;
@@ -70,8 +64,7 @@ bool OptionsBase::load()
     return true;
 }
 
-bool OptionsBase::openFile()
-{
+bool OptionsBase::openFile() {
     HrString path = GetIniFilePath();
     if (path.isEmpty())
         return false;
@@ -84,15 +77,13 @@ bool OptionsBase::openFile()
     return true;
 }
 
-void OptionsBase::closeFile()
-{
+void OptionsBase::closeFile() {
     mOpen = false;
     mSection.clear();
     mFilePath.clear();
 }
 
-bool OptionsBase::hasSection(const HrString& name)
-{
+bool OptionsBase::hasSection(const HrString& name) {
     if (!mOpen)
         return false;
     if (mWriting)
@@ -101,7 +92,8 @@ bool OptionsBase::hasSection(const HrString& name)
         return false;
     std::vector<char> buffer;
     const char* file = mFilePath.text();
-    if (!ReadGrowing(buffer, [file](char* b, DWORD n) { GetPrivateProfileSectionNames(b, n, file); }))
+    if (!ReadGrowing(buffer,
+                     [file](char* b, DWORD n) { GetPrivateProfileSectionNames(b, n, file); }))
         return false;
     for (const char* entry = buffer.data(); *entry; entry += std::strlen(entry) + 1)
         if (CompareTextNoCase(entry, name.text()) == 0)
@@ -109,8 +101,7 @@ bool OptionsBase::hasSection(const HrString& name)
     return false;
 }
 
-bool OptionsBase::selectSection(const HrString& name)
-{
+bool OptionsBase::selectSection(const HrString& name) {
     if (!mOpen)
         return false;
     if (hasSection(name)) {
@@ -121,35 +112,35 @@ bool OptionsBase::selectSection(const HrString& name)
     return false;
 }
 
-bool OptionsBase::writeString(const HrString& key, const HrString& value)
-{
+bool OptionsBase::writeString(const HrString& key, const HrString& value) {
     if (!mOpen || mSection.isEmpty() || key.isEmpty())
         return false;
     return WritePrivateProfileString(mSection.text(), key.text(), value.text() ? value.text() : "",
                                      mFilePath.text()) != 0;
 }
 
-bool OptionsBase::readString(const HrString& key, HrString& value)
-{
+bool OptionsBase::readString(const HrString& key, HrString& value) {
     if (!mOpen || mSection.isEmpty() || key.isEmpty())
         return false;
     // room for 4093 units of the longest characters, then cut to 4093 units
     std::vector<char> buffer(3 * kValueSize + 2, '\0');
     DWORD n = GetPrivateProfileString(mSection.text(), key.text(), value.text() ? value.text() : "",
-                                      buffer.data(), static_cast<DWORD>(buffer.size() - 1), mFilePath.text());
+                                      buffer.data(), static_cast<DWORD>(buffer.size() - 1),
+                                      mFilePath.text());
     value.assign(buffer.data(), HrString::fitBytes(buffer.data(), n, kValueSize - 1));
     return true;
 }
 
-bool OptionsBase::readSectionLines(ScoreStringArray& lines)
-{
+bool OptionsBase::readSectionLines(ScoreStringArray& lines) {
     if (!mOpen || mSection.isEmpty())
         return false;
     lines.removeAll();
     std::vector<char> buffer;
     const char* section = mSection.text();
     const char* file = mFilePath.text();
-    if (!ReadGrowing(buffer, [section, file](char* b, DWORD n) { GetPrivateProfileSection(section, b, n, file); }))
+    if (!ReadGrowing(buffer, [section, file](char* b, DWORD n) {
+            GetPrivateProfileSection(section, b, n, file);
+        }))
         return false;
     for (const char* entry = buffer.data(); *entry; entry += std::strlen(entry) + 1)
         if (lines.add(HrString(entry)) < 0)
@@ -157,26 +148,22 @@ bool OptionsBase::readSectionLines(ScoreStringArray& lines)
     return true;
 }
 
-bool OptionsBase::clearSection()
-{
+bool OptionsBase::clearSection() {
     if (!mOpen || mSection.isEmpty())
         return false;
     static const char kNoLines[2] = {'\0', '\0'};
     return WritePrivateProfileSection(mSection.text(), kNoLines, mFilePath.text()) == 1;
 }
 
-bool OptionsBase::writeInt(const HrString& key, int value)
-{
+bool OptionsBase::writeInt(const HrString& key, int value) {
     return writeString(key, HrString::fromInt(value));
 }
 
-bool OptionsBase::writeHex(const HrString& key, int value)
-{
+bool OptionsBase::writeHex(const HrString& key, int value) {
     return writeString(key, HrString::fromHex(value));
 }
 
-bool OptionsBase::writeDouble(const HrString& key, double value)
-{
+bool OptionsBase::writeDouble(const HrString& key, double value) {
     // "%f" without the locale: the file always holds a point
     char text[512];
     auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
@@ -187,8 +174,7 @@ bool OptionsBase::writeDouble(const HrString& key, double value)
     return writeString(key, s);
 }
 
-bool OptionsBase::readInt(const HrString& key, int& value)
-{
+bool OptionsBase::readInt(const HrString& key, int& value) {
     HrString text = HrString::fromInt(value);
     if (!readString(key, text) || text.isEmpty())
         return false;
@@ -196,8 +182,7 @@ bool OptionsBase::readInt(const HrString& key, int& value)
     return true;
 }
 
-bool OptionsBase::readHex(const HrString& key, int& value)
-{
+bool OptionsBase::readHex(const HrString& key, int& value) {
     HrString text = HrString::fromHex(value);
     if (!readString(key, text) || text.isEmpty())
         return false;
@@ -205,8 +190,7 @@ bool OptionsBase::readHex(const HrString& key, int& value)
     return true;
 }
 
-bool OptionsBase::readDouble(const HrString& key, double& value)
-{
+bool OptionsBase::readDouble(const HrString& key, double& value) {
     HrString text = HrString::fromDouble(value);
     if (!readString(key, text) || text.isEmpty())
         return false;
@@ -214,8 +198,7 @@ bool OptionsBase::readDouble(const HrString& key, double& value)
     return true;
 }
 
-void OptionsBase::assignBase(const OptionsBase& other)
-{
+void OptionsBase::assignBase(const OptionsBase& other) {
     mModified = other.mModified;
     mOpen = other.mOpen;
     mWriting = other.mWriting;

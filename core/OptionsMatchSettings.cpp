@@ -105,10 +105,9 @@ const ItemName kItemNames[] = {
 };
 
 // Order of the switches in the file and on the options page.
-std::vector<int> DefaultGraphicsOrder()
-{
-    std::vector<int> order = {17, 18, 43, 44, 19, 16, 45, 46, 50, 47, 48, 51, 52, 53, 54, 55, 58, 59,
-                              56, 57, 60, 61, 62, 64, 63, 65, 66, 67, 68, 69, 70};
+std::vector<int> DefaultGraphicsOrder() {
+    std::vector<int> order = {17, 18, 43, 44, 19, 16, 45, 46, 50, 47, 48, 51, 52, 53, 54, 55,
+                              58, 59, 56, 57, 60, 61, 62, 64, 63, 65, 66, 67, 68, 69, 70};
     for (int code = 71; code <= 98; ++code)
         order.push_back(code);
     for (int code : {22, 23, 21, 20, 25, 24})
@@ -119,8 +118,8 @@ std::vector<int> DefaultGraphicsOrder()
 }
 
 // Switch lists are written as "%d" of 1 or 0, one key per item.
-bool SaveFlags(const std::vector<OptionFlagItem>& flags, const std::function<bool(const HrString&, int)>& write)
-{
+bool SaveFlags(const std::vector<OptionFlagItem>& flags,
+               const std::function<bool(const HrString&, int)>& write) {
     for (const OptionFlagItem& item : flags)
         if (!write(item.name, item.on ? 1 : 0))
             return false;
@@ -131,43 +130,37 @@ bool SaveFlags(const std::vector<OptionFlagItem>& flags, const std::function<boo
 
 // ---- OptionsColorSetting ----
 
-OptionsColorSetting::OptionsColorSetting()
-{
+OptionsColorSetting::OptionsColorSetting() {
     for (int i = 0; i < 4; ++i)
         mColors[i] = kDefaultColors[i];
 }
 
-int32_t OptionsColorSetting::color(int index) const
-{
+int32_t OptionsColorSetting::color(int index) const {
     return index >= 0 && index < 4 ? mColors[index] : 0;
 }
 
-void OptionsColorSetting::setColor(int index, int32_t color)
-{
+void OptionsColorSetting::setColor(int index, int32_t color) {
     if (index < 0 || index >= 4 || mColors[index] == color)
         return;
     mColors[index] = color;
     markModified();
 }
 
-void OptionsColorSetting::setMatchPrecision(double precision)
-{
+void OptionsColorSetting::setMatchPrecision(double precision) {
     if (precision == mMatchPrecision)
         return;
     mMatchPrecision = precision;
     markModified();
 }
 
-void OptionsColorSetting::setActiveLineWidth(int width)
-{
+void OptionsColorSetting::setActiveLineWidth(int width) {
     if (width == mActiveLineWidth)
         return;
     mActiveLineWidth = width;
     markModified();
 }
 
-bool OptionsColorSetting::save()
-{
+bool OptionsColorSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection(kColorSection);
@@ -178,8 +171,7 @@ bool OptionsColorSetting::save()
     return ok;
 }
 
-bool OptionsColorSetting::load()
-{
+bool OptionsColorSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection(kColorSection)) {
@@ -197,16 +189,14 @@ bool OptionsColorSetting::load()
     return ok;
 }
 
-void OptionsColorSetting::resetDefaults()
-{
+void OptionsColorSetting::resetDefaults() {
     for (int i = 1; i < 4; ++i)
         setColor(i, kDefaultColors[i]);
     setMatchPrecision(1.0);
     setActiveLineWidth(3);
 }
 
-void OptionsColorSetting::assign(const OptionsColorSetting& other)
-{
+void OptionsColorSetting::assign(const OptionsColorSetting& other) {
     assignBase(other);
     for (int i = 0; i < 4; ++i)
         mColors[i] = other.mColors[i];
@@ -216,14 +206,12 @@ void OptionsColorSetting::assign(const OptionsColorSetting& other)
 
 // ---- OptionsSymbolTabSetting ----
 
-OptionsSymbolTabSetting::OptionsSymbolTabSetting()
-{
+OptionsSymbolTabSetting::OptionsSymbolTabSetting() {
     for (const char* name : {"图层符号表", "文字样式符号表", "标注样式符号表", "线型类型符号表"})
         mTables.push_back({HrString(name), true});
 }
 
-void OptionsSymbolTabSetting::setEnabled(const HrString& name, bool on)
-{
+void OptionsSymbolTabSetting::setEnabled(const HrString& name, bool on) {
     for (OptionFlagItem& item : mTables)
         if (item.name == name && item.on != on) {
             item.on = on;
@@ -231,8 +219,7 @@ void OptionsSymbolTabSetting::setEnabled(const HrString& name, bool on)
         }
 }
 
-bool OptionsSymbolTabSetting::anyEnabled() const
-{
+bool OptionsSymbolTabSetting::anyEnabled() const {
     for (const OptionFlagItem& item : mTables)
         if (item.on)
             return true;
@@ -242,9 +229,7 @@ bool OptionsSymbolTabSetting::anyEnabled() const
 namespace {
 
 // Shared by the two switch lists: a key that is absent turns its item off.
-template <class Setting>
-bool LoadFlags(std::vector<OptionFlagItem>& flags, Setting&& readInt)
-{
+template <class Setting> bool LoadFlags(std::vector<OptionFlagItem>& flags, Setting&& readInt) {
     for (OptionFlagItem& item : flags) {
         int value = 0;
         if (!readInt(item.name, value))
@@ -256,8 +241,7 @@ bool LoadFlags(std::vector<OptionFlagItem>& flags, Setting&& readInt)
 
 } // namespace
 
-bool OptionsSymbolTabSetting::save()
-{
+bool OptionsSymbolTabSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("符号表");
@@ -266,8 +250,7 @@ bool OptionsSymbolTabSetting::save()
     return ok;
 }
 
-bool OptionsSymbolTabSetting::load()
-{
+bool OptionsSymbolTabSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("符号表")) {
@@ -280,30 +263,26 @@ bool OptionsSymbolTabSetting::load()
     return ok;
 }
 
-void OptionsSymbolTabSetting::assign(const OptionsSymbolTabSetting& other)
-{
+void OptionsSymbolTabSetting::assign(const OptionsSymbolTabSetting& other) {
     assignBase(other);
     mTables = other.mTables;
 }
 
 // ---- OptionsGrahpicsSetting ----
 
-HrString OptionsGrahpicsSetting::itemNameOfCode(int code)
-{
+HrString OptionsGrahpicsSetting::itemNameOfCode(int code) {
     for (const ItemName& entry : kItemNames)
         if (entry.code == code)
             return HrString(entry.name);
     return HrString("");
 }
 
-OptionsGrahpicsSetting::OptionsGrahpicsSetting()
-{
+OptionsGrahpicsSetting::OptionsGrahpicsSetting() {
     for (int code : DefaultGraphicsOrder())
         mFlags.push_back({itemNameOfCode(code), true});
 }
 
-void OptionsGrahpicsSetting::setEnabled(const HrString& name, bool on)
-{
+void OptionsGrahpicsSetting::setEnabled(const HrString& name, bool on) {
     for (OptionFlagItem& item : mFlags)
         if (item.name == name) {
             if (item.on != on) {
@@ -314,8 +293,7 @@ void OptionsGrahpicsSetting::setEnabled(const HrString& name, bool on)
         }
 }
 
-bool OptionsGrahpicsSetting::save()
-{
+bool OptionsGrahpicsSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("图形元素");
@@ -324,8 +302,7 @@ bool OptionsGrahpicsSetting::save()
     return ok;
 }
 
-bool OptionsGrahpicsSetting::load()
-{
+bool OptionsGrahpicsSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("图形元素")) {
@@ -338,8 +315,7 @@ bool OptionsGrahpicsSetting::load()
     return ok;
 }
 
-void OptionsGrahpicsSetting::apply()
-{
+void OptionsGrahpicsSetting::apply() {
     for (OptionFlagItem& item : mFlags) {
         if (!item.on)
             unregisterCompareKind(item.name);
@@ -352,8 +328,8 @@ namespace {
 
 // Steps shared by register and unregister: the enabled registry and the kind's
 // creator and code, or null.
-SubRuleCreatorRegistry* LookUpKind(const HrString& itemName, SubRuleCreatorFn& creator, int32_t& code)
-{
+SubRuleCreatorRegistry* LookUpKind(const HrString& itemName, SubRuleCreatorFn& creator,
+                                   int32_t& code) {
     if (itemName.isEmpty())
         return nullptr;
     creator = nullptr;
@@ -370,8 +346,7 @@ SubRuleCreatorRegistry* LookUpKind(const HrString& itemName, SubRuleCreatorFn& c
 
 } // namespace
 
-bool OptionsGrahpicsSetting::registerCompareKind(const HrString& itemName)
-{
+bool OptionsGrahpicsSetting::registerCompareKind(const HrString& itemName) {
     SubRuleCreatorFn creator = nullptr;
     int32_t code = 0;
     SubRuleCreatorRegistry* enabled = LookUpKind(itemName, creator, code);
@@ -382,8 +357,7 @@ bool OptionsGrahpicsSetting::registerCompareKind(const HrString& itemName)
     return enabled->addCreator(creator, code);
 }
 
-bool OptionsGrahpicsSetting::unregisterCompareKind(const HrString& itemName)
-{
+bool OptionsGrahpicsSetting::unregisterCompareKind(const HrString& itemName) {
     SubRuleCreatorFn creator = nullptr;
     int32_t code = 0;
     SubRuleCreatorRegistry* enabled = LookUpKind(itemName, creator, code);
@@ -394,8 +368,7 @@ bool OptionsGrahpicsSetting::unregisterCompareKind(const HrString& itemName)
     return true;
 }
 
-void OptionsGrahpicsSetting::assign(const OptionsGrahpicsSetting& other)
-{
+void OptionsGrahpicsSetting::assign(const OptionsGrahpicsSetting& other) {
     assignBase(other);
     mFlags = other.mFlags;
 }

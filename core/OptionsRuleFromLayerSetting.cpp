@@ -6,24 +6,23 @@
 
 namespace {
 
-const char* const kDisciplineNames[OptionsRuleFromLayerSetting::kDisciplineCount] = {"建筑", "机械", "通用"};
+const char* const kDisciplineNames[OptionsRuleFromLayerSetting::kDisciplineCount] = {"建筑", "机械",
+                                                                                     "通用"};
 
 // Sections that belong to the other settings classes.
-const char* const kOtherSections[] = {"匹配设置", "符号表",   "图形元素",   "术语设置",
-                                      "系统变量", "路径",     "向导设置",   "CAD启动版本"};
+const char* const kOtherSections[] = {"匹配设置", "符号表", "图形元素", "术语设置",
+                                      "系统变量", "路径",   "向导设置", "CAD启动版本"};
 
 // A line "name=name" read back as its name: the text before the last "=", the
 // whole line when it has none or only a leading one.
-HrString NameOfLine(const HrString& line)
-{
+HrString NameOfLine(const HrString& line) {
     int equals = line.reverseFind('=');
     if (equals <= 0)
         return line;
     return line.mid(0, equals - 1);
 }
 
-LayerCategory* NewCategory(const HrString& name)
-{
+LayerCategory* NewCategory(const HrString& name) {
     auto* category = new (std::nothrow) LayerCategory();
     if (category)
         category->name = name;
@@ -32,14 +31,12 @@ LayerCategory* NewCategory(const HrString& name)
 
 } // namespace
 
-OptionsRuleFromLayerSetting::OptionsRuleFromLayerSetting()
-{
+OptionsRuleFromLayerSetting::OptionsRuleFromLayerSetting() {
     for (int i = 0; i < kDisciplineCount; ++i)
         mDisciplines[i].name = kDisciplineNames[i];
 }
 
-bool OptionsRuleFromLayerSetting::isReservedCategoryName(const HrString& name)
-{
+bool OptionsRuleFromLayerSetting::isReservedCategoryName(const HrString& name) {
     if (name.isEmpty())
         return true;
     for (const char* section : kOtherSections)
@@ -51,16 +48,15 @@ bool OptionsRuleFromLayerSetting::isReservedCategoryName(const HrString& name)
     return false;
 }
 
-LayerDiscipline* OptionsRuleFromLayerSetting::findDiscipline(const HrString& name)
-{
+LayerDiscipline* OptionsRuleFromLayerSetting::findDiscipline(const HrString& name) {
     for (LayerDiscipline& discipline : mDisciplines)
         if (IsSameString(discipline.name, name))
             return &discipline;
     return nullptr;
 }
 
-ScoreStringArray* OptionsRuleFromLayerSetting::findLayerCategory(const HrString& discipline, const HrString& category)
-{
+ScoreStringArray* OptionsRuleFromLayerSetting::findLayerCategory(const HrString& discipline,
+                                                                 const HrString& category) {
     LayerDiscipline* found = findDiscipline(discipline);
     if (!found)
         return nullptr;
@@ -70,8 +66,8 @@ ScoreStringArray* OptionsRuleFromLayerSetting::findLayerCategory(const HrString&
     return nullptr;
 }
 
-bool OptionsRuleFromLayerSetting::addCategory(const HrString& category, const HrString& discipline)
-{
+bool OptionsRuleFromLayerSetting::addCategory(const HrString& category,
+                                              const HrString& discipline) {
     LayerDiscipline* found = findDiscipline(discipline);
     if (!found || isReservedCategoryName(category))
         return false;
@@ -83,8 +79,7 @@ bool OptionsRuleFromLayerSetting::addCategory(const HrString& category, const Hr
 }
 
 void OptionsRuleFromLayerSetting::addLayer(const HrString& layer, const HrString& category,
-                                           const HrString& discipline)
-{
+                                           const HrString& discipline) {
     LayerDiscipline* found = findDiscipline(discipline);
     if (!found)
         return;
@@ -94,8 +89,7 @@ void OptionsRuleFromLayerSetting::addLayer(const HrString& layer, const HrString
 }
 
 void OptionsRuleFromLayerSetting::removeLayer(const HrString& layer, const HrString& category,
-                                              const HrString& discipline)
-{
+                                              const HrString& discipline) {
     LayerDiscipline* found = findDiscipline(discipline);
     if (!found)
         return;
@@ -108,8 +102,7 @@ void OptionsRuleFromLayerSetting::removeLayer(const HrString& layer, const HrStr
     }
 }
 
-bool OptionsRuleFromLayerSetting::save()
-{
+bool OptionsRuleFromLayerSetting::save() {
     if (!OptionsBase::save())
         return false;
     for (LayerDiscipline& discipline : mDisciplines) {
@@ -121,7 +114,8 @@ bool OptionsRuleFromLayerSetting::save()
             // a reserved name would overwrite another section: never written
             if (!category || isReservedCategoryName(category->name))
                 continue;
-            bool ok = selectSection(discipline.name) && writeString(category->name, category->name) &&
+            bool ok = selectSection(discipline.name) &&
+                      writeString(category->name, category->name) &&
                       selectSection(category->name) && clearSection();
             for (int i = 0; ok && i < category->layers.count(); ++i) {
                 HrString layer = category->layers.getAt(i);
@@ -138,8 +132,7 @@ bool OptionsRuleFromLayerSetting::save()
     return true;
 }
 
-bool OptionsRuleFromLayerSetting::load()
-{
+bool OptionsRuleFromLayerSetting::load() {
     if (!OptionsBase::load())
         return false;
     // A missing or refused section loses only what it would have held.
@@ -184,8 +177,7 @@ bool OptionsRuleFromLayerSetting::load()
     return complete;
 }
 
-void OptionsRuleFromLayerSetting::resetDefaults()
-{
+void OptionsRuleFromLayerSetting::resetDefaults() {
     for (LayerDiscipline& discipline : mDisciplines)
         discipline.categories.clear();
     struct Default {
@@ -207,8 +199,7 @@ void OptionsRuleFromLayerSetting::resetDefaults()
     }
 }
 
-void OptionsRuleFromLayerSetting::assign(const OptionsRuleFromLayerSetting& other)
-{
+void OptionsRuleFromLayerSetting::assign(const OptionsRuleFromLayerSetting& other) {
     if (this == &other)
         return;
     assignBase(other);

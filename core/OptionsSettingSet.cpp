@@ -1,33 +1,27 @@
 #include "core/OptionsSettingSet.h"
 
 OptionsSettingSet::OptionsSettingSet()
-    : mDrive{&mReplaceString, &mColor, &mSymbolTab, &mGraphics, &mEnvVar,
-             &mGuide, &mPath, &mInitCadPath, &mRuleFromLayer}
-{
-}
+    : mDrive{&mReplaceString, &mColor, &mSymbolTab,   &mGraphics,     &mEnvVar,
+             &mGuide,         &mPath,  &mInitCadPath, &mRuleFromLayer} {}
 
-bool OptionsSettingSet::loadAll()
-{
+bool OptionsSettingSet::loadAll() {
     for (OptionsBase* setting : mDrive)
         setting->load();
     return true;
 }
 
-void OptionsSettingSet::applyAll()
-{
+void OptionsSettingSet::applyAll() {
     for (OptionsBase* setting : mDrive)
         setting->apply();
 }
 
-bool OptionsSettingSet::saveAll()
-{
+bool OptionsSettingSet::saveAll() {
     for (OptionsBase* setting : mDrive)
         setting->save();
     return true;
 }
 
-void OptionsSettingSet::loadApplySave()
-{
+void OptionsSettingSet::loadApplySave() {
     loadAll();
     applyAll();
     saveAll();

@@ -31,7 +31,7 @@ const TermEntry kTerms[OptionsReplaceStringSetting::kTermCount] = {
 };
 
 const SysVarLabelPair kDefaultVariables[] = {
-    {"LUNITS", "长度单位"}, {"LUPREC", "长度精度"}, {"AUNITS", "角度单位"},
+    {"LUNITS", "长度单位"},  {"LUPREC", "长度精度"},   {"AUNITS", "角度单位"},
     {"ANGBASE", "角度方向"}, {"INSUNITS", "插入单位"},
 };
 
@@ -39,29 +39,25 @@ const SysVarLabelPair kDefaultVariables[] = {
 
 // ---- OptionsReplaceStringSetting ----
 
-OptionsReplaceStringSetting::OptionsReplaceStringSetting()
-{
+OptionsReplaceStringSetting::OptionsReplaceStringSetting() {
     for (int i = 0; i < kTermCount; ++i)
         mTerms[i] = kTerms[i].value;
 }
 
-HrString OptionsReplaceStringSetting::term(int index) const
-{
+HrString OptionsReplaceStringSetting::term(int index) const {
     if (index < 0 || index >= kTermCount)
         return HrString("");
     return mTerms[index];
 }
 
-void OptionsReplaceStringSetting::setTerm(int index, const HrString& text)
-{
+void OptionsReplaceStringSetting::setTerm(int index, const HrString& text) {
     if (index < 0 || index >= kTermCount || mTerms[index] == text)
         return;
     mTerms[index] = text;
     markModified();
 }
 
-bool OptionsReplaceStringSetting::save()
-{
+bool OptionsReplaceStringSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("术语设置");
@@ -74,8 +70,7 @@ bool OptionsReplaceStringSetting::save()
     return true;
 }
 
-bool OptionsReplaceStringSetting::load()
-{
+bool OptionsReplaceStringSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("术语设置")) {
@@ -92,14 +87,12 @@ bool OptionsReplaceStringSetting::load()
     return true;
 }
 
-void OptionsReplaceStringSetting::resetDefaults()
-{
+void OptionsReplaceStringSetting::resetDefaults() {
     for (int i = 0; i < kTermCount; ++i)
         setTerm(i, kTerms[i].value);
 }
 
-void OptionsReplaceStringSetting::assign(const OptionsReplaceStringSetting& other)
-{
+void OptionsReplaceStringSetting::assign(const OptionsReplaceStringSetting& other) {
     assignBase(other);
     for (int i = 0; i < kTermCount; ++i)
         mTerms[i] = other.mTerms[i];
@@ -107,19 +100,16 @@ void OptionsReplaceStringSetting::assign(const OptionsReplaceStringSetting& othe
 
 // ---- OptionsEnvVarSetting ----
 
-OptionsEnvVarSetting::OptionsEnvVarSetting()
-{
+OptionsEnvVarSetting::OptionsEnvVarSetting() {
     for (const SysVarLabelPair& pair : kDefaultVariables)
         mVariables.push_back(pair);
 }
 
-void OptionsEnvVarSetting::addVariable(const HrString& name, const HrString& label)
-{
+void OptionsEnvVarSetting::addVariable(const HrString& name, const HrString& label) {
     mVariables.push_back({name, label});
 }
 
-void OptionsEnvVarSetting::setLabel(const HrString& name, const HrString& label)
-{
+void OptionsEnvVarSetting::setLabel(const HrString& name, const HrString& label) {
     for (SysVarLabelPair& pair : mVariables)
         if (IsSameString(pair.name, name)) {
             if (!(pair.label == label)) {
@@ -131,24 +121,21 @@ void OptionsEnvVarSetting::setLabel(const HrString& name, const HrString& label)
     NoteUnexpected();
 }
 
-HrString OptionsEnvVarSetting::findLabelByName(const HrString& name) const
-{
+HrString OptionsEnvVarSetting::findLabelByName(const HrString& name) const {
     for (const SysVarLabelPair& pair : mVariables)
         if (IsSameString(pair.name, name))
             return pair.label;
     return HrString("");
 }
 
-HrString OptionsEnvVarSetting::findNameByLabel(const HrString& label) const
-{
+HrString OptionsEnvVarSetting::findNameByLabel(const HrString& label) const {
     for (const SysVarLabelPair& pair : mVariables)
         if (IsSameString(pair.label, label))
             return pair.name;
     return HrString("");
 }
 
-void OptionsEnvVarSetting::parseLine(const HrString& line, HrString& name, HrString& label)
-{
+void OptionsEnvVarSetting::parseLine(const HrString& line, HrString& name, HrString& label) {
     int equals = line.find('=');
     if (equals <= 0)
         return;
@@ -156,8 +143,7 @@ void OptionsEnvVarSetting::parseLine(const HrString& line, HrString& name, HrStr
     label = line.mid(equals + 1, -1);
 }
 
-bool OptionsEnvVarSetting::save()
-{
+bool OptionsEnvVarSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("系统变量");
@@ -174,8 +160,7 @@ bool OptionsEnvVarSetting::save()
     return true;
 }
 
-bool OptionsEnvVarSetting::load()
-{
+bool OptionsEnvVarSetting::load() {
     if (!OptionsBase::load())
         return false;
     ScoreStringArray lines;
@@ -203,16 +188,14 @@ bool OptionsEnvVarSetting::load()
     return true;
 }
 
-void OptionsEnvVarSetting::resetDefaults()
-{
+void OptionsEnvVarSetting::resetDefaults() {
     mVariables.clear();
     OptionsEnvVarSetting fresh;
     assign(fresh);
     markModified();
 }
 
-void OptionsEnvVarSetting::assign(const OptionsEnvVarSetting& other)
-{
+void OptionsEnvVarSetting::assign(const OptionsEnvVarSetting& other) {
     if (this == &other)
         return;
     assignBase(other);
@@ -221,16 +204,14 @@ void OptionsEnvVarSetting::assign(const OptionsEnvVarSetting& other)
 
 // ---- single-value settings ----
 
-void OptionsPathSetting::setSamplePath(const HrString& name)
-{
+void OptionsPathSetting::setSamplePath(const HrString& name) {
     if (mSamplePath == name)
         return;
     mSamplePath = name;
     markModified();
 }
 
-bool OptionsPathSetting::save()
-{
+bool OptionsPathSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("路径");
@@ -239,8 +220,7 @@ bool OptionsPathSetting::save()
     return ok;
 }
 
-bool OptionsPathSetting::load()
-{
+bool OptionsPathSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("路径")) {
@@ -253,25 +233,21 @@ bool OptionsPathSetting::load()
     return ok;
 }
 
-void OptionsPathSetting::resetDefaults()
-{
+void OptionsPathSetting::resetDefaults() {
     mSamplePath = "";
 }
 
-void OptionsPathSetting::assign(const OptionsPathSetting& other)
-{
+void OptionsPathSetting::assign(const OptionsPathSetting& other) {
     assignBase(other);
     mSamplePath = other.mSamplePath;
 }
 
-void OptionsGuideSetting::setShowAtStart(bool show)
-{
+void OptionsGuideSetting::setShowAtStart(bool show) {
     mShowAtStart = show;
     markModified();
 }
 
-bool OptionsGuideSetting::save()
-{
+bool OptionsGuideSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("向导设置");
@@ -280,8 +256,7 @@ bool OptionsGuideSetting::save()
     return ok;
 }
 
-bool OptionsGuideSetting::load()
-{
+bool OptionsGuideSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("向导设置")) {
@@ -297,19 +272,16 @@ bool OptionsGuideSetting::load()
     return ok;
 }
 
-void OptionsGuideSetting::resetDefaults()
-{
+void OptionsGuideSetting::resetDefaults() {
     mShowAtStart = true;
 }
 
-void OptionsGuideSetting::assign(const OptionsGuideSetting& other)
-{
+void OptionsGuideSetting::assign(const OptionsGuideSetting& other) {
     assignBase(other);
     mShowAtStart = other.mShowAtStart;
 }
 
-bool OptionsInitCadPathSetting::save()
-{
+bool OptionsInitCadPathSetting::save() {
     if (!OptionsBase::save())
         return false;
     selectSection("CAD启动版本");
@@ -318,8 +290,7 @@ bool OptionsInitCadPathSetting::save()
     return ok;
 }
 
-bool OptionsInitCadPathSetting::load()
-{
+bool OptionsInitCadPathSetting::load() {
     if (!OptionsBase::load())
         return false;
     if (!selectSection("CAD启动版本")) {
@@ -332,8 +303,7 @@ bool OptionsInitCadPathSetting::load()
     return ok;
 }
 
-void OptionsInitCadPathSetting::assign(const OptionsInitCadPathSetting& other)
-{
+void OptionsInitCadPathSetting::assign(const OptionsInitCadPathSetting& other) {
     assignBase(other);
     mCadVersion = other.mCadVersion;
 }

@@ -1,14 +1,14 @@
 #include "core/OrvelleApp.h"
 
-#include "core/HostCommandTable.h"
 #include "core/CommandBodies.h"
+#include "core/HostCommandTable.h"
 #include "core/HostInterface.h"
 #include "core/MemoryPools.h"
 #include "core/RegistryHandshake.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreReactors.h"
-#include "platform/host/dnrxEntry.h"
 #include "platform/host/dnMainWnd.h"
+#include "platform/host/dnrxEntry.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
 
@@ -19,16 +19,14 @@ namespace {
 
 constexpr const char* kMutexName = "OrvelleDrxModule";
 
-void AddReactors(ScoreAppContext* context)
-{
+void AddReactors(ScoreAppContext* context) {
     if (DnApDocManager* manager = dnDocManagerPtr())
         manager->addReactor(context->documentReactor());
     if (DnEditor* editor = HostEditor())
         editor->addReactor(context->commandReactor());
 }
 
-void RemoveReactors(ScoreAppContext* context)
-{
+void RemoveReactors(ScoreAppContext* context) {
     if (!context)
         return;
     if (DnApDocManager* manager = dnDocManagerPtr())
@@ -39,8 +37,7 @@ void RemoveReactors(ScoreAppContext* context)
 
 } // namespace
 
-COrvelleApp& OrvelleApp()
-{
+COrvelleApp& OrvelleApp() {
     // The pools are made first so that they outlive the application object,
     // whose teardown still frees strings.
     MemoryPools::instance();
@@ -48,8 +45,7 @@ COrvelleApp& OrvelleApp()
     return app;
 }
 
-COrvelleApp::~COrvelleApp()
-{
+COrvelleApp::~COrvelleApp() {
     // A refused copy never had a context of its own.
     if (!mAlreadyLoaded)
         ScoreAppContext::destroy();
@@ -59,20 +55,24 @@ COrvelleApp::~COrvelleApp()
     }
 }
 
-int COrvelleApp::entryPoint(int message, void* packet)
-{
+int COrvelleApp::entryPoint(int message, void* packet) {
     switch (message) {
-    case DnRx::kInitAppMsg: return OnInitApp(packet);
-    case DnRx::kUnloadAppMsg: return OnUnloadApp(packet);
-    case DnRx::kLoadDwgMsg: return OnLoadDrawing(packet);
-    case DnRx::kUnloadDwgMsg: return OnUnloadDrawing(packet);
-    case DnRx::kInvkSubrMsg: return OnInvokeSubroutine(packet);
-    default: return 0;
+    case DnRx::kInitAppMsg:
+        return OnInitApp(packet);
+    case DnRx::kUnloadAppMsg:
+        return OnUnloadApp(packet);
+    case DnRx::kLoadDwgMsg:
+        return OnLoadDrawing(packet);
+    case DnRx::kUnloadDwgMsg:
+        return OnUnloadDrawing(packet);
+    case DnRx::kInvkSubrMsg:
+        return OnInvokeSubroutine(packet);
+    default:
+        return 0;
     }
 }
 
-void COrvelleApp::registerApplication(void* module)
-{
+void COrvelleApp::registerApplication(void* module) {
     mModule = module;
     SetPluginModuleHandle(module);
     if (DnRxDynamicLinker* linker = HostDynamicLinker()) {
@@ -82,8 +82,7 @@ void COrvelleApp::registerApplication(void* module)
     RegisterHostCommands(HostCommandStack(), module);
 }
 
-int COrvelleApp::OnInitApp(void* packet)
-{
+int COrvelleApp::OnInitApp(void* packet) {
     if (HANDLE existing = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kMutexName)) {
         mAlreadyLoaded = true;
         CloseHandle(existing);
@@ -118,8 +117,7 @@ int COrvelleApp::OnInitApp(void* packet)
     return DnRx::kRetOK;
 }
 
-int COrvelleApp::OnUnloadApp(void*)
-{
+int COrvelleApp::OnUnloadApp(void*) {
     if (mAlreadyLoaded)
         return DnRx::kRetOK;
     RemoveHostCommands(HostCommandStack());
@@ -141,27 +139,24 @@ int COrvelleApp::OnUnloadApp(void*)
     return DnRx::kRetOK;
 }
 
-int COrvelleApp::OnLoadDrawing(void*)
-{
+int COrvelleApp::OnLoadDrawing(void*) {
     char text[kHandshakeByteCount + 1] = {};
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd())));
+    std::snprintf(text, sizeof text, "%d",
+                  static_cast<int>(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd())));
     WriteHandshakeValue(kHandshakeMainWindow, text);
     return DnRx::kRetOK;
 }
 
-int COrvelleApp::OnUnloadDrawing(void*)
-{
+int COrvelleApp::OnUnloadDrawing(void*) {
     return DnRx::kRetOK;
 }
 
-int COrvelleApp::OnInvokeSubroutine(void*)
-{
+int COrvelleApp::OnInvokeSubroutine(void*) {
     return DnRx::kRetOK;
 }
 
 bool WriteRegistryString(bool currentUser, const char* key, const char* valueName,
-                         const unsigned char* data, int byteCount)
-{
+                         const unsigned char* data, int byteCount) {
     HKEY root = currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     HKEY handle = nullptr;
     LONG opened = RegOpenKeyEx(root, key, 0, KEY_ALL_ACCESS, &handle);
@@ -180,8 +175,7 @@ bool WriteRegistryString(bool currentUser, const char* key, const char* valueNam
     return set == ERROR_SUCCESS;
 }
 
-bool WriteHandshakeValue(const char* valueName, const char* text)
-{
+bool WriteHandshakeValue(const char* valueName, const char* text) {
     unsigned char buffer[kHandshakeByteCount] = {};
     std::snprintf(reinterpret_cast<char*>(buffer), sizeof buffer, "%s", text);
     return WriteRegistryString(true, kHandshakeKey, valueName, buffer, kHandshakeByteCount);

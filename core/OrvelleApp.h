@@ -7,14 +7,12 @@
 class SavedSaveTime {
 public:
     static constexpr int kDefault = 15;
-    void remember(bool read, int value)
-    {
+    void remember(bool read, int value) {
         mKnown = read;
         mValue = read ? value : kDefault;
     }
     // False when there is nothing to restore.
-    bool valueToRestore(int& value) const
-    {
+    bool valueToRestore(int& value) const {
         if (mKnown)
             value = mValue;
         return mKnown;

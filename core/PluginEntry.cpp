@@ -2,8 +2,7 @@
 #include "core/OrvelleApp.h"
 #include "platform/host/dnrxEntry.h"
 
-extern "C" __attribute__((visibility("default"))) int dnrxEntryPoint(int message, void* packet)
-{
+extern "C" __attribute__((visibility("default"))) int dnrxEntryPoint(int message, void* packet) {
     return OrvelleApp().entryPoint(message, packet);
 }
 

@@ -7,13 +7,11 @@
 
 double CurrentMatchPrecision();
 
-void SCalExtents::setFromExtents(const DnDbExtents& extents)
-{
+void SCalExtents::setFromExtents(const DnDbExtents& extents) {
     setFromExtents(extents.minPoint(), extents.maxPoint());
 }
 
-void SCalExtents::setFromExtents(const DnGePoint3d& minimum, const DnGePoint3d& maximum)
-{
+void SCalExtents::setFromExtents(const DnGePoint3d& minimum, const DnGePoint3d& maximum) {
     if (maximum.x < minimum.x) {
         mValid = false;
         return;
@@ -24,22 +22,19 @@ void SCalExtents::setFromExtents(const DnGePoint3d& minimum, const DnGePoint3d& 
     recompute();
 }
 
-DnDbExtents SCalExtents::toExtents() const
-{
+DnDbExtents SCalExtents::toExtents() const {
     if (!mValid)
         return DnDbExtents();
     return DnDbExtents(mMin, mMax);
 }
 
-void SCalExtents::recompute()
-{
+void SCalExtents::recompute() {
     mCentre.set((mMin.x + mMax.x) / 2, (mMin.y + mMax.y) / 2, (mMin.z + mMax.z) / 2);
     mWidth = mMax.x - mMin.x;
     mHeight = mMax.y - mMin.y;
 }
 
-void SCalExtents::normalize()
-{
+void SCalExtents::normalize() {
     if (!mValid)
         return;
     for (int i = 0; i < 3; ++i)
@@ -47,8 +42,7 @@ void SCalExtents::normalize()
             std::swap(mMin[i], mMax[i]);
 }
 
-void SCalExtents::makeRelativeTo(const DnGePoint3d& point)
-{
+void SCalExtents::makeRelativeTo(const DnGePoint3d& point) {
     if (!mValid)
         return;
     normalize();
@@ -57,8 +51,7 @@ void SCalExtents::makeRelativeTo(const DnGePoint3d& point)
     recompute();
 }
 
-void SCalExtents::translate(double dx, double dy, double dz)
-{
+void SCalExtents::translate(double dx, double dy, double dz) {
     if (!mValid)
         return;
     normalize();
@@ -67,16 +60,14 @@ void SCalExtents::translate(double dx, double dy, double dz)
     recompute();
 }
 
-bool SCalExtents::containsPoint(const DnGePoint3d& point, double margin) const
-{
+bool SCalExtents::containsPoint(const DnGePoint3d& point, double margin) const {
     for (int i = 0; i < 3; ++i)
         if (point[i] < mMin[i] - margin || point[i] > mMax[i] + margin)
             return false;
     return true;
 }
 
-void SCalExtents::copyFrom(const SCalExtents& other)
-{
+void SCalExtents::copyFrom(const SCalExtents& other) {
     if (!other.mValid) {
         mValid = false;
         return;
@@ -84,43 +75,39 @@ void SCalExtents::copyFrom(const SCalExtents& other)
     *this = other;
 }
 
-bool IsSameExtentsSize(const DnDbExtents& a, const DnDbExtents& b)
-{
+bool IsSameExtentsSize(const DnDbExtents& a, const DnDbExtents& b) {
     double precision = CurrentMatchPrecision();
     double wa = a.maxPoint().x - a.minPoint().x, wb = b.maxPoint().x - b.minPoint().x;
     double ha = a.maxPoint().y - a.minPoint().y, hb = b.maxPoint().y - b.minPoint().y;
     return std::fabs(wa - wb) < precision && std::fabs(ha - hb) < precision;
 }
 
-bool IsSameBoxSize(const SCalExtents& a, const SCalExtents& b)
-{
+bool IsSameBoxSize(const SCalExtents& a, const SCalExtents& b) {
     double precision = CurrentMatchPrecision();
-    return std::fabs(a.mWidth - b.mWidth) < precision && std::fabs(a.mHeight - b.mHeight) < precision;
+    return std::fabs(a.mWidth - b.mWidth) < precision &&
+           std::fabs(a.mHeight - b.mHeight) < precision;
 }
 
-bool IsBoxSizeNear(const SCalExtents& a, const SCalExtents& b, double margin)
-{
+bool IsBoxSizeNear(const SCalExtents& a, const SCalExtents& b, double margin) {
     if (!a.isValid() || !b.isValid())
         return false;
     double dw = a.mWidth - b.mWidth, dh = a.mHeight - b.mHeight;
-    return std::fabs(std::fabs(dw) - margin) <= margin && std::fabs(std::fabs(dh) - margin) <= margin;
+    return std::fabs(std::fabs(dw) - margin) <= margin &&
+           std::fabs(std::fabs(dh) - margin) <= margin;
 }
 
-bool IsPointInExtents2(const DnGePoint3d& point, const DnDbExtents& extents)
-{
+bool IsPointInExtents2(const DnGePoint3d& point, const DnDbExtents& extents) {
     for (int i = 0; i < 3; ++i)
         if (point[i] < extents.minPoint()[i] || point[i] > extents.maxPoint()[i])
             return false;
     return true;
 }
 
-bool IsExtentsInExtents(const DnDbExtents& inner, const DnDbExtents& outer)
-{
+bool IsExtentsInExtents(const DnDbExtents& inner, const DnDbExtents& outer) {
     return IsPointInExtents2(inner.minPoint(), outer) && IsPointInExtents2(inner.maxPoint(), outer);
 }
 
-void GrowExtents(DnDbExtents& extents, double dx, double dy)
-{
+void GrowExtents(DnDbExtents& extents, double dx, double dy) {
     DnGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
     lo.x -= dx;
     lo.y -= dy;

@@ -2,9 +2,9 @@
 
 #include "core/AppContextHooks.h"
 #include "core/ArgumentPaths.h"
+#include "core/Folders.h"
 #include "core/HostInterface.h"
 #include "core/Log.h"
-#include "core/Folders.h"
 #include "core/OptionsColorSetting.h"
 #include "core/OptionsPathSetting.h"
 #include "core/OptionsReplaceStringSetting.h"
@@ -26,8 +26,7 @@ namespace {
 ScoreAppContext* gContext = nullptr;
 bool gCreationRefused = false;
 
-constexpr uint32_t FourLetters(char a, char b, char c, char d)
-{
+constexpr uint32_t FourLetters(char a, char b, char c, char d) {
     return static_cast<uint32_t>(static_cast<unsigned char>(a)) |
            static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16 |
@@ -35,8 +34,7 @@ constexpr uint32_t FourLetters(char a, char b, char c, char d)
 }
 
 // True when node is target or lies below it in the rule tree.
-bool IsAtOrBelow(const ScoreRuleBase* node, const void* target)
-{
+bool IsAtOrBelow(const ScoreRuleBase* node, const void* target) {
     for (const ScoreRuleBase* n = node; n; n = n->parent()) {
         if (n == target)
             return true;
@@ -46,8 +44,7 @@ bool IsAtOrBelow(const ScoreRuleBase* node, const void* target)
 
 // True when the chain holds an item or object node whose rule reaches target
 // (null: any rule at all).
-bool ChainReaches(const PathObjectBase* chain, const void* target)
-{
+bool ChainReaches(const PathObjectBase* chain, const void* target) {
     for (const PathObjectBase* node = chain; node; node = node->next()) {
         const ScoreRuleBase* rule = nullptr;
         if (node->kind() == PathKind_ScoreRule)
@@ -61,8 +58,7 @@ bool ChainReaches(const PathObjectBase* chain, const void* target)
 }
 
 // A node may hold no rule; one that holds a rule not in the trees is stale.
-bool IsMissing(const std::set<const void*>& live, const void* rule)
-{
+bool IsMissing(const std::set<const void*>& live, const void* rule) {
     return rule && !live.count(rule);
 }
 
@@ -71,18 +67,12 @@ bool IsMissing(const std::set<const void*>& live, const void* rule)
 ScoreAppContext::ScoreAppContext()
     : mEnabledCreators(new (std::nothrow) SubRuleCreatorRegistry),
       mSubRuleCreators(new (std::nothrow) SubRuleCreatorRegistry),
-      mExamPapers(new (std::nothrow) ScoreStringArray),
-      mModuleFolder(GetModuleFolder()),
-      mOptions(new (std::nothrow) OptionsSettingSet),
-      mRuleFileTag(FourLetters('R', 'U', 'F', 'C')),
-      mSampleFileTag(FourLetters('B', 'A', 'F', 'C')),
-      mVersion("1.0.0.31"),
-      mLayout(new (std::nothrow) ScoreLayout)
-{
-}
+      mExamPapers(new (std::nothrow) ScoreStringArray), mModuleFolder(GetModuleFolder()),
+      mOptions(new (std::nothrow) OptionsSettingSet), mRuleFileTag(FourLetters('R', 'U', 'F', 'C')),
+      mSampleFileTag(FourLetters('B', 'A', 'F', 'C')), mVersion("1.0.0.31"),
+      mLayout(new (std::nothrow) ScoreLayout) {}
 
-ScoreAppContext::~ScoreAppContext()
-{
+ScoreAppContext::~ScoreAppContext() {
     clearSamples();
     clearExamPapers();
     for (int i = 0; i < kPathSlotCount; ++i)
@@ -97,8 +87,7 @@ ScoreAppContext::~ScoreAppContext()
     WriteLog("------ stop orvelle ----", 1);
 }
 
-bool ScoreAppContext::create()
-{
+bool ScoreAppContext::create() {
     if (gContext)
         return true;
     ScoreAppContext* context = gCreationRefused ? nullptr : new (std::nothrow) ScoreAppContext;
@@ -118,8 +107,7 @@ bool ScoreAppContext::create()
     return true;
 }
 
-void ScoreAppContext::destroy()
-{
+void ScoreAppContext::destroy() {
     ScoreAppContext* context = gContext;
     if (!context)
         return;
@@ -128,61 +116,52 @@ void ScoreAppContext::destroy()
     gContext = nullptr;
 }
 
-ScoreAppContext* ScoreAppContext::instance()
-{
+ScoreAppContext* ScoreAppContext::instance() {
     if (!gContext)
         NoteUnexpected();
     return gContext;
 }
 
-ScoreAppContext* ScoreAppContext::get()
-{
+ScoreAppContext* ScoreAppContext::get() {
     return gContext;
 }
 
-void ScoreAppContext::setCreationRefused(bool refused)
-{
+void ScoreAppContext::setCreationRefused(bool refused) {
     gCreationRefused = refused;
 }
 
-void ScoreAppContext::registerSubRuleCreators()
-{
+void ScoreAppContext::registerSubRuleCreators() {
     RegisterAllSubRuleCreators(*mSubRuleCreators);
 }
 
-const std::vector<VkTempRule*>* ScoreAppContext::enabledSubRuleCreatorList() const
-{
+const std::vector<VkTempRule*>* ScoreAppContext::enabledSubRuleCreatorList() const {
     return mEnabledCreators ? &mEnabledCreators->entries() : nullptr;
 }
 
-void ScoreAppContext::reset()
-{
+void ScoreAppContext::reset() {
     clearSamples();
     clearExamPapers();
     for (int i = 0; i < kPathSlotCount; ++i)
         FreePathChain(pathSlot(i));
 }
 
-PathObjectBase** ScoreAppContext::pathSlot(int index)
-{
+PathObjectBase** ScoreAppContext::pathSlot(int index) {
     PathObjectBase** slots[kPathSlotCount] = {
-        &mCurrentSamplePath, &mHighlightPath, &mBoundRectPath,  &mExamPaperPath,
+        &mCurrentSamplePath, &mHighlightPath,   &mBoundRectPath,     &mExamPaperPath,
         &mPendingActionPath, &mCloseSamplePath, &mOpenedSampleFiles, &mScorePath,
-        &mRemovePath,        &mCloseExamPath,  &mRuleFilePath,   &mTopoRemovePath,
-        &mMatchShowPath,     &mCheckPaperPath, &mUnhighlightPath,
+        &mRemovePath,        &mCloseExamPath,   &mRuleFilePath,      &mTopoRemovePath,
+        &mMatchShowPath,     &mCheckPaperPath,  &mUnhighlightPath,
     };
     if (index < 0 || index >= kPathSlotCount)
         return nullptr;
     return slots[index];
 }
 
-void ScoreAppContext::forgetRuleNodes(const VkScoreSampleRule* sample)
-{
+void ScoreAppContext::forgetRuleNodes(const VkScoreSampleRule* sample) {
     forgetRuleNode(sample);
 }
 
-void ScoreAppContext::forgetRuleNode(const void* node)
-{
+void ScoreAppContext::forgetRuleNode(const void* node) {
     for (int i = 0; i < kPathSlotCount; ++i) {
         PathObjectBase** slot = pathSlot(i);
         if (ChainReaches(*slot, node))
@@ -190,8 +169,7 @@ void ScoreAppContext::forgetRuleNode(const void* node)
     }
 }
 
-void ScoreAppContext::recheckPathSlots()
-{
+void ScoreAppContext::recheckPathSlots() {
     std::set<const void*> items;
     std::set<const void*> objects;
     for (VkScoreSampleRule* sample : mSamples) {
@@ -212,7 +190,8 @@ void ScoreAppContext::recheckPathSlots()
             if (node->kind() == PathKind_ScoreRule)
                 stale = IsMissing(items, static_cast<const ScoreRulePathObject*>(node)->rule());
             else if (node->kind() == PathKind_ObjectRule)
-                stale = IsMissing(objects, static_cast<const ScoreObjectRulePathObject*>(node)->rule());
+                stale =
+                    IsMissing(objects, static_cast<const ScoreObjectRulePathObject*>(node)->rule());
             if (stale) {
                 FreePathChain(slot);
                 break;
@@ -223,15 +202,13 @@ void ScoreAppContext::recheckPathSlots()
 
 // ---- samples ----
 
-VkScoreSampleRule* ScoreAppContext::currentSample() const
-{
+VkScoreSampleRule* ScoreAppContext::currentSample() const {
     if (mCurrentSampleIndex < 0 || mCurrentSampleIndex >= sampleCount())
         return nullptr;
     return mSamples[mCurrentSampleIndex];
 }
 
-int ScoreAppContext::addSample(VkScoreSampleRule* sample)
-{
+int ScoreAppContext::addSample(VkScoreSampleRule* sample) {
     if (!sample)
         return -1;
     if (indexOfSample(sample->getTag()) >= 0)
@@ -240,8 +217,7 @@ int ScoreAppContext::addSample(VkScoreSampleRule* sample)
     return sampleCount() - 1;
 }
 
-int ScoreAppContext::indexOfSample(const HrString& fileName) const
-{
+int ScoreAppContext::indexOfSample(const HrString& fileName) const {
     if (fileName.isEmpty())
         return -1;
     for (int i = 0; i < sampleCount(); ++i) {
@@ -254,14 +230,12 @@ int ScoreAppContext::indexOfSample(const HrString& fileName) const
     return -1;
 }
 
-VkScoreSampleRule* ScoreAppContext::findSample(const HrString& fileName) const
-{
+VkScoreSampleRule* ScoreAppContext::findSample(const HrString& fileName) const {
     int index = indexOfSample(fileName);
     return index < 0 ? nullptr : mSamples[index];
 }
 
-void ScoreAppContext::removeSample(const HrString& fileName)
-{
+void ScoreAppContext::removeSample(const HrString& fileName) {
     int index = indexOfSample(fileName);
     if (index < 0)
         return;
@@ -276,8 +250,7 @@ void ScoreAppContext::removeSample(const HrString& fileName)
     delete sample;
 }
 
-void ScoreAppContext::clearSamples()
-{
+void ScoreAppContext::clearSamples() {
     if (!mSamples.empty())
         forgetRuleNodes(nullptr);
     for (VkScoreSampleRule* sample : mSamples)
@@ -288,20 +261,17 @@ void ScoreAppContext::clearSamples()
 
 // ---- exam papers ----
 
-bool ScoreAppContext::hasExamPapers() const
-{
+bool ScoreAppContext::hasExamPapers() const {
     return mExamPapers->count() > 0;
 }
 
-int ScoreAppContext::addExamPaper(const HrString& path)
-{
+int ScoreAppContext::addExamPaper(const HrString& path) {
     if (path.isEmpty() || indexOfExamPaper(path) >= 0)
         return -1;
     return mExamPapers->add(path);
 }
 
-int ScoreAppContext::indexOfExamPaper(const HrString& path) const
-{
+int ScoreAppContext::indexOfExamPaper(const HrString& path) const {
     if (path.isEmpty())
         return -1;
     for (int i = 0; i < mExamPapers->count(); ++i) {
@@ -312,8 +282,7 @@ int ScoreAppContext::indexOfExamPaper(const HrString& path) const
     return -1;
 }
 
-void ScoreAppContext::removeExamPaper(const HrString& path)
-{
+void ScoreAppContext::removeExamPaper(const HrString& path) {
     int index = indexOfExamPaper(path);
     if (index < 0)
         return;
@@ -325,22 +294,19 @@ void ScoreAppContext::removeExamPaper(const HrString& path)
     mExamPapers->removeAt(index);
 }
 
-void ScoreAppContext::clearExamPapers()
-{
+void ScoreAppContext::clearExamPapers() {
     if (mExamPapers)
         mExamPapers->removeAll();
     mCurrentExamIndex = -1;
 }
 
-HrString ScoreAppContext::currentExamPaper() const
-{
+HrString ScoreAppContext::currentExamPaper() const {
     if (mCurrentExamIndex < 0 || mCurrentExamIndex >= mExamPapers->count())
         return HrString();
     return mExamPapers->getAt(mCurrentExamIndex);
 }
 
-HrString ScoreAppContext::examPaperFolder() const
-{
+HrString ScoreAppContext::examPaperFolder() const {
     if (mExamPapers->count() <= 0)
         return HrString();
     HrString first = mExamPapers->getAt(0);
@@ -352,93 +318,80 @@ HrString ScoreAppContext::examPaperFolder() const
 
 // ---- settings shortcuts ----
 
-HrString ScoreAppContext::term(int index)
-{
+HrString ScoreAppContext::term(int index) {
     if (index < 0 || index > 12 || !mOptions)
         return HrString();
     OptionsReplaceStringSetting* terms = mOptions->replaceStringSetting();
     return terms ? terms->term(index) : HrString();
 }
 
-int ScoreAppContext::color(int index)
-{
+int ScoreAppContext::color(int index) {
     OptionsColorSetting* colors = mOptions ? mOptions->colorSetting() : nullptr;
     if (!colors)
         return 0;
     return index >= 1 && index <= 3 ? colors->color(index) : 0;
 }
 
-double ScoreAppContext::matchPrecision()
-{
+double ScoreAppContext::matchPrecision() {
     OptionsColorSetting* colors = mOptions ? mOptions->colorSetting() : nullptr;
     return colors ? colors->matchPrecision() : 1.0;
 }
 
-int ScoreAppContext::activeWindowLineWidth()
-{
+int ScoreAppContext::activeWindowLineWidth() {
     OptionsColorSetting* colors = mOptions ? mOptions->colorSetting() : nullptr;
     return colors ? colors->activeLineWidth() : 0;
 }
 
-HrString ScoreAppContext::configuredSampleFolder()
-{
+HrString ScoreAppContext::configuredSampleFolder() {
     OptionsPathSetting* paths = mOptions ? mOptions->pathSetting() : nullptr;
     return paths ? paths->samplePath() : HrString();
 }
 
 // ---- owned objects made on first use ----
 
-CScoreResultData* ScoreAppContext::resultData()
-{
+CScoreResultData* ScoreAppContext::resultData() {
     if (!mResultData)
         createResultData();
     return mResultData;
 }
 
-bool ScoreAppContext::createResultData()
-{
+bool ScoreAppContext::createResultData() {
     if (!mResultData)
         mResultData = NewScoreResultData();
     return mResultData != nullptr;
 }
 
-CVkUiPaletteSetLeft* ScoreAppContext::leftPaletteSet()
-{
+CVkUiPaletteSetLeft* ScoreAppContext::leftPaletteSet() {
     if (!mLeftPaletteSet)
         mLeftPaletteSet = createLeftPaletteSet();
     return mLeftPaletteSet;
 }
 
-CVkUiPaletteSetLeft* ScoreAppContext::createLeftPaletteSet()
-{
+CVkUiPaletteSetLeft* ScoreAppContext::createLeftPaletteSet() {
     return NewLeftPaletteSet();
 }
 
-void ScoreAppContext::destroyLeftPaletteSet()
-{
+void ScoreAppContext::destroyLeftPaletteSet() {
     if (mLeftPaletteSet) {
         DeleteLeftPaletteSet(mLeftPaletteSet);
         mLeftPaletteSet = nullptr;
     }
 }
 
-CScoreProgressDlg* ScoreAppContext::progressDialog()
-{
+CScoreProgressDlg* ScoreAppContext::progressDialog() {
     if (!mProgressDialog)
         mProgressDialog = NewProgressDialog();
     return mProgressDialog;
 }
 
-void ScoreAppContext::destroyProgressDialog()
-{
+void ScoreAppContext::destroyProgressDialog() {
     if (mProgressDialog) {
         DeleteProgressDialog(mProgressDialog);
         mProgressDialog = nullptr;
     }
 }
 
-bool ScoreAppContext::openExamHelp(const HrString& path)
-{
+bool ScoreAppContext::openExamHelp(const HrString& path) {
     closeExamHelp();
     if (path.isEmpty())
         return false;
@@ -446,31 +399,28 @@ bool ScoreAppContext::openExamHelp(const HrString& path)
     return mExamHelp != nullptr;
 }
 
-void ScoreAppContext::closeExamHelp()
-{
+void ScoreAppContext::closeExamHelp() {
     if (mExamHelp) {
         CloseExamDrawing(mExamHelp);
         mExamHelp = nullptr;
     }
 }
 
-void ScoreAppContext::openDrawing(const HrString& path)
-{
+void ScoreAppContext::openDrawing(const HrString& path) {
     ModuleResourceGuard guard;
     OpenDrawingAsDocument(path);
 }
 
 // ---- rule-type table ----
 
-void ScoreAppContext::buildRuleTypeTable()
-{
+void ScoreAppContext::buildRuleTypeTable() {
     static const struct {
         int32_t type;
         const char* name;
     } kTypes[kRuleTypeCount] = {
-        {0, nullptr},           {10, "层表评分项"},   {11, "文字评分项"},   {12, "标注评分项"},
-        {13, "线型表评分项"},   {16, "系统变量评分项"}, {100, "包含评分项"}, {101, "中心线评分项"},
-        {102, "注释评分项"},    {103, "松散评分项"},   {104, "主观评分项"},
+        {0, nullptr},         {10, "层表评分项"},     {11, "文字评分项"},  {12, "标注评分项"},
+        {13, "线型表评分项"}, {16, "系统变量评分项"}, {100, "包含评分项"}, {101, "中心线评分项"},
+        {102, "注释评分项"},  {103, "松散评分项"},    {104, "主观评分项"},
     };
     for (int i = 0; i < kRuleTypeCount; ++i) {
         mRuleTypes[i].type = kTypes[i].type;
@@ -478,8 +428,7 @@ void ScoreAppContext::buildRuleTypeTable()
     }
 }
 
-void ScoreAppContext::setRuleTypeVisible(int type, bool visible)
-{
+void ScoreAppContext::setRuleTypeVisible(int type, bool visible) {
     for (RuleTypeEntry& entry : mRuleTypes) {
         if (entry.type == type) {
             entry.visible = visible;
@@ -488,8 +437,7 @@ void ScoreAppContext::setRuleTypeVisible(int type, bool visible)
     }
 }
 
-bool ScoreAppContext::isRuleTypeVisible(int type) const
-{
+bool ScoreAppContext::isRuleTypeVisible(int type) const {
     for (const RuleTypeEntry& entry : mRuleTypes) {
         if (entry.type == type)
             return entry.visible;
@@ -497,8 +445,7 @@ bool ScoreAppContext::isRuleTypeVisible(int type) const
     return false;
 }
 
-void ScoreAppContext::updateRuleTypePresence()
-{
+void ScoreAppContext::updateRuleTypePresence() {
     VkScoreSampleRule* sample = currentSample();
     if (!sample)
         return;

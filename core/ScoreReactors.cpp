@@ -2,8 +2,8 @@
 
 #include "core/ArgumentPaths.h"
 #include "core/CommandBodies.h"
-#include "core/HostUtils.h"
 #include "core/HostInterface.h"
+#include "core/HostUtils.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbDatabase.h"
@@ -17,8 +17,7 @@ namespace {
 bool gRuleHintPending = true;
 
 // The file node of that name in the chain of opened sample drawings.
-FileNamePathObject* FindOpenedFile(PathObjectBase* chain, const HrString& name)
-{
+FileNamePathObject* FindOpenedFile(PathObjectBase* chain, const HrString& name) {
     for (PathObjectBase* node = chain; node; node = node->next()) {
         if (node->kind() != PathKind_FileName)
             continue;
@@ -30,8 +29,7 @@ FileNamePathObject* FindOpenedFile(PathObjectBase* chain, const HrString& name)
 }
 
 // Unlinks one node from the chain in the slot and deletes it alone.
-void UnlinkAndDelete(PathObjectBase** slot, PathObjectBase* target)
-{
+void UnlinkAndDelete(PathObjectBase** slot, PathObjectBase* target) {
     PathObjectBase* previous = nullptr;
     for (PathObjectBase* node = *slot; node; previous = node, node = node->next()) {
         if (node != target)
@@ -48,40 +46,38 @@ void UnlinkAndDelete(PathObjectBase** slot, PathObjectBase* target)
 
 } // namespace
 
-bool RuleHintPending() { return gRuleHintPending; }
-void SetRuleHintPending(bool pending) { gRuleHintPending = pending; }
+bool RuleHintPending() {
+    return gRuleHintPending;
+}
+void SetRuleHintPending(bool pending) {
+    gRuleHintPending = pending;
+}
 
-void ScoreCommandReactor::onCommandWillStart(const char*)
-{
+void ScoreCommandReactor::onCommandWillStart(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(true);
 }
 
-void ScoreCommandReactor::onCommandEnded(const char*)
-{
+void ScoreCommandReactor::onCommandEnded(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onCommandCancelled(const char*)
-{
+void ScoreCommandReactor::onCommandCancelled(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onCommandFailed(const char*)
-{
+void ScoreCommandReactor::onCommandFailed(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onDrawingOpenBegin(const char*)
-{
+void ScoreCommandReactor::onDrawingOpenBegin(const char*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreCommandReactor::onDrawingOpenEnded(const char* fileName)
-{
+void ScoreCommandReactor::onDrawingOpenEnded(const char* fileName) {
     ModuleResourceGuard guard;
     if (!fileName || !*fileName)
         return;
@@ -109,8 +105,7 @@ void ScoreCommandReactor::onDrawingOpenEnded(const char* fileName)
     sample->incrementOpenCount();
 }
 
-void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database)
-{
+void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database) {
     ModuleResourceGuard guard;
     if (!database)
         return;
@@ -138,8 +133,7 @@ void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database)
     UnlinkAndDelete(slot, node);
 }
 
-void ScoreCommandReactor::onSysVarChanged(const char* name, bool success)
-{
+void ScoreCommandReactor::onSysVarChanged(const char* name, bool success) {
     ModuleResourceGuard guard;
     if (!mActive || !success || !name || strcasecmp(name, "SAVETIME") != 0)
         return;
@@ -149,18 +143,15 @@ void ScoreCommandReactor::onSysVarChanged(const char* name, bool success)
     SetSysVarQuietly("SAVETIME", &zero);
 }
 
-void ScoreDocumentReactor::documentCreated(DnApDocument*)
-{
+void ScoreDocumentReactor::documentCreated(DnApDocument*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreDocumentReactor::documentToBeDestroyed(DnApDocument*)
-{
+void ScoreDocumentReactor::documentToBeDestroyed(DnApDocument*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreDocumentReactor::onDocumentActivated()
-{
+void ScoreDocumentReactor::onDocumentActivated() {
     ScoreAppContext* context = ScoreAppContext::get();
     VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
     if (!sample || !sample->isOpen() || !gRuleHintPending)

@@ -10,5 +10,5 @@ public:
 
     HrString name;
     HrString author;
-    SYSTEMTIME creationTime;  // stored by sample files of record version 3 only
+    SYSTEMTIME creationTime; // stored by sample files of record version 3 only
 };

@@ -27,15 +27,18 @@ bool logOn() {
 }
 
 void log(const std::string& text) {
-    if (logOn()) WriteLog(text.c_str(), kLogLevel);
+    if (logOn())
+        WriteLog(text.c_str(), kLogLevel);
 }
 
 void logStart(const char* name) {
-    if (logOn()) log(std::string("[") + name + "]");
+    if (logOn())
+        log(std::string("[") + name + "]");
 }
 
 bool logResult(const char* name, bool ok) {
-    if (logOn()) log(std::string("[") + name + (ok ? " succ]" : " fail]"));
+    if (logOn())
+        log(std::string("[") + name + (ok ? " succ]" : " fail]"));
     return ok;
 }
 
@@ -45,13 +48,16 @@ public:
     explicit Packer(unsigned char* out) : mOut(out) {}
     void u8(uint8_t v) { mOut[mPos++] = v; }
     void u16(uint16_t v) {
-        for (int i = 0; i < 2; ++i) mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 2; ++i)
+            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
     }
     void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
     }
     void u64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
     }
     void f64(double d) {
         uint64_t v;
@@ -75,17 +81,20 @@ public:
     uint8_t u8() { return mIn[mPos++]; }
     uint16_t u16() {
         uint16_t v = 0;
-        for (int i = 0; i < 2; ++i) v |= uint16_t(mIn[mPos++]) << (8 * i);
+        for (int i = 0; i < 2; ++i)
+            v |= uint16_t(mIn[mPos++]) << (8 * i);
         return v;
     }
     uint32_t u32() {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(mIn[mPos++]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(mIn[mPos++]) << (8 * i);
         return v;
     }
     uint64_t u64() {
         uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= uint64_t(mIn[mPos++]) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            v |= uint64_t(mIn[mPos++]) << (8 * i);
         return v;
     }
     double f64() {
@@ -123,7 +132,8 @@ std::string utf16ToUtf8(const unsigned char* bytes, int count) {
     const int units = count / 2;
     for (int i = 0; i < units; ++i) {
         uint32_t c = unit(i);
-        if (c == 0) break;
+        if (c == 0)
+            break;
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
             const uint32_t lo = unit(i + 1);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
@@ -159,10 +169,12 @@ bool writeAll(int fd, const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0)
+            return false;
         p += n;
         size -= size_t(n);
     }
@@ -176,10 +188,12 @@ ssize_t readUpTo(int fd, void* data, size_t size) {
     while (done < size) {
         const ssize_t n = ::read(fd, p + done, size - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return -1;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += size_t(n);
     }
     return ssize_t(done);
@@ -187,7 +201,7 @@ ssize_t readUpTo(int fd, void* data, size_t size) {
 
 std::atomic<unsigned> gTempCounter{0};
 
-}  // namespace
+} // namespace
 
 VkScoreRuleFiler::VkScoreRuleFiler(bool readMode) : mReadMode(readMode) {
     std::memset(mStringBuffer, 0, sizeof mStringBuffer);
@@ -203,22 +217,26 @@ VkScoreRuleFiler::~VkScoreRuleFiler() {
 }
 
 void VkScoreRuleFiler::closeFile() {
-    if (mFile >= 0) ::close(mFile);
+    if (mFile >= 0)
+        ::close(mFile);
     mFile = -1;
 }
 
 void VkScoreRuleFiler::releaseBlocks() {
     mCurrentBlock = -1;
-    for (FixedByteBuffer* b : mBlocks) delete b;
+    for (FixedByteBuffer* b : mBlocks)
+        delete b;
     mBlocks.clear();
 }
 
 FixedByteBuffer* VkScoreRuleFiler::newBlock() {
-    if (mReadMode) return nullptr;
+    if (mReadMode)
+        return nullptr;
     mCurrentBlock = -1;
     // Value-initialised, so unused block tails are written as zeros.
     FixedByteBuffer* b = new (std::nothrow) FixedByteBuffer();
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     b->reset();
     try {
         mBlocks.push_back(b);
@@ -231,7 +249,8 @@ FixedByteBuffer* VkScoreRuleFiler::newBlock() {
 }
 
 FixedByteBuffer* VkScoreRuleFiler::nextBlock() {
-    if (!mReadMode) return nullptr;
+    if (!mReadMode)
+        return nullptr;
     const int32_t next = mCurrentBlock + 1;
     if (next < 0 || next >= static_cast<int32_t>(mBlocks.size())) {
         mCurrentBlock = -1;
@@ -250,7 +269,8 @@ FixedByteBuffer* VkScoreRuleFiler::currentBlock() {
 }
 
 const FixedByteBuffer* VkScoreRuleFiler::block(int index) const {
-    if (index < 0 || index >= blockCount()) return nullptr;
+    if (index < 0 || index >= blockCount())
+        return nullptr;
     return mBlocks[size_t(index)];
 }
 
@@ -260,11 +280,14 @@ int32_t VkScoreRuleFiler::stringByteCount(const HrString& text) {
 
 FixedByteBuffer* VkScoreRuleFiler::writableBlockFor(int32_t size) {
     FixedByteBuffer* b = currentBlock();
-    if (!b) b = newBlock();
-    if (!b) return nullptr;
+    if (!b)
+        b = newBlock();
+    if (!b)
+        return nullptr;
     if (!b->canAppend(size)) {
         b = newBlock();
-        if (!b || !b->canAppend(size)) return nullptr;
+        if (!b || !b->canAppend(size))
+            return nullptr;
     }
     return b;
 }
@@ -273,20 +296,26 @@ FixedByteBuffer* VkScoreRuleFiler::writableBlockFor(int32_t size) {
 // it skips the same unused tail.
 FixedByteBuffer* VkScoreRuleFiler::readableBlockFor(int32_t size) {
     FixedByteBuffer* b = currentBlock();
-    if (!b) b = nextBlock();
-    if (!b) return nullptr;
+    if (!b)
+        b = nextBlock();
+    if (!b)
+        return nullptr;
     if (!b->canRead(size)) {
         b = nextBlock();
-        if (!b || !b->canRead(size)) return nullptr;
+        if (!b || !b->canRead(size))
+            return nullptr;
     }
     return b;
 }
 
-bool VkScoreRuleFiler::writeFixed(int32_t tag, const void* payload, int32_t size, const char* name) {
+bool VkScoreRuleFiler::writeFixed(int32_t tag, const void* payload, int32_t size,
+                                  const char* name) {
     logStart(name);
-    if (mReadMode) return logResult(name, false);
+    if (mReadMode)
+        return logResult(name, false);
     FixedByteBuffer* b = writableBlockFor(4 + size);
-    if (!b) return logResult(name, false);
+    if (!b)
+        return logResult(name, false);
     unsigned char tagBytes[4];
     Packer(tagBytes).u32(uint32_t(tag));
     const bool ok = b->append(tagBytes, 4) && b->append(payload, size);
@@ -295,12 +324,16 @@ bool VkScoreRuleFiler::writeFixed(int32_t tag, const void* payload, int32_t size
 
 bool VkScoreRuleFiler::readFixed(int32_t tag, void* payload, int32_t size, const char* name) {
     logStart(name);
-    if (!mReadMode) return logResult(name, false);
+    if (!mReadMode)
+        return logResult(name, false);
     FixedByteBuffer* b = readableBlockFor(4 + size);
-    if (!b) return logResult(name, false);
+    if (!b)
+        return logResult(name, false);
     unsigned char tagBytes[4];
-    if (!b->read(tagBytes, 4)) return logResult(name, false);
-    if (int32_t(Unpacker(tagBytes).u32()) != tag) return logResult(name, false);
+    if (!b->read(tagBytes, 4))
+        return logResult(name, false);
+    if (int32_t(Unpacker(tagBytes).u32()) != tag)
+        return logResult(name, false);
     return logResult(name, b->read(payload, size));
 }
 
@@ -312,7 +345,8 @@ bool VkScoreRuleFiler::writeRuleType(int32_t kind) {
 
 bool VkScoreRuleFiler::ReadRuleType(int32_t& kind) {
     unsigned char s[4];
-    if (!readFixed(kTagRuleType, s, 4, "ReadRuleType")) return false;
+    if (!readFixed(kTagRuleType, s, 4, "ReadRuleType"))
+        return false;
     kind = int32_t(Unpacker(s).u32());
     return true;
 }
@@ -325,7 +359,8 @@ bool VkScoreRuleFiler::WriteInt(int32_t value) {
 
 bool VkScoreRuleFiler::ReadInt(int32_t& value) {
     unsigned char s[4];
-    if (!readFixed(kTagInt, s, 4, "ReadInt")) return false;
+    if (!readFixed(kTagInt, s, 4, "ReadInt"))
+        return false;
     value = int32_t(Unpacker(s).u32());
     return true;
 }
@@ -340,7 +375,8 @@ bool VkScoreRuleFiler::WriteDnDbExtents(const DnDbExtents& ext) {
 
 bool VkScoreRuleFiler::ReadDnDbExtents(DnDbExtents& ext) {
     unsigned char s[48];
-    if (!readFixed(kTagExtents, s, 48, "ReadDnDbExtents")) return false;
+    if (!readFixed(kTagExtents, s, 48, "ReadDnDbExtents"))
+        return false;
     Unpacker u(s);
     const DnGePoint3d lo = unpackPoint(u);
     const DnGePoint3d hi = unpackPoint(u);
@@ -357,7 +393,8 @@ bool VkScoreRuleFiler::WriteDnGePoint3d(const DnGePoint3d& pt) {
 
 bool VkScoreRuleFiler::ReadDnGePoint3d(DnGePoint3d& pt) {
     unsigned char s[24];
-    if (!readFixed(kTagPoint3d, s, 24, "ReadDnGePoint3d")) return false;
+    if (!readFixed(kTagPoint3d, s, 24, "ReadDnGePoint3d"))
+        return false;
     Unpacker u(s);
     pt = unpackPoint(u);
     return true;
@@ -374,7 +411,8 @@ bool VkScoreRuleFiler::WriteDnGeVector3d(const DnGeVector3d& vec) {
 
 bool VkScoreRuleFiler::ReadDnGeVector3d(DnGeVector3d& vec) {
     unsigned char s[24];
-    if (!readFixed(kTagPoint3d, s, 24, "ReadDnGeVector3d")) return false;
+    if (!readFixed(kTagPoint3d, s, 24, "ReadDnGeVector3d"))
+        return false;
     Unpacker u(s);
     vec.x = u.f64();
     vec.y = u.f64();
@@ -384,13 +422,14 @@ bool VkScoreRuleFiler::ReadDnGeVector3d(DnGeVector3d& vec) {
 
 bool VkScoreRuleFiler::WriteDnDbHandle(const DnDbHandle& handle) {
     unsigned char s[8];
-    Packer(s).u64(uint64_t(handle));  // low word first
+    Packer(s).u64(uint64_t(handle)); // low word first
     return writeFixed(kTagHandle, s, 8, "WriteDnDbHandle");
 }
 
 bool VkScoreRuleFiler::readDnDbHandle(DnDbHandle& handle) {
     unsigned char s[8];
-    if (!readFixed(kTagHandle, s, 8, "readDnDbHandle")) return false;
+    if (!readFixed(kTagHandle, s, 8, "readDnDbHandle"))
+        return false;
     handle = DnDbHandle(Unpacker(s).u64());
     return true;
 }
@@ -399,16 +438,19 @@ bool VkScoreRuleFiler::WriteDnGeMatrix3d(const DnGeMatrix3d& mat) {
     unsigned char s[128];
     Packer p(s);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) p.f64(mat.entry[r][c]);
+        for (int c = 0; c < 4; ++c)
+            p.f64(mat.entry[r][c]);
     return writeFixed(kTagMatrix, s, 128, "WriteDnGeMatrix3d");
 }
 
 bool VkScoreRuleFiler::ReadDnGeMatrix3d(DnGeMatrix3d& mat) {
     unsigned char s[128];
-    if (!readFixed(kTagMatrix, s, 128, "ReadDnGeMatrix3d")) return false;
+    if (!readFixed(kTagMatrix, s, 128, "ReadDnGeMatrix3d"))
+        return false;
     Unpacker u(s);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) mat.entry[r][c] = u.f64();
+        for (int c = 0; c < 4; ++c)
+            mat.entry[r][c] = u.f64();
     return true;
 }
 
@@ -419,7 +461,8 @@ bool VkScoreRuleFiler::WriteBool(bool value) {
 
 bool VkScoreRuleFiler::ReadBool(bool& value) {
     unsigned char s = 0;
-    if (!readFixed(kTagBool, &s, 1, "ReadBool")) return false;
+    if (!readFixed(kTagBool, &s, 1, "ReadBool"))
+        return false;
     value = s != 0;
     return true;
 }
@@ -432,7 +475,8 @@ bool VkScoreRuleFiler::WriteDouble(const double& value) {
 
 bool VkScoreRuleFiler::ReadDouble(double& value) {
     unsigned char s[8];
-    if (!readFixed(kTagDouble, s, 8, "ReadDouble")) return false;
+    if (!readFixed(kTagDouble, s, 8, "ReadDouble"))
+        return false;
     value = Unpacker(s).f64();
     return true;
 }
@@ -447,7 +491,8 @@ bool VkScoreRuleFiler::WriteDnGePoint2d(const DnGePoint2d& pt) {
 
 bool VkScoreRuleFiler::ReadDnGePoint2d(DnGePoint2d& pt) {
     unsigned char s[16];
-    if (!readFixed(kTagPoint2d, s, 16, "ReadDnGePoint2d")) return false;
+    if (!readFixed(kTagPoint2d, s, 16, "ReadDnGePoint2d"))
+        return false;
     Unpacker u(s);
     pt.x = u.f64();
     pt.y = u.f64();
@@ -458,7 +503,7 @@ bool VkScoreRuleFiler::writeSCalExtents(const SCalExtents& box) {
     unsigned char s[96];
     Packer p(s);
     p.u8(box.mValid ? 1 : 0);
-    p.zeros(7);  // padding: kept zero so files are reproducible
+    p.zeros(7); // padding: kept zero so files are reproducible
     packPoint(p, box.mMin);
     packPoint(p, box.mMax);
     packPoint(p, box.mCentre);
@@ -469,7 +514,8 @@ bool VkScoreRuleFiler::writeSCalExtents(const SCalExtents& box) {
 
 bool VkScoreRuleFiler::readSCalExtents(SCalExtents& box) {
     unsigned char s[96];
-    if (!readFixed(kTagBox, s, 96, "readSCalExtents")) return false;
+    if (!readFixed(kTagBox, s, 96, "readSCalExtents"))
+        return false;
     Unpacker u(s);
     box.mValid = u.u8() != 0;
     u.skip(7);
@@ -484,15 +530,18 @@ bool VkScoreRuleFiler::readSCalExtents(SCalExtents& box) {
 bool VkScoreRuleFiler::writeTimeFields(const uint16_t fields[8]) {
     unsigned char s[16];
     Packer p(s);
-    for (int i = 0; i < 8; ++i) p.u16(fields[i]);
+    for (int i = 0; i < 8; ++i)
+        p.u16(fields[i]);
     return writeFixed(kTagTime, s, 16, "writeSystemTime");
 }
 
 bool VkScoreRuleFiler::readTimeFields(uint16_t fields[8]) {
     unsigned char s[16];
-    if (!readFixed(kTagTime, s, 16, "readSystemTime")) return false;
+    if (!readFixed(kTagTime, s, 16, "readSystemTime"))
+        return false;
     Unpacker u(s);
-    for (int i = 0; i < 8; ++i) fields[i] = u.u16();
+    for (int i = 0; i < 8; ++i)
+        fields[i] = u.u16();
     return true;
 }
 
@@ -501,10 +550,13 @@ bool VkScoreRuleFiler::readTimeFields(uint16_t fields[8]) {
 bool VkScoreRuleFiler::WriteScoreString(const HrString& text) {
     static const char* const name = "WriteScoreString";
     logStart(name);
-    if (mReadMode) return logResult(name, false);
-    if (!currentBlock() && !newBlock()) return logResult(name, false);
+    if (mReadMode)
+        return logResult(name, false);
+    if (!currentBlock() && !newBlock())
+        return logResult(name, false);
     const int32_t n = stringByteCount(text);
-    if (n > kStringBufferSize) return logResult(name, false);
+    if (n > kStringBufferSize)
+        return logResult(name, false);
     if (n > 0) {
         std::memset(mStringBuffer, 0, sizeof mStringBuffer);
         std::memcpy(mStringBuffer, text.text(), size_t(n - 1));
@@ -517,9 +569,11 @@ bool VkScoreRuleFiler::WriteScoreString(const HrString& text) {
         int32_t size;
     } pieces[] = {{tagBytes, 4}, {&form, 1}, {countBytes, 4}, {mStringBuffer, n}};
     for (const Piece& piece : pieces) {
-        if (piece.size == 0) continue;
+        if (piece.size == 0)
+            continue;
         FixedByteBuffer* b = writableBlockFor(piece.size);
-        if (!b || !b->append(piece.data, piece.size)) return logResult(name, false);
+        if (!b || !b->append(piece.data, piece.size))
+            return logResult(name, false);
     }
     return logResult(name, true);
 }
@@ -527,30 +581,37 @@ bool VkScoreRuleFiler::WriteScoreString(const HrString& text) {
 bool VkScoreRuleFiler::ReadScoreString(HrString& text) {
     static const char* const name = "ReadScoreString";
     logStart(name);
-    if (!mReadMode) return logResult(name, false);
+    if (!mReadMode)
+        return logResult(name, false);
     unsigned char tagBytes[4], form = 0, countBytes[4];
     FixedByteBuffer* b = readableBlockFor(4);
-    if (!b || !b->read(tagBytes, 4)) return logResult(name, false);
-    if (int32_t(Unpacker(tagBytes).u32()) != kTagString) return logResult(name, false);
+    if (!b || !b->read(tagBytes, 4))
+        return logResult(name, false);
+    if (int32_t(Unpacker(tagBytes).u32()) != kTagString)
+        return logResult(name, false);
     b = readableBlockFor(1);
-    if (!b || !b->read(&form, 1)) return logResult(name, false);
+    if (!b || !b->read(&form, 1))
+        return logResult(name, false);
     b = readableBlockFor(4);
-    if (!b || !b->read(countBytes, 4)) return logResult(name, false);
+    if (!b || !b->read(countBytes, 4))
+        return logResult(name, false);
     const int32_t n = int32_t(Unpacker(countBytes).u32());
     // A count beyond the staging buffer is outside the format.
-    if (n < 0 || n > kStringBufferSize) return logResult(name, false);
+    if (n < 0 || n > kStringBufferSize)
+        return logResult(name, false);
     if (n == 0) {
         text.clear();
         return logResult(name, true);
     }
     std::memset(mStringBuffer, 0, sizeof mStringBuffer);
     b = readableBlockFor(n);
-    if (!b || !b->read(mStringBuffer, n)) return logResult(name, false);
+    if (!b || !b->read(mStringBuffer, n))
+        return logResult(name, false);
     if (form == 0) {
         text = HrString(std::string(mStringBuffer, strnlen(mStringBuffer, size_t(n))).c_str());
     } else {
-        text = HrString(
-            utf16ToUtf8(reinterpret_cast<const unsigned char*>(mStringBuffer), n).c_str());
+        text =
+            HrString(utf16ToUtf8(reinterpret_cast<const unsigned char*>(mStringBuffer), n).c_str());
     }
     return logResult(name, true);
 }
@@ -558,7 +619,8 @@ bool VkScoreRuleFiler::ReadScoreString(HrString& text) {
 bool VkScoreRuleFiler::Load(const HrString& path) {
     closeFile();
     releaseBlocks();
-    if (!mReadMode) return false;
+    if (!mReadMode)
+        return false;
     const std::string file = path.isEmpty() ? std::string() : std::string(path.text());
     log(file + "Load");
     if (file.empty()) {
@@ -567,7 +629,8 @@ bool VkScoreRuleFiler::Load(const HrString& path) {
     }
     mFile = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (mFile < 0 || ::fstat(mFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    if (mFile < 0 || ::fstat(mFile, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kMaxFileSize) {
         closeFile();
         log("load fail");
         return false;
@@ -607,7 +670,8 @@ bool VkScoreRuleFiler::Load(const HrString& path) {
             log("load fail");
             return false;
         }
-        if (n < kBlockSize) break;
+        if (n < kBlockSize)
+            break;
         // A file that grows while it is read is cut at the size limit too.
         if (int64_t(mBlocks.size()) * kBlockSize > kMaxFileSize) {
             closeFile();
@@ -623,7 +687,8 @@ bool VkScoreRuleFiler::Load(const HrString& path) {
 
 bool VkScoreRuleFiler::Save(const HrString& path) {
     closeFile();
-    if (mReadMode) return false;
+    if (mReadMode)
+        return false;
     const std::string file = path.isEmpty() ? std::string() : std::string(path.text());
     log(file + "Save");
     if (file.empty()) {
@@ -645,10 +710,13 @@ bool VkScoreRuleFiler::Save(const HrString& path) {
         const FixedByteBuffer* b = mBlocks[i];
         ok = writeAll(mFile, b->data, size_t(last ? b->size : kBlockSize));
     }
-    if (ok) ok = ::fsync(mFile) == 0;
-    if (::close(mFile) != 0) ok = false;
+    if (ok)
+        ok = ::fsync(mFile) == 0;
+    if (::close(mFile) != 0)
+        ok = false;
     mFile = -1;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (ok)
+        ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         log("save fail");

@@ -22,7 +22,7 @@ public:
         kTagString = 2,
         kTagInt = 3,
         kTagExtents = 4,
-        kTagPoint3d = 5,  // points and vectors share it
+        kTagPoint3d = 5, // points and vectors share it
         kTagHandle = 6,
         kTagMatrix = 7,
         kTagBool = 8,
@@ -81,16 +81,15 @@ public:
     bool writeSCalExtents(const SCalExtents& box);
     bool readSCalExtents(SCalExtents& box);
     // Any SYSTEMTIME-shaped record (eight uint16 fields of the Windows names).
-    template <class SystemTime>
-    bool writeSystemTime(const SystemTime& t) {
-        const uint16_t f[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay,
-                               t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+    template <class SystemTime> bool writeSystemTime(const SystemTime& t) {
+        const uint16_t f[8] = {t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                               t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
         return writeTimeFields(f);
     }
-    template <class SystemTime>
-    bool readSystemTime(SystemTime& t) {
+    template <class SystemTime> bool readSystemTime(SystemTime& t) {
         uint16_t f[8];
-        if (!readTimeFields(f)) return false;
+        if (!readTimeFields(f))
+            return false;
         t.wYear = f[0];
         t.wMonth = f[1];
         t.wDayOfWeek = f[2];
@@ -120,7 +119,7 @@ private:
     FixedByteBuffer* readableBlockFor(int32_t size);
     void closeFile();
 
-    int mFile = -1;  // open only while Load or Save runs
+    int mFile = -1; // open only while Load or Save runs
     int32_t mCurrentBlock = -1;
     bool mReadMode;
     std::vector<FixedByteBuffer*> mBlocks;

@@ -38,13 +38,18 @@ int32_t sampleFileTag() {
     return int32_t(ctx ? ctx->sampleFileTag() : fourLetters('B', 'A', 'F', 'C'));
 }
 void setResultCode(int code) {
-    if (ScoreAppContext* ctx = ScoreAppContext::get()) ctx->setScoringResultCode(code);
+    if (ScoreAppContext* ctx = ScoreAppContext::get())
+        ctx->setScoringResultCode(code);
 }
 
-void log(const std::string& text, int level = 2) { WriteLog(text.c_str(), level); }
-std::string str(const HrString& s) { return s.isEmpty() ? std::string() : std::string(s.text()); }
+void log(const std::string& text, int level = 2) {
+    WriteLog(text.c_str(), level);
+}
+std::string str(const HrString& s) {
+    return s.isEmpty() ? std::string() : std::string(s.text());
+}
 
-}  // namespace
+} // namespace
 
 // --- places ----------------------------------------------------------------------------------
 
@@ -64,28 +69,34 @@ HrString VkScoreSampleRule::sampleFilePath() const {
         dot == 0)
         return HrString();
     // A point in a folder name is not the drawing's extension.
-    if (dot < slash) return HrString();
+    if (dot < slash)
+        return HrString();
     return HrString((path.substr(0, dot + 1) + "ovr").c_str());
 }
 
 bool VkScoreSampleRule::isValidRuleFileName(const HrString& name) {
-    if (name.isEmpty()) return false;
+    if (name.isEmpty())
+        return false;
     const std::string n = str(name);
-    if (n == "." || n == "..") return false;
+    if (n == "." || n == "..")
+        return false;
     return n.find_first_of("\\/:") == std::string::npos;
 }
 
 HrString VkScoreSampleRule::ruleFilePath(const HrString& name) const {
-    if (!isValidRuleFileName(name)) return HrString();
+    if (!isValidRuleFileName(name))
+        return HrString();
     const std::string folder = str(sampleFolder());
-    if (folder.empty() || folder.back() != '/') return HrString();
+    if (folder.empty() || folder.back() != '/')
+        return HrString();
     return HrString((folder + str(name)).c_str());
 }
 
 // --- rule files -----------------------------------------------------------------------------
 
 bool VkScoreSampleRule::stageRuleSet(VkScoreRuleFiler* filer) {
-    if (!filer || !IsKnownRecordVersion(filer->version())) return false;
+    if (!filer || !IsKnownRecordVersion(filer->version()))
+        return false;
     const int32_t n = static_cast<int32_t>(mItems.size());
     if (!filer->WriteInt(ruleFileTag()) || !filer->WriteInt(filer->version()) ||
         !filer->WriteScoreString(GetFileNameOfPath(mTag)) || !filer->WriteInt(n))
@@ -99,7 +110,8 @@ bool VkScoreSampleRule::stageRuleSet(VkScoreRuleFiler* filer) {
         }
         const bool ok = item->write(filer);
         log("对分大项数：" + str(item->name()) + (ok ? "保存成功" : "保存失败"));
-        if (!ok) return false;
+        if (!ok)
+            return false;
     }
     const bool ok = writeKeyTopology(filer);
     log(ok ? "保存对象间拓扑数据成功" : "保存对象间拓扑数据失败");
@@ -129,19 +141,22 @@ bool VkScoreSampleRule::saveRuleFile(const HrString& name, bool fullPath) {
 
 bool VkScoreSampleRule::readRuleSet(VkScoreRuleFiler* filer, bool& cleared) {
     cleared = false;
-    if (!filer || !IsKnownRecordVersion(filer->version())) return false;
+    if (!filer || !IsKnownRecordVersion(filer->version()))
+        return false;
     HrString drawingName;
     if (!filer->ReadScoreString(drawingName) || !IsSameString(drawingName, sampleFileName()))
         return false;
     clearRuleFile();
     cleared = true;
     int32_t n = 0;
-    if (!filer->ReadInt(n)) return false;
+    if (!filer->ReadInt(n))
+        return false;
     log("对分大项数：" + std::to_string(n));
     log("加载评分项。。。。");
     for (; n >= 1; --n) {
         auto* item = new (std::nothrow) VkScoreRule();
-        if (!item) return false;
+        if (!item)
+            return false;
         item->setParent(this);
         if (!item->read(filer)) {
             log("对分大项数：" + str(item->name()) + "加载失败");
@@ -191,7 +206,8 @@ bool VkScoreSampleRule::loadRuleFile(const HrString& name) {
     if (!readRuleSet(&filer, cleared)) {
         // Once the rules were replaced, what was read is not the current file's:
         // drop it with the current name, so no save writes it over that file.
-        if (cleared) dropRulesAndCurrentName();
+        if (cleared)
+            dropRulesAndCurrentName();
         setResultCode(18);
         return false;
     }
@@ -201,23 +217,29 @@ bool VkScoreSampleRule::loadRuleFile(const HrString& name) {
 // --- the sample file ---------------------------------------------------------------------------
 
 bool VkScoreSampleRule::write(VkScoreRuleFiler* filer) {
-    if (!filer) return false;
+    if (!filer)
+        return false;
     filer->setVersion(ruleFileVersion());
     const int32_t version = filer->version();
-    if (!filer->WriteInt(version) || !filer->WriteInt(sampleFileTag())) return false;
-    if (!IsKnownRecordVersion(version)) return false;
-    if (!ScoreRuleBase::write(filer)) return false;
+    if (!filer->WriteInt(version) || !filer->WriteInt(sampleFileTag()))
+        return false;
+    if (!IsKnownRecordVersion(version))
+        return false;
+    if (!ScoreRuleBase::write(filer))
+        return false;
     if (!filer->writeRuleType(Rule_ScoreSample)) {
         log("writeRuleType Rule_ScoreSample fail!", 3);
         return false;
     }
-    if (!mConfigRule.write(filer)) return false;
+    if (!mConfigRule.write(filer))
+        return false;
     if (!filer->WriteInt(static_cast<int32_t>(mEntries.size()))) {
         log("writeInt iLen fail!", 3);
         return false;
     }
     for (const RuleFileEntry* e : mEntries) {
-        if (!e || e->name.isEmpty()) return false;
+        if (!e || e->name.isEmpty())
+            return false;
         if (!filer->WriteScoreString(e->name)) {
             log("writeScoreString *pszRuleFileName fail!", 3);
             return false;
@@ -230,20 +252,25 @@ bool VkScoreSampleRule::write(VkScoreRuleFiler* filer) {
 }
 
 bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
-    if (!filer) return false;
+    if (!filer)
+        return false;
     int32_t version = 0, signature = 0;
-    if (!filer->ReadInt(version) || version < 1 || version > 5) return false;
+    if (!filer->ReadInt(version) || version < 1 || version > 5)
+        return false;
     filer->setVersion(version);
-    if (!filer->ReadInt(signature) || signature != sampleFileTag()) return false;
-    if (!IsKnownRecordVersion(version)) return false;
+    if (!filer->ReadInt(signature) || signature != sampleFileTag())
+        return false;
+    if (!IsKnownRecordVersion(version))
+        return false;
     clearRuleFile();
     mReadClearedRules = true;
     mModified.removeAll();
     clearRuleFileEntries();
     const HrString path = mTag;
     const bool baseOk = ScoreRuleBase::read(filer);
-    mTag = path;  // the stored path is ignored: the sample may have moved
-    if (!baseOk) return false;
+    mTag = path; // the stored path is ignored: the sample may have moved
+    if (!baseOk)
+        return false;
     int32_t kind = 0;
     if (!filer->ReadRuleType(kind)) {
         log("readRuleType theRt fail!", 3);
@@ -253,7 +280,8 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
         log("theRt != Rule_ScoreSample", 3);
         return false;
     }
-    if (!mConfigRule.read(filer)) return false;
+    if (!mConfigRule.read(filer))
+        return false;
     int32_t count = 0;
     if (!filer->ReadInt(count)) {
         log("readInt iRuleFileNameAryLen fail!", 3);
@@ -271,7 +299,8 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
         if (version == 3 && (!filer->ReadScoreString(author) || !filer->readSystemTime(created)))
             return false;
         auto* entry = new (std::nothrow) RuleFileEntry(name, author, created);
-        if (!entry) return false;
+        if (!entry)
+            return false;
         mEntries.push_back(entry);
         mEntriesChanged = true;
     }
@@ -282,7 +311,8 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
 
 bool VkScoreSampleRule::saveSampleFile() {
     const HrString path = sampleFilePath();
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     VkScoreRuleFiler filer(false);
     return write(&filer) && filer.Save(path);
 }
@@ -298,7 +328,8 @@ bool VkScoreSampleRule::loadSampleFile() {
     mReadClearedRules = false;
     if (!read(&filer)) {
         // The rules are gone; no current file may be saved over with nothing.
-        if (mReadClearedRules) setCurrentName(HrString());
+        if (mReadClearedRules)
+            setCurrentName(HrString());
         return false;
     }
     mLoaded = true;

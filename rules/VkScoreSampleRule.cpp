@@ -17,24 +17,34 @@
 
 namespace {
 
-void log3(const std::string& text) { WriteLog(text.c_str(), 3); }
+void log3(const std::string& text) {
+    WriteLog(text.c_str(), 3);
+}
 
-std::string str(const HrString& s) { return s.isEmpty() ? std::string() : std::string(s.text()); }
+std::string str(const HrString& s) {
+    return s.isEmpty() ? std::string() : std::string(s.text());
+}
 
 // Item-name suffix of the table-record kinds.
 const char* recordSuffix(int32_t kind) {
     switch (kind) {
-    case ItemType_Layer: return "图层";
-    case ItemType_TextStyle: return "文字样式";
-    case ItemType_DimStyle: return "标注样式";
-    case ItemType_Linetype: return "线型";
-    default: return nullptr;
+    case ItemType_Layer:
+        return "图层";
+    case ItemType_TextStyle:
+        return "文字样式";
+    case ItemType_DimStyle:
+        return "标注样式";
+    case ItemType_Linetype:
+        return "线型";
+    default:
+        return nullptr;
     }
 }
 
 bool isDimension(const DnDbObjectId& id) {
     DnDbObject* obj = nullptr;
-    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj) return false;
+    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
+        return false;
     const bool dim = std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0;
     obj->close();
     return dim;
@@ -42,14 +52,17 @@ bool isDimension(const DnDbObjectId& id) {
 
 bool opens(const DnDbObjectId& id) {
     DnDbObject* obj = nullptr;
-    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj) return false;
+    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
+        return false;
     obj->close();
     return true;
 }
 
-}  // namespace
+} // namespace
 
-RuleFileEntry::RuleFileEntry() { std::memset(&creationTime, 0, sizeof creationTime); }
+RuleFileEntry::RuleFileEntry() {
+    std::memset(&creationTime, 0, sizeof creationTime);
+}
 
 RuleFileEntry::RuleFileEntry(const HrString& n, const HrString& a, const SYSTEMTIME& created)
     : name(n), author(a), creationTime(created) {}
@@ -67,22 +80,26 @@ VkScoreSampleRule::~VkScoreSampleRule() {
     clearScoreRules();
     clearBuckets();
     mModified.removeAll();
-    for (RuleFileEntry* e : mEntries) delete e;
+    for (RuleFileEntry* e : mEntries)
+        delete e;
     mEntries.clear();
     deleteKeyTopology();
 }
 
 void VkScoreSampleRule::copyFrom(const ScoreRuleBase* other) {
     const auto* o = dynamic_cast<const VkScoreSampleRule*>(other);
-    if (!o || o == this) return;
+    if (!o || o == this)
+        return;
     ScoreRuleBase::copyFrom(other);
     mConfigRule.copyFrom(&o->mConfigRule);
     mConfigRule.setParent(this);
     mOpen = o->mOpen;
     for (const VkScoreRule* item : o->mItems) {
-        if (!item) continue;
+        if (!item)
+            continue;
         auto* copy = new (std::nothrow) VkScoreRule();
-        if (!copy) continue;
+        if (!copy)
+            continue;
         copy->copyFrom(item);
         copy->setParent(this);
         mItems.push_back(copy);
@@ -92,36 +109,45 @@ void VkScoreSampleRule::copyFrom(const ScoreRuleBase* other) {
     mLoaded = o->mLoaded;
     mModified.removeAll();
     for (int i = 0; i < o->mModified.count(); ++i)
-        if (!o->mModified.getAt(i).isEmpty()) mModified.add(o->mModified.getAt(i));
+        if (!o->mModified.getAt(i).isEmpty())
+            mModified.add(o->mModified.getAt(i));
     clearRuleFileEntries();
     for (const RuleFileEntry* e : o->mEntries)
-        if (e) mEntries.push_back(new RuleFileEntry(*e));
+        if (e)
+            mEntries.push_back(new RuleFileEntry(*e));
 }
 
 double VkScoreSampleRule::score() const {
     double sum = 0;
     for (const VkScoreRule* item : mItems)
-        if (item) sum += item->score();
+        if (item)
+            sum += item->score();
     return sum;
 }
 
-int32_t VkScoreSampleRule::ruleKind() const { return Rule_ScoreSample; }
+int32_t VkScoreSampleRule::ruleKind() const {
+    return Rule_ScoreSample;
+}
 
 void VkScoreSampleRule::setOpen(bool open) {
     mOpen = open;
-    if (!open) mOpenCount = 0;
+    if (!open)
+        mOpenCount = 0;
 }
 
 void VkScoreSampleRule::decrementOpenCount() {
-    if (mOpenCount > 0) --mOpenCount;
+    if (mOpenCount > 0)
+        --mOpenCount;
 }
 
 // --- items -----------------------------------------------------------------------------
 
 VkScoreRule* VkScoreSampleRule::findScoreRule(const HrString& name) const {
-    if (name.isEmpty()) return nullptr;
+    if (name.isEmpty())
+        return nullptr;
     for (VkScoreRule* item : mItems)
-        if (item && item->hasName(name)) return item;
+        if (item && item->hasName(name))
+            return item;
     return nullptr;
 }
 
@@ -131,27 +157,35 @@ bool VkScoreSampleRule::hasObjectRule(const HrString& recordName, int32_t kind) 
         return false;
     }
     const char* suffix = recordSuffix(kind);
-    if (!suffix) return false;
+    if (!suffix)
+        return false;
     return findScoreRule(HrString((str(recordName) + suffix).c_str())) != nullptr;
 }
 
 bool VkScoreSampleRule::renameScoreRule(VkScoreRule* item, const HrString& newName) {
-    if (!item || newName.isEmpty()) return false;
-    if (item->hasName(newName)) return true;
+    if (!item || newName.isEmpty())
+        return false;
+    if (item->hasName(newName))
+        return true;
     // Two items of one name could never be told apart again.
-    if (findScoreRule(newName)) return false;
-    if (!item->rename(newName)) return false;
+    if (findScoreRule(newName))
+        return false;
+    if (!item->rename(newName))
+        return false;
     markCurrentRuleFileModified();
     return true;
 }
 
 void VkScoreSampleRule::clearScoreRules() {
-    for (VkScoreRule* item : mItems) delete item;
+    for (VkScoreRule* item : mItems)
+        delete item;
     mItems.clear();
     clearKeyTopology();
 }
 
-void VkScoreSampleRule::clearRuleFile() { clearScoreRules(); }
+void VkScoreSampleRule::clearRuleFile() {
+    clearScoreRules();
+}
 
 void VkScoreSampleRule::clearBuckets() {}
 
@@ -161,7 +195,8 @@ bool VkScoreSampleRule::appendItem(VkScoreRule* item) {
     } catch (...) {
         return false;
     }
-    if (ScoreAppContext* ctx = ScoreAppContext::get()) ctx->setRuleTypeVisible(item->itemType(), true);
+    if (ScoreAppContext* ctx = ScoreAppContext::get())
+        ctx->setRuleTypeVisible(item->itemType(), true);
     markCurrentRuleFileModified();
     return true;
 }
@@ -172,7 +207,8 @@ namespace {
 VkScoreRule* newItem(VkScoreSampleRule* sample, const HrString& name, double score, int32_t type,
                      bool graphic) {
     auto* item = new (std::nothrow) VkScoreRule();
-    if (!item) return nullptr;
+    if (!item)
+        return nullptr;
     item->setParent(sample);
     item->visualRule().setVisualValue(0);
     if (!item->setName(name)) {
@@ -181,19 +217,22 @@ VkScoreRule* newItem(VkScoreSampleRule* sample, const HrString& name, double sco
     }
     item->setDefaultScore(score);
     item->setItemType(type);
-    if (graphic) item->setGraphic(true);
+    if (graphic)
+        item->setGraphic(true);
     return item;
 }
 
 // Offers one entity to an item under construction; false when it was skipped.
 bool offerEntity(VkScoreRule* item, const DnDbObjectId& id, bool& sawDimension) {
-    if (!opens(id)) return false;
+    if (!opens(id))
+        return false;
     if (isDimension(id)) {
         sawDimension = true;
         return false;
     }
     auto* obj = new (std::nothrow) VkScoreObjectRule();
-    if (!obj) return false;
+    if (!obj)
+        return false;
     obj->setEntityId(id);
     obj->setParent(&item->drawingRule());
     obj->createSubRulesFromEntity();
@@ -208,12 +247,16 @@ bool offerEntity(VkScoreRule* item, const DnDbObjectId& id, bool& sawDimension) 
 VkScoreObjectRule* newSelectedObject(const dn_name ss, int32_t i, const HrString& name,
                                      int32_t kind, VkScoreRule* item) {
     dn_name ent = {0, 0};
-    if (dnedSSName(ss, i, ent) != 5100) return nullptr;
+    if (dnedSSName(ss, i, ent) != 5100)
+        return nullptr;
     DnDbObjectId id;
-    if (dnedGetObjectId(id, ent) != 5100 || !id.isValid()) return nullptr;
-    if (!opens(id) || isDimension(id)) return nullptr;
+    if (dnedGetObjectId(id, ent) != 5100 || !id.isValid())
+        return nullptr;
+    if (!opens(id) || isDimension(id))
+        return nullptr;
     auto* obj = new (std::nothrow) VkScoreObjectRule();
-    if (!obj) return nullptr;
+    if (!obj)
+        return nullptr;
     obj->setName(name);
     obj->setKind(kind);
     obj->setEntityId(id);
@@ -222,7 +265,7 @@ VkScoreObjectRule* newSelectedObject(const dn_name ss, int32_t i, const HrString
     return obj;
 }
 
-}  // namespace
+} // namespace
 
 bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name, double score) {
     static const char* fail = "EV_AppendEntityFail";
@@ -241,7 +284,8 @@ bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name,
     for (int32_t i = 0; i < length; ++i) {
         dn_name ent = {0, 0};
         DnDbObjectId id;
-        if (dnedSSName(ss, i, ent) != 5100 || dnedGetObjectId(id, ent) != 5100) break;
+        if (dnedSSName(ss, i, ent) != 5100 || dnedGetObjectId(id, ent) != 5100)
+            break;
         ids.push_back(id);
     }
     return appendEntityRuleFromIds(ids, name, score);
@@ -261,7 +305,8 @@ bool VkScoreSampleRule::appendEntityRuleFromIds(const std::vector<DnDbObjectId>&
         return false;
     }
     bool sawDimension = false;
-    for (const DnDbObjectId& id : ids) offerEntity(item, id, sawDimension);
+    for (const DnDbObjectId& id : ids)
+        offerEntity(item, id, sawDimension);
     if (item->objectRules().empty()) {
         delete item;
         log3(sawDimension ? "EV_DimensionNoSupport" : "EV_AppendEntityFail");
@@ -286,7 +331,8 @@ DnDbObjectId recordIdInCurrentDrawing(const HrString& name, int32_t kind) {
     DnApDocManager* docs = dnDocManagerPtr();
     DnApDocument* doc = docs ? docs->curDocument() : nullptr;
     DnDbDatabase* db = doc ? doc->database() : nullptr;
-    if (!db) return DnDbObjectId();
+    if (!db)
+        return DnDbObjectId();
     DnDbSymbolTable* table = nullptr;
     Dn::ErrorStatus es = Dn::eInvalidInput;
     switch (kind) {
@@ -314,16 +360,19 @@ DnDbObjectId recordIdInCurrentDrawing(const HrString& name, int32_t kind) {
         table = t;
         break;
     }
-    default: return DnDbObjectId();
+    default:
+        return DnDbObjectId();
     }
-    if (es != Dn::eOk || !table) return DnDbObjectId();
+    if (es != Dn::eOk || !table)
+        return DnDbObjectId();
     DnDbObjectId id;
-    if (table->getAt(name.text(), id) != Dn::eOk) id = DnDbObjectId();
+    if (table->getAt(name.text(), id) != Dn::eOk)
+        id = DnDbObjectId();
     table->close();
     return id;
 }
 
-}  // namespace
+} // namespace
 
 bool VkScoreSampleRule::appendObjectRule(const HrString& recordName, int32_t kind, double score) {
     static const char* fail = "appendObjectRule fail!";
@@ -424,13 +473,15 @@ bool VkScoreSampleRule::appendIncludedRule(const HrString& name, double score, c
         log3("appendIncludedRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0) return false;
+    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+        return false;
     if (findScoreRule(name)) {
         log3("appendIncludedRule fail!");
         return false;
     }
     VkScoreRule* ref = findScoreRule(referencedName);
-    if (!ref) return false;
+    if (!ref)
+        return false;
     const SCalExtents refBox(ref->drawingRule().objectsExtents());
     SCalExtents stored;
     stored.copyFrom(region);
@@ -444,11 +495,13 @@ bool VkScoreSampleRule::appendIncludedRule(const HrString& name, double score, c
     item->setReferencedExtents(stored);
     for (int32_t i = 0; i < length; ++i) {
         VkScoreObjectRule* obj = newSelectedObject(ss, i, name, ItemType_Included, item);
-        if (!obj) continue;
+        if (!obj)
+            continue;
         obj->createSubRulesFromEntity();
         item->objectRules().push_back(obj);
     }
-    if (!item->objectRules().empty()) item->buildTopology();
+    if (!item->objectRules().empty())
+        item->buildTopology();
     if (item->objectRules().empty() || !appendItem(item)) {
         delete item;
         log3("appendIncludedRule fail!");
@@ -467,13 +520,15 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
         log3("appendMiddleLineRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0) return false;
+    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+        return false;
     if (findScoreRule(name)) {
         log3("appendMiddleLineRule fail!");
         return false;
     }
     VkScoreRule* ref = findScoreRule(referencedName);
-    if (!ref) return false;
+    if (!ref)
+        return false;
     const DnGePoint3d centre = SCalExtents(ref->drawingRule().objectsExtents()).mCentre;
     VkScoreRule* item = newItem(this, name, score, ItemType_CentreLine, true);
     if (!item) {
@@ -484,7 +539,8 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
     item->setReferencePoint(centre);
     for (int32_t i = 0; i < length; ++i) {
         VkScoreObjectRule* obj = newSelectedObject(ss, i, name, ItemType_CentreLine, item);
-        if (!obj) continue;
+        if (!obj)
+            continue;
         if (!obj->computeCentreLineOffset(centre)) {
             delete obj;
             continue;
@@ -504,38 +560,46 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
 // --- drawings and sums -----------------------------------------------------------------------
 
 bool VkScoreSampleRule::bindToDatabase(DbHelp* drawing) {
-    if (!drawing) return false;
+    if (!drawing)
+        return false;
     for (VkScoreRule* item : mItems)
-        if (item) item->bindToDatabase(drawing);
+        if (item)
+            item->bindToDatabase(drawing);
     return true;
 }
 
 void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
-    if (currentRuleFileName().isEmpty()) return;
+    if (currentRuleFileName().isEmpty())
+        return;
     DbSampleHelp drawing;
-    if (!drawing.readDrawing(mTag)) return;
+    if (!drawing.readDrawing(mTag))
+        return;
     bool changed = false;
     if (VkScoreRule* item = findScoreRule(itemName)) {
         changed = item->refreshObjects(&drawing);
     } else if (IsSameString(itemName, HrString("*"))) {
         for (VkScoreRule* each : mItems)
-            if (each && each->refreshObjects(&drawing)) changed = true;
+            if (each && each->refreshObjects(&drawing))
+                changed = true;
     }
     bindToDatabase(&drawing);
     // A repair that found nothing to change leaves the file unmarked.
-    if (changed) markCurrentRuleFileModified();
+    if (changed)
+        markCurrentRuleFileModified();
 }
 
 float VkScoreSampleRule::achievedTotal() const {
     float sum = 0;
     for (const VkScoreRule* item : mItems)
-        if (item) sum += item->achievedScore();
+        if (item)
+            sum += item->achievedScore();
     return sum;
 }
 
 double VkScoreSampleRule::scoreOfItemType(int32_t itemType) const {
     double sum = 0;
     for (const VkScoreRule* item : mItems)
-        if (item && item->itemType() == itemType) sum += item->score();
+        if (item && item->itemType() == itemType)
+            sum += item->score();
     return sum;
 }

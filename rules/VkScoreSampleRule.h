@@ -18,7 +18,7 @@ class ExtentBucketArray;
 class ScoreKeyTopologyMap;
 class VkScoreRule;
 
-class RuleFileEntry;  // rules/RuleFileEntry.h
+class RuleFileEntry; // rules/RuleFileEntry.h
 struct SYSTEMTIME;
 
 class VkScoreSampleRule : public ScoreRuleBase {
@@ -155,5 +155,5 @@ private:
     bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
-    bool mReadClearedRules = false;  // set by a sample-file read once it emptied the rules
+    bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules
 };

@@ -16,15 +16,20 @@ namespace {
 
 // Deleting a file that is already gone is not a failure.
 bool deleteFile(const HrString& path) {
-    if (path.isEmpty()) return true;
+    if (path.isEmpty())
+        return true;
     return ::unlink(path.text()) == 0 || errno == ENOENT;
 }
 
-}  // namespace
+} // namespace
 
-HrString VkScoreSampleRule::currentRuleFileName() const { return mConfigRule.getTag(); }
+HrString VkScoreSampleRule::currentRuleFileName() const {
+    return mConfigRule.getTag();
+}
 
-void VkScoreSampleRule::setCurrentName(const HrString& name) { mConfigRule.setTag(name); }
+void VkScoreSampleRule::setCurrentName(const HrString& name) {
+    mConfigRule.setTag(name);
+}
 
 void VkScoreSampleRule::dropRulesAndCurrentName() {
     unmarkRuleFileModified(currentRuleFileName());
@@ -33,17 +38,22 @@ void VkScoreSampleRule::dropRulesAndCurrentName() {
 }
 
 int VkScoreSampleRule::indexOfEntry(const HrString& name) const {
-    if (name.isEmpty()) return -1;
+    if (name.isEmpty())
+        return -1;
     for (size_t i = 0; i < mEntries.size(); ++i)
-        if (mEntries[i] && IsSameString(mEntries[i]->name, name)) return static_cast<int>(i);
+        if (mEntries[i] && IsSameString(mEntries[i]->name, name))
+            return static_cast<int>(i);
     return -1;
 }
 
-bool VkScoreSampleRule::hasRuleFile(const HrString& name) const { return indexOfEntry(name) >= 0; }
+bool VkScoreSampleRule::hasRuleFile(const HrString& name) const {
+    return indexOfEntry(name) >= 0;
+}
 
 bool VkScoreSampleRule::addRuleFileEntry(RuleFileEntry* entry) {
     // An entry without a name could never be found again.
-    if (!entry || entry->name.isEmpty() || hasRuleFile(entry->name)) return false;
+    if (!entry || entry->name.isEmpty() || hasRuleFile(entry->name))
+        return false;
     try {
         mEntries.push_back(entry);
     } catch (...) {
@@ -54,13 +64,16 @@ bool VkScoreSampleRule::addRuleFileEntry(RuleFileEntry* entry) {
 }
 
 void VkScoreSampleRule::renameRuleFileEntry(const HrString& oldName, const HrString& newName) {
-    if (newName.isEmpty()) return;
+    if (newName.isEmpty())
+        return;
     const int i = indexOfEntry(oldName);
-    if (i >= 0) mEntries[size_t(i)]->name = newName;
+    if (i >= 0)
+        mEntries[size_t(i)]->name = newName;
 }
 
 void VkScoreSampleRule::clearRuleFileEntries() {
-    for (RuleFileEntry* e : mEntries) delete e;
+    for (RuleFileEntry* e : mEntries)
+        delete e;
     mEntries.clear();
     mEntriesChanged = true;
 }
@@ -76,25 +89,30 @@ HrString VkScoreSampleRule::makeUniqueRuleFileName() const {
         char number[32];
         std::snprintf(number, sizeof number, "%03zu", i);
         const HrString candidate((base + "." + number).c_str());
-        if (!hasRuleFile(candidate)) return candidate;
+        if (!hasRuleFile(candidate))
+            return candidate;
     }
 }
 
 bool VkScoreSampleRule::isRuleFileModified(const HrString& name) const {
-    if (name.isEmpty()) return false;
+    if (name.isEmpty())
+        return false;
     for (int i = 0; i < mModified.count(); ++i)
-        if (IsSameString(mModified.getAt(i), name)) return true;
+        if (IsSameString(mModified.getAt(i), name))
+            return true;
     return false;
 }
 
 void VkScoreSampleRule::markCurrentRuleFileModified() {
     const HrString current = currentRuleFileName();
-    if (current.isEmpty() || !hasRuleFile(current) || isRuleFileModified(current)) return;
+    if (current.isEmpty() || !hasRuleFile(current) || isRuleFileModified(current))
+        return;
     mModified.add(current);
 }
 
 void VkScoreSampleRule::unmarkRuleFileModified(const HrString& name) {
-    if (name.isEmpty()) return;
+    if (name.isEmpty())
+        return;
     for (int i = 0; i < mModified.count(); ++i) {
         if (IsSameString(mModified.getAt(i), name)) {
             mModified.removeAt(i);
@@ -105,23 +123,28 @@ void VkScoreSampleRule::unmarkRuleFileModified(const HrString& name) {
 
 bool VkScoreSampleRule::saveCurrentIfModified() {
     const HrString current = currentRuleFileName();
-    if (current.isEmpty() || !isRuleFileModified(current)) return true;
+    if (current.isEmpty() || !isRuleFileModified(current))
+        return true;
     return saveRuleFile(current, false);
 }
 
 bool VkScoreSampleRule::createRuleFile(const HrString& name, const HrString& author,
                                        const SYSTEMTIME& created) {
-    if (!isValidRuleFileName(name) || hasRuleFile(name)) return false;
-    if (!saveCurrentIfModified()) return false;
+    if (!isValidRuleFileName(name) || hasRuleFile(name))
+        return false;
+    if (!saveCurrentIfModified())
+        return false;
     // From here on the rules in memory belong to the new file only.
     dropRulesAndCurrentName();
     auto* entry = new (std::nothrow) RuleFileEntry(name, author, created);
-    if (!entry) return false;
+    if (!entry)
+        return false;
     if (!addRuleFileEntry(entry)) {
         delete entry;
         return false;
     }
-    if (!saveRuleFile(name, false)) return false;
+    if (!saveRuleFile(name, false))
+        return false;
     setCurrentName(name);
     return saveSampleFile();
 }
@@ -129,9 +152,12 @@ bool VkScoreSampleRule::createRuleFile(const HrString& name, const HrString& aut
 bool VkScoreSampleRule::copyRuleFile(const HrString& source, const HrString& name,
                                      const HrString& author, const SYSTEMTIME& created) {
     // The new name is checked before anything is loaded or saved.
-    if (!isValidRuleFileName(name) || hasRuleFile(name)) return false;
-    if (!saveCurrentIfModified()) return false;
-    if (!loadRuleFile(source)) return false;
+    if (!isValidRuleFileName(name) || hasRuleFile(name))
+        return false;
+    if (!saveCurrentIfModified())
+        return false;
+    if (!loadRuleFile(source))
+        return false;
     // The source's rules are now in memory; they must not stay under the
     // previous current name.
     const HrString previous = currentRuleFileName();
@@ -152,10 +178,14 @@ bool VkScoreSampleRule::copyRuleFile(const HrString& source, const HrString& nam
 }
 
 bool VkScoreSampleRule::setCurrentRuleFile(const HrString& name) {
-    if (name.isEmpty() || !hasRuleFile(name)) return false;
-    if (IsSameString(name, currentRuleFileName())) return true;
-    if (!saveCurrentIfModified()) return false;
-    if (!loadRuleFile(name)) return false;
+    if (name.isEmpty() || !hasRuleFile(name))
+        return false;
+    if (IsSameString(name, currentRuleFileName()))
+        return true;
+    if (!saveCurrentIfModified())
+        return false;
+    if (!loadRuleFile(name))
+        return false;
     setCurrentName(name);
     return true;
 }
@@ -166,21 +196,24 @@ bool VkScoreSampleRule::renameRuleFile(const HrString& oldName, const HrString& 
         return false;
     const HrString current = currentRuleFileName();
     if (IsSameString(oldName, current)) {
-        if (!saveRuleFile(newName, false)) return false;
+        if (!saveRuleFile(newName, false))
+            return false;
         deleteFile(ruleFilePath(oldName));
         renameRuleFileEntry(oldName, newName);
         unmarkRuleFileModified(oldName);
         setCurrentName(newName);
         return saveSampleFile();
     }
-    if (!saveCurrentIfModified()) return false;
+    if (!saveCurrentIfModified())
+        return false;
     // The current rules come back afterwards, whatever happens in between.
     auto restore = [&]() {
         if (current.isEmpty()) {
             clearRuleFile();
             return true;
         }
-        if (loadRuleFile(current)) return true;
+        if (loadRuleFile(current))
+            return true;
         dropRulesAndCurrentName();
         return false;
     };
@@ -202,7 +235,8 @@ bool VkScoreSampleRule::renameRuleFile(const HrString& oldName, const HrString& 
 bool VkScoreSampleRule::removeRuleFile(const HrString& name) {
     unmarkRuleFileModified(name);
     const int i = indexOfEntry(name);
-    if (i < 0) return false;
+    if (i < 0)
+        return false;
     const HrString current = currentRuleFileName();
     if (current.isEmpty() || IsSameString(name, current)) {
         setCurrentName(HrString());
@@ -223,7 +257,8 @@ void VkScoreSampleRule::closeRuleFile() {
 }
 
 bool VkScoreSampleRule::saveAll() {
-    if (!saveSampleFile()) return false;
+    if (!saveSampleFile())
+        return false;
     bool ok = true;
     for (const RuleFileEntry* e : mEntries)
         if (e && !e->name.isEmpty() && isRuleFileModified(e->name) && !saveRuleFile(e->name, false))

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14 ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

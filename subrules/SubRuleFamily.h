@@ -9,19 +9,23 @@
 // What every member class declares: its type code, construction, copy, record
 // body, start from a sample entity, and the creator, registrar and compare
 // functions the registries hold. Each class adds its own fields and getters.
-#define SUBRULE_MEMBER(Class, typeCode)                                                         \
-public:                                                                                         \
-    static constexpr int32_t kType = typeCode;                                                  \
-    Class();                                                                                    \
-    ~Class() override;                                                                          \
-    void copyFrom(const ScoreRuleBase* other) override;                                         \
-    int32_t ruleKind() const override { return kType; }                                         \
-    bool write(VkScoreRuleFiler* filer) override;                                               \
-    bool read(VkScoreRuleFiler* filer) override;                                                \
-    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;                   \
-    static VkScoreCmpSubRule* create(DnDbObject* object);                                       \
-    static bool registerCreator(SubRuleCreatorRegistry& all);                                   \
-    static SubRuleCreatorFn getCreator() { return &create; }                                    \
+#define SUBRULE_MEMBER(Class, typeCode)                                                            \
+public:                                                                                            \
+    static constexpr int32_t kType = typeCode;                                                     \
+    Class();                                                                                       \
+    ~Class() override;                                                                             \
+    void copyFrom(const ScoreRuleBase* other) override;                                            \
+    int32_t ruleKind() const override {                                                            \
+        return kType;                                                                              \
+    }                                                                                              \
+    bool write(VkScoreRuleFiler* filer) override;                                                  \
+    bool read(VkScoreRuleFiler* filer) override;                                                   \
+    void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;                      \
+    static VkScoreCmpSubRule* create(DnDbObject* object);                                          \
+    static bool registerCreator(SubRuleCreatorRegistry& all);                                      \
+    static SubRuleCreatorFn getCreator() {                                                         \
+        return &create;                                                                            \
+    }                                                                                              \
     static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
 
 struct SubRuleMemberInfo {

@@ -6,10 +6,10 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,7 +28,9 @@ struct Clock {
     }
 };
 
-double seconds(double a, double b) { return b - a; }
+double seconds(double a, double b) {
+    return b - a;
+}
 
 std::string hex(unsigned long v) {
     char b[20];
@@ -53,27 +55,54 @@ std::string makeDrawing(long n) {
         std::snprintf(b, sizeof b, "%.6f", v);
         return std::string(b);
     };
-    tag(0, "SECTION"); tag(2, "HEADER");
-    tag(9, "$ACADVER"); tag(1, "AC1015");
-    tag(9, "$DWGCODEPAGE"); tag(3, "ANSI_936");
-    tag(9, "$HANDSEED"); tag(5, hex(0x100 + n + 10));
+    tag(0, "SECTION");
+    tag(2, "HEADER");
+    tag(9, "$ACADVER");
+    tag(1, "AC1015");
+    tag(9, "$DWGCODEPAGE");
+    tag(3, "ANSI_936");
+    tag(9, "$HANDSEED");
+    tag(5, hex(0x100 + n + 10));
     tag(0, "ENDSEC");
-    tag(0, "SECTION"); tag(2, "TABLES");
-    tag(0, "TABLE"); tag(2, "LAYER"); tag(5, "2"); tag(330, "0"); tag(100, "AcDbSymbolTable"); tag(70, "4");
+    tag(0, "SECTION");
+    tag(2, "TABLES");
+    tag(0, "TABLE");
+    tag(2, "LAYER");
+    tag(5, "2");
+    tag(330, "0");
+    tag(100, "AcDbSymbolTable");
+    tag(70, "4");
     // Chinese layer names and texts in the drawing's code page (GBK bytes).
-    const char* layers[] = {"0", "\xC2\xD6\xC0\xAA\xCF\xDF", "\xD6\xD0\xD0\xC4\xCF\xDF", "\xB1\xEA\xD7\xA2"};
+    const char* layers[] = {"0", "\xC2\xD6\xC0\xAA\xCF\xDF", "\xD6\xD0\xD0\xC4\xCF\xDF",
+                            "\xB1\xEA\xD7\xA2"};
     for (int i = 0; i < 4; ++i) {
-        tag(0, "LAYER"); tag(5, hex(0x10 + i)); tag(330, "2"); tag(100, "AcDbSymbolTableRecord");
-        tag(100, "AcDbLayerTableRecord"); tag(2, layers[i]); tag(70, "0"); tag(62, std::to_string(i + 1));
+        tag(0, "LAYER");
+        tag(5, hex(0x10 + i));
+        tag(330, "2");
+        tag(100, "AcDbSymbolTableRecord");
+        tag(100, "AcDbLayerTableRecord");
+        tag(2, layers[i]);
+        tag(70, "0");
+        tag(62, std::to_string(i + 1));
         tag(6, "Continuous");
     }
     tag(0, "ENDTAB");
-    tag(0, "TABLE"); tag(2, "BLOCK_RECORD"); tag(5, "1"); tag(330, "0"); tag(100, "AcDbSymbolTable"); tag(70, "1");
-    tag(0, "BLOCK_RECORD"); tag(5, "1F"); tag(330, "1"); tag(100, "AcDbSymbolTableRecord");
-    tag(100, "AcDbBlockTableRecord"); tag(2, "*Model_Space");
+    tag(0, "TABLE");
+    tag(2, "BLOCK_RECORD");
+    tag(5, "1");
+    tag(330, "0");
+    tag(100, "AcDbSymbolTable");
+    tag(70, "1");
+    tag(0, "BLOCK_RECORD");
+    tag(5, "1F");
+    tag(330, "1");
+    tag(100, "AcDbSymbolTableRecord");
+    tag(100, "AcDbBlockTableRecord");
+    tag(2, "*Model_Space");
     tag(0, "ENDTAB");
     tag(0, "ENDSEC");
-    tag(0, "SECTION"); tag(2, "ENTITIES");
+    tag(0, "SECTION");
+    tag(2, "ENTITIES");
     for (long i = 0; i < n; ++i) {
         double x = double(i % 1000) * 3.5, y = double(i / 1000) * 2.25;
         const char* kinds[] = {"LINE", "CIRCLE", "ARC", "TEXT", "LWPOLYLINE"};
@@ -86,25 +115,43 @@ std::string makeDrawing(long n) {
         switch (k) {
         case 0:
             tag(100, "AcDbLine");
-            tag(10, num(x)); tag(20, num(y)); tag(30, "0.0");
-            tag(11, num(x + 3)); tag(21, num(y + 1)); tag(31, "0.0");
+            tag(10, num(x));
+            tag(20, num(y));
+            tag(30, "0.0");
+            tag(11, num(x + 3));
+            tag(21, num(y + 1));
+            tag(31, "0.0");
             break;
         case 1:
             tag(100, "AcDbCircle");
-            tag(10, num(x)); tag(20, num(y)); tag(30, "0.0"); tag(40, "1.25");
+            tag(10, num(x));
+            tag(20, num(y));
+            tag(30, "0.0");
+            tag(40, "1.25");
             break;
         case 2:
             tag(100, "AcDbCircle");
-            tag(10, num(x)); tag(20, num(y)); tag(30, "0.0"); tag(40, "0.75");
-            tag(100, "AcDbArc"); tag(50, "15.0"); tag(51, "215.0");
+            tag(10, num(x));
+            tag(20, num(y));
+            tag(30, "0.0");
+            tag(40, "0.75");
+            tag(100, "AcDbArc");
+            tag(50, "15.0");
+            tag(51, "215.0");
             break;
         case 3:
             tag(100, "AcDbText");
-            tag(10, num(x)); tag(20, num(y)); tag(30, "0.0"); tag(40, "2.5"); tag(1, "\xC1\xE3\xBC\xFE " + std::to_string(i));
+            tag(10, num(x));
+            tag(20, num(y));
+            tag(30, "0.0");
+            tag(40, "2.5");
+            tag(1, "\xC1\xE3\xBC\xFE " + std::to_string(i));
             tag(100, "AcDbText");
             break;
         default:
-            tag(100, "AcDbPolyline"); tag(90, "4"); tag(70, "1");
+            tag(100, "AcDbPolyline");
+            tag(90, "4");
+            tag(70, "1");
             for (int v = 0; v < 4; ++v) {
                 tag(10, num(x + (v == 1 || v == 2 ? 2 : 0)));
                 tag(20, num(y + (v >= 2 ? 1 : 0)));
@@ -119,7 +166,8 @@ std::string makeDrawing(long n) {
 
 std::string readBytes(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
+    if (!f)
+        return {};
     std::fseek(f, 0, SEEK_END);
     long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);

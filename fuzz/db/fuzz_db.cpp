@@ -9,12 +9,14 @@
 
 static void walk(DnDbDatabase& db) {
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return;
+    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return;
     DnDbBlockTableRecordIterator* it = nullptr;
     ms->newIterator(it);
     for (int n = 0; !it->done() && n < 10000; it->step(), ++n) {
         DnDbEntity* e = nullptr;
-        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk) continue;
+        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk)
+            continue;
         DnDbExtents ext;
         e->getGeomExtents(ext);
         (void)e->layer();
@@ -33,12 +35,14 @@ static void walk(DnDbDatabase& db) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DnDbDatabase db(false);
     if (db.readDxfBuffer(reinterpret_cast<const char*>(data), size, "fuzz.dxf") != Dn::eOk) {
-        if (db.lastError().empty()) std::abort();
+        if (db.lastError().empty())
+            std::abort();
         return 0;
     }
     walk(db);
     std::string out;
-    if (db.writeDxf(out) != Dn::eOk) std::abort();
+    if (db.writeDxf(out) != Dn::eOk)
+        std::abort();
     DnDbDatabase again(false);
     if (again.readDxfBuffer(out.data(), out.size(), "again.dxf") != Dn::eOk) {
         std::fprintf(stderr, "saved drawing does not read: %s\n", again.lastError().c_str());
@@ -50,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "second save differs\n");
         std::abort();
     }
-    if (db.openObjectCount() != 0) std::abort();
+    if (db.openObjectCount() != 0)
+        std::abort();
     return 0;
 }

@@ -18,7 +18,8 @@ struct Workspace {
 
     Workspace() {
         char templ[] = "/tmp/orv_fuzz_rulesXXXXXX";
-        if (!mkdtemp(templ)) std::abort();
+        if (!mkdtemp(templ))
+            std::abort();
         folder = templ;
         sample = new VkScoreSampleRule(HrString((folder + "/A1.dxf").c_str()));
     }
@@ -26,12 +27,14 @@ struct Workspace {
 
 void put(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
     std::fclose(f);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace ws;

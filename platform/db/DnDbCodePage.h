@@ -23,12 +23,14 @@ public:
     // True when the text needs decoding (bytes above 127 or a backslash).
     static bool needsDecode(std::string_view s) {
         for (char c : s)
-            if ((static_cast<unsigned char>(c) & 0x80) || c == '\\') return true;
+            if ((static_cast<unsigned char>(c) & 0x80) || c == '\\')
+                return true;
         return false;
     }
     static bool hasHighBytes(std::string_view s) {
         for (char c : s)
-            if (static_cast<unsigned char>(c) & 0x80) return true;
+            if (static_cast<unsigned char>(c) & 0x80)
+                return true;
         return false;
     }
     // File text -> UTF-8 (escapes resolved). Returns false when nothing changed.

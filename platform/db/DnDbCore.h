@@ -81,7 +81,10 @@ public:
     // Writes the text form into buf (at least 17 bytes); returns false when it does not fit.
     bool getIntoAsciiBuffer(char* buf, size_t size) const;
 
-    DnDbHandle& operator++() { ++mValue; return *this; }
+    DnDbHandle& operator++() {
+        ++mValue;
+        return *this;
+    }
     DnDbHandle operator+(uint64_t n) const { return DnDbHandle(mValue + n); }
 
     friend constexpr bool operator==(DnDbHandle a, DnDbHandle b) = default;

@@ -17,19 +17,25 @@ static inline size_t slotOf(uint64_t h, size_t mask) {
 }
 
 Stub* HandleMap::findHashed(uint64_t h) const {
-    if (mSlots.empty()) return nullptr;
+    if (mSlots.empty())
+        return nullptr;
     size_t mask = mSlots.size() - 1;
     for (size_t i = slotOf(h, mask);; i = (i + 1) & mask) {
-        if (mSlots[i].first == h) return mSlots[i].second;
-        if (mSlots[i].first == 0) return nullptr;
+        if (mSlots[i].first == h)
+            return mSlots[i].second;
+        if (mSlots[i].first == 0)
+            return nullptr;
     }
 }
 
 Stub* HandleMap::find(uint64_t h) const {
-    if (h == 0) return nullptr;
-    auto it = std::lower_bound(mSorted.begin(), mSorted.end(), h,
-                               [](const std::pair<uint64_t, Stub*>& e, uint64_t v) { return e.first < v; });
-    if (it != mSorted.end() && it->first == h) return it->second;
+    if (h == 0)
+        return nullptr;
+    auto it = std::lower_bound(
+        mSorted.begin(), mSorted.end(), h,
+        [](const std::pair<uint64_t, Stub*>& e, uint64_t v) { return e.first < v; });
+    if (it != mSorted.end() && it->first == h)
+        return it->second;
     return findHashed(h);
 }
 
@@ -39,25 +45,32 @@ void HandleMap::grow() {
     mSlots.assign(old.empty() ? 1024 : old.size() * 2, {0, nullptr});
     size_t mask = mSlots.size() - 1;
     for (auto& e : old) {
-        if (!e.first) continue;
+        if (!e.first)
+            continue;
         size_t i = slotOf(e.first, mask);
-        while (mSlots[i].first) i = (i + 1) & mask;
+        while (mSlots[i].first)
+            i = (i + 1) & mask;
         mSlots[i] = e;
     }
 }
 
 bool HandleMap::insert(uint64_t h, Stub* s) {
-    if (h == 0) return false;
+    if (h == 0)
+        return false;
     if (mSorted.empty() || h > mSorted.back().first) {
-        if (findHashed(h)) return false;
+        if (findHashed(h))
+            return false;
         mSorted.emplace_back(h, s);
         return true;
     }
-    if (find(h)) return false;
-    if ((mCount + 1) * 2 > mSlots.size()) grow();
+    if (find(h))
+        return false;
+    if ((mCount + 1) * 2 > mSlots.size())
+        grow();
     size_t mask = mSlots.size() - 1;
     size_t i = slotOf(h, mask);
-    while (mSlots[i].first) i = (i + 1) & mask;
+    while (mSlots[i].first)
+        i = (i + 1) & mask;
     mSlots[i] = {h, s};
     ++mCount;
     return true;
@@ -79,7 +92,8 @@ char* Arena::alloc(size_t n) {
 
 const char* Arena::copy(const char* s, size_t n) {
     char* p = alloc(n + 1);
-    if (n) std::memcpy(p, s, n);
+    if (n)
+        std::memcpy(p, s, n);
     p[n] = 0;
     return p;
 }
@@ -88,7 +102,8 @@ void TagStore::newBlock() {
     size_t pending = mUsed - mStart;
     size_t cap = std::max<size_t>(65536, pending * 2);
     auto block = std::make_unique<DnDbTag[]>(cap);
-    if (pending) std::copy(mBlock + mStart, mBlock + mUsed, block.get());
+    if (pending)
+        std::copy(mBlock + mStart, mBlock + mUsed, block.get());
     mBlock = block.get();
     mBlocks.push_back(std::move(block));
     mStart = 0;
@@ -98,7 +113,9 @@ void TagStore::newBlock() {
 
 // ---- database inside ----
 
-DatabaseImpl::~DatabaseImpl() { reset(); }
+DatabaseImpl::~DatabaseImpl() {
+    reset();
+}
 
 void DatabaseImpl::reset() {
     for (Stub& s : stubs) {
@@ -115,8 +132,8 @@ void DatabaseImpl::reset() {
     blockOrder.clear();
     entityOrder.clear();
     objects.clear();
-    blockTable = layerTable = styleTable = ltypeTable = dimstyleTable = vportTable = viewTable = ucsTable =
-        appidTable = modelSpace = paperSpace = DnDbObjectId();
+    blockTable = layerTable = styleTable = ltypeTable = dimstyleTable = vportTable = viewTable =
+        ucsTable = appidTable = modelSpace = paperSpace = DnDbObjectId();
     version = "AC1015";
     codePage = "ANSI_1252";
     eol = "\n";
@@ -129,12 +146,14 @@ void DatabaseImpl::reset() {
 Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {
     stubs.push_back(Stub{self, obj, owner, handle, false, false});
     Stub* s = &stubs.back();
-    if (obj) obj->setStub(s);
+    if (obj)
+        obj->setStub(s);
     if (handle) {
         if (!handles.insert(handle, s)) {
             // A repeated handle: the first object keeps the lookup.
         }
-        if (handle >= handseed) handseed = handle + 1;
+        if (handle >= handseed)
+            handseed = handle + 1;
     }
     return s;
 }
@@ -146,13 +165,15 @@ Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
     if (!hasSubclassMarkers()) {
         r.eraseAll(100);
         r.eraseAll(330);
-        if (r.dxfName() == "LAYER") r.eraseAll(370); // line weights came after R12
+        if (r.dxfName() == "LAYER")
+            r.eraseAll(370); // line weights came after R12
     }
     char buf[17];
     DnDbHandle(h).getIntoAsciiBuffer(buf, sizeof buf);
     int hc = r.dxfName() == "DIMSTYLE" ? 105 : 5;
     r.eraseAll(hc);
-    if (fileHasHandles) r.insert(0, hc, buf); // a drawing written without handles stays so
+    if (fileHasHandles)
+        r.insert(0, hc, buf); // a drawing written without handles stays so
     if (hasSubclassMarkers()) {
         r.eraseAll(330);
         if (owner && owner->handle) {
@@ -167,16 +188,20 @@ Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
 const DnRxClass* DatabaseImpl::unknownClass(std::string_view dxfName, bool entity) {
     std::string key = std::string(entity ? "E:" : "O:") + std::string(dxfName);
     auto it = unknownClasses.find(key);
-    if (it != unknownClasses.end()) return it->second.get();
+    if (it != unknownClasses.end())
+        return it->second.get();
     classNames.emplace_back(dxfName);
     const char* n = classNames.back().c_str();
-    auto cls = std::make_unique<DnRxClass>(n, n, entity ? DnDbUnknownEntity::desc() : DnDbObject::desc());
+    auto cls =
+        std::make_unique<DnRxClass>(n, n, entity ? DnDbUnknownEntity::desc() : DnDbObject::desc());
     const DnRxClass* p = cls.get();
     unknownClasses.emplace(std::move(key), std::move(cls));
     return p;
 }
 
-DnDbSymbolTable* DatabaseImpl::table(DnDbObjectId id) const { return DnDbSymbolTable::cast(objectOf(id)); }
+DnDbSymbolTable* DatabaseImpl::table(DnDbObjectId id) const {
+    return DnDbSymbolTable::cast(objectOf(id));
+}
 
 } // namespace DnDbDetail
 
@@ -195,39 +220,79 @@ DnDbDatabase::DnDbDatabase(bool buildDefaultDrawing, bool)
 
 DnDbDatabase::~DnDbDatabase() = default;
 
-const std::string& DnDbDatabase::lastError() const { return mImpl->lastError; }
-int DnDbDatabase::lastErrorLine() const { return mImpl->lastErrorLine; }
-const std::string& DnDbDatabase::fileName() const { return mImpl->fileName; }
-std::string DnDbDatabase::version() const { return mImpl->version; }
-std::string DnDbDatabase::codePage() const { return mImpl->codePage; }
-DnDbHandle DnDbDatabase::handseed() const { return DnDbHandle(mImpl->handseed); }
-size_t DnDbDatabase::openObjectCount() const { return mImpl->openCount; }
-size_t DnDbDatabase::objectCount() const { return mImpl->stubs.size(); }
+const std::string& DnDbDatabase::lastError() const {
+    return mImpl->lastError;
+}
+int DnDbDatabase::lastErrorLine() const {
+    return mImpl->lastErrorLine;
+}
+const std::string& DnDbDatabase::fileName() const {
+    return mImpl->fileName;
+}
+std::string DnDbDatabase::version() const {
+    return mImpl->version;
+}
+std::string DnDbDatabase::codePage() const {
+    return mImpl->codePage;
+}
+DnDbHandle DnDbDatabase::handseed() const {
+    return DnDbHandle(mImpl->handseed);
+}
+size_t DnDbDatabase::openObjectCount() const {
+    return mImpl->openCount;
+}
+size_t DnDbDatabase::objectCount() const {
+    return mImpl->stubs.size();
+}
 
 Dn::ErrorStatus DnDbDatabase::getObjectId(DnDbObjectId& id, bool createIfNotFound, DnDbHandle h) {
     id = {};
-    if (h.isNull()) return Dn::eNullHandle;
+    if (h.isNull())
+        return Dn::eNullHandle;
     if (Stub* s = mImpl->handles.find(h.value())) {
         id = DnDbObjectId(s);
         return Dn::eOk;
     }
-    if (!createIfNotFound) return Dn::eUnknownHandle;
+    if (!createIfNotFound)
+        return Dn::eUnknownHandle;
     Stub* s = mImpl->adopt(nullptr, h.value(), nullptr);
     id = DnDbObjectId(s);
     return Dn::eOk;
 }
 
-DnDbObjectId DnDbDatabase::blockTableId() const { return mImpl->blockTable; }
-DnDbObjectId DnDbDatabase::layerTableId() const { return mImpl->layerTable; }
-DnDbObjectId DnDbDatabase::textStyleTableId() const { return mImpl->styleTable; }
-DnDbObjectId DnDbDatabase::linetypeTableId() const { return mImpl->ltypeTable; }
-DnDbObjectId DnDbDatabase::dimStyleTableId() const { return mImpl->dimstyleTable; }
-DnDbObjectId DnDbDatabase::viewportTableId() const { return mImpl->vportTable; }
-DnDbObjectId DnDbDatabase::viewTableId() const { return mImpl->viewTable; }
-DnDbObjectId DnDbDatabase::ucsTableId() const { return mImpl->ucsTable; }
-DnDbObjectId DnDbDatabase::regAppTableId() const { return mImpl->appidTable; }
-DnDbObjectId DnDbDatabase::modelSpaceId() const { return mImpl->modelSpace; }
-DnDbObjectId DnDbDatabase::paperSpaceId() const { return mImpl->paperSpace; }
+DnDbObjectId DnDbDatabase::blockTableId() const {
+    return mImpl->blockTable;
+}
+DnDbObjectId DnDbDatabase::layerTableId() const {
+    return mImpl->layerTable;
+}
+DnDbObjectId DnDbDatabase::textStyleTableId() const {
+    return mImpl->styleTable;
+}
+DnDbObjectId DnDbDatabase::linetypeTableId() const {
+    return mImpl->ltypeTable;
+}
+DnDbObjectId DnDbDatabase::dimStyleTableId() const {
+    return mImpl->dimstyleTable;
+}
+DnDbObjectId DnDbDatabase::viewportTableId() const {
+    return mImpl->vportTable;
+}
+DnDbObjectId DnDbDatabase::viewTableId() const {
+    return mImpl->viewTable;
+}
+DnDbObjectId DnDbDatabase::ucsTableId() const {
+    return mImpl->ucsTable;
+}
+DnDbObjectId DnDbDatabase::regAppTableId() const {
+    return mImpl->appidTable;
+}
+DnDbObjectId DnDbDatabase::modelSpaceId() const {
+    return mImpl->modelSpace;
+}
+DnDbObjectId DnDbDatabase::paperSpaceId() const {
+    return mImpl->paperSpace;
+}
 
 Dn::ErrorStatus DnDbDatabase::getBlockTable(DnDbBlockTable*& t, DnDb::OpenMode mode) {
     return dnOpenObject(t, mImpl->blockTable, mode);
@@ -245,7 +310,8 @@ Dn::ErrorStatus DnDbDatabase::getDimStyleTable(DnDbDimStyleTable*& t, DnDb::Open
     return dnOpenObject(t, mImpl->dimstyleTable, mode);
 }
 
-Dn::ErrorStatus DnDbDatabase::getSymbolTable(DnDbSymbolTable*& t, std::string_view name, DnDb::OpenMode mode) {
+Dn::ErrorStatus DnDbDatabase::getSymbolTable(DnDbSymbolTable*& t, std::string_view name,
+                                             DnDb::OpenMode mode) {
     t = nullptr;
     for (DnDbObjectId id : mImpl->tables)
         if (auto* tb = mImpl->table(id); tb && tb->record().getString(2) == name)

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace DnDbDetail { struct DatabaseImpl; }
+namespace DnDbDetail {
+struct DatabaseImpl;
+}
 
 // One drawing. Created empty or with the default drawing content (layer "0", linetypes
 // ByBlock, ByLayer and Continuous, text style and dimension style "Standard", blocks
@@ -67,7 +69,8 @@ public:
     Dn::ErrorStatus getTextStyleTable(DnDbTextStyleTable*& t, DnDb::OpenMode mode);
     Dn::ErrorStatus getLinetypeTable(DnDbLinetypeTable*& t, DnDb::OpenMode mode);
     Dn::ErrorStatus getDimStyleTable(DnDbDimStyleTable*& t, DnDb::OpenMode mode);
-    Dn::ErrorStatus getSymbolTable(DnDbSymbolTable*& t, std::string_view tableName, DnDb::OpenMode mode);
+    Dn::ErrorStatus getSymbolTable(DnDbSymbolTable*& t, std::string_view tableName,
+                                   DnDb::OpenMode mode);
 
     // Header variable by name ("LUNITS" or "$LUNITS", letter case ignored). The buffer gets
     // the type by group code: 10 point kDnRtPoint; 40..48 kDnRtReal; 50..58 kDnRtAngle;

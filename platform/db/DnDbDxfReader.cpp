@@ -2,8 +2,8 @@
 #include "platform/db/DnDbCodePage.h"
 #include "platform/db/DnDbInternal.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@ using namespace DnDbDetail;
 
 namespace {
 
-constexpr size_t kMaxFileSize = size_t(1) << 31;  // 2 GiB
+constexpr size_t kMaxFileSize = size_t(1) << 31; // 2 GiB
 constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
 
 struct ReadError {
@@ -30,8 +30,10 @@ struct Tag {
 };
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -44,24 +46,30 @@ public:
 private:
     // ---- tags ----
     bool rawLine(std::string_view& out) {
-        if (p >= end) return false;
+        if (p >= end)
+            return false;
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* e = nl ? nl : end;
         const char* q = e;
-        while (q > p && q[-1] == '\r') --q; // line ends CR LF, or damaged with more CRs
+        while (q > p && q[-1] == '\r')
+            --q; // line ends CR LF, or damaged with more CRs
         out = std::string_view(p, size_t(q - p));
         p = nl ? nl + 1 : end;
         ++line;
         return true;
     }
 
-    [[noreturn]] void fail(const std::string& msg, int at) { throw ReadError{Dn::eBadDxfFile, msg, at}; }
+    [[noreturn]] void fail(const std::string& msg, int at) {
+        throw ReadError{Dn::eBadDxfFile, msg, at};
+    }
 
     // Reads the next tag into cur; false at the end of the input.
     [[noreturn]] __attribute__((noinline)) void badCode(const char* at, int codeLine) {
         const char* e = at;
-        while (e < end && *e != '\n' && e - at < 40) ++e;
-        fail("a group code was expected, found \"" + std::string(trim(std::string_view(at, size_t(e - at)))) + "\"",
+        while (e < end && *e != '\n' && e - at < 40)
+            ++e;
+        fail("a group code was expected, found \"" +
+                 std::string(trim(std::string_view(at, size_t(e - at)))) + "\"",
              codeLine);
     }
 
@@ -71,26 +79,35 @@ private:
             cur = peeked;
             return true;
         }
-        if (p >= end) return false;
+        if (p >= end)
+            return false;
         const char* lineStart = p;
         int codeAt = ++line;
         const char* q = p;
-        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+        while (q < end && (*q == ' ' || *q == '\t'))
+            ++q;
         bool neg = q < end && *q == '-';
-        if (neg) ++q;
+        if (neg)
+            ++q;
         int code = 0, digits = 0;
         while (q < end && unsigned(*q - '0') < 10u) {
             code = code * 10 + (*q - '0');
             ++q;
-            if (++digits > 5) badCode(lineStart, codeAt);
+            if (++digits > 5)
+                badCode(lineStart, codeAt);
         }
-        while (q < end && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
-        if (digits == 0 || (q < end && *q != '\n')) badCode(lineStart, codeAt);
-        if (neg) code = -code;
-        if (code < -32768 || code > 32767) fail("group code out of range", codeAt);
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '\r'))
+            ++q;
+        if (digits == 0 || (q < end && *q != '\n'))
+            badCode(lineStart, codeAt);
+        if (neg)
+            code = -code;
+        if (code < -32768 || code > 32767)
+            fail("group code out of range", codeAt);
         p = q < end ? q + 1 : end;
         std::string_view value;
-        if (!rawLine(value)) fail("the file ends after a group code", codeAt);
+        if (!rawLine(value))
+            fail("the file ends after a group code", codeAt);
         cur.code = code;
         cur.line = codeAt;
         cur.value = decodeValue(code, value);
@@ -105,20 +122,23 @@ private:
     // Group codes whose values are texts (numbers and handles never need decoding).
     static bool isTextCode(int c) {
         return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
-               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) || c == 999 ||
-               (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+               c == 999 || (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
     }
 
     std::string_view decodeValue(int code, std::string_view v) {
-        if (!isTextCode(code) || !TextCodec::needsDecode(v)) return v;
+        if (!isTextCode(code) || !TextCodec::needsDecode(v))
+            return v;
         // Names (layer, linetype, style ...) repeat: each distinct one is decoded once.
         const bool name = code >= 2 && code <= 8;
         if (name)
-            if (auto it = decoded.find(v); it != decoded.end()) return it->second;
+            if (auto it = decoded.find(v); it != decoded.end())
+                return it->second;
         std::string_view out = v;
         if (codec.decode(v, scratch))
             out = std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
-        if (name && decoded.size() < 100000) decoded.emplace(v, out);
+        if (name && decoded.size() < 100000)
+            decoded.emplace(v, out);
         return out;
     }
 
@@ -137,7 +157,8 @@ private:
                 r.borrowTags(tags, n);
                 return r;
             }
-            if (store.pending() >= kMaxTagsPerRecord) fail("too many tags in one object", cur.line);
+            if (store.pending() >= kMaxTagsPerRecord)
+                fail("too many tags in one object", cur.line);
             store.push(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
         }
         fail("the file ends inside an object", line);
@@ -147,9 +168,11 @@ private:
 
     uint64_t handleOf(const DnDbRecord& r) {
         int i = r.find(r.dxfName() == "DIMSTYLE" ? 105 : 5);
-        if (i < 0) return 0;
+        if (i < 0)
+            return 0;
         DnDbHandle h;
-        if (!h.setFromText(r[size_t(i)].value())) return 0;
+        if (!h.setFromText(r[size_t(i)].value()))
+            return 0;
         anyHandle = true;
         return h.value();
     }
@@ -157,7 +180,8 @@ private:
     Stub* add(DnDbObject* obj, Stub* owner) {
         uint64_t h = handleOf(obj->record());
         Stub* s = d.adopt(obj, h, owner);
-        if (!h) unhandled.push_back(s);
+        if (!h)
+            unhandled.push_back(s);
         return s;
     }
 
@@ -165,7 +189,8 @@ private:
     // A section that comes again (a damaged file) is merged into the first of its kind.
     void addSection(SectionKind k, const char* name) {
         for (const Section& s : d.sections)
-            if (s.kind == k) return;
+            if (s.kind == k)
+                return;
         d.sections.push_back(Section{k, name, {}});
     }
     void prescanHeader();
@@ -202,7 +227,8 @@ private:
 
 void Reader::run() {
     // A byte-order mark before the first tag is allowed.
-    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
     d.version = "AC1009"; // unless the header says otherwise
     prescanHeader();
     d.handles.reserve(size_t(end - p) / 200);
@@ -212,26 +238,39 @@ void Reader::run() {
             d.comments.emplace_back(d.sections.size(), cur.value);
             continue;
         }
-        if (cur.code != 0) fail("a section was expected", cur.line);
+        if (cur.code != 0)
+            fail("a section was expected", cur.line);
         std::string_view v = trim(cur.value);
-        if (v == "EOF") break;
-        if (v != "SECTION") fail("a section was expected, found \"" + std::string(v.substr(0, 40)) + "\"", cur.line);
+        if (v == "EOF")
+            break;
+        if (v != "SECTION")
+            fail("a section was expected, found \"" + std::string(v.substr(0, 40)) + "\"",
+                 cur.line);
         int at = cur.line;
-        if (!next() || cur.code != 2) fail("a section name was expected", at);
+        if (!next() || cur.code != 2)
+            fail("a section name was expected", at);
         std::string name(trim(cur.value));
         sawSection = true;
-        if (name == "HEADER") header();
-        else if (name == "TABLES") tables();
-        else if (name == "BLOCKS") blocks();
-        else if (name == "ENTITIES") entities();
-        else if (name == "OBJECTS") objectsSection();
+        if (name == "HEADER")
+            header();
+        else if (name == "TABLES")
+            tables();
+        else if (name == "BLOCKS")
+            blocks();
+        else if (name == "ENTITIES")
+            entities();
+        else if (name == "OBJECTS")
+            objectsSection();
         else {
-            d.sections.push_back(Section{name == "CLASSES" ? SectionKind::Classes : SectionKind::Other, name, {}});
+            d.sections.push_back(
+                Section{name == "CLASSES" ? SectionKind::Classes : SectionKind::Other, name, {}});
             other(d.sections.back());
         }
-        if (!next() || !isZero("ENDSEC")) fail("ENDSEC was expected for section " + name, at);
+        if (!next() || !isZero("ENDSEC"))
+            fail("ENDSEC was expected for section " + name, at);
     }
-    if (!sawSection) fail("no section found", line);
+    if (!sawSection)
+        fail("no section found", line);
     d.fileHasHandles = anyHandle || d.hasSubclassMarkers();
     d.finishStructure();
     // Objects without a handle in the file get one above every handle the file has.
@@ -246,7 +285,8 @@ void Reader::run() {
 void Reader::prescanHeader() {
     const char* q = p;
     auto rawLine = [&](std::string_view& out) {
-        if (q >= end) return false;
+        if (q >= end)
+            return false;
         const char* nl = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
         const char* e = nl ? nl : end;
         out = trim(std::string_view(q, size_t(e - q)));
@@ -257,12 +297,14 @@ void Reader::prescanHeader() {
     std::string_view c, v, var;
     while (rawLine(c) && rawLine(v)) {
         if (c == "0") {
-            if (inHeader && v == "ENDSEC") break;
+            if (inHeader && v == "ENDSEC")
+                break;
             continue;
         }
         if (!inHeader) {
             if (c == "2") {
-                if (v != "HEADER") break; // the header comes first or not at all
+                if (v != "HEADER")
+                    break; // the header comes first or not at all
                 inHeader = true;
             }
             continue;
@@ -271,7 +313,8 @@ void Reader::prescanHeader() {
             var = v;
         } else if (var == "$ACADVER" && c == "1" && !haveVersion) {
             bool valid = v.size() == 6 && v.substr(0, 2) == "AC";
-            for (size_t k = 2; valid && k < 6; ++k) valid = v[k] >= '0' && v[k] <= '9';
+            for (size_t k = 2; valid && k < 6; ++k)
+                valid = v[k] >= '0' && v[k] <= '9';
             if (valid) { // an unknown version is read as the oldest
                 d.version = std::string(v);
                 haveVersion = true;
@@ -299,7 +342,8 @@ void Reader::header() {
         }
         if (var == "$HANDSEED" && cur.code == 5) {
             DnDbHandle h;
-            if (h.setFromText(cur.value) && h.value() > d.handseed) d.handseed = h.value();
+            if (h.setFromText(cur.value) && h.value() > d.handseed)
+                d.handseed = h.value();
         }
     }
     fail("the file ends inside the header", line);
@@ -307,7 +351,8 @@ void Reader::header() {
 
 void Reader::other(Section& s) {
     while (next()) {
-        if (cur.code != 0) fail("an object was expected", cur.line);
+        if (cur.code != 0)
+            fail("an object was expected", cur.line);
         if (isZero("ENDSEC")) {
             unread();
             return;
@@ -321,33 +366,62 @@ DnDbSymbolTable* Reader::makeTable(DnDbRecord&& r) {
     std::string_view n = trim(r.getString(2));
     DnDbSymbolTable* t;
     DnDbObjectId* slot = nullptr;
-    if (n == "LAYER") { t = new DnDbLayerTable(std::move(r)); slot = &d.layerTable; }
-    else if (n == "STYLE") { t = new DnDbTextStyleTable(std::move(r)); slot = &d.styleTable; }
-    else if (n == "LTYPE") { t = new DnDbLinetypeTable(std::move(r)); slot = &d.ltypeTable; }
-    else if (n == "DIMSTYLE") { t = new DnDbDimStyleTable(std::move(r)); slot = &d.dimstyleTable; }
-    else if (n == "BLOCK_RECORD") { t = new DnDbBlockTable(std::move(r)); slot = &d.blockTable; }
-    else if (n == "VPORT") { t = new DnDbViewportTable(std::move(r)); slot = &d.vportTable; }
-    else if (n == "VIEW") { t = new DnDbViewTable(std::move(r)); slot = &d.viewTable; }
-    else if (n == "UCS") { t = new DnDbUCSTable(std::move(r)); slot = &d.ucsTable; }
-    else if (n == "APPID") { t = new DnDbRegAppTable(std::move(r)); slot = &d.appidTable; }
-    else t = new DnDbSymbolTable(std::move(r));
+    if (n == "LAYER") {
+        t = new DnDbLayerTable(std::move(r));
+        slot = &d.layerTable;
+    } else if (n == "STYLE") {
+        t = new DnDbTextStyleTable(std::move(r));
+        slot = &d.styleTable;
+    } else if (n == "LTYPE") {
+        t = new DnDbLinetypeTable(std::move(r));
+        slot = &d.ltypeTable;
+    } else if (n == "DIMSTYLE") {
+        t = new DnDbDimStyleTable(std::move(r));
+        slot = &d.dimstyleTable;
+    } else if (n == "BLOCK_RECORD") {
+        t = new DnDbBlockTable(std::move(r));
+        slot = &d.blockTable;
+    } else if (n == "VPORT") {
+        t = new DnDbViewportTable(std::move(r));
+        slot = &d.vportTable;
+    } else if (n == "VIEW") {
+        t = new DnDbViewTable(std::move(r));
+        slot = &d.viewTable;
+    } else if (n == "UCS") {
+        t = new DnDbUCSTable(std::move(r));
+        slot = &d.ucsTable;
+    } else if (n == "APPID") {
+        t = new DnDbRegAppTable(std::move(r));
+        slot = &d.appidTable;
+    } else
+        t = new DnDbSymbolTable(std::move(r));
     Stub* s = add(t, nullptr);
     d.tables.push_back(DnDbObjectId(s));
-    if (slot && slot->isNull()) *slot = DnDbObjectId(s);
+    if (slot && slot->isNull())
+        *slot = DnDbObjectId(s);
     return t;
 }
 
 DnDbObject* Reader::makeTableRecord(std::string_view table, DnDbRecord&& r) {
     std::string_view n = r.dxfName();
-    if (n == "LAYER" && table == "LAYER") return new DnDbLayerTableRecord(std::move(r));
-    if (n == "STYLE" && table == "STYLE") return new DnDbTextStyleTableRecord(std::move(r));
-    if (n == "LTYPE" && table == "LTYPE") return new DnDbLinetypeTableRecord(std::move(r));
-    if (n == "DIMSTYLE" && table == "DIMSTYLE") return new DnDbDimStyleTableRecord(std::move(r));
-    if (n == "BLOCK_RECORD" && table == "BLOCK_RECORD") return new DnDbBlockTableRecord(std::move(r));
-    if (n == "VPORT" && table == "VPORT") return new DnDbViewportTableRecord(std::move(r));
-    if (n == "VIEW" && table == "VIEW") return new DnDbViewTableRecord(std::move(r));
-    if (n == "UCS" && table == "UCS") return new DnDbUCSTableRecord(std::move(r));
-    if (n == "APPID" && table == "APPID") return new DnDbRegAppTableRecord(std::move(r));
+    if (n == "LAYER" && table == "LAYER")
+        return new DnDbLayerTableRecord(std::move(r));
+    if (n == "STYLE" && table == "STYLE")
+        return new DnDbTextStyleTableRecord(std::move(r));
+    if (n == "LTYPE" && table == "LTYPE")
+        return new DnDbLinetypeTableRecord(std::move(r));
+    if (n == "DIMSTYLE" && table == "DIMSTYLE")
+        return new DnDbDimStyleTableRecord(std::move(r));
+    if (n == "BLOCK_RECORD" && table == "BLOCK_RECORD")
+        return new DnDbBlockTableRecord(std::move(r));
+    if (n == "VPORT" && table == "VPORT")
+        return new DnDbViewportTableRecord(std::move(r));
+    if (n == "VIEW" && table == "VIEW")
+        return new DnDbViewTableRecord(std::move(r));
+    if (n == "UCS" && table == "UCS")
+        return new DnDbUCSTableRecord(std::move(r));
+    if (n == "APPID" && table == "APPID")
+        return new DnDbRegAppTableRecord(std::move(r));
     std::string_view name = n;
     return new DnDbUnknownObject(std::move(r), d.unknownClass(name, false));
 }
@@ -355,24 +429,31 @@ DnDbObject* Reader::makeTableRecord(std::string_view table, DnDbRecord&& r) {
 void Reader::tables() {
     addSection(SectionKind::Tables, "TABLES");
     while (next()) {
-        if (cur.code != 0) fail("a table was expected", cur.line);
+        if (cur.code != 0)
+            fail("a table was expected", cur.line);
         if (isZero("ENDSEC")) {
             unread();
             return;
         }
-        if (!isZero("TABLE")) fail("a table was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) + "\"", cur.line);
+        if (!isZero("TABLE"))
+            fail("a table was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) +
+                     "\"",
+                 cur.line);
         int at = cur.line;
         DnDbSymbolTable* t = makeTable(readRecord());
         std::string tname(trim(t->record().getString(2)));
         for (;;) {
-            if (!next()) fail("the file ends inside table " + tname, at);
+            if (!next())
+                fail("the file ends inside table " + tname, at);
             if (isZero("ENDTAB")) {
                 DnDbRecord r = readRecord();
                 std::string_view n = r.dxfName();
-                t->tableEndId = DnDbObjectId(add(new DnDbUnknownObject(std::move(r), d.unknownClass(n, false)), t->stub()));
+                t->tableEndId = DnDbObjectId(
+                    add(new DnDbUnknownObject(std::move(r), d.unknownClass(n, false)), t->stub()));
                 break;
             }
-            if (isZero("ENDSEC") || isZero("TABLE")) fail("ENDTAB was expected for table " + tname, cur.line);
+            if (isZero("ENDSEC") || isZero("TABLE"))
+                fail("ENDTAB was expected for table " + tname, cur.line);
             DnDbObject* rec = makeTableRecord(tname, readRecord());
             Stub* s = add(rec, t->stub());
             t->records().push_back(DnDbObjectId(s));
@@ -394,10 +475,12 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
     }
     DnDbObjectId id;
     if (bt->getAt(name, id) == Dn::eOk)
-        if (auto* found = DnDbBlockTableRecord::cast(d.objectOf(id))) return found;
+        if (auto* found = DnDbBlockTableRecord::cast(d.objectOf(id)))
+            return found;
     for (DnDbObjectId r : bt->records()) {
         auto* btr = DnDbBlockTableRecord::cast(d.objectOf(r));
-        if (btr && ieq(btr->record().getString(2), name) && btr->blockBeginId().isNull()) return btr;
+        if (btr && ieq(btr->record().getString(2), name) && btr->blockBeginId().isNull())
+            return btr;
     }
     DnDbRecord r;
     r.setDxfNameRaw("BLOCK_RECORD");
@@ -413,9 +496,11 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
 
 DnDbObjectCreateFn Reader::factoryOf(std::string_view n) {
     for (const auto& f : factories)
-        if (f.first == n) return f.second;
+        if (f.first == n)
+            return f.second;
     DnDbObjectCreateFn fn = DnDbClassRegistry::find(n);
-    if (factories.size() < 64) factories.emplace_back(n, fn);
+    if (factories.size() < 64)
+        factories.emplace_back(n, fn);
     return fn;
 }
 
@@ -423,7 +508,8 @@ DnDbEntity* Reader::makeEntity(DnDbRecord&& r) {
     std::string_view n = r.dxfName();
     if (DnDbObjectCreateFn fn = factoryOf(n)) {
         DnDbObject* o = fn(std::move(r));
-        if (auto* e = DnDbEntity::cast(o)) return e;
+        if (auto* e = DnDbEntity::cast(o))
+            return e;
         if (o) {
             // A registered non-entity in an entity list: keep its tags as an unknown entity.
             DnDbRecord back = std::move(o->record());
@@ -438,7 +524,8 @@ DnDbEntity* Reader::makeEntity(DnDbRecord&& r) {
 void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool entitiesSection) {
     DnDbEntity* parent = nullptr;
     while (next()) {
-        if (cur.code != 0) fail("an entity was expected", cur.line);
+        if (cur.code != 0)
+            fail("an entity was expected", cur.line);
         if (isZero(stop) || isZero("ENDSEC") || (!entitiesSection && isZero("BLOCK"))) {
             unread();
             return;
@@ -461,7 +548,8 @@ void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool
                 o = DnDbBlockTableRecord::cast(d.objectOf(paper ? d.paperSpace : d.modelSpace));
             }
             Stub* s = add(e, o ? o->stub() : nullptr);
-            if (o) o->entities().push_back(DnDbObjectId(s));
+            if (o)
+                o->entities().push_back(DnDbObjectId(s));
             if (entitiesSection) {
                 s->inEntitiesSection = true;
                 d.entityOrder.push_back(DnDbObjectId(s));
@@ -475,16 +563,21 @@ void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool
 void Reader::blocks() {
     addSection(SectionKind::Blocks, "BLOCKS");
     while (next()) {
-        if (cur.code != 0) fail("a block was expected", cur.line);
+        if (cur.code != 0)
+            fail("a block was expected", cur.line);
         if (isZero("ENDSEC")) {
             unread();
             return;
         }
-        if (!isZero("BLOCK")) fail("a block was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) + "\"", cur.line);
+        if (!isZero("BLOCK"))
+            fail("a block was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) +
+                     "\"",
+                 cur.line);
         int at = cur.line;
         DnDbRecord br = readRecord();
         std::string_view name = br.getString(2);
-        if (name.empty()) fail("a block without a name", at);
+        if (name.empty())
+            fail("a block without a name", at);
         DnDbBlockTableRecord* btr = blockRecordFor(name);
         if (!btr->blockBeginId().isNull()) {
             // A second block of the same name: keep it under a record of its own.
@@ -500,7 +593,8 @@ void Reader::blocks() {
         btr->setBlockBeginId(DnDbObjectId(add(begin, btr->stub())));
         d.blockOrder.push_back(btr->objectId());
         entityList("ENDBLK", btr, false);
-        if (!next() || !isZero("ENDBLK")) fail("ENDBLK was expected for block " + btr->name(), at);
+        if (!next() || !isZero("ENDBLK"))
+            fail("ENDBLK was expected for block " + btr->name(), at);
         auto* endb = new DnDbUnknownEntity(readRecord(), d.unknownClass("ENDBLK", true));
         btr->setBlockEndId(DnDbObjectId(add(endb, btr->stub())));
     }
@@ -516,7 +610,8 @@ void Reader::entities() {
 void Reader::objectsSection() {
     addSection(SectionKind::Objects, "OBJECTS");
     while (next()) {
-        if (cur.code != 0) fail("an object was expected", cur.line);
+        if (cur.code != 0)
+            fail("an object was expected", cur.line);
         if (isZero("ENDSEC")) {
             unread();
             return;
@@ -524,7 +619,8 @@ void Reader::objectsSection() {
         DnDbRecord r = readRecord();
         std::string_view n = r.dxfName();
         DnDbObject* o = nullptr;
-        if (DnDbObjectCreateFn fn = DnDbClassRegistry::find(n); fn && n != "VIEWPORT") o = fn(std::move(r));
+        if (DnDbObjectCreateFn fn = DnDbClassRegistry::find(n); fn && n != "VIEWPORT")
+            o = fn(std::move(r));
         if (!o || DnDbEntity::cast(o)) {
             if (o) {
                 DnDbRecord back = std::move(o->record());
@@ -547,25 +643,36 @@ void DatabaseImpl::finishStructure() {
         DnDbObjectId* slot;
         const char* name;
     };
-    Need needs[] = {{&vportTable, "VPORT"}, {&ltypeTable, "LTYPE"}, {&layerTable, "LAYER"},
-                    {&styleTable, "STYLE"}, {&viewTable, "VIEW"},   {&ucsTable, "UCS"},
-                    {&appidTable, "APPID"}, {&dimstyleTable, "DIMSTYLE"}, {&blockTable, "BLOCK_RECORD"}};
+    Need needs[] = {
+        {&vportTable, "VPORT"}, {&ltypeTable, "LTYPE"},       {&layerTable, "LAYER"},
+        {&styleTable, "STYLE"}, {&viewTable, "VIEW"},         {&ucsTable, "UCS"},
+        {&appidTable, "APPID"}, {&dimstyleTable, "DIMSTYLE"}, {&blockTable, "BLOCK_RECORD"}};
     for (Need& n : needs) {
-        if (!n.slot->isNull()) continue;
+        if (!n.slot->isNull())
+            continue;
         DnDbRecord r;
         r.setDxfNameRaw("TABLE");
         r.append(2, n.name);
         DnDbSymbolTable* t;
         std::string_view nm = n.name;
-        if (nm == "LAYER") t = new DnDbLayerTable(std::move(r));
-        else if (nm == "STYLE") t = new DnDbTextStyleTable(std::move(r));
-        else if (nm == "LTYPE") t = new DnDbLinetypeTable(std::move(r));
-        else if (nm == "DIMSTYLE") t = new DnDbDimStyleTable(std::move(r));
-        else if (nm == "BLOCK_RECORD") t = new DnDbBlockTable(std::move(r));
-        else if (nm == "VPORT") t = new DnDbViewportTable(std::move(r));
-        else if (nm == "VIEW") t = new DnDbViewTable(std::move(r));
-        else if (nm == "UCS") t = new DnDbUCSTable(std::move(r));
-        else t = new DnDbRegAppTable(std::move(r));
+        if (nm == "LAYER")
+            t = new DnDbLayerTable(std::move(r));
+        else if (nm == "STYLE")
+            t = new DnDbTextStyleTable(std::move(r));
+        else if (nm == "LTYPE")
+            t = new DnDbLinetypeTable(std::move(r));
+        else if (nm == "DIMSTYLE")
+            t = new DnDbDimStyleTable(std::move(r));
+        else if (nm == "BLOCK_RECORD")
+            t = new DnDbBlockTable(std::move(r));
+        else if (nm == "VPORT")
+            t = new DnDbViewportTable(std::move(r));
+        else if (nm == "VIEW")
+            t = new DnDbViewTable(std::move(r));
+        else if (nm == "UCS")
+            t = new DnDbUCSTable(std::move(r));
+        else
+            t = new DnDbRegAppTable(std::move(r));
         t->synthesized = true;
         *n.slot = DnDbObjectId(adopt(t, 0, nullptr));
     }
@@ -573,16 +680,21 @@ void DatabaseImpl::finishStructure() {
     auto findSpace = [&](std::string_view a, std::string_view b) -> DnDbObjectId {
         for (DnDbObjectId id : bt->records()) {
             auto* r = DnDbBlockTableRecord::cast(objectOf(id));
-            if (!r) continue;
+            if (!r)
+                continue;
             std::string_view n = r->record().getString(2);
-            if (ieq(n, a) || ieq(n, b)) return id;
+            if (ieq(n, a) || ieq(n, b))
+                return id;
         }
         return {};
     };
-    if (modelSpace.isNull()) modelSpace = findSpace("*Model_Space", "$MODEL_SPACE");
-    if (paperSpace.isNull()) paperSpace = findSpace("*Paper_Space", "$PAPER_SPACE");
+    if (modelSpace.isNull())
+        modelSpace = findSpace("*Model_Space", "$MODEL_SPACE");
+    if (paperSpace.isNull())
+        paperSpace = findSpace("*Paper_Space", "$PAPER_SPACE");
     for (DnDbObjectId* slot : {&modelSpace, &paperSpace}) {
-        if (!slot->isNull()) continue;
+        if (!slot->isNull())
+            continue;
         DnDbRecord r;
         r.setDxfNameRaw("BLOCK_RECORD");
         r.append(2, slot == &modelSpace ? "*Model_Space" : "*Paper_Space");
@@ -628,7 +740,8 @@ static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl
 }
 
 // Refuses what is plainly not an ASCII DXF file, with the reason.
-static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size, const std::string& name) {
+static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size,
+                             const std::string& name) {
     if (size >= 6 && data[0] == 'A' && data[1] == 'C' && data[2] >= '0' && data[2] <= '9' &&
         data[3] >= '0' && data[3] <= '9') {
         d.setError(name + ": this is a DWG drawing; only DXF drawings can be read");
@@ -640,11 +753,15 @@ static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size, con
     }
     // The first non-blank line must be a group code.
     size_t i = 0;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
-    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        i = 3;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
     size_t digits = 0;
-    while (i < size && data[i] >= '0' && data[i] <= '9') ++i, ++digits;
-    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r')) ++i;
+    while (i < size && data[i] >= '0' && data[i] <= '9')
+        ++i, ++digits;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r'))
+        ++i;
     if (digits == 0 || digits > 5 || (i < size && data[i] != '\n')) {
         d.setError(name + ": not a DXF drawing");
         return Dn::eNotDxfFile;
@@ -658,14 +775,16 @@ Dn::ErrorStatus DnDbDatabase::readDxfBuffer(const char* data, size_t size, const
         mImpl->setError(nm + ": the file is too large");
         return Dn::eInputTooLarge;
     }
-    if (Dn::ErrorStatus es = sniff(*mImpl, data, size, nm); es != Dn::eOk) return es;
+    if (Dn::ErrorStatus es = sniff(*mImpl, data, size, nm); es != Dn::eOk)
+        return es;
     // The records point into this copy, which lives as long as the drawing.
     std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
     if (!buf) {
         mImpl->setError(nm + ": not enough memory to read the drawing");
         return Dn::eInputTooLarge;
     }
-    if (size) std::memcpy(buf.get(), data, size);
+    if (size)
+        std::memcpy(buf.get(), data, size);
     buf[size] = 0;
     return readInto(this, mImpl, std::move(buf), size, nm, false);
 }
@@ -707,8 +826,10 @@ Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
     size_t got = 0;
     while (got < size) {
         ssize_t n = ::read(fd, buf.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         got += size_t(n);
     }
     ::close(fd);
@@ -717,6 +838,7 @@ Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
         return Dn::eFileAccessErr;
     }
     buf[size] = 0;
-    if (Dn::ErrorStatus es = sniff(*mImpl, buf.get(), size, nm); es != Dn::eOk) return es;
+    if (Dn::ErrorStatus es = sniff(*mImpl, buf.get(), size, nm); es != Dn::eOk)
+        return es;
     return readInto(this, mImpl, std::move(buf), size, nm, true);
 }

@@ -32,8 +32,10 @@ private:
             *--q = char('0' + u % 10);
             u /= 10;
         } while (u);
-        if (code < 0) *--q = '-';
-        while (e - q < 3) *--q = ' ';
+        if (code < 0)
+            *--q = '-';
+        while (e - q < 3)
+            *--q = ' ';
         out.append(q, size_t(e - q));
         out += d.eol;
         if (!codec.utf8() && TextCodec::hasHighBytes(v)) {
@@ -44,7 +46,8 @@ private:
             } else {
                 codec.encode(v, tmp);
                 out += tmp;
-                if (encoded.size() < 500000) encoded.emplace(v, tmp);
+                if (encoded.size() < 500000)
+                    encoded.emplace(v, tmp);
             }
         } else {
             out += v;
@@ -53,19 +56,24 @@ private:
     }
     void record(const DnDbRecord& r) {
         tag(0, r.dxfName());
-        for (const DnDbTag& t : r) tag(t.code, t.value());
+        for (const DnDbTag& t : r)
+            tag(t.code, t.value());
     }
     bool object(DnDbObjectId id) {
         Stub* s = id.stub();
-        if (!s || !s->obj || s->erased) return false;
+        if (!s || !s->obj || s->erased)
+            return false;
         record(s->obj->record());
         return true;
     }
     void entity(DnDbObjectId id) {
-        if (!object(id)) return;
+        if (!object(id))
+            return;
         auto* e = DnDbEntity::cast(id.stub()->obj);
-        if (!e) return;
-        for (size_t i = 0; i < e->subentCount(); ++i) object(e->subentId(i));
+        if (!e)
+            return;
+        for (size_t i = 0; i < e->subentCount(); ++i)
+            object(e->subentId(i));
         object(e->seqendId());
     }
     void section(std::string_view name) {
@@ -76,13 +84,15 @@ private:
     void tables();
     bool writtenRecord(DnDbObjectId rid) const {
         Stub* s = rid.stub();
-        if (!s || !s->obj || s->erased) return false;
+        if (!s || !s->obj || s->erased)
+            return false;
         auto* btr = DnDbBlockTableRecord::cast(s->obj);
         return !btr || btr->hasTableEntry;
     }
     void tableBody(const DnDbSymbolTable& t) {
         for (DnDbObjectId rid : t.records())
-            if (writtenRecord(rid)) object(rid);
+            if (writtenRecord(rid))
+                object(rid);
     }
     void madeUpTable(const DnDbSymbolTable& t);
     void blocks();
@@ -98,10 +108,11 @@ private:
 };
 
 void Writer::run() {
-    for (DnDbObjectId tid : {d.vportTable, d.ltypeTable, d.layerTable, d.styleTable, d.viewTable, d.ucsTable,
-                             d.appidTable, d.dimstyleTable, d.blockTable}) {
+    for (DnDbObjectId tid : {d.vportTable, d.ltypeTable, d.layerTable, d.styleTable, d.viewTable,
+                             d.ucsTable, d.appidTable, d.dimstyleTable, d.blockTable}) {
         auto* t = d.table(tid);
-        if (!t || !t->synthesized || tid.isErased()) continue;
+        if (!t || !t->synthesized || tid.isErased())
+            continue;
         for (DnDbObjectId rid : t->records())
             if (writtenRecord(rid)) {
                 madeUp.push_back(t);
@@ -110,7 +121,8 @@ void Writer::run() {
     }
     bool needTables = !madeUp.empty();
     for (const Section& s : d.sections)
-        if (s.kind == SectionKind::Tables) needTables = false;
+        if (s.kind == SectionKind::Tables)
+            needTables = false;
     bool wroteEntities = false;
     size_t index = 0, comment = 0;
     auto comments = [&] {
@@ -125,24 +137,37 @@ void Writer::run() {
             needTables = false;
         }
         switch (s.kind) {
-        case SectionKind::Header: header(); break;
-        case SectionKind::Tables: tables(); break;
-        case SectionKind::Blocks: blocks(); break;
-        case SectionKind::Entities: entities(); wroteEntities = true; break;
+        case SectionKind::Header:
+            header();
+            break;
+        case SectionKind::Tables:
+            tables();
+            break;
+        case SectionKind::Blocks:
+            blocks();
+            break;
+        case SectionKind::Entities:
+            entities();
+            wroteEntities = true;
+            break;
         case SectionKind::Objects:
             section("OBJECTS");
-            for (DnDbObjectId id : d.objects) object(id);
+            for (DnDbObjectId id : d.objects)
+                object(id);
             tag(0, "ENDSEC");
             break;
         default:
             section(s.name);
-            for (const DnDbRecord& r : s.raw) record(r);
+            for (const DnDbRecord& r : s.raw)
+                record(r);
             tag(0, "ENDSEC");
             break;
         }
     }
-    if (needTables) tables();
-    if (!wroteEntities && !d.entityOrder.empty()) entities();
+    if (needTables)
+        tables();
+    if (!wroteEntities && !d.entityOrder.empty())
+        entities();
     index = d.sections.size();
     comments();
     tag(0, "EOF");
@@ -154,9 +179,12 @@ void Writer::header() {
     char seed[17];
     DnDbHandle(d.handseed).getIntoAsciiBuffer(seed, sizeof seed);
     for (const DnDbTag& t : d.header) {
-        if (t.code == 9) var = t.value();
-        if (d.dirtyHandles && t.code == 5 && var == "$HANDSEED") tag(5, seed);
-        else tag(t.code, t.value());
+        if (t.code == 9)
+            var = t.value();
+        if (d.dirtyHandles && t.code == 5 && var == "$HANDSEED")
+            tag(5, seed);
+        else
+            tag(t.code, t.value());
     }
     tag(0, "ENDSEC");
 }
@@ -165,12 +193,15 @@ void Writer::tables() {
     section("TABLES");
     for (DnDbObjectId tid : d.tables) {
         auto* t = d.table(tid);
-        if (!t || tid.isErased()) continue;
+        if (!t || tid.isErased())
+            continue;
         record(t->record());
         tableBody(*t);
-        if (!object(t->tableEndId)) tag(0, "ENDTAB");
+        if (!object(t->tableEndId))
+            tag(0, "ENDTAB");
     }
-    for (const DnDbSymbolTable* t : madeUp) madeUpTable(*t);
+    for (const DnDbSymbolTable* t : madeUp)
+        madeUpTable(*t);
     tag(0, "ENDSEC");
 }
 
@@ -188,9 +219,11 @@ void Writer::madeUpTable(const DnDbSymbolTable& t) {
         tag(100, "AcDbSymbolTable");
     }
     int count = 0;
-    for (DnDbObjectId rid : t.records()) count += writtenRecord(rid);
+    for (DnDbObjectId rid : t.records())
+        count += writtenRecord(rid);
     tag(70, std::to_string(count));
-    if (d.hasSubclassMarkers() && name == "DIMSTYLE") tag(100, "AcDbDimStyleTable");
+    if (d.hasSubclassMarkers() && name == "DIMSTYLE")
+        tag(100, "AcDbDimStyleTable");
     tableBody(t);
     tag(0, "ENDTAB");
 }
@@ -199,27 +232,34 @@ void Writer::blocks() {
     section("BLOCKS");
     for (DnDbObjectId bid : d.blockOrder) {
         auto* btr = DnDbBlockTableRecord::cast(d.objectOf(bid));
-        if (!btr || bid.isErased()) continue;
+        if (!btr || bid.isErased())
+            continue;
         object(btr->blockBeginId());
         for (DnDbObjectId eid : btr->entities())
-            if (eid.stub() && !eid.stub()->inEntitiesSection) entity(eid);
-        if (!object(btr->blockEndId())) tag(0, "ENDBLK");
+            if (eid.stub() && !eid.stub()->inEntitiesSection)
+                entity(eid);
+        if (!object(btr->blockEndId()))
+            tag(0, "ENDBLK");
     }
     tag(0, "ENDSEC");
 }
 
 void Writer::entities() {
     section("ENTITIES");
-    for (DnDbObjectId id : d.entityOrder) entity(id);
+    for (DnDbObjectId id : d.entityOrder)
+        entity(id);
     tag(0, "ENDSEC");
 }
 
 bool iendsWith(std::string_view s, std::string_view suf) {
-    if (s.size() < suf.size()) return false;
+    if (s.size() < suf.size())
+        return false;
     for (size_t i = 0; i < suf.size(); ++i) {
         char a = s[s.size() - suf.size() + i], b = suf[i];
-        if (a >= 'A' && a <= 'Z') a = char(a + 32);
-        if (a != b) return false;
+        if (a >= 'A' && a <= 'Z')
+            a = char(a + 32);
+        if (a != b)
+            return false;
     }
     return true;
 }
@@ -263,7 +303,8 @@ Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
     }
     struct stat st {};
     mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
     else {
         mode_t mask = umask(0);
         umask(mask);
@@ -274,7 +315,8 @@ Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
     bool ok = true;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = false;
             break;
@@ -282,9 +324,12 @@ Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
         done += size_t(n);
     }
     int err = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, err = errno;
-    if (::close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && std::rename(tmpl.c_str(), target.c_str()) != 0) ok = false, err = errno;
+    if (ok && ::fsync(fd) != 0)
+        ok = false, err = errno;
+    if (::close(fd) != 0 && ok)
+        ok = false, err = errno;
+    if (ok && std::rename(tmpl.c_str(), target.c_str()) != 0)
+        ok = false, err = errno;
     if (!ok) {
         ::unlink(tmpl.c_str());
         mImpl->setError(target + ": " + std::strerror(err));

@@ -24,7 +24,8 @@ public:
     DnDbObjectId layerId() const;
     // Sets the layer by name or record id; doSubents also sets every sub-entity.
     // A layer that is off, frozen or locked is refused with eInvalidInput unless allowHidden.
-    Dn::ErrorStatus setLayer(std::string_view name, bool doSubents = true, bool allowHidden = false);
+    Dn::ErrorStatus setLayer(std::string_view name, bool doSubents = true,
+                             bool allowHidden = false);
     Dn::ErrorStatus setLayer(DnDbObjectId layerId, bool doSubents = true, bool allowHidden = false);
 
     DnCmColor color() const;
@@ -47,7 +48,9 @@ public:
 
     // Sub-entities in order (without the closing SEQEND).
     size_t subentCount() const { return mSubents.size(); }
-    DnDbObjectId subentId(size_t i) const { return i < mSubents.size() ? mSubents[i] : DnDbObjectId(); }
+    DnDbObjectId subentId(size_t i) const {
+        return i < mSubents.size() ? mSubents[i] : DnDbObjectId();
+    }
     // Adds a sub-entity (an attribute, a vertex) at the end; the parent must be in a
     // database. The new sub-entity stays open for write: close it.
     Dn::ErrorStatus appendSubent(DnDbEntity* sub, DnDbObjectId& id);

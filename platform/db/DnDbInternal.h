@@ -15,12 +15,16 @@ namespace DnDbDetail {
 
 // ASCII letters compared without regard to case: DXF names and keywords.
 inline bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
+        if (x >= 'a' && x <= 'z')
+            x = char(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = char(y - 32);
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -28,7 +32,7 @@ inline bool ieq(std::string_view a, std::string_view b) {
 struct Stub {
     DnDbDatabase* db = nullptr;
     DnDbObject* obj = nullptr; // owned by the database; null for an id made for an unknown handle
-    Stub* owner = nullptr;     // block record of an entity, parent of a sub-entity, table of a record
+    Stub* owner = nullptr; // block record of an entity, parent of a sub-entity, table of a record
     uint64_t handle = 0;
     bool erased = false;
     bool inEntitiesSection = false; // written in ENTITIES, not inside its block
@@ -68,7 +72,8 @@ class TagStore {
 public:
     // The tags of one record are pushed one by one, then taken as a whole.
     void push(const DnDbTag& t) {
-        if (mUsed == mCap) newBlock();
+        if (mUsed == mCap)
+            newBlock();
         mBlock[mUsed++] = t;
     }
     size_t pending() const { return mUsed - mStart; }
@@ -118,9 +123,9 @@ struct DatabaseImpl {
     // Comments (group 999) between sections: the section they come before, and the text.
     std::vector<std::pair<size_t, std::string_view>> comments;
     std::vector<DnDbObjectId> tables;
-    std::vector<DnDbObjectId> blockOrder;   // BLOCKS section order
-    std::vector<DnDbObjectId> entityOrder;  // ENTITIES section order
-    std::vector<DnDbObjectId> objects;      // OBJECTS section order
+    std::vector<DnDbObjectId> blockOrder;  // BLOCKS section order
+    std::vector<DnDbObjectId> entityOrder; // ENTITIES section order
+    std::vector<DnDbObjectId> objects;     // OBJECTS section order
 
     DnDbObjectId blockTable, layerTable, styleTable, ltypeTable, dimstyleTable, vportTable,
         viewTable, ucsTable, appidTable, modelSpace, paperSpace;
@@ -134,7 +139,8 @@ struct DatabaseImpl {
     bool hasSubclassMarkers() const { return version >= "AC1012"; }
 
     void reset();
-    // Makes the tables, model space and paper space a drawing lacks (written back once given records).
+    // Makes the tables, model space and paper space a drawing lacks (written back once given
+    // records).
     void finishStructure();
     bool fileHasHandles = true;
     // Adds an object with the handle it has (0: a new handle from the seed).
@@ -145,10 +151,15 @@ struct DatabaseImpl {
     const DnRxClass* unknownClass(std::string_view dxfName, bool entity);
     DnDbObject* objectOf(DnDbObjectId id) const { return id.stub() ? id.stub()->obj : nullptr; }
     DnDbSymbolTable* table(DnDbObjectId id) const;
-    void setError(std::string msg, int line = 0) { lastError = std::move(msg); lastErrorLine = line; }
+    void setError(std::string msg, int line = 0) {
+        lastError = std::move(msg);
+        lastErrorLine = line;
+    }
 };
 
-inline DatabaseImpl& implOf(DnDbDatabase* db) { return db->impl(); }
+inline DatabaseImpl& implOf(DnDbDatabase* db) {
+    return db->impl();
+}
 
 // Default values of header variables missing from a drawing.
 struct HeaderDefault {

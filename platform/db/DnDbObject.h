@@ -59,11 +59,13 @@ Dn::ErrorStatus dnOpenObject(DnDbObject*& obj, DnDbObjectId id, DnDb::OpenMode m
 
 // Typed open: eNotThatKindOfClass (and nothing stays open) when the object is not a T.
 template <class T>
-Dn::ErrorStatus dnOpenObject(T*& obj, DnDbObjectId id, DnDb::OpenMode mode, bool openErased = false) {
+Dn::ErrorStatus dnOpenObject(T*& obj, DnDbObjectId id, DnDb::OpenMode mode,
+                             bool openErased = false) {
     obj = nullptr;
     DnDbObject* o = nullptr;
     Dn::ErrorStatus es = dnOpenObject(o, id, mode, openErased);
-    if (es != Dn::eOk) return es;
+    if (es != Dn::eOk)
+        return es;
     T* t = T::cast(o);
     if (!t) {
         o->close();

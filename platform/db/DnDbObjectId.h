@@ -4,7 +4,9 @@
 
 class DnDbDatabase;
 class DnDbObject;
-namespace DnDbDetail { struct Stub; }
+namespace DnDbDetail {
+struct Stub;
+}
 
 // Identifies one object of one open database; valid only while that database lives.
 // Never store ids: store handles and look them up again (DnDbDatabase::getObjectId).

@@ -3,8 +3,8 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -28,28 +28,37 @@ void freeChunks(DnDbRecord::Chunk*& c) {
 }
 
 void DnDbRecord::releaseTags() {
-    if (mCap) std::free(mData);
+    if (mCap)
+        std::free(mData);
     mData = nullptr;
     mSize = mCap = 0;
 }
 
 void DnDbRecord::makeRoom(size_t extra) {
     size_t need = size_t(mSize) + extra;
-    if (mCap && need <= mCap) return;
+    if (mCap && need <= mCap)
+        return;
     size_t cap = mCap ? size_t(mCap) * 2 : need;
-    if (cap < need) cap = need;
-    if (cap < 4) cap = 4;
-    if (cap > UINT32_MAX) throw std::bad_alloc();
+    if (cap < need)
+        cap = need;
+    if (cap < 4)
+        cap = 4;
+    if (cap > UINT32_MAX)
+        throw std::bad_alloc();
     auto* d = static_cast<DnDbTag*>(std::malloc(cap * sizeof(DnDbTag)));
-    if (!d) throw std::bad_alloc();
-    if (mSize) std::memcpy(d, mData, mSize * sizeof(DnDbTag));
-    if (mCap) std::free(mData);
+    if (!d)
+        throw std::bad_alloc();
+    if (mSize)
+        std::memcpy(d, mData, mSize * sizeof(DnDbTag));
+    if (mCap)
+        std::free(mData);
     mData = d;
     mCap = uint32_t(cap);
 }
 
 void DnDbRecord::reserve(size_t n) {
-    if (n > mSize) makeRoom(n - mSize);
+    if (n > mSize)
+        makeRoom(n - mSize);
 }
 
 DnDbRecord::DnDbRecord(DnDbRecord&& o) noexcept
@@ -79,9 +88,11 @@ DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
 
 std::string_view DnDbRecord::own(std::string_view s) {
     auto* c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + s.size() + 1));
-    if (!c) return {};
+    if (!c)
+        return {};
     char* data = reinterpret_cast<char*>(c + 1);
-    if (!s.empty()) std::memcpy(data, s.data(), s.size());
+    if (!s.empty())
+        std::memcpy(data, s.data(), s.size());
     data[s.size()] = 0;
     c->next = mOwned;
     mOwned = c;
@@ -92,29 +103,36 @@ DnDbRecord DnDbRecord::clone() const {
     DnDbRecord r;
     r.mName = r.own(mName);
     r.reserve(mSize);
-    for (const DnDbTag& t : *this) r.insert(-1, t.code, t.value());
+    for (const DnDbTag& t : *this)
+        r.insert(-1, t.code, t.value());
     return r;
 }
 
 int DnDbRecord::find(int code, int from) const {
-    if (from < 0) from = 0;
+    if (from < 0)
+        from = 0;
     for (size_t i = size_t(from); i < mSize; ++i)
-        if (mData[i].code == code) return int(i);
+        if (mData[i].code == code)
+            return int(i);
     return -1;
 }
 
 int DnDbRecord::findSubclass(std::string_view marker) const {
     for (size_t i = 0; i < mSize; ++i)
-        if (mData[i].code == 100 && mData[i].value() == marker) return int(i);
+        if (mData[i].code == 100 && mData[i].value() == marker)
+            return int(i);
     return -1;
 }
 
 int DnDbRecord::findIn(std::string_view marker, int code) const {
     int start = findSubclass(marker);
-    if (start < 0) return find(100) < 0 ? find(code) : -1;
+    if (start < 0)
+        return find(100) < 0 ? find(code) : -1;
     for (size_t i = size_t(start) + 1; i < mSize; ++i) {
-        if (mData[i].code == 100) break;
-        if (mData[i].code == code) return int(i);
+        if (mData[i].code == 100)
+            break;
+        if (mData[i].code == code)
+            return int(i);
     }
     return -1;
 }
@@ -122,13 +140,18 @@ int DnDbRecord::findIn(std::string_view marker, int code) const {
 std::string_view DnDbRecord::getString(int code, std::string_view def) const {
     return stringAt(find(code), def);
 }
-double DnDbRecord::getDouble(int code, double def) const { return doubleAt(find(code), def); }
-int32_t DnDbRecord::getInt(int code, int32_t def) const { return intAt(find(code), def); }
+double DnDbRecord::getDouble(int code, double def) const {
+    return doubleAt(find(code), def);
+}
+int32_t DnDbRecord::getInt(int code, int32_t def) const {
+    return intAt(find(code), def);
+}
 
 DnDbHandle DnDbRecord::getHandle(int code) const {
     int i = find(code);
     DnDbHandle h;
-    if (i >= 0) h.setFromText(mData[i].value());
+    if (i >= 0)
+        h.setFromText(mData[i].value());
     return h;
 }
 
@@ -147,13 +170,16 @@ double DnDbRecord::doubleAt(int i, double def) const {
 
 int32_t DnDbRecord::intAt(int i, int32_t def) const {
     int64_t v;
-    if (i < 0 || uint32_t(i) >= mSize || !parseInt(mData[i].value(), v)) return def;
-    if (v < INT32_MIN || v > INT32_MAX) return def;
+    if (i < 0 || uint32_t(i) >= mSize || !parseInt(mData[i].value(), v))
+        return def;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return def;
     return int32_t(v);
 }
 
 DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
-    if (i < 0 || uint32_t(i) >= mSize) return def;
+    if (i < 0 || uint32_t(i) >= mSize)
+        return def;
     int code = mData[i].code;
     DnGePoint3d p = def;
     p.x = doubleAt(i, def.x);
@@ -177,7 +203,9 @@ void DnDbRecord::put(int at, int code, std::string_view v) {
     ++mSize;
 }
 
-void DnDbRecord::insert(int at, int code, std::string_view v) { put(at, code, own(v)); }
+void DnDbRecord::insert(int at, int code, std::string_view v) {
+    put(at, code, own(v));
+}
 
 void DnDbRecord::insertDouble(int at, int code, double v) {
     char buf[32];
@@ -191,7 +219,8 @@ void DnDbRecord::insertInt(int at, int code, int64_t v) {
 }
 
 int DnDbRecord::insertPoint(int at, int code, const DnGePoint3d& p) {
-    if (at < 0 || uint32_t(at) > mSize) at = int(mSize);
+    if (at < 0 || uint32_t(at) > mSize)
+        at = int(mSize);
     insertDouble(at, code, p.x);
     insertDouble(at + 1, code + 10, p.y);
     insertDouble(at + 2, code + 20, p.z);
@@ -199,7 +228,8 @@ int DnDbRecord::insertPoint(int at, int code, const DnGePoint3d& p) {
 }
 
 void DnDbRecord::setStringAt(int i, std::string_view v) {
-    if (i < 0 || uint32_t(i) >= mSize) return;
+    if (i < 0 || uint32_t(i) >= mSize)
+        return;
     std::string_view s = own(v);
     makeRoom(0);
     mData[i].data = s.data();
@@ -218,27 +248,34 @@ void DnDbRecord::setIntAt(int i, int64_t v) {
 }
 
 void DnDbRecord::setCodeAt(int i, int code) {
-    if (i < 0 || uint32_t(i) >= mSize) return;
+    if (i < 0 || uint32_t(i) >= mSize)
+        return;
     makeRoom(0);
     mData[i].code = code;
 }
 
 void DnDbRecord::setString(int code, std::string_view v, int insertAt) {
     int i = find(code);
-    if (i >= 0) setStringAt(i, v);
-    else insert(insertAt, code, v);
+    if (i >= 0)
+        setStringAt(i, v);
+    else
+        insert(insertAt, code, v);
 }
 
 void DnDbRecord::setDouble(int code, double v, int insertAt) {
     int i = find(code);
-    if (i >= 0) setDoubleAt(i, v);
-    else insertDouble(insertAt, code, v);
+    if (i >= 0)
+        setDoubleAt(i, v);
+    else
+        insertDouble(insertAt, code, v);
 }
 
 void DnDbRecord::setInt(int code, int64_t v, int insertAt) {
     int i = find(code);
-    if (i >= 0) setIntAt(i, v);
-    else insertInt(insertAt, code, v);
+    if (i >= 0)
+        setIntAt(i, v);
+    else
+        insertInt(insertAt, code, v);
 }
 
 void DnDbRecord::setHandle(int code, DnDbHandle h, int insertAt) {
@@ -256,13 +293,16 @@ void DnDbRecord::setPoint(int code, const DnGePoint3d& p, int insertAt) {
     setDoubleAt(i, p.x);
     for (int k = 1; k <= 2; ++k) {
         double c = k == 1 ? p.y : p.z;
-        if (uint32_t(i + k) < mSize && mData[i + k].code == code + 10 * k) setDoubleAt(i + k, c);
-        else insertDouble(i + k, code + 10 * k, c);
+        if (uint32_t(i + k) < mSize && mData[i + k].code == code + 10 * k)
+            setDoubleAt(i + k, c);
+        else
+            insertDouble(i + k, code + 10 * k, c);
     }
 }
 
 void DnDbRecord::erase(int at, int count) {
-    if (at < 0 || count <= 0 || uint32_t(at) >= mSize) return;
+    if (at < 0 || count <= 0 || uint32_t(at) >= mSize)
+        return;
     makeRoom(0);
     size_t end = std::min(size_t(mSize), size_t(at) + size_t(count));
     std::memmove(mData + at, mData + end, (mSize - end) * sizeof(DnDbTag));
@@ -270,36 +310,44 @@ void DnDbRecord::erase(int at, int count) {
 }
 
 int DnDbRecord::eraseAll(int code) {
-    if (find(code) < 0) return 0;
+    if (find(code) < 0)
+        return 0;
     makeRoom(0);
     uint32_t w = 0;
     for (uint32_t r = 0; r < mSize; ++r)
-        if (mData[r].code != code) mData[w++] = mData[r];
+        if (mData[r].code != code)
+            mData[w++] = mData[r];
     int removed = int(mSize - w);
     mSize = w;
     return removed;
 }
 
 static std::string_view trimNumber(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
     return s;
 }
 
 bool DnDbRecord::parseDouble(std::string_view s, double& out) {
     s = trimNumber(s);
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     double v;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
     out = v;
     return true;
 }
 
 bool DnDbRecord::parseInt(std::string_view s, int64_t& out) {
     s = trimNumber(s);
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     int64_t v;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
@@ -308,18 +356,21 @@ bool DnDbRecord::parseInt(std::string_view s, int64_t& out) {
     }
     // Some writers put integers as reals ("1.0").
     double d;
-    if (!parseDouble(s, d) || !(d >= -9.2e18 && d <= 9.2e18) || d != double(int64_t(d))) return false;
+    if (!parseDouble(s, d) || !(d >= -9.2e18 && d <= 9.2e18) || d != double(int64_t(d)))
+        return false;
     out = int64_t(d);
     return true;
 }
 
 int DnDbRecord::formatDouble(double v, char* buf) {
-    if (v == 0) v = 0; // no "-0"
+    if (v == 0)
+        v = 0; // no "-0"
     auto r = std::to_chars(buf, buf + 30, v);
     int n = int(r.ptr - buf);
     bool plain = true;
     for (int i = 0; i < n; ++i)
-        if (buf[i] == '.' || buf[i] == 'e' || buf[i] == 'n' || buf[i] == 'i') plain = false;
+        if (buf[i] == '.' || buf[i] == 'e' || buf[i] == 'n' || buf[i] == 'i')
+            plain = false;
     if (plain) {
         buf[n++] = '.';
         buf[n++] = '0';
@@ -339,14 +390,16 @@ Registry& registry() {
 } // namespace
 
 bool DnDbClassRegistry::add(const char* dxfName, DnDbObjectCreateFn fn) {
-    if (!dxfName || !fn) return false;
+    if (!dxfName || !fn)
+        return false;
     registry().map[dxfName] = fn;
     return true;
 }
 
 DnDbObjectCreateFn DnDbClassRegistry::find(std::string_view dxfName) {
     const auto& m = registry().map;
-    if (m.empty()) return nullptr;
+    if (m.empty())
+        return nullptr;
     auto it = m.find(std::string(dxfName));
     return it == m.end() ? nullptr : it->second;
 }

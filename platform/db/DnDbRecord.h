@@ -118,7 +118,9 @@ public:
     static int formatDouble(double v, char* buf);
 
     // For the reader: adds a tag whose text lives in memory the database keeps.
-    void appendRaw(int code, const char* data, uint32_t size) { put(-1, code, std::string_view(data, size)); }
+    void appendRaw(int code, const char* data, uint32_t size) {
+        put(-1, code, std::string_view(data, size));
+    }
     void setDxfNameRaw(std::string_view name) { mName = name; }
     // For the reader: the record uses tags kept by the database (copied on the first change).
     void borrowTags(DnDbTag* tags, uint32_t n) {
@@ -154,9 +156,11 @@ public:
     static DnDbObjectCreateFn find(std::string_view dxfName);
 };
 
-#define DNDB_REGISTER_FACTORY(Tag, DxfName, Fn)                                          \
-    namespace { [[maybe_unused]] const bool Tag##_registered = DnDbClassRegistry::add(DxfName, Fn); }
+#define DNDB_REGISTER_FACTORY(Tag, DxfName, Fn)                                                    \
+    namespace {                                                                                    \
+    [[maybe_unused]] const bool Tag##_registered = DnDbClassRegistry::add(DxfName, Fn);            \
+    }
 
-#define DNDB_REGISTER_CLASS(Cls, DxfName)                                                \
-    DNDB_REGISTER_FACTORY(Cls, DxfName,                                                  \
-        [](DnDbRecord&& rec) -> DnDbObject* { return new Cls(std::move(rec)); })
+#define DNDB_REGISTER_CLASS(Cls, DxfName)                                                          \
+    DNDB_REGISTER_FACTORY(Cls, DxfName,                                                            \
+                          [](DnDbRecord&& rec) -> DnDbObject* { return new Cls(std::move(rec)); })

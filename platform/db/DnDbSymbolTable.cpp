@@ -29,40 +29,50 @@ DNRX_DEFINE_MEMBERS(DnDbRegAppTable, DnDbSymbolTable, "TABLE")
 // Record of a table by name, exact first, then ignoring ASCII letter case (references
 // inside a drawing are not case-sensitive).
 static DnDbObjectId lookupRef(DnDbDatabase* db, DnDbObjectId tableId, std::string_view name) {
-    if (!db || name.empty()) return {};
+    if (!db || name.empty())
+        return {};
     auto* t = implOf(db).table(tableId);
-    if (!t) return {};
+    if (!t)
+        return {};
     DnDbObjectId id;
-    if (t->getAt(name, id) == Dn::eOk) return id;
+    if (t->getAt(name, id) == Dn::eOk)
+        return id;
     for (DnDbObjectId r : t->records()) {
         auto* rec = DnDbSymbolTableRecord::cast(implOf(db).objectOf(r));
-        if (rec && !r.isErased() && ieq(rec->record().getString(2), name)) return r;
+        if (rec && !r.isErased() && ieq(rec->record().getString(2), name))
+            return r;
     }
     return {};
 }
 
 // ---- records ----
 
-std::string DnDbSymbolTableRecord::name() const { return std::string(record().getString(2)); }
+std::string DnDbSymbolTableRecord::name() const {
+    return std::string(record().getString(2));
+}
 
 Dn::ErrorStatus DnDbSymbolTableRecord::getName(std::string& out) const {
     int i = record().find(2);
-    if (i < 0) return Dn::eKeyNotFound;
+    if (i < 0)
+        return Dn::eKeyNotFound;
     out = std::string(record().stringAt(i));
     return Dn::eOk;
 }
 
 Dn::ErrorStatus DnDbSymbolTableRecord::setName(std::string_view n) {
-    if (n.empty()) return Dn::eInvalidInput;
+    if (n.empty())
+        return Dn::eInvalidInput;
     DnDbSymbolTable* t = nullptr;
     if (DnDbDatabase* db = database()) {
         t = implOf(db).table(ownerId());
         DnDbObjectId other;
-        if (t && t->getAt(n, other) == Dn::eOk && other != objectId()) return Dn::eDuplicateKey;
+        if (t && t->getAt(n, other) == Dn::eOk && other != objectId())
+            return Dn::eDuplicateKey;
     }
     int at = record().find(70);
     mRecord.setString(2, n, at >= 0 ? at : -1);
-    if (t) t->nameIndexChanged();
+    if (t)
+        t->nameIndexChanged();
     return Dn::eOk;
 }
 
@@ -77,9 +87,15 @@ DnDbLayerTableRecord::DnDbLayerTableRecord() {
     mRecord.append(370, "-3");
 }
 
-bool DnDbLayerTableRecord::isOff() const { return record().getInt(62, 7) < 0; }
-bool DnDbLayerTableRecord::isFrozen() const { return (flags() & 1) != 0; }
-bool DnDbLayerTableRecord::isLocked() const { return (flags() & 4) != 0; }
+bool DnDbLayerTableRecord::isOff() const {
+    return record().getInt(62, 7) < 0;
+}
+bool DnDbLayerTableRecord::isFrozen() const {
+    return (flags() & 1) != 0;
+}
+bool DnDbLayerTableRecord::isLocked() const {
+    return (flags() & 4) != 0;
+}
 
 static void setFlag(DnDbRecord& r, int bit, bool on) {
     int f = r.getInt(70, 0);
@@ -87,8 +103,12 @@ static void setFlag(DnDbRecord& r, int bit, bool on) {
     int two = r.find(2);
     r.setInt(70, f, two >= 0 ? two + 1 : -1);
 }
-void DnDbLayerTableRecord::setIsFrozen(bool v) { setFlag(mRecord, 1, v); }
-void DnDbLayerTableRecord::setIsLocked(bool v) { setFlag(mRecord, 4, v); }
+void DnDbLayerTableRecord::setIsFrozen(bool v) {
+    setFlag(mRecord, 1, v);
+}
+void DnDbLayerTableRecord::setIsLocked(bool v) {
+    setFlag(mRecord, 4, v);
+}
 
 static int layerColorPos(const DnDbRecord& r) {
     int i = r.find(70);
@@ -98,7 +118,8 @@ static int layerColorPos(const DnDbRecord& r) {
 void DnDbLayerTableRecord::setIsOff(bool off) {
     int c = record().getInt(62, 7);
     int a = c < 0 ? -c : c;
-    if (a == 0) a = 7;
+    if (a == 0)
+        a = 7;
     mRecord.setInt(62, off ? -a : a, layerColorPos(mRecord));
 }
 
@@ -118,19 +139,26 @@ DnCmColor DnDbLayerTableRecord::color() const {
 void DnDbLayerTableRecord::setColor(const DnCmColor& c) {
     bool off = isOff();
     int idx = c.colorIndex();
-    if (idx < 1 || idx > 255) idx = 7; // a layer has no ByLayer or ByBlock colour
+    if (idx < 1 || idx > 255)
+        idx = 7; // a layer has no ByLayer or ByBlock colour
     mRecord.eraseAll(420);
     mRecord.eraseAll(430);
     mRecord.setInt(62, off ? -idx : idx, layerColorPos(mRecord));
-    if (c.isByColor()) mRecord.insertInt(mRecord.find(62) + 1, 420, int64_t(c.color() & 0xFFFFFF));
+    if (c.isByColor())
+        mRecord.insertInt(mRecord.find(62) + 1, 420, int64_t(c.color() & 0xFFFFFF));
 }
 
-std::string DnDbLayerTableRecord::linetypeName() const { return std::string(record().getString(6)); }
+std::string DnDbLayerTableRecord::linetypeName() const {
+    return std::string(record().getString(6));
+}
 DnDbObjectId DnDbLayerTableRecord::linetypeObjectId() const {
     DnDbDatabase* db = database();
-    return db ? lookupRef(db, implOf(db).ltypeTable, record().getString(6, "Continuous")) : DnDbObjectId();
+    return db ? lookupRef(db, implOf(db).ltypeTable, record().getString(6, "Continuous"))
+              : DnDbObjectId();
 }
-int32_t DnDbLayerTableRecord::lineWeight() const { return record().getInt(370, DnDb::kLnWtByLwDefault); }
+int32_t DnDbLayerTableRecord::lineWeight() const {
+    return record().getInt(370, DnDb::kLnWtByLwDefault);
+}
 
 DnDbTextStyleTableRecord::DnDbTextStyleTableRecord() {
     mRecord.setDxfNameRaw("STYLE");
@@ -149,7 +177,8 @@ DnDbTextStyleTableRecord::DnDbTextStyleTableRecord() {
 
 Dn::ErrorStatus DnDbTextStyleTableRecord::fileName(std::string& out) const {
     int i = record().find(3);
-    if (i < 0) return Dn::eKeyNotFound;
+    if (i < 0)
+        return Dn::eKeyNotFound;
     out = std::string(record().stringAt(i));
     return Dn::eOk;
 }
@@ -157,27 +186,40 @@ Dn::ErrorStatus DnDbTextStyleTableRecord::bigFontFileName(std::string& out) cons
     out = std::string(record().getString(4));
     return Dn::eOk;
 }
-double DnDbTextStyleTableRecord::xScale() const { return record().getDouble(41, 1.0); }
-double DnDbTextStyleTableRecord::textSize() const { return record().getDouble(40, 0.0); }
+double DnDbTextStyleTableRecord::xScale() const {
+    return record().getDouble(41, 1.0);
+}
+double DnDbTextStyleTableRecord::textSize() const {
+    return record().getDouble(40, 0.0);
+}
 double DnDbTextStyleTableRecord::obliquingAngle() const {
     return record().getDouble(50, 0.0) * M_PI / 180.0;
 }
-int DnDbTextStyleTableRecord::isShapeFile() const { return (flags() & 1) ? 1 : 0; }
-bool DnDbTextStyleTableRecord::isVertical() const { return (flags() & 4) != 0; }
+int DnDbTextStyleTableRecord::isShapeFile() const {
+    return (flags() & 1) ? 1 : 0;
+}
+bool DnDbTextStyleTableRecord::isVertical() const {
+    return (flags() & 4) != 0;
+}
 
 Dn::ErrorStatus DnDbTextStyleTableRecord::font(std::string& typeface, bool& bold, bool& italic,
                                                int& charset, int& pitchAndFamily) const {
     const DnDbRecord& r = record();
     for (int i = 0; i < int(r.size()); ++i) {
-        if (r[size_t(i)].code != 1001 || r[size_t(i)].value() != "ACAD") continue;
+        if (r[size_t(i)].code != 1001 || r[size_t(i)].value() != "ACAD")
+            continue;
         int face = -1, flags = -1;
         for (int k = i + 1; k < int(r.size()) && r[size_t(k)].code != 1001; ++k) {
-            if (r[size_t(k)].code == 1000 && face < 0) face = k;
-            if (r[size_t(k)].code == 1071 && flags < 0) flags = k;
+            if (r[size_t(k)].code == 1000 && face < 0)
+                face = k;
+            if (r[size_t(k)].code == 1071 && flags < 0)
+                flags = k;
         }
-        if (face < 0) return Dn::eKeyNotFound;
+        if (face < 0)
+            return Dn::eKeyNotFound;
         int64_t f = 0;
-        if (flags >= 0) DnDbRecord::parseInt(r[size_t(flags)].value(), f);
+        if (flags >= 0)
+            DnDbRecord::parseInt(r[size_t(flags)].value(), f);
         typeface = std::string(r.stringAt(face));
         italic = (f & 0x1000000) != 0;
         bold = (f & 0x2000000) != 0;
@@ -188,29 +230,64 @@ Dn::ErrorStatus DnDbTextStyleTableRecord::font(std::string& typeface, bool& bold
     return Dn::eKeyNotFound;
 }
 
-std::string DnDbLinetypeTableRecord::comments() const { return std::string(record().getString(3)); }
-double DnDbLinetypeTableRecord::patternLength() const { return record().getDouble(40, 0.0); }
-int DnDbLinetypeTableRecord::numDashes() const { return record().getInt(73, 0); }
+std::string DnDbLinetypeTableRecord::comments() const {
+    return std::string(record().getString(3));
+}
+double DnDbLinetypeTableRecord::patternLength() const {
+    return record().getDouble(40, 0.0);
+}
+int DnDbLinetypeTableRecord::numDashes() const {
+    return record().getInt(73, 0);
+}
 
-double DnDbDimStyleTableRecord::dimscale() const { return record().getDouble(40, 1.0); }
-double DnDbDimStyleTableRecord::dimasz() const { return record().getDouble(41, 0.18); }
-double DnDbDimStyleTableRecord::dimexo() const { return record().getDouble(42, 0.0625); }
-double DnDbDimStyleTableRecord::dimexe() const { return record().getDouble(44, 0.18); }
-double DnDbDimStyleTableRecord::dimtxt() const { return record().getDouble(140, 0.18); }
-double DnDbDimStyleTableRecord::dimgap() const { return record().getDouble(147, 0.09); }
-bool DnDbDimStyleTableRecord::dimtih() const { return record().getInt(73, 1) != 0; }
-bool DnDbDimStyleTableRecord::dimtoh() const { return record().getInt(74, 1) != 0; }
-bool DnDbDimStyleTableRecord::dimtofl() const { return record().getInt(172, 0) != 0; }
-bool DnDbDimStyleTableRecord::dimtix() const { return record().getInt(174, 0) != 0; }
-bool DnDbDimStyleTableRecord::dimsoxd() const { return record().getInt(175, 0) != 0; }
-int DnDbDimStyleTableRecord::dimtmove() const { return record().getInt(279, 0); }
-bool DnDbDimStyleTableRecord::dimupt() const { return record().getInt(288, 0) != 0; }
-int DnDbDimStyleTableRecord::dimatfit() const { return record().getInt(289, 3); }
+double DnDbDimStyleTableRecord::dimscale() const {
+    return record().getDouble(40, 1.0);
+}
+double DnDbDimStyleTableRecord::dimasz() const {
+    return record().getDouble(41, 0.18);
+}
+double DnDbDimStyleTableRecord::dimexo() const {
+    return record().getDouble(42, 0.0625);
+}
+double DnDbDimStyleTableRecord::dimexe() const {
+    return record().getDouble(44, 0.18);
+}
+double DnDbDimStyleTableRecord::dimtxt() const {
+    return record().getDouble(140, 0.18);
+}
+double DnDbDimStyleTableRecord::dimgap() const {
+    return record().getDouble(147, 0.09);
+}
+bool DnDbDimStyleTableRecord::dimtih() const {
+    return record().getInt(73, 1) != 0;
+}
+bool DnDbDimStyleTableRecord::dimtoh() const {
+    return record().getInt(74, 1) != 0;
+}
+bool DnDbDimStyleTableRecord::dimtofl() const {
+    return record().getInt(172, 0) != 0;
+}
+bool DnDbDimStyleTableRecord::dimtix() const {
+    return record().getInt(174, 0) != 0;
+}
+bool DnDbDimStyleTableRecord::dimsoxd() const {
+    return record().getInt(175, 0) != 0;
+}
+int DnDbDimStyleTableRecord::dimtmove() const {
+    return record().getInt(279, 0);
+}
+bool DnDbDimStyleTableRecord::dimupt() const {
+    return record().getInt(288, 0) != 0;
+}
+int DnDbDimStyleTableRecord::dimatfit() const {
+    return record().getInt(289, 3);
+}
 
-static DnDbObjectId refByHandleOrName(const DnDbDimStyleTableRecord* r, int handleCode, int nameCode,
-                                      DnDbObjectId (DnDbDatabase::*tableOf)() const) {
+static DnDbObjectId refByHandleOrName(const DnDbDimStyleTableRecord* r, int handleCode,
+                                      int nameCode, DnDbObjectId (DnDbDatabase::*tableOf)() const) {
     DnDbDatabase* db = r->database();
-    if (!db) return {};
+    if (!db)
+        return {};
     int i = r->record().find(handleCode);
     if (i >= 0) {
         DnDbHandle h;
@@ -220,7 +297,8 @@ static DnDbObjectId refByHandleOrName(const DnDbDimStyleTableRecord* r, int hand
             return id;
         return {};
     }
-    if (nameCode > 0) return lookupRef(db, (db->*tableOf)(), r->record().getString(nameCode));
+    if (nameCode > 0)
+        return lookupRef(db, (db->*tableOf)(), r->record().getString(nameCode));
     return {};
 }
 
@@ -234,7 +312,8 @@ DnDbObjectId DnDbDimStyleTableRecord::dimblk2() const {
     return refByHandleOrName(this, 344, 7, &DnDbDatabase::blockTableId);
 }
 DnDbObjectId DnDbDimStyleTableRecord::dimtxsty() const {
-    if (record().has(340)) return refByHandleOrName(this, 340, 0, &DnDbDatabase::textStyleTableId);
+    if (record().has(340))
+        return refByHandleOrName(this, 340, 0, &DnDbDatabase::textStyleTableId);
     DnDbDatabase* db = database();
     return db ? lookupRef(db, db->textStyleTableId(), "Standard") : DnDbObjectId();
 }
@@ -272,13 +351,14 @@ bool DnDbBlockTableRecord::isAnonymous() const {
 
 bool DnDbBlockTableRecord::hasAttributeDefinitions() const {
     for (DnDbObjectId id : mEntities)
-        if (id.stub() && id.stub()->obj && !id.isErased() && id.stub()->obj->record().dxfName() == "ATTDEF")
+        if (id.stub() && id.stub()->obj && !id.isErased() &&
+            id.stub()->obj->record().dxfName() == "ATTDEF")
             return true;
     return false;
 }
 
-Dn::ErrorStatus DnDbBlockTableRecord::newIterator(DnDbBlockTableRecordIterator*& it, bool atBeginning,
-                                                  bool skipDeleted) const {
+Dn::ErrorStatus DnDbBlockTableRecord::newIterator(DnDbBlockTableRecordIterator*& it,
+                                                  bool atBeginning, bool skipDeleted) const {
     it = new DnDbBlockTableRecordIterator(this);
     it->start(atBeginning, skipDeleted);
     return Dn::eOk;
@@ -286,10 +366,14 @@ Dn::ErrorStatus DnDbBlockTableRecord::newIterator(DnDbBlockTableRecordIterator*&
 
 Dn::ErrorStatus DnDbBlockTableRecord::appendEntity(DnDbObjectId& id, DnDbEntity* ent) {
     id = {};
-    if (!ent) return Dn::eInvalidInput;
-    if (!stub() || !stub()->db) return Dn::eNotInDatabase;
-    if (!isWriteEnabled()) return Dn::eWasNotOpenForWrite;
-    if (ent->stub()) return Dn::eAlreadyInDb;
+    if (!ent)
+        return Dn::eInvalidInput;
+    if (!stub() || !stub()->db)
+        return Dn::eNotInDatabase;
+    if (!isWriteEnabled())
+        return Dn::eWasNotOpenForWrite;
+    if (ent->stub())
+        return Dn::eAlreadyInDb;
     DatabaseImpl& d = implOf(stub()->db);
     if (objectId() == d.paperSpace && d.hasSubclassMarkers()) {
         int at = ent->record().findSubclass("AcDbEntity");
@@ -315,54 +399,66 @@ struct ExtentsGuard {
 thread_local ExtentsGuard tGuard;
 } // namespace
 
-Dn::ErrorStatus DnDbBlockTableRecord::getBlockExtents(const DnGeMatrix3d& xform, DnDbExtents& ext) const {
+Dn::ErrorStatus DnDbBlockTableRecord::getBlockExtents(const DnGeMatrix3d& xform,
+                                                      DnDbExtents& ext) const {
     ExtentsGuard& g = tGuard;
-    if (g.depth >= ExtentsGuard::kMaxDepth) return Dn::eNestingTooDeep;
+    if (g.depth >= ExtentsGuard::kMaxDepth)
+        return Dn::eNestingTooDeep;
     for (int i = 0; i < g.depth; ++i)
-        if (g.stack[i] == this) return Dn::eNestingTooDeep;
+        if (g.stack[i] == this)
+            return Dn::eNestingTooDeep;
     g.stack[g.depth++] = this;
     DnDbExtents all;
     bool any = false;
     for (DnDbObjectId id : mEntities) {
         Stub* s = id.stub();
-        if (!s || !s->obj || s->erased) continue;
+        if (!s || !s->obj || s->erased)
+            continue;
         auto* e = DnDbEntity::cast(s->obj);
         DnDbExtents one;
-        if (!e || e->getGeomExtents(one) != Dn::eOk || !one.isValid()) continue;
+        if (!e || e->getGeomExtents(one) != Dn::eOk || !one.isValid())
+            continue;
         one.transformBy(xform);
         all.addExt(one);
         any = true;
     }
     --g.depth;
-    if (!any) return Dn::eInvalidExtents;
+    if (!any)
+        return Dn::eInvalidExtents;
     ext = all;
     return Dn::eOk;
 }
 
 // ---- tables ----
 
-std::string DnDbSymbolTable::tableName() const { return std::string(record().getString(2)); }
+std::string DnDbSymbolTable::tableName() const {
+    return std::string(record().getString(2));
+}
 
 void DnDbSymbolTable::rebuildIndex() const {
     mIndex.clear();
     mIndex.reserve(mRecords.size());
     for (size_t i = 0; i < mRecords.size(); ++i) {
         Stub* s = mRecords[i].stub();
-        if (s && s->obj) mIndex.emplace_back(s->obj->record().getString(2), uint32_t(i));
+        if (s && s->obj)
+            mIndex.emplace_back(s->obj->record().getString(2), uint32_t(i));
     }
     std::stable_sort(mIndex.begin(), mIndex.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     mIndexValid = true;
 }
 
-Dn::ErrorStatus DnDbSymbolTable::getAt(std::string_view name, DnDbObjectId& id, bool getErased) const {
+Dn::ErrorStatus DnDbSymbolTable::getAt(std::string_view name, DnDbObjectId& id,
+                                       bool getErased) const {
     id = {};
-    if (!mIndexValid) rebuildIndex();
+    if (!mIndexValid)
+        rebuildIndex();
     auto it = std::lower_bound(mIndex.begin(), mIndex.end(), name,
                                [](const auto& a, std::string_view n) { return a.first < n; });
     for (; it != mIndex.end() && it->first == name; ++it) {
         DnDbObjectId r = mRecords[it->second];
-        if (r.isErased() && !getErased) continue;
+        if (r.isErased() && !getErased)
+            continue;
         id = r;
         return Dn::eOk;
     }
@@ -380,16 +476,23 @@ bool DnDbSymbolTable::has(DnDbObjectId id) const {
 
 Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* rec) {
     id = {};
-    if (!rec) return Dn::eInvalidInput;
-    if (!stub() || !stub()->db) return Dn::eNotInDatabase;
-    if (!isWriteEnabled()) return Dn::eWasNotOpenForWrite;
-    if (rec->stub()) return Dn::eAlreadyInDb;
+    if (!rec)
+        return Dn::eInvalidInput;
+    if (!stub() || !stub()->db)
+        return Dn::eNotInDatabase;
+    if (!isWriteEnabled())
+        return Dn::eWasNotOpenForWrite;
+    if (rec->stub())
+        return Dn::eAlreadyInDb;
     std::string_view n = rec->record().getString(2);
-    if (n.empty()) return Dn::eInvalidInput;
-    if (has(n)) return Dn::eDuplicateKey;
+    if (n.empty())
+        return Dn::eInvalidInput;
+    if (has(n))
+        return Dn::eDuplicateKey;
     DatabaseImpl& d = implOf(stub()->db);
     auto* btr = DnDbBlockTableRecord::cast(rec);
-    if (btr && objectId() != d.blockTable) return Dn::eNotThatKindOfClass;
+    if (btr && objectId() != d.blockTable)
+        return Dn::eNotThatKindOfClass;
     if (synthesized && !stub()->handle && d.fileHasHandles && d.hasSubclassMarkers()) {
         // A made-up table is written once it has records; it needs a handle for their owner tag.
         stub()->handle = d.handseed++;
@@ -399,17 +502,20 @@ Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* re
     Stub* s = d.addNew(rec, stub());
     mRecords.push_back(DnDbObjectId(s));
     mIndexValid = false;
-    if (int at = mRecord.find(70); at >= 0) mRecord.setIntAt(at, int64_t(mRecord.intAt(at)) + 1);
+    if (int at = mRecord.find(70); at >= 0)
+        mRecord.setIntAt(at, int64_t(mRecord.intAt(at)) + 1);
     if (btr) {
         btr->hasTableEntry = !synthesized;
         // The block's BLOCK and ENDBLK entries in the blocks section.
         for (int k = 0; k < 2; ++k) {
             DnDbRecord r;
             r.setDxfNameRaw(k == 0 ? "BLOCK" : "ENDBLK");
-            if (d.hasSubclassMarkers()) r.append(100, "AcDbEntity");
+            if (d.hasSubclassMarkers())
+                r.append(100, "AcDbEntity");
             r.append(8, "0");
             if (k == 0) {
-                if (d.hasSubclassMarkers()) r.append(100, "AcDbBlockBegin");
+                if (d.hasSubclassMarkers())
+                    r.append(100, "AcDbBlockBegin");
                 r.append(2, n);
                 r.append(70, "0");
                 r.appendPoint(10, DnGePoint3d::kOrigin);
@@ -418,10 +524,13 @@ Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* re
             } else if (d.hasSubclassMarkers()) {
                 r.append(100, "AcDbBlockEnd");
             }
-            auto* e = new DnDbUnknownEntity(std::move(r), d.unknownClass(k == 0 ? "BLOCK" : "ENDBLK", true));
+            auto* e = new DnDbUnknownEntity(std::move(r),
+                                            d.unknownClass(k == 0 ? "BLOCK" : "ENDBLK", true));
             Stub* es = d.addNew(e, s);
-            if (k == 0) btr->setBlockBeginId(DnDbObjectId(es));
-            else btr->setBlockEndId(DnDbObjectId(es));
+            if (k == 0)
+                btr->setBlockBeginId(DnDbObjectId(es));
+            else
+                btr->setBlockEndId(DnDbObjectId(es));
         }
         d.blockOrder.push_back(DnDbObjectId(s));
     }
@@ -439,11 +548,11 @@ Dn::ErrorStatus DnDbSymbolTable::newIterator(DnDbSymbolTableIterator*& it, bool 
 
 // ---- iterators ----
 
-template <class V>
-static void skipOver(const V& v, long& pos, bool forward, bool skipDeleted) {
+template <class V> static void skipOver(const V& v, long& pos, bool forward, bool skipDeleted) {
     while (pos >= 0 && pos < long(v.size())) {
         Stub* s = v[size_t(pos)].stub();
-        if (!(skipDeleted && (!s || s->erased || !s->obj))) return;
+        if (!(skipDeleted && (!s || s->erased || !s->obj)))
+            return;
         pos += forward ? 1 : -1;
     }
 }
@@ -452,14 +561,18 @@ void DnDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
     mPos = atBeginning ? 0 : long(mTable->records().size()) - 1;
     skipOver(mTable->records(), mPos, atBeginning, skipDeleted);
 }
-bool DnDbSymbolTableIterator::done() const { return mPos < 0 || mPos >= long(mTable->records().size()); }
+bool DnDbSymbolTableIterator::done() const {
+    return mPos < 0 || mPos >= long(mTable->records().size());
+}
 void DnDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
-    if (done()) return;
+    if (done())
+        return;
     mPos += forward ? 1 : -1;
     skipOver(mTable->records(), mPos, forward, skipDeleted);
 }
 Dn::ErrorStatus DnDbSymbolTableIterator::getRecordId(DnDbObjectId& id) const {
-    if (done()) return Dn::eInvalidInput;
+    if (done())
+        return Dn::eInvalidInput;
     id = mTable->records()[size_t(mPos)];
     return Dn::eOk;
 }
@@ -467,7 +580,8 @@ Dn::ErrorStatus DnDbSymbolTableIterator::getRecord(DnDbSymbolTableRecord*& rec, 
                                                    bool openErased) const {
     rec = nullptr;
     DnDbObjectId id;
-    if (Dn::ErrorStatus es = getRecordId(id); es != Dn::eOk) return es;
+    if (Dn::ErrorStatus es = getRecordId(id); es != Dn::eOk)
+        return es;
     return dnOpenObject(rec, id, mode, openErased);
 }
 
@@ -475,14 +589,18 @@ void DnDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
     mPos = atBeginning ? 0 : long(mRec->entities().size()) - 1;
     skipOver(mRec->entities(), mPos, atBeginning, skipDeleted);
 }
-bool DnDbBlockTableRecordIterator::done() const { return mPos < 0 || mPos >= long(mRec->entities().size()); }
+bool DnDbBlockTableRecordIterator::done() const {
+    return mPos < 0 || mPos >= long(mRec->entities().size());
+}
 void DnDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
-    if (done()) return;
+    if (done())
+        return;
     mPos += forward ? 1 : -1;
     skipOver(mRec->entities(), mPos, forward, skipDeleted);
 }
 Dn::ErrorStatus DnDbBlockTableRecordIterator::getEntityId(DnDbObjectId& id) const {
-    if (done()) return Dn::eInvalidInput;
+    if (done())
+        return Dn::eInvalidInput;
     id = mRec->entities()[size_t(mPos)];
     return Dn::eOk;
 }
@@ -490,6 +608,7 @@ Dn::ErrorStatus DnDbBlockTableRecordIterator::getEntity(DnDbEntity*& ent, DnDb::
                                                         bool openErased) const {
     ent = nullptr;
     DnDbObjectId id;
-    if (Dn::ErrorStatus es = getEntityId(id); es != Dn::eOk) return es;
+    if (Dn::ErrorStatus es = getEntityId(id); es != Dn::eOk)
+        return es;
     return dnOpenObject(ent, id, mode, openErased);
 }

@@ -18,7 +18,7 @@ public:
     DnDbSymbolTableRecord() = default;
     explicit DnDbSymbolTableRecord(DnDbRecord&& rec) : DnDbObject(std::move(rec)) {}
 
-    std::string name() const;                      // group 2
+    std::string name() const;                        // group 2
     Dn::ErrorStatus getName(std::string& out) const; // eKeyNotFound when the record has no name
     // Refuses an empty name and a name another record of the same table already has.
     Dn::ErrorStatus setName(std::string_view name);
@@ -42,7 +42,7 @@ public:
     void setColor(const DnCmColor& c);
     std::string linetypeName() const; // group 6
     DnDbObjectId linetypeObjectId() const;
-    int32_t lineWeight() const;       // group 370; kLnWtByLwDefault when missing
+    int32_t lineWeight() const; // group 370; kLnWtByLwDefault when missing
 };
 
 class DnDbTextStyleTableRecord : public DnDbSymbolTableRecord {
@@ -53,11 +53,11 @@ public:
 
     Dn::ErrorStatus fileName(std::string& out) const;        // group 3
     Dn::ErrorStatus bigFontFileName(std::string& out) const; // group 4; "" when none
-    double xScale() const;    // width factor, group 41 (1.0 when missing)
-    double textSize() const;  // group 40
+    double xScale() const;         // width factor, group 41 (1.0 when missing)
+    double textSize() const;       // group 40
     double obliquingAngle() const; // group 50, radians
-    int isShapeFile() const;  // 1 when flag 1 is set, else 0
-    bool isVertical() const;  // flag 4
+    int isShapeFile() const;       // 1 when flag 1 is set, else 0
+    bool isVertical() const;       // flag 4
     // Font description kept with the style (extended data of application "ACAD":
     // 1000 typeface, 1071 packed flags: bits 0-7 pitch and family, 8-15 character set,
     // 0x1000000 italic, 0x2000000 bold). eKeyNotFound when the style has none.
@@ -70,9 +70,9 @@ class DnDbLinetypeTableRecord : public DnDbSymbolTableRecord {
 public:
     DnDbLinetypeTableRecord() = default;
     explicit DnDbLinetypeTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
-    std::string comments() const;  // group 3
-    double patternLength() const;  // group 40
-    int numDashes() const;         // group 73
+    std::string comments() const; // group 3
+    double patternLength() const; // group 40
+    int numDashes() const;        // group 73
 };
 
 // Dimension style. A variable missing from the record has the file format's default
@@ -115,8 +115,8 @@ public:
 
     // Base point of the block (group 10 of its BLOCK entry).
     DnGePoint3d origin() const;
-    bool isLayout() const;      // "*Model_Space", "*Paper_Space..."
-    bool isAnonymous() const;   // name starting with '*' (not a layout)
+    bool isLayout() const;    // "*Model_Space", "*Paper_Space..."
+    bool isAnonymous() const; // name starting with '*' (not a layout)
     bool hasAttributeDefinitions() const;
 
     // Iterator over the entities in order; erased ones skipped when skipDeleted.
@@ -125,7 +125,10 @@ public:
     // Adds a new entity (made with new) at the end; the record must be open for write and in
     // a database. The database takes the entity over; it stays open for write: close it.
     Dn::ErrorStatus appendEntity(DnDbObjectId& id, DnDbEntity* ent);
-    Dn::ErrorStatus appendEntity(DnDbEntity* ent) { DnDbObjectId id; return appendEntity(id, ent); }
+    Dn::ErrorStatus appendEntity(DnDbEntity* ent) {
+        DnDbObjectId id;
+        return appendEntity(id, ent);
+    }
     size_t entityCount() const { return mEntities.size(); }
 
     // Union of the extents of the block's entities, each entity's box mapped through xform
@@ -183,7 +186,8 @@ public:
     // Record by exact name (letter case counts); erased records only with getErased.
     Dn::ErrorStatus getAt(std::string_view name, DnDbObjectId& id, bool getErased = false) const;
     template <class T>
-    Dn::ErrorStatus getAt(std::string_view name, T*& rec, DnDb::OpenMode mode, bool openErased = false) const {
+    Dn::ErrorStatus getAt(std::string_view name, T*& rec, DnDb::OpenMode mode,
+                          bool openErased = false) const {
         rec = nullptr;
         DnDbObjectId id;
         Dn::ErrorStatus es = getAt(name, id, openErased);
@@ -195,7 +199,10 @@ public:
     // Adds a new record (made with new, with a name no other record has); the table must be
     // open for write. The database takes the record over; it stays open for write: close it.
     Dn::ErrorStatus add(DnDbObjectId& id, DnDbSymbolTableRecord* rec);
-    Dn::ErrorStatus add(DnDbSymbolTableRecord* rec) { DnDbObjectId id; return add(id, rec); }
+    Dn::ErrorStatus add(DnDbSymbolTableRecord* rec) {
+        DnDbObjectId id;
+        return add(id, rec);
+    }
 
     Dn::ErrorStatus newIterator(DnDbSymbolTableIterator*& it, bool atBeginning = true,
                                 bool skipDeleted = true) const;
@@ -204,8 +211,8 @@ public:
     std::vector<DnDbObjectId>& records() { return mRecords; }
     const std::vector<DnDbObjectId>& records() const { return mRecords; }
     void nameIndexChanged() { mIndexValid = false; }
-    DnDbObjectId tableEndId;   // the ENDTAB entry
-    bool synthesized = false;  // not in the file; written only once it has records
+    DnDbObjectId tableEndId;  // the ENDTAB entry
+    bool synthesized = false; // not in the file; written only once it has records
 
 private:
     void rebuildIndex() const;
@@ -214,11 +221,11 @@ private:
     mutable bool mIndexValid = false;
 };
 
-#define DNDB_DECLARE_TABLE(Cls)                                                          \
-    class Cls : public DnDbSymbolTable {                                                 \
-        DNRX_DECLARE_MEMBERS(Cls)                                                        \
-    public:                                                                              \
-        using DnDbSymbolTable::DnDbSymbolTable;                                          \
+#define DNDB_DECLARE_TABLE(Cls)                                                                    \
+    class Cls : public DnDbSymbolTable {                                                           \
+        DNRX_DECLARE_MEMBERS(Cls)                                                                  \
+    public:                                                                                        \
+        using DnDbSymbolTable::DnDbSymbolTable;                                                    \
     };
 DNDB_DECLARE_TABLE(DnDbLayerTable)
 DNDB_DECLARE_TABLE(DnDbTextStyleTable)

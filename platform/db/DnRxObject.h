@@ -17,7 +17,8 @@ public:
     const DnRxClass* myParent() const { return mParent; }
     bool isDerivedFrom(const DnRxClass* other) const {
         for (const DnRxClass* c = this; c; c = c->mParent)
-            if (c == other) return true;
+            if (c == other)
+                return true;
         return false;
     }
 
@@ -39,20 +40,22 @@ public:
 // In its .cpp file:  DNRX_DEFINE_MEMBERS(DnDbLine, DnDbCurve, "LINE")
 // Then DnDbLine::desc(), obj->isA(), obj->isKindOf(DnDbLine::desc()), DnDbLine::cast(obj)
 // (null when obj is null or not of the kind).
-#define DNRX_DECLARE_MEMBERS(Cls)                                                        \
-public:                                                                                  \
-    static const DnRxClass* desc();                                                      \
-    const DnRxClass* isA() const override;                                               \
-    static Cls* cast(DnRxObject* o) {                                                    \
-        return o && o->isKindOf(desc()) ? static_cast<Cls*>(o) : nullptr;                \
-    }                                                                                    \
-    static const Cls* cast(const DnRxObject* o) {                                        \
-        return o && o->isKindOf(desc()) ? static_cast<const Cls*>(o) : nullptr;          \
+#define DNRX_DECLARE_MEMBERS(Cls)                                                                  \
+public:                                                                                            \
+    static const DnRxClass* desc();                                                                \
+    const DnRxClass* isA() const override;                                                         \
+    static Cls* cast(DnRxObject* o) {                                                              \
+        return o && o->isKindOf(desc()) ? static_cast<Cls*>(o) : nullptr;                          \
+    }                                                                                              \
+    static const Cls* cast(const DnRxObject* o) {                                                  \
+        return o && o->isKindOf(desc()) ? static_cast<const Cls*>(o) : nullptr;                    \
     }
 
-#define DNRX_DEFINE_MEMBERS(Cls, Parent, DxfName)                                        \
-    const DnRxClass* Cls::desc() {                                                       \
-        static const DnRxClass c(#Cls, DxfName, Parent::desc());                         \
-        return &c;                                                                       \
-    }                                                                                    \
-    const DnRxClass* Cls::isA() const { return desc(); }
+#define DNRX_DEFINE_MEMBERS(Cls, Parent, DxfName)                                                  \
+    const DnRxClass* Cls::desc() {                                                                 \
+        static const DnRxClass c(#Cls, DxfName, Parent::desc());                                   \
+        return &c;                                                                                 \
+    }                                                                                              \
+    const DnRxClass* Cls::isA() const {                                                            \
+        return desc();                                                                             \
+    }

@@ -26,12 +26,16 @@ public:
         mAnswer.reset();
         mPicked.reset();
         // The drawing window may answer at once (the second corner of a window it took).
-        if (mFrame->mPromptListener) mFrame->mPromptListener(&prompt);
-        if (!mPicked) loop.exec();
+        if (mFrame->mPromptListener)
+            mFrame->mPromptListener(&prompt);
+        if (!mPicked)
+            loop.exec();
         mLoop = nullptr;
-        if (mFrame->mPromptListener) mFrame->mPromptListener(nullptr);
+        if (mFrame->mPromptListener)
+            mFrame->mPromptListener(nullptr);
         mFrame->mPrompt->setText("Command:");
-        if (mPicked) return *mPicked;
+        if (mPicked)
+            return *mPicked;
         if (!mAnswer) {
             in.kind = DnEdInput::kCancel;
             return in;
@@ -41,12 +45,15 @@ public:
         return in;
     }
     bool answer(const DnEdInput& in) {
-        if (!mLoop || mPicked) return false;
+        if (!mLoop || mPicked)
+            return false;
         mPicked = in;
         mLoop->quit();
         return true;
     }
-    void print(const std::string& utf8) override { mFrame->appendOutput(QString::fromStdString(utf8)); }
+    void print(const std::string& utf8) override {
+        mFrame->appendOutput(QString::fromStdString(utf8));
+    }
 
     void entered(const QString& text) {
         if (mLoop) {
@@ -57,7 +64,8 @@ public:
         }
     }
     void cancelled() {
-        if (mLoop) mLoop->quit();
+        if (mLoop)
+            mLoop->quit();
     }
 
 private:
@@ -72,13 +80,16 @@ class InputLine : public QLineEdit {
 public:
     std::function<void()> onEscape;
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Escape && onEscape) onEscape();
-        else QLineEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape && onEscape)
+            onEscape();
+        else
+            QLineEdit::keyPressEvent(e);
     }
 };
 } // namespace
 
-MainFrame::MainFrame(bool headless) : mCommandLine(std::make_unique<CommandLine>(this)), mHeadless(headless) {
+MainFrame::MainFrame(bool headless)
+    : mCommandLine(std::make_unique<CommandLine>(this)), mHeadless(headless) {
     setWindowTitle("DRAFTEON");
     setObjectName("DftnMainFrame");
     auto* central = new QWidget(this);
@@ -111,13 +122,17 @@ MainFrame::MainFrame(bool headless) : mCommandLine(std::make_unique<CommandLine>
 
 MainFrame::~MainFrame() = default;
 
-DnEdInteraction* MainFrame::interaction() { return mHeadless ? nullptr : mCommandLine.get(); }
+DnEdInteraction* MainFrame::interaction() {
+    return mHeadless ? nullptr : mCommandLine.get();
+}
 
 void MainFrame::setPromptListener(std::function<void(const DnEdPrompt*)> listener) {
     mPromptListener = std::move(listener);
 }
 
-bool MainFrame::answerPrompt(const DnEdInput& input) { return mCommandLine->answer(input); }
+bool MainFrame::answerPrompt(const DnEdInput& input) {
+    return mCommandLine->answer(input);
+}
 
 void MainFrame::setDrawingArea(QWidget* area) {
     auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());

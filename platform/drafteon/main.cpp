@@ -54,19 +54,28 @@ Args parse(int argc, char** argv) {
             out = argv[++i];
         };
         std::string ignored;
-        if (o == "--headless") a.headless = true;
-        else if (o == "--script") value(a.script);
+        if (o == "--headless")
+            a.headless = true;
+        else if (o == "--script")
+            value(a.script);
         else if (o == "--load") {
             std::string p;
             value(p);
-            if (!p.empty()) a.plugins.push_back(p);
-        } else if (o == "--profile" || o == "/p") value(a.profile);
-        else if (o == "/language") value(a.locale);
-        else if (o == "/product") value(ignored);
-        else a.error = "unknown option " + o;
-        if (!a.error.empty()) break;
+            if (!p.empty())
+                a.plugins.push_back(p);
+        } else if (o == "--profile" || o == "/p")
+            value(a.profile);
+        else if (o == "/language")
+            value(a.locale);
+        else if (o == "/product")
+            value(ignored);
+        else
+            a.error = "unknown option " + o;
+        if (!a.error.empty())
+            break;
     }
-    if (a.error.empty() && a.locale.empty()) a.error = "the locale is empty";
+    if (a.error.empty() && a.locale.empty())
+        a.error = "the locale is empty";
     return a;
 }
 
@@ -76,11 +85,13 @@ int main(int argc, char** argv) {
     Args args = parse(argc, argv);
     if (!args.error.empty()) {
         std::fprintf(stderr, "drafteon: %s\n", args.error.c_str());
-        std::fprintf(stderr,
-                     "usage: drafteon [--headless] [--script FILE] [--load PLUGIN]... [--profile NAME]\n");
+        std::fprintf(
+            stderr,
+            "usage: drafteon [--headless] [--script FILE] [--load PLUGIN]... [--profile NAME]\n");
         return 2;
     }
-    if (args.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (args.headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("drafteon");
 
@@ -88,14 +99,16 @@ int main(int argc, char** argv) {
     o.headless = args.headless;
     o.profile = args.profile;
     o.locale = args.locale;
-    o.version = DnHost::installedVersion(QCoreApplication::applicationDirPath().toStdString(), "2014");
+    o.version =
+        DnHost::installedVersion(QCoreApplication::applicationDirPath().toStdString(), "2014");
     o.autoRun = true;
     o.listen = true;
     if (!DnHost::init(o)) {
         // Without the socket the host still works; only other processes cannot reach it.
         std::fprintf(stderr, "drafteon: the command socket is not available\n");
         o.listen = false;
-        if (!DnHost::init(o)) return 1;
+        if (!DnHost::init(o))
+            return 1;
     }
     DnHost::setPrintSink([](const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -120,7 +133,8 @@ int main(int argc, char** argv) {
     }
     DnHost::loadStartupPlugins();
     bool loadFailed = false;
-    for (const std::string& p : args.plugins) loadFailed = !DnHost::loadPlugin(p) || loadFailed;
+    for (const std::string& p : args.plugins)
+        loadFailed = !DnHost::loadPlugin(p) || loadFailed;
     DnHost::newDrawing();
 
     int status = 0;
@@ -135,7 +149,8 @@ int main(int argc, char** argv) {
         }
     } else {
         DnHost::runPending();
-        if (!DnHost::quitRequested()) status = app.exec();
+        if (!DnHost::quitRequested())
+            status = app.exec();
     }
     DnHost::setMainFrame(nullptr);
     DnHost::shutdown();

@@ -10,27 +10,27 @@
 
 struct DnEdPrompt {
     enum Kind {
-        kCommand,   // idle: the next command input
-        kText,      // a token: ended by a blank or the line end
-        kLine,      // a whole line (texts with blanks, file names)
-        kPoint,     // a point (a window may answer with a picked point)
-        kSelect,    // one selection round (window, crossing, handles, Enter)
-        kDrag,      // a jig's point
+        kCommand, // idle: the next command input
+        kText,    // a token: ended by a blank or the line end
+        kLine,    // a whole line (texts with blanks, file names)
+        kPoint,   // a point (a window may answer with a picked point)
+        kSelect,  // one selection round (window, crossing, handles, Enter)
+        kDrag,    // a jig's point
     };
     Kind kind = kText;
-    std::string text;        // the prompt as shown
+    std::string text; // the prompt as shown
 };
 
 struct DnEdInput {
     enum Kind {
-        kTextInput,   // text typed (Enter alone gives an empty text)
-        kPointInput,  // a point picked on screen
-        kCancel,      // cancelled, or no input left
+        kTextInput,  // text typed (Enter alone gives an empty text)
+        kPointInput, // a point picked on screen
+        kCancel,     // cancelled, or no input left
     };
     Kind kind = kCancel;
     std::string text;
     DnGePoint3d point;
-    bool endOfInput = false;   // with kCancel: nothing was left to answer with
+    bool endOfInput = false; // with kCancel: nothing was left to answer with
 };
 
 class DnEdInteraction {

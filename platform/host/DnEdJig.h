@@ -14,9 +14,9 @@ public:
     enum DragStatus : int {
         kNormal = 0,
         kOther = -3,
-        kCancel = -4,    // the input was cancelled
-        kNull = -5,      // empty input (Enter) without a point
-        kNoChange = -6,  // the sampled point did not move
+        kCancel = -4,   // the input was cancelled
+        kNull = -5,     // empty input (Enter) without a point
+        kNoChange = -6, // the sampled point did not move
     };
     // Input controls: kept and passed to the interaction, which may honour them.
     enum UserInputControls : int {

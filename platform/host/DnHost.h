@@ -17,11 +17,11 @@ class QWidget;
 
 struct DnHostOptions {
     bool headless = true;
-    std::string profile;            // current profile ("/p NAME"); empty: the key store's
-    std::string version = "2014";   // host version, part of the key store paths
+    std::string profile;          // current profile ("/p NAME"); empty: the key store's
+    std::string version = "2014"; // host version, part of the key store paths
     std::string locale = "zh-CN";
-    bool listen = false;            // open the local socket named after the main window
-    bool autoRun = false;           // run posted input from the Qt event loop (the program)
+    bool listen = false;  // open the local socket named after the main window
+    bool autoRun = false; // run posted input from the Qt event loop (the program)
 };
 
 // Temporary vector drawn with dnedGrDraw.
@@ -33,13 +33,13 @@ struct DnHostVector {
 
 // What headless display keeps, for tests to read.
 struct DnHostDisplayState {
-    std::vector<DnHostVector> vectors;        // since the last redraw
-    std::vector<uint64_t> highlighted;        // handles, current document
+    std::vector<DnHostVector> vectors; // since the last redraw
+    std::vector<uint64_t> highlighted; // handles, current document
     int redrawCount = 0;
-    DnGePoint3d viewMin, viewMax;             // the current view's window (after zooms)
+    DnGePoint3d viewMin, viewMax; // the current view's window (after zooms)
     int zoomCount = 0;
-    int jigDrags = 0;                         // drags run
-    int jigTransientShown = 0;                // entity() shown by drags
+    int jigDrags = 0;          // drags run
+    int jigTransientShown = 0; // entity() shown by drags
 };
 
 namespace DnHost {

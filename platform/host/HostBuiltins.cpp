@@ -36,16 +36,20 @@ bool askFileName(const char* prompt, const char* title, bool save, std::string& 
         return true;
     }
     char buf[kPathMax];
-    if (dnedGetString(1, prompt, buf, sizeof buf) != kDnRtNorm) return false;
+    if (dnedGetString(1, prompt, buf, sizeof buf) != kDnRtNorm)
+        return false;
     out = trim(buf);
-    if (out.empty()) return false;
-    out = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(out))).toStdString();
+    if (out.empty())
+        return false;
+    out = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(out)))
+              .toStdString();
     return true;
 }
 
 bool cmdOpen() {
     std::string path;
-    if (!askFileName("Enter name of drawing to open: ", "Select File", false, path)) return true;
+    if (!askFileName("Enter name of drawing to open: ", "Select File", false, path))
+        return true;
     return openDocument(path);
 }
 
@@ -58,7 +62,8 @@ bool cmdClose() {
     // Closing the document this command runs in waits until the command has ended.
     state()->deferred.push_back([d] {
         State* s = state();
-        if (!s) return;
+        if (!s)
+            return;
         for (auto& doc : s->documents)
             if (doc.get() == d) {
                 closeDocument(d);
@@ -92,7 +97,8 @@ bool cmdSaveAs() {
         return false;
     }
     std::string path;
-    if (!askFileName("Enter file name to save as: ", "Save Drawing As", true, path)) return true;
+    if (!askFileName("Enter file name to save as: ", "Save Drawing As", true, path))
+        return true;
     return saveTo(d, path);
 }
 
@@ -102,7 +108,8 @@ bool cmdQSave() {
         print("No drawing is open.\n");
         return false;
     }
-    if (d->mUntitled) return cmdSaveAs();
+    if (d->mUntitled)
+        return cmdSaveAs();
     return saveTo(d, d->mPath);
 }
 
@@ -119,7 +126,8 @@ bool zoomExtents() {
     bool any = false;
     for (const DnDbObjectId& id : modelSpaceIds()) {
         DnDbExtents e;
-        if (!entityExtents(id, e)) continue;
+        if (!entityExtents(id, e))
+            continue;
         all.addExt(e);
         any = true;
     }
@@ -133,9 +141,12 @@ bool zoomExtents() {
 
 bool zoomWindow(const double* first) {
     double a[3], b[3];
-    if (first) std::copy(first, first + 3, a);
-    else if (dnedGetPoint(nullptr, "Specify first corner: ", a) != kDnRtNorm) return true;
-    if (dnedGetPoint(a, "Specify opposite corner: ", b) != kDnRtNorm) return true;
+    if (first)
+        std::copy(first, first + 3, a);
+    else if (dnedGetPoint(nullptr, "Specify first corner: ", a) != kDnRtNorm)
+        return true;
+    if (dnedGetPoint(a, "Specify opposite corner: ", b) != kDnRtNorm)
+        return true;
     if (a[0] == b[0] || a[1] == b[1]) {
         print("The window has no area.\n");
         return true;
@@ -152,8 +163,10 @@ bool cmdZoom() {
     double p[3];
     dnedInitGet(0, "Extents Window");
     int r = dnedGetPoint(nullptr, "Specify corner of window or [Extents/Window]: ", p);
-    if (r == kDnRtNorm) return zoomWindow(p);
-    if (r != kDnRtKword) return true;
+    if (r == kDnRtNorm)
+        return zoomWindow(p);
+    if (r != kDnRtKword)
+        return true;
     char kw[32];
     dnedGetInput(kw, sizeof kw);
     return std::string(kw) == "Extents" ? zoomExtents() : zoomWindow(nullptr);
@@ -162,19 +175,27 @@ bool cmdZoom() {
 std::string formatValue(const DnResBuf& rb) {
     char buf[128];
     switch (rb.restype) {
-    case kDnRtShort: return std::to_string(rb.resval.rint);
-    case kDnRtLong: return std::to_string(rb.resval.rlong);
+    case kDnRtShort:
+        return std::to_string(rb.resval.rint);
+    case kDnRtLong:
+        return std::to_string(rb.resval.rlong);
     case kDnRtReal:
-    case kDnRtAngle: std::snprintf(buf, sizeof buf, "%.10g", rb.resval.rreal); return buf;
-    case kDnRtPoint: return formatPoint(rb.resval.rpoint);
-    case kDnRtText: return rb.resval.rstring ? rb.resval.rstring : "";
-    default: return "";
+    case kDnRtAngle:
+        std::snprintf(buf, sizeof buf, "%.10g", rb.resval.rreal);
+        return buf;
+    case kDnRtPoint:
+        return formatPoint(rb.resval.rpoint);
+    case kDnRtText:
+        return rb.resval.rstring ? rb.resval.rstring : "";
+    default:
+        return "";
     }
 }
 
 bool cmdSetvar() {
     char name[256];
-    if (dnedGetString(0, "Enter variable name: ", name, sizeof name) != kDnRtNorm || !*name) return true;
+    if (dnedGetString(0, "Enter variable name: ", name, sizeof name) != kDnRtNorm || !*name)
+        return true;
     DnResBuf cur;
     if (dnedGetVar(name, &cur) != kDnRtNorm) {
         print("Unknown variable name \"" + std::string(name) + "\".\n");
@@ -189,22 +210,32 @@ bool cmdSetvar() {
     case kDnRtLong: {
         double v = 0;
         r = dnedGetReal(prompt.c_str(), &v);
-        if (r == kDnRtNorm && (v != std::floor(v) || std::fabs(v) > 2147483647.0)) r = kDnRtError;
-        if (cur.restype == kDnRtShort) value.resval.rint = int16_t(std::max(-32768.0, std::min(32767.0, v)));
-        else value.resval.rlong = int32_t(v);
-        if (cur.restype == kDnRtShort && (v < -32768 || v > 32767)) r = kDnRtError;
+        if (r == kDnRtNorm && (v != std::floor(v) || std::fabs(v) > 2147483647.0))
+            r = kDnRtError;
+        if (cur.restype == kDnRtShort)
+            value.resval.rint = int16_t(std::max(-32768.0, std::min(32767.0, v)));
+        else
+            value.resval.rlong = int32_t(v);
+        if (cur.restype == kDnRtShort && (v < -32768 || v > 32767))
+            r = kDnRtError;
         break;
     }
     case kDnRtReal:
-    case kDnRtAngle: r = dnedGetReal(prompt.c_str(), &value.resval.rreal); break;
-    case kDnRtPoint: r = dnedGetPoint(nullptr, prompt.c_str(), value.resval.rpoint); break;
+    case kDnRtAngle:
+        r = dnedGetReal(prompt.c_str(), &value.resval.rreal);
+        break;
+    case kDnRtPoint:
+        r = dnedGetPoint(nullptr, prompt.c_str(), value.resval.rpoint);
+        break;
     case kDnRtText: {
         char text[2048];
         r = dnedGetString(1, prompt.c_str(), text, sizeof text);
-        if (r == kDnRtNorm) dnResBufSetText(value, text);
+        if (r == kDnRtNorm)
+            dnResBufSetText(value, text);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     dnResBufRelease(cur);
     if (r == kDnRtNoInput || r == kDnRtCancel) {
@@ -213,13 +244,15 @@ bool cmdSetvar() {
     }
     bool ok = r == kDnRtNorm && dnedSetVar(name, &value) == kDnRtNorm;
     dnResBufRelease(value);
-    if (!ok) print("The value was refused.\n");
+    if (!ok)
+        print("The value was refused.\n");
     return ok;
 }
 
 bool cmdAppload() {
     char path[kPathMax];
-    if (dnedGetString(1, "Enter plug-in file name: ", path, sizeof path) != kDnRtNorm || !*path) return true;
+    if (dnedGetString(1, "Enter plug-in file name: ", path, sizeof path) != kDnRtNorm || !*path)
+        return true;
     return DnHost::loadPlugin(trim(path));
 }
 
@@ -236,13 +269,15 @@ bool cmdList() {
     size_t n = 0;
     for (const DnDbObjectId& id : modelSpaceIds()) {
         DnDbEntity* e = nullptr;
-        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+            continue;
         char line[512];
         DnDbExtents ext;
         std::string box = "-\t-";
         if (e->getGeomExtents(ext) == Dn::eOk) {
             DnGePoint3d a = ext.minPoint(), b = ext.maxPoint();
-            std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f\t%.6f,%.6f,%.6f", a.x, a.y, a.z, b.x, b.y, b.z);
+            std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f\t%.6f,%.6f,%.6f", a.x, a.y, a.z, b.x,
+                          b.y, b.z);
             box = line;
         }
         const char* dxf = e->isA() ? e->isA()->dxfName() : "";
@@ -261,7 +296,8 @@ bool cmdList() {
 bool xrefBlock(DnDbDatabase* db, const std::string& path, DnDbObjectId& btrId) {
     std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
     DnDbBlockTable* table = nullptr;
-    if (name.empty() || db->getBlockTable(table, DnDb::kForWrite) != Dn::eOk) return false;
+    if (name.empty() || db->getBlockTable(table, DnDb::kForWrite) != Dn::eOk)
+        return false;
     bool ok = false;
     if (table->getAt(name, btrId) == Dn::eOk) {
         DnDbBlockTableRecord* btr = nullptr;
@@ -273,7 +309,9 @@ bool xrefBlock(DnDbDatabase* db, const std::string& path, DnDbObjectId& btrId) {
             }
             btr->close();
         }
-        if (!ok) print("A block named \"" + name + "\" already exists and is not a reference to that file.\n");
+        if (!ok)
+            print("A block named \"" + name +
+                  "\" already exists and is not a reference to that file.\n");
     } else {
         auto* btr = new DnDbBlockTableRecord();
         if (btr->setName(name) != Dn::eOk || table->add(btrId, btr) != Dn::eOk) {
@@ -304,9 +342,11 @@ bool cmdXrefAttach() {
     char kw[32];
     dnedInitGet(0, "Attach");
     int r = dnedGetKword("Enter an option [Attach] <Attach>: ", kw, sizeof kw);
-    if (r == kDnRtCancel) return true;
+    if (r == kDnRtCancel)
+        return true;
     std::string path;
-    if (!askFileName("Enter name of file to attach: ", "Select Reference File", false, path)) return true;
+    if (!askFileName("Enter name of file to attach: ", "Select Reference File", false, path))
+        return true;
     {
         DnDbDatabase probe(false, true);
         if (probe.readDxfFile(path.c_str()) != Dn::eOk) {
@@ -315,27 +355,36 @@ bool cmdXrefAttach() {
         }
     }
     double at[3] = {0, 0, 0}, sx = 1, sy = 1, rot = 0;
-    if (dnedGetPoint(nullptr, "Specify insertion point: ", at) == kDnRtCancel) return true;
-    if (dnedGetReal("Enter X scale factor <1>: ", &sx) == kDnRtCancel) return true;
-    if (dnedGetReal("Enter Y scale factor <1>: ", &sy) == kDnRtCancel) return true;
-    if (dnedGetReal("Specify rotation angle <0>: ", &rot) == kDnRtCancel) return true;
+    if (dnedGetPoint(nullptr, "Specify insertion point: ", at) == kDnRtCancel)
+        return true;
+    if (dnedGetReal("Enter X scale factor <1>: ", &sx) == kDnRtCancel)
+        return true;
+    if (dnedGetReal("Enter Y scale factor <1>: ", &sy) == kDnRtCancel)
+        return true;
+    if (dnedGetReal("Specify rotation angle <0>: ", &rot) == kDnRtCancel)
+        return true;
     if (sx == 0 || sy == 0) {
         print("A scale factor of 0 is not allowed.\n");
         return false;
     }
     DnDbDatabase* db = d->database();
     DnDbObjectId btrId;
-    if (!xrefBlock(db, path, btrId)) return false;
+    if (!xrefBlock(db, path, btrId))
+        return false;
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db->modelSpaceId(), DnDb::kForWrite) != Dn::eOk) return false;
+    if (dnOpenObject(ms, db->modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
+        return false;
     auto* ref = new DnDbBlockReference(DnGePoint3d(at[0], at[1], at[2]), btrId);
     ref->setScaleFactors(DnGeScale3d{sx, sy, 1.0});
     ref->setRotation(rot * M_PI / 180.0);
     bool ok = ms->appendEntity(ref) == Dn::eOk;
-    if (ok) ref->close();
-    else delete ref;
+    if (ok)
+        ref->close();
+    else
+        delete ref;
     ms->close();
-    if (ok) print("Attached \"" + path + "\".\n");
+    if (ok)
+        print("Attached \"" + path + "\".\n");
     return ok;
 }
 

@@ -20,7 +20,8 @@ class Registry : public DnRxServiceRegistry {
 public:
     DnRxObject* at(const char* name) const override {
         State* s = state();
-        if (!s || !name) return nullptr;
+        if (!s || !name)
+            return nullptr;
         auto it = s->services.find(name);
         return it == s->services.end() ? nullptr : it->second;
     }
@@ -31,13 +32,16 @@ class Editor : public DnEditor {
 public:
     void addReactor(DnEditorReactor* r) override {
         State* s = state();
-        if (!s || !r) return;
-        if (std::find(s->editorReactors.begin(), s->editorReactors.end(), r) == s->editorReactors.end())
+        if (!s || !r)
+            return;
+        if (std::find(s->editorReactors.begin(), s->editorReactors.end(), r) ==
+            s->editorReactors.end())
             s->editorReactors.push_back(r);
     }
     void removeReactor(DnEditorReactor* r) override {
         State* s = state();
-        if (!s) return;
+        if (!s)
+            return;
         std::erase(s->editorReactors, r);
     }
 };
@@ -47,14 +51,17 @@ public:
     bool addCommand(const char* group, const char* global, const char* local, int flags,
                     DnRxFunctionPtr function, void*, int, void* resourceModule) override {
         State* s = state();
-        if (!s || !group || !global || !*global || !function) return false;
+        if (!s || !group || !global || !*global || !function)
+            return false;
         std::string g = upper(global), l = upper(local && *local ? local : global);
-        if (g.find_first_of(" \t\r\n") != std::string::npos || l.find_first_of(" \t\r\n") != std::string::npos)
+        if (g.find_first_of(" \t\r\n") != std::string::npos ||
+            l.find_first_of(" \t\r\n") != std::string::npos)
             return false;
         for (auto& c : s->commands) {
             bool clash = upper(c->global) == g || upper(c->local) == g || upper(c->global) == l ||
                          upper(c->local) == l;
-            if (clash && (c->builtin || upper(c->group) != upper(group))) return false;
+            if (clash && (c->builtin || upper(c->group) != upper(group)))
+                return false;
         }
         // Registering again in the same group replaces the command.
         std::erase_if(s->commands, [&](auto& c) {
@@ -72,33 +79,40 @@ public:
     }
     bool removeCmd(const char* group, const char* global) override {
         State* s = state();
-        if (!s || !group || !global) return false;
+        if (!s || !group || !global)
+            return false;
         size_t n = std::erase_if(s->commands, [&](auto& c) {
-            return !c->builtin && upper(c->group) == upper(group) && upper(c->global) == upper(global);
+            return !c->builtin && upper(c->group) == upper(group) &&
+                   upper(c->global) == upper(global);
         });
         return n > 0;
     }
     bool removeGroup(const char* group) override {
         State* s = state();
-        if (!s || !group) return false;
-        size_t n = std::erase_if(s->commands,
-                                 [&](auto& c) { return !c->builtin && upper(c->group) == upper(group); });
+        if (!s || !group)
+            return false;
+        size_t n = std::erase_if(
+            s->commands, [&](auto& c) { return !c->builtin && upper(c->group) == upper(group); });
         return n > 0;
     }
-    bool hasCommand(const char* name) const override { return name && findCommand(name) != nullptr; }
+    bool hasCommand(const char* name) const override {
+        return name && findCommand(name) != nullptr;
+    }
 };
 
 class DynamicLinker : public DnRxDynamicLinker {
 public:
     bool unlockApplication(void* app) override {
         State* s = state();
-        if (!s || !app) return false;
+        if (!s || !app)
+            return false;
         s->unlockedApps.insert(app);
         return true;
     }
     bool registerAppMDIAware(void* app) override {
         State* s = state();
-        if (!s || !app) return false;
+        if (!s || !app)
+            return false;
         s->mdiAwareApps.insert(app);
         return true;
     }
@@ -111,11 +125,15 @@ public:
 // Takes the next token (ended by a blank or a line end) or the rest of the line from the
 // typed buffer. False when the buffer is used up.
 bool takeTyped(State& s, bool wholeLine, std::string& out) {
-    if (s.typedPos >= s.typed.size()) return false;
-    size_t end = wholeLine ? s.typed.find('\n', s.typedPos) : s.typed.find_first_of(" \n", s.typedPos);
-    if (end == std::string::npos) end = s.typed.size();
+    if (s.typedPos >= s.typed.size())
+        return false;
+    size_t end =
+        wholeLine ? s.typed.find('\n', s.typedPos) : s.typed.find_first_of(" \n", s.typedPos);
+    if (end == std::string::npos)
+        end = s.typed.size();
     out = s.typed.substr(s.typedPos, end - s.typedPos);
-    if (!out.empty() && out.back() == '\r') out.pop_back();
+    if (!out.empty() && out.back() == '\r')
+        out.pop_back();
     s.typedPos = end < s.typed.size() ? end + 1 : end;
     if (s.typedPos >= s.typed.size()) {
         s.typed.clear();
@@ -127,22 +145,31 @@ bool takeTyped(State& s, bool wholeLine, std::string& out) {
 void scheduleRun() {
     State* s = state();
     QCoreApplication* app = QCoreApplication::instance();
-    if (!s || !s->options.autoRun || !app) return;
-    QMetaObject::invokeMethod(app, [] {
-        State* st = state();
-        if (!st) return;
-        {
-            std::lock_guard lock(st->postMutex);
-            st->runScheduled = false;
-        }
-        if (!st->running && st->frames.empty()) DnHost::runPending();
-        if (state() && state()->quit) QCoreApplication::quit();
-    }, Qt::QueuedConnection);
+    if (!s || !s->options.autoRun || !app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            State* st = state();
+            if (!st)
+                return;
+            {
+                std::lock_guard lock(st->postMutex);
+                st->runScheduled = false;
+            }
+            if (!st->running && st->frames.empty())
+                DnHost::runPending();
+            if (state() && state()->quit)
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
 
-State* state() { return gState.get(); }
+State* state() {
+    return gState.get();
+}
 
 bool onMainThread() {
     State* s = state();
@@ -151,38 +178,47 @@ bool onMainThread() {
 
 std::string upper(std::string s) {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return s;
 }
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
 void print(const std::string& utf8) {
     State* s = state();
-    if (!s) return;
+    if (!s)
+        return;
     s->transcript += utf8;
     // Keep the transcript bounded in long sessions: tests read recent text only.
-    if (s->transcript.size() > (8u << 20)) s->transcript.erase(0, s->transcript.size() - (4u << 20));
-    if (s->interaction && s->interaction != &s->script) s->interaction->print(utf8);
-    if (s->sink) s->sink(utf8);
+    if (s->transcript.size() > (8u << 20))
+        s->transcript.erase(0, s->transcript.size() - (4u << 20));
+    if (s->interaction && s->interaction != &s->script)
+        s->interaction->print(utf8);
+    if (s->sink)
+        s->sink(utf8);
 }
 
 void displayChanged() {
     State* s = state();
-    if (s && s->displayListener) s->displayListener();
+    if (s && s->displayListener)
+        s->displayListener();
 }
 
 std::shared_ptr<CommandEntry> findCommand(const std::string& name) {
     State* s = state();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     std::string n = upper(name);
     for (auto& c : s->commands)
-        if (upper(c->global) == n || upper(c->local) == n) return c;
+        if (upper(c->global) == n || upper(c->local) == n)
+            return c;
     return nullptr;
 }
 
@@ -198,31 +234,39 @@ bool inDocumentCommand() {
 
 void forEachEditorReactor(const std::function<void(DnEditorReactor*)>& f) {
     State* s = state();
-    if (!s) return;
+    if (!s)
+        return;
     std::vector<DnEditorReactor*> copy = s->editorReactors;
     for (DnEditorReactor* r : copy) {
         State* now = state();
-        if (!now) return;
+        if (!now)
+            return;
         // A reactor removed by an earlier one gets nothing more.
-        if (std::find(now->editorReactors.begin(), now->editorReactors.end(), r) != now->editorReactors.end())
+        if (std::find(now->editorReactors.begin(), now->editorReactors.end(), r) !=
+            now->editorReactors.end())
             f(r);
     }
 }
 
 void forEachDocReactor(const std::function<void(DnApDocManagerReactor*)>& f) {
     State* s = state();
-    if (!s) return;
+    if (!s)
+        return;
     std::vector<DnApDocManagerReactor*> copy = s->docReactors;
     for (DnApDocManagerReactor* r : copy) {
         State* now = state();
-        if (!now) return;
-        if (std::find(now->docReactors.begin(), now->docReactors.end(), r) != now->docReactors.end()) f(r);
+        if (!now)
+            return;
+        if (std::find(now->docReactors.begin(), now->docReactors.end(), r) !=
+            now->docReactors.end())
+            f(r);
     }
 }
 
 bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     State* s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     std::shared_ptr<CommandEntry> cmd = findCommand(name);
     if (!cmd) {
         print("Unknown command \"" + name + "\".\n");
@@ -256,8 +300,10 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
 
     bool ok = true;
     try {
-        if (cmd->builtin) ok = cmd->builtin();
-        else cmd->function();
+        if (cmd->builtin)
+            ok = cmd->builtin();
+        else
+            cmd->function();
     } catch (...) {
         // A plug-in's exception must not unwind through the host.
         ok = false;
@@ -265,11 +311,14 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     }
 
     s = state();
-    if (!s) return false;
-    if (pushed && dm) dm->popResourceHandle();
+    if (!s)
+        return false;
+    if (pushed && dm)
+        dm->popResourceHandle();
     if (locked && dm) {
         for (auto& d : s->documents)
-            if (d.get() == locked) dm->unlockDocument(locked);
+            if (d.get() == locked)
+                dm->unlockDocument(locked);
     }
     Frame done = std::move(s->frames.back());
     s->frames.pop_back();
@@ -280,12 +329,14 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     } else if (done.cancelled) {
         forEachEditorReactor([&](DnEditorReactor* r) { r->commandCancelled(cmdName.c_str()); });
         // Running out of script is a script that does not fit its commands.
-        if (done.exhausted && !done.hasArgs) result = false;
+        if (done.exhausted && !done.hasArgs)
+            result = false;
     } else {
         forEachEditorReactor([&](DnEditorReactor* r) { r->commandEnded(cmdName.c_str()); });
     }
     s = state();
-    if (!s) return result;
+    if (!s)
+        return result;
     if (!result) {
         ++s->failures;
         s->failedSinceRun = true;
@@ -295,9 +346,11 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
         while (!s->deferred.empty()) {
             std::vector<std::function<void()>> work;
             work.swap(s->deferred);
-            for (auto& w : work) w();
+            for (auto& w : work)
+                w();
             s = state();
-            if (!s) return result;
+            if (!s)
+                return result;
         }
     }
     return result;
@@ -307,7 +360,8 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
     State* s = state();
     out = DnEdInput{};
     // Prompts belong to the command loop on the main thread.
-    if (!s || !onMainThread()) return false;
+    if (!s || !onMainThread())
+        return false;
     Frame* f = innermostFrame();
     if (f && f->hasArgs) {
         if (f->argPos >= f->args.size()) {
@@ -318,7 +372,8 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
         out.kind = DnEdInput::kTextInput;
         out.text = f->args[f->argPos++];
         auto echo = s->vars.find("CMDECHO");
-        if (echo == s->vars.end() || echo->second.resval.rint != 0) print(prompt + out.text + "\n");
+        if (echo == s->vars.end() || echo->second.resval.rint != 0)
+            print(prompt + out.text + "\n");
         return true;
     }
     bool whole = kind == DnEdPrompt::kLine;
@@ -331,7 +386,8 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
         DnEdInteraction* in = s->interaction ? s->interaction : &s->script;
         DnEdInput got = in->nextInput(p);
         s = state();
-        if (!s) return false;
+        if (!s)
+            return false;
         if (got.kind == DnEdInput::kTextInput) {
             // A line answers one prompt per token, like the command line.
             s->typed = got.text + "\n";
@@ -342,7 +398,8 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
             out = got;
         }
     }
-    if (out.kind == DnEdInput::kTextInput && trim(out.text) == "^C") out.kind = DnEdInput::kCancel;
+    if (out.kind == DnEdInput::kTextInput && trim(out.text) == "^C")
+        out.kind = DnEdInput::kCancel;
     if (out.kind == DnEdInput::kCancel) {
         if (Frame* fr = innermostFrame()) {
             fr->cancelled = true;
@@ -351,8 +408,10 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
         print(prompt + "*Cancel*\n");
         return false;
     }
-    if (out.kind == DnEdInput::kPointInput) print(prompt + formatPoint(&out.point.x) + "\n");
-    else print(prompt + out.text + "\n");
+    if (out.kind == DnEdInput::kPointInput)
+        print(prompt + formatPoint(&out.point.x) + "\n");
+    else
+        print(prompt + out.text + "\n");
     return true;
 }
 
@@ -383,12 +442,14 @@ bool ScriptInteraction::pullModalAnswers() {
     int before = DqModal::pendingAnswers();
     while (!lines.empty()) {
         std::string t = trim(lines.front());
-        if (t.empty() || t[0] != '@') break;
+        if (t.empty() || t[0] != '@')
+            break;
         lines.pop_front();
         QString error;
         if (!DqModal::answerFromScriptLine(QString::fromStdString(t), &error))
             HostImpl::print("Bad answer line \"" + t + "\": " + error.toStdString() + "\n");
-        if (DqModal::pendingAnswers() > before) return true;
+        if (DqModal::pendingAnswers() > before)
+            return true;
     }
     return DqModal::pendingAnswers() > before;
 }
@@ -397,12 +458,15 @@ bool ScriptInteraction::pullModalAnswers() {
 
 using namespace HostImpl;
 
-DnRxServiceRegistry* dnrxSysRegistry() { return state() ? &gRegistry : nullptr; }
+DnRxServiceRegistry* dnrxSysRegistry() {
+    return state() ? &gRegistry : nullptr;
+}
 
 namespace DnHost {
 
 bool init(const DnHostOptions& options) {
-    if (gState) return false;
+    if (gState)
+        return false;
     gState = std::make_unique<State>();
     State& s = *gState;
     s.options = options;
@@ -431,17 +495,21 @@ bool init(const DnHostOptions& options) {
 
 void shutdown() {
     State* s = state();
-    if (!s) return;
+    if (!s)
+        return;
     // Plug-ins go first, while documents and services still exist for their unload.
     std::vector<std::string> paths;
-    for (auto it = s->plugins.rbegin(); it != s->plugins.rend(); ++it) paths.push_back(it->path);
-    for (auto& p : paths) unloadPlugin(p);
+    for (auto it = s->plugins.rbegin(); it != s->plugins.rend(); ++it)
+        paths.push_back(it->path);
+    for (auto& p : paths)
+        unloadPlugin(p);
     s = state();
     while (s && !s->documents.empty()) {
         closeDocument(s->documents.back().get());
         s = state();
     }
-    if (!s) return;
+    if (!s)
+        return;
     stopSocket();
     DqModal::setTranscript(nullptr);
     DqModal::setAnswerSource(nullptr);
@@ -450,7 +518,9 @@ void shutdown() {
     gState.reset();
 }
 
-bool isRunning() { return gState != nullptr; }
+bool isRunning() {
+    return gState != nullptr;
+}
 
 const DnHostOptions& options() {
     static DnHostOptions none;
@@ -459,30 +529,38 @@ const DnHostOptions& options() {
 
 void postInput(const std::string& utf8) {
     State* s = state();
-    if (!s) return;
+    if (!s)
+        return;
     bool schedule = false;
     {
         std::lock_guard lock(s->postMutex);
         s->posted.push_back(utf8);
-        if (!s->runScheduled) s->runScheduled = schedule = true;
+        if (!s->runScheduled)
+            s->runScheduled = schedule = true;
     }
-    if (schedule) scheduleRun();
+    if (schedule)
+        scheduleRun();
 }
 
 bool runPending() {
     State* s = state();
-    if (!s || !onMainThread()) return false;
-    if (s->running || !s->frames.empty()) return true; // taken when the running command ends
+    if (!s || !onMainThread())
+        return false;
+    if (s->running || !s->frames.empty())
+        return true; // taken when the running command ends
     s->running = true;
     s->failedSinceRun = false;
     for (;;) {
         s = state();
-        if (!s) return false;
-        if (s->quit) break;
+        if (!s)
+            return false;
+        if (s->quit)
+            break;
         std::string token;
         if (takeTyped(*s, false, token)) {
             token = trim(token);
-            if (token.empty()) continue;
+            if (token.empty())
+                continue;
             print("Command: " + token + "\n");
             runCommand(token, nullptr);
             continue;
@@ -502,71 +580,90 @@ bool runPending() {
         p.text = "Command: ";
         DnEdInteraction* in = s->interaction ? s->interaction : &s->script;
         // The window's command line waits in its own event loop; only the script is read here.
-        if (in != &s->script) break;
+        if (in != &s->script)
+            break;
         DnEdInput got = in->nextInput(p);
         s = state();
-        if (!s || got.kind != DnEdInput::kTextInput) break;
+        if (!s || got.kind != DnEdInput::kTextInput)
+            break;
         s->typed = got.text + "\n";
         s->typedPos = 0;
     }
     s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     s->running = false;
     return !s->failedSinceRun;
 }
 
 bool runCommandLine(const std::string& utf8) {
     State* s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     postInput(utf8);
     return runPending();
 }
 
-bool isCommandActive() { return state() && !state()->frames.empty(); }
+bool isCommandActive() {
+    return state() && !state()->frames.empty();
+}
 
 std::string activeCommand() {
     Frame* f = innermostFrame();
     return f ? f->name : std::string();
 }
 
-int failureCount() { return state() ? state()->failures : 0; }
+int failureCount() {
+    return state() ? state()->failures : 0;
+}
 
-bool quitRequested() { return state() && state()->quit; }
+bool quitRequested() {
+    return state() && state()->quit;
+}
 
-bool newDrawing() { return newUntitledDocument(); }
+bool newDrawing() {
+    return newUntitledDocument();
+}
 
 void setInteraction(DnEdInteraction* interaction) {
-    if (State* s = state()) s->interaction = interaction;
+    if (State* s = state())
+        s->interaction = interaction;
 }
 
 DnEdInteraction* interaction() {
     State* s = state();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     return s->interaction ? s->interaction : &s->script;
 }
 
 void queueAnswers(const std::vector<std::string>& lines) {
     if (State* s = state())
-        for (auto& l : lines) s->script.lines.push_back(l);
+        for (auto& l : lines)
+            s->script.lines.push_back(l);
 }
 
 void clearAnswers() {
-    if (State* s = state()) s->script.lines.clear();
+    if (State* s = state())
+        s->script.lines.clear();
 }
 
 bool loadScript(const std::string& path, std::string* error) {
     State* s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot read the script \"" + path + "\"";
+        if (error)
+            *error = "cannot read the script \"" + path + "\"";
         return false;
     }
     const size_t kMaxScript = 16u << 20;
     std::string text;
     text.assign(std::istreambuf_iterator<char>(in), {});
     if (text.size() > kMaxScript) {
-        if (error) *error = "the script \"" + path + "\" is larger than 16 MiB";
+        if (error)
+            *error = "the script \"" + path + "\" is larger than 16 MiB";
         return false;
     }
     if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
@@ -575,9 +672,11 @@ bool loadScript(const std::string& path, std::string* error) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
+        if (nl == std::string::npos)
+            nl = text.size();
         std::string line = text.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         s->script.lines.push_back(line);
         pos = nl + 1;
     }
@@ -590,11 +689,13 @@ const std::string& transcript() {
 }
 
 void clearTranscript() {
-    if (State* s = state()) s->transcript.clear();
+    if (State* s = state())
+        s->transcript.clear();
 }
 
 void setPrintSink(std::function<void(const std::string&)> sink) {
-    if (State* s = state()) s->sink = std::move(sink);
+    if (State* s = state())
+        s->sink = std::move(sink);
 }
 
 const DnHostDisplayState& display() {
@@ -603,20 +704,24 @@ const DnHostDisplayState& display() {
 }
 
 void resetDisplay() {
-    if (State* s = state()) s->display = DnHostDisplayState{};
+    if (State* s = state())
+        s->display = DnHostDisplayState{};
     HostImpl::displayChanged();
 }
 
 void setDisplayListener(std::function<void()> listener) {
-    if (State* s = state()) s->displayListener = std::move(listener);
+    if (State* s = state())
+        s->displayListener = std::move(listener);
 }
 
 void setMainFrame(QWidget* frame) {
-    if (State* s = state()) s->frame = frame;
+    if (State* s = state())
+        s->frame = frame;
 }
 
 void setDrawingView(QWidget* view) {
-    if (State* s = state()) s->view = view;
+    if (State* s = state())
+        s->view = view;
 }
 
 } // namespace DnHost

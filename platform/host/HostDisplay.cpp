@@ -18,23 +18,29 @@ using namespace HostImpl;
 
 namespace {
 
-int64_t keyOfName(const dn_name n) { return int64_t(uint32_t(n[0])) | (int64_t(uint32_t(n[1])) << 32); }
+int64_t keyOfName(const dn_name n) {
+    return int64_t(uint32_t(n[0])) | (int64_t(uint32_t(n[1])) << 32);
+}
 
 void setHighlight(const DnDbObjectId& id, bool on) {
     State* s = state();
     uint64_t h = id.handle().value();
     auto& list = s->display.highlighted;
     auto it = std::find(list.begin(), list.end(), h);
-    if (on && it == list.end()) list.push_back(h);
-    if (!on && it != list.end()) list.erase(it);
+    if (on && it == list.end())
+        list.push_back(h);
+    if (!on && it != list.end())
+        list.erase(it);
     displayChanged();
 }
 
 bool inOpenDocument(const DnDbObjectId& id) {
     State* s = state();
-    if (id.isNull()) return false;
+    if (id.isNull())
+        return false;
     for (auto& d : s->documents)
-        if (d->database() == id.database()) return true;
+        if (d->database() == id.database())
+            return true;
     return false;
 }
 
@@ -42,21 +48,24 @@ bool inOpenDocument(const DnDbObjectId& id) {
 
 static int dnedGrDrawImpl(const double* from, const double* to, int color, int highlight) {
     State* s = state();
-    if (!s || !from || !to) return kDnRtError;
+    if (!s || !from || !to)
+        return kDnRtError;
     DnHostVector v;
     v.from.set(from[0], from[1], from[2]);
     v.to.set(to[0], to[1], to[2]);
     v.color = color;
     v.highlight = highlight != 0;
     // Temporary vectors are erased at the next redraw; bound them meanwhile.
-    if (s->display.vectors.size() < 100000) s->display.vectors.push_back(v);
+    if (s->display.vectors.size() < 100000)
+        s->display.vectors.push_back(v);
     displayChanged();
     return kDnRtNorm;
 }
 
 static int dnedRedrawImpl(const dn_name entity, int mode) {
     State* s = state();
-    if (!s) return kDnRtError;
+    if (!s)
+        return kDnRtError;
     if (!entity || (entity[0] == 0 && entity[1] == 0)) {
         s->display.vectors.clear();
         ++s->display.redrawCount;
@@ -64,15 +73,19 @@ static int dnedRedrawImpl(const dn_name entity, int mode) {
         return kDnRtNorm;
     }
     auto it = s->names.find(keyOfName(entity));
-    if (it == s->names.end()) return kDnRtError;
-    if (mode == 3) setHighlight(it->second, true);
-    else if (mode == 4) setHighlight(it->second, false);
+    if (it == s->names.end())
+        return kDnRtError;
+    if (mode == 3)
+        setHighlight(it->second, true);
+    else if (mode == 4)
+        setHighlight(it->second, false);
     return kDnRtNorm;
 }
 
 static int dnedHighlightImpl(const DnDbObjectId& id, bool on) {
     State* s = state();
-    if (!s || !inOpenDocument(id)) return kDnRtError;
+    if (!s || !inOpenDocument(id))
+        return kDnRtError;
     setHighlight(id, on);
     return kDnRtNorm;
 }
@@ -90,7 +103,8 @@ int dnedHighlight(const DnDbObjectId& id, bool on) {
 }
 
 int dnutPrintf(const char* format, ...) {
-    if (!state() || !format) return kDnRtError;
+    if (!state() || !format)
+        return kDnRtError;
     va_list ap;
     va_start(ap, format);
     va_list ap2;
@@ -130,7 +144,8 @@ int dnutRelRb(DnResBuf* list) {
 int dnedCommand(int type, ...) {
     State* s = state();
     // Commands run in the command loop, on the main thread.
-    if (!s || !onMainThread()) return kDnRtError;
+    if (!s || !onMainThread())
+        return kDnRtError;
     std::vector<std::string> args;
     va_list ap;
     va_start(ap, type);
@@ -145,8 +160,10 @@ int dnedCommand(int type, ...) {
         }
         case kDnRtPoint: {
             const double* p = va_arg(ap, const double*);
-            if (!p) bad = true;
-            else args.push_back(formatPoint(p));
+            if (!p)
+                bad = true;
+            else
+                args.push_back(formatPoint(p));
             break;
         }
         case kDnRtReal:
@@ -166,13 +183,16 @@ int dnedCommand(int type, ...) {
         }
     }
     va_end(ap);
-    if (bad || args.empty()) return kDnRtError;
+    if (bad || args.empty())
+        return kDnRtError;
     // The first argument names the command; its prompts read the others in order.
     std::string name = trim(args.front());
     std::vector<std::string> rest(args.begin() + 1, args.end());
     bool ok = !name.empty() && runCommand(name, &rest);
-    if (!state()) return kDnRtError;
-    if (ok && state()->lastCancelled) return kDnRtCancel;
+    if (!state())
+        return kDnRtError;
+    if (ok && state()->lastCancelled)
+        return kDnRtCancel;
     return ok ? kDnRtNorm : kDnRtError;
 }
 
@@ -180,11 +200,14 @@ namespace {
 
 QString filterFor(const std::string& ext) {
     std::string e = upper(trim(ext));
-    if (e.empty() || e == "*") return "All files (*)";
+    if (e.empty() || e == "*")
+        return "All files (*)";
     size_t semicolon = e.find(';');
-    if (semicolon != std::string::npos) e = e.substr(0, semicolon);
+    if (semicolon != std::string::npos)
+        e = e.substr(0, semicolon);
     // Drawings are DXF files here.
-    if (e == "DWG" || e == "DXF") return "Drawings (*.dxf *.DXF)";
+    if (e == "DWG" || e == "DXF")
+        return "Drawings (*.dxf *.DXF)";
     QString low = QString::fromStdString(e).toLower();
     return QString("*.%1 (*.%1 *.%2)").arg(low, low.toUpper());
 }
@@ -194,23 +217,29 @@ QString filterFor(const std::string& ext) {
 int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char* extension,
                          const char* dialogName, int flags, DnResBuf** result) {
     State* s = state();
-    if (!s || !result) return kDnRtError;
+    if (!s || !result)
+        return kDnRtError;
     *result = nullptr;
     QString caption = QString::fromUtf8(title ? title : "");
     QString start = QString::fromUtf8(defaultPath ? defaultPath : "");
-    if (start.isEmpty() && dialogName) start = QString::fromStdString(profileDialogFolder(dialogName));
+    if (start.isEmpty() && dialogName)
+        start = QString::fromStdString(profileDialogFolder(dialogName));
     QStringList files;
     DnResBuf fd;
-    bool useDialog = dnedGetVar("FILEDIA", &fd) != kDnRtNorm || fd.restype != kDnRtShort || fd.resval.rint != 0;
+    bool useDialog =
+        dnedGetVar("FILEDIA", &fd) != kDnRtNorm || fd.restype != kDnRtShort || fd.resval.rint != 0;
     if (!useDialog) {
         char path[4096];
         int r = dnedGetString(1, "Enter file name: ", path, sizeof path);
-        if (r != kDnRtNorm) return r == kDnRtCancel ? kDnRtCancel : kDnRtError;
-        if (!*path) return kDnRtCancel;
+        if (r != kDnRtNorm)
+            return r == kDnRtCancel ? kDnRtCancel : kDnRtError;
+        if (!*path)
+            return kDnRtCancel;
         files << QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(path)));
     } else if (flags & kDnFileNavSave) {
         QString f;
-        if (!DqModal::getSaveFileName(dnedGetDftnFrame(), caption, start, filterFor(extension ? extension : ""), &f))
+        if (!DqModal::getSaveFileName(dnedGetDftnFrame(), caption, start,
+                                      filterFor(extension ? extension : ""), &f))
             return kDnRtCancel;
         files << f;
     } else if (!DqModal::getOpenFileNames(dnedGetDftnFrame(), caption, start,
@@ -231,28 +260,35 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
 }
 
 int dnedSetColorDialogTrueColor(DnCmColor& color, bool, const DnCmColor&, int) {
-    if (!state()) return 0;
-    uint32_t rgb = color.isByColor() ? (uint32_t(color.red()) << 16 | uint32_t(color.green()) << 8 | color.blue())
-                                     : DnCmColor::indexToRGB(color.colorIndex());
+    if (!state())
+        return 0;
+    uint32_t rgb = color.isByColor()
+                       ? (uint32_t(color.red()) << 16 | uint32_t(color.green()) << 8 | color.blue())
+                       : DnCmColor::indexToRGB(color.colorIndex());
     QColor chosen;
-    if (!DqModal::getColor(dnedGetDftnFrame(), "Select Color", QColor::fromRgb(QRgb(rgb)), &chosen)) return 0;
+    if (!DqModal::getColor(dnedGetDftnFrame(), "Select Color", QColor::fromRgb(QRgb(rgb)), &chosen))
+        return 0;
     uint32_t picked = uint32_t(chosen.rgb() & 0xffffff);
     uint16_t index = DnCmColor::rgbToIndex(picked);
-    if (DnCmColor::indexToRGB(index) == picked) color.setColorIndex(index);
-    else color.setRGB(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
+    if (DnCmColor::indexToRGB(index) == picked)
+        color.setColorIndex(index);
+    else
+        color.setRGB(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
     return 1;
 }
 
 bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFolder, char* result,
                          size_t bufSize) {
-    if (!result || bufSize == 0) return false;
+    if (!result || bufSize == 0)
+        return false;
     result[0] = 0;
     QString folder;
     if (!DqModal::browseForFolder(owner, QString::fromUtf8(title ? title : ""),
                                   QString::fromUtf8(startFolder ? startFolder : ""), &folder))
         return false;
     QByteArray utf8 = folder.toUtf8();
-    if (size_t(utf8.size()) + 1 > bufSize) return false;
+    if (size_t(utf8.size()) + 1 > bufSize)
+        return false;
     std::memcpy(result, utf8.constData(), size_t(utf8.size()) + 1);
     return true;
 }

@@ -15,11 +15,13 @@ namespace HostImpl {
 
 bool parseNumber(const std::string& text, double* out) {
     std::string t = trim(text);
-    if (t.empty() || t.size() > 64) return false;
+    if (t.empty() || t.size() > 64)
+        return false;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);
-    if (errno != 0 || end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+    if (errno != 0 || end != t.c_str() + t.size() || !std::isfinite(v))
+        return false;
     *out = v;
     return true;
 }
@@ -27,22 +29,30 @@ bool parseNumber(const std::string& text, double* out) {
 bool parsePoint(const std::string& text, const double* base, double out[3]) {
     std::string t = trim(text);
     bool relative = !t.empty() && t[0] == '@';
-    if (relative) t.erase(0, 1);
+    if (relative)
+        t.erase(0, 1);
     double v[3] = {0, 0, 0};
     int n = 0;
     size_t pos = 0;
     while (n < 3) {
         size_t comma = t.find(',', pos);
-        std::string part = t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        if (!parseNumber(part, &v[n])) return false;
+        std::string part =
+            t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        if (!parseNumber(part, &v[n]))
+            return false;
         ++n;
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         pos = comma + 1;
     }
-    if (n < 2 || pos > t.size()) return false;
-    if (n == 3 && t.find(',', pos) != std::string::npos) return false;
-    for (int i = 0; i < 3; ++i) out[i] = v[i] + (relative && base ? base[i] : 0.0);
-    if (n == 2 && !relative) out[2] = 0.0;
+    if (n < 2 || pos > t.size())
+        return false;
+    if (n == 3 && t.find(',', pos) != std::string::npos)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        out[i] = v[i] + (relative && base ? base[i] : 0.0);
+    if (n == 2 && !relative)
+        out[2] = 0.0;
     return true;
 }
 
@@ -56,14 +66,17 @@ std::string formatPoint(const double p[3]) {
 std::vector<DnDbObjectId> modelSpaceIds() {
     std::vector<DnDbObjectId> ids;
     Document* d = currentDocument();
-    if (!d) return ids;
+    if (!d)
+        return ids;
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, d->database()->modelSpaceId(), DnDb::kForRead) != Dn::eOk) return ids;
+    if (dnOpenObject(ms, d->database()->modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return ids;
     DnDbBlockTableRecordIterator* it = nullptr;
     if (ms->newIterator(it) == Dn::eOk && it) {
         for (; !it->done(); it->step()) {
             DnDbObjectId id;
-            if (it->getEntityId(id) == Dn::eOk) ids.push_back(id);
+            if (it->getEntityId(id) == Dn::eOk)
+                ids.push_back(id);
         }
         delete it;
     }
@@ -73,7 +86,8 @@ std::vector<DnDbObjectId> modelSpaceIds() {
 
 bool entityExtents(const DnDbObjectId& id, DnDbExtents& ext) {
     DnDbEntity* e = nullptr;
-    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) return false;
+    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+        return false;
     bool ok = e->getGeomExtents(ext) == Dn::eOk;
     e->close();
     return ok;
@@ -90,15 +104,18 @@ struct KeywordCall {
 KeywordCall takeInitGet() {
     KeywordCall k;
     State* s = state();
-    if (!s || !s->initGetSet) return k;
+    if (!s || !s->initGetSet)
+        return k;
     k.flags = s->initGetFlags;
     std::string list = s->initGetKeywords;
     size_t pos = 0;
     while (pos < list.size()) {
         size_t b = list.find_first_not_of(' ', pos);
-        if (b == std::string::npos) break;
+        if (b == std::string::npos)
+            break;
         size_t e = list.find(' ', b);
-        if (e == std::string::npos) e = list.size();
+        if (e == std::string::npos)
+            e = list.size();
         k.keywords.push_back(list.substr(b, e - b));
         pos = e;
     }
@@ -111,36 +128,46 @@ KeywordCall takeInitGet() {
 // A keyword matches its full name, its capitals (the short form) or a prefix at least as long
 // as the short form, letter case ignored; the short form wins over prefixes ("FI" is FIxuprule,
 // not Findentity).
-bool matchKeyword(const std::vector<std::string>& keywords, const std::string& input, std::string* out) {
+bool matchKeyword(const std::vector<std::string>& keywords, const std::string& input,
+                  std::string* out) {
     std::string in = upper(trim(input));
-    if (in.empty()) return false;
+    if (in.empty())
+        return false;
     for (auto& k : keywords)
-        if (upper(k) == in) return *out = k, true;
+        if (upper(k) == in)
+            return *out = k, true;
     for (auto& k : keywords) {
         std::string caps;
         for (char c : k)
-            if (c >= 'A' && c <= 'Z') caps += c;
-        if (!caps.empty() && caps == in) return *out = k, true;
+            if (c >= 'A' && c <= 'Z')
+                caps += c;
+        if (!caps.empty() && caps == in)
+            return *out = k, true;
     }
     for (auto& k : keywords) {
         std::string caps;
         for (char c : k)
-            if (c >= 'A' && c <= 'Z') caps += c;
+            if (c >= 'A' && c <= 'Z')
+                caps += c;
         std::string uk = upper(k);
         if (in.size() >= std::max<size_t>(caps.size(), 1) && uk.compare(0, in.size(), in) == 0 &&
-            (caps.empty() || in.compare(0, caps.size(), caps) == 0 || uk.compare(0, caps.size(), caps) != 0))
+            (caps.empty() || in.compare(0, caps.size(), caps) == 0 ||
+             uk.compare(0, caps.size(), caps) != 0))
             return *out = k, true;
     }
     return false;
 }
 
 bool copyOut(const std::string& text, char* result, size_t size) {
-    if (!result || size == 0 || text.size() + 1 > size) return false;
+    if (!result || size == 0 || text.size() + 1 > size)
+        return false;
     std::memcpy(result, text.c_str(), text.size() + 1);
     return true;
 }
 
-int64_t keyOf(const dn_name n) { return int64_t(uint32_t(n[0])) | (int64_t(uint32_t(n[1])) << 32); }
+int64_t keyOf(const dn_name n) {
+    return int64_t(uint32_t(n[0])) | (int64_t(uint32_t(n[1])) << 32);
+}
 
 void setName(dn_name n, int64_t key) {
     n[0] = int32_t(uint32_t(key & 0xffffffffu));
@@ -150,7 +177,8 @@ void setName(dn_name n, int64_t key) {
 int64_t nameKeyFor(const DnDbObjectId& id) {
     State* s = state();
     auto it = s->nameOf.find(id);
-    if (it != s->nameOf.end()) return it->second;
+    if (it != s->nameOf.end())
+        return it->second;
     int64_t key = s->nextName++;
     s->names[key] = id;
     s->nameOf[id] = key;
@@ -158,28 +186,35 @@ int64_t nameKeyFor(const DnDbObjectId& id) {
 }
 
 // Window: the entity lies inside; crossing: it lies inside or crosses (its box meets).
-void selectByBox(const double a[3], const double b[3], bool crossing, std::vector<DnDbObjectId>& out) {
+void selectByBox(const double a[3], const double b[3], bool crossing,
+                 std::vector<DnDbObjectId>& out) {
     double minx = std::min(a[0], b[0]), maxx = std::max(a[0], b[0]);
     double miny = std::min(a[1], b[1]), maxy = std::max(a[1], b[1]);
     for (const DnDbObjectId& id : modelSpaceIds()) {
         DnDbExtents ext;
-        if (!entityExtents(id, ext)) continue;
+        if (!entityExtents(id, ext))
+            continue;
         DnGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
         bool inside = lo.x >= minx && hi.x <= maxx && lo.y >= miny && hi.y <= maxy;
         bool meets = lo.x <= maxx && hi.x >= minx && lo.y <= maxy && hi.y >= miny;
-        if ((crossing ? meets : inside) && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+        if ((crossing ? meets : inside) && std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
     }
 }
 
 bool entityByHandleText(const std::string& text, DnDbObjectId& id) {
     Document* d = currentDocument();
-    if (!d) return false;
+    if (!d)
+        return false;
     bool ok = false;
     DnDbHandle h = DnDbHandle::fromText(text, &ok);
-    if (!ok || h.isNull()) return false;
-    if (d->database()->getObjectId(id, false, h) != Dn::eOk) return false;
+    if (!ok || h.isNull())
+        return false;
+    if (d->database()->getObjectId(id, false, h) != Dn::eOk)
+        return false;
     DnDbEntity* e = nullptr;
-    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) return false;
+    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+        return false;
     bool inModel = e->blockId() == d->database()->modelSpaceId();
     e->close();
     return inModel;
@@ -192,7 +227,8 @@ using namespace HostImpl;
 
 int dnedInitGet(int flags, const char* keywordList) {
     State* s = state();
-    if (!s) return kDnRtError;
+    if (!s)
+        return kDnRtError;
     s->initGetFlags = flags;
     s->initGetKeywords = keywordList ? keywordList : "";
     s->initGetSet = true;
@@ -202,21 +238,26 @@ int dnedInitGet(int flags, const char* keywordList) {
 int dnedGetKword(const char* prompt, char* result, size_t bufSize) {
     State* s = state();
     KeywordCall k = takeInitGet();
-    if (!s || !result || bufSize < 2) return kDnRtError;
+    if (!s || !result || bufSize < 2)
+        return kDnRtError;
     std::string p = prompt ? prompt : "";
     for (;;) {
         DnEdInput in;
-        if (!readInput(DnEdPrompt::kText, p, in)) return kDnRtCancel;
-        if (in.kind != DnEdInput::kTextInput) continue;
+        if (!readInput(DnEdPrompt::kText, p, in))
+            return kDnRtCancel;
+        if (in.kind != DnEdInput::kTextInput)
+            continue;
         std::string t = trim(in.text);
         if (t.empty()) {
-            if (k.flags & kDnRsgNoNull) continue;
+            if (k.flags & kDnRsgNoNull)
+                continue;
             result[0] = 0;
             return kDnRtNoInput;
         }
         std::string kw;
         if (matchKeyword(k.keywords, t, &kw)) {
-            if (!copyOut(kw, result, bufSize)) return kDnRtError;
+            if (!copyOut(kw, result, bufSize))
+                return kDnRtError;
             return kDnRtNorm;
         }
         print("Invalid option keyword.\n");
@@ -225,7 +266,8 @@ int dnedGetKword(const char* prompt, char* result, size_t bufSize) {
 
 int dnedGetString(int allowBlanks, const char* prompt, char* result, size_t bufSize) {
     takeInitGet();
-    if (!state() || !result || bufSize < 1) return kDnRtError;
+    if (!state() || !result || bufSize < 1)
+        return kDnRtError;
     DnEdInput in;
     if (!readInput(allowBlanks ? DnEdPrompt::kLine : DnEdPrompt::kText, prompt ? prompt : "", in))
         return kDnRtCancel;
@@ -240,22 +282,25 @@ int dnedGetString(int allowBlanks, const char* prompt, char* result, size_t bufS
 namespace {
 
 // Integer, real and point prompts share the loop: empty input, keywords, retries.
-template <typename Parse>
-int askValue(const char* prompt, DnEdPrompt::Kind kind, Parse parse) {
+template <typename Parse> int askValue(const char* prompt, DnEdPrompt::Kind kind, Parse parse) {
     State* s = state();
     KeywordCall k = takeInitGet();
-    if (!s) return kDnRtError;
+    if (!s)
+        return kDnRtError;
     std::string p = prompt ? prompt : "";
     for (;;) {
         DnEdInput in;
-        if (!readInput(kind, p, in)) return kDnRtCancel;
+        if (!readInput(kind, p, in))
+            return kDnRtCancel;
         if (in.kind == DnEdInput::kPointInput) {
-            if (parse(in, true)) return kDnRtNorm;
+            if (parse(in, true))
+                return kDnRtNorm;
             continue;
         }
         std::string t = trim(in.text);
         if (t.empty()) {
-            if (k.flags & kDnRsgNoNull) continue;
+            if (k.flags & kDnRsgNoNull)
+                continue;
             return kDnRtNoInput;
         }
         std::string kw;
@@ -263,7 +308,8 @@ int askValue(const char* prompt, DnEdPrompt::Kind kind, Parse parse) {
             state()->lastKeyword = kw;
             return kDnRtKword;
         }
-        if (parse(in, false)) return kDnRtNorm;
+        if (parse(in, false))
+            return kDnRtNorm;
         print("Invalid input.\n");
     }
 }
@@ -271,28 +317,33 @@ int askValue(const char* prompt, DnEdPrompt::Kind kind, Parse parse) {
 } // namespace
 
 int dnedGetInt(const char* prompt, int* result) {
-    if (!result) return kDnRtError;
+    if (!result)
+        return kDnRtError;
     return askValue(prompt, DnEdPrompt::kText, [&](const DnEdInput& in, bool point) {
-        if (point) return false;
+        if (point)
+            return false;
         std::string t = trim(in.text);
         errno = 0;
         char* end = nullptr;
         long v = std::strtol(t.c_str(), &end, 10);
-        if (errno || end != t.c_str() + t.size() || v < -32768 || v > 32767) return false;
+        if (errno || end != t.c_str() + t.size() || v < -32768 || v > 32767)
+            return false;
         *result = int(v);
         return true;
     });
 }
 
 int dnedGetReal(const char* prompt, double* result) {
-    if (!result) return kDnRtError;
+    if (!result)
+        return kDnRtError;
     return askValue(prompt, DnEdPrompt::kText, [&](const DnEdInput& in, bool point) {
         return !point && parseNumber(in.text, result);
     });
 }
 
 int dnedGetPoint(const double* basePoint, const char* prompt, double* result) {
-    if (!result) return kDnRtError;
+    if (!result)
+        return kDnRtError;
     return askValue(prompt, DnEdPrompt::kPoint, [&](const DnEdInput& in, bool point) {
         if (point) {
             result[0] = in.point.x;
@@ -306,19 +357,23 @@ int dnedGetPoint(const double* basePoint, const char* prompt, double* result) {
 
 int dnedGetInput(char* result, size_t bufSize) {
     State* s = state();
-    if (!s || !copyOut(s->lastKeyword, result, bufSize)) return kDnRtError;
+    if (!s || !copyOut(s->lastKeyword, result, bufSize))
+        return kDnRtError;
     return kDnRtNorm;
 }
 
 int dnedEntSel(const char* prompt, dn_name entity, double* pickPoint) {
     takeInitGet();
-    if (!state() || !entity) return kDnRtError;
+    if (!state() || !entity)
+        return kDnRtError;
     std::string p = prompt ? prompt : "Select object: ";
     for (;;) {
         DnEdInput in;
-        if (!readInput(DnEdPrompt::kText, p, in)) return kDnRtCancel;
+        if (!readInput(DnEdPrompt::kText, p, in))
+            return kDnRtCancel;
         std::string t = trim(in.text);
-        if (t.empty()) return kDnRtError; // nothing picked
+        if (t.empty())
+            return kDnRtError; // nothing picked
         DnDbObjectId id;
         if (entityByHandleText(t, id)) {
             setName(entity, nameKeyFor(id));
@@ -341,19 +396,24 @@ int dnedEntSel(const char* prompt, dn_name entity, double* pickPoint) {
 int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf*, dn_name ss) {
     State* s = state();
     takeInitGet();
-    if (!s || !ss) return kDnRtError;
+    if (!s || !ss)
+        return kDnRtError;
     ss[0] = ss[1] = 0;
-    if (!currentDocument()) return kDnRtError;
+    if (!currentDocument())
+        return kDnRtError;
     std::string m = upper(mode ? mode : "");
     std::vector<DnDbObjectId> picked;
     if (m == "W" || m == "C") {
-        if (!pt1 || !pt2) return kDnRtError;
-        selectByBox(static_cast<const double*>(pt1), static_cast<const double*>(pt2), m == "C", picked);
+        if (!pt1 || !pt2)
+            return kDnRtError;
+        selectByBox(static_cast<const double*>(pt1), static_cast<const double*>(pt2), m == "C",
+                    picked);
     } else if (m.empty() || m == ":S") {
         bool single = m == ":S";
         for (;;) {
             DnEdInput in;
-            if (!readInput(DnEdPrompt::kSelect, "Select objects: ", in)) return kDnRtCancel;
+            if (!readInput(DnEdPrompt::kSelect, "Select objects: ", in))
+                return kDnRtCancel;
             std::string t = upper(trim(in.text));
             if (in.kind == DnEdInput::kPointInput) {
                 double p[3] = {in.point.x, in.point.y, in.point.z};
@@ -363,29 +423,36 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
             } else if (t == "W" || t == "C" || t == "WINDOW" || t == "CROSSING") {
                 double a[3], b[3];
                 int ra = dnedGetPoint(nullptr, "Specify first corner: ", a);
-                if (ra == kDnRtCancel) return kDnRtCancel;
-                if (ra != kDnRtNorm) continue;
+                if (ra == kDnRtCancel)
+                    return kDnRtCancel;
+                if (ra != kDnRtNorm)
+                    continue;
                 int rb = dnedGetPoint(nullptr, "Specify opposite corner: ", b);
-                if (rb == kDnRtCancel) return kDnRtCancel;
-                if (rb != kDnRtNorm) continue;
+                if (rb == kDnRtCancel)
+                    return kDnRtCancel;
+                if (rb != kDnRtNorm)
+                    continue;
                 selectByBox(a, b, t[0] == 'C', picked);
             } else {
                 DnDbObjectId id;
                 if (entityByHandleText(t, id)) {
-                    if (std::find(picked.begin(), picked.end(), id) == picked.end()) picked.push_back(id);
+                    if (std::find(picked.begin(), picked.end(), id) == picked.end())
+                        picked.push_back(id);
                 } else {
                     print("*Invalid selection*\n");
                     continue;
                 }
             }
             print(std::to_string(picked.size()) + " found\n");
-            if (single) break;
+            if (single)
+                break;
         }
     } else {
         return kDnRtError;
     }
     s = state();
-    if (!s) return kDnRtError;
+    if (!s)
+        return kDnRtError;
     int64_t key = s->nextName++;
     s->selections[key] = picked;
     setName(ss, key);
@@ -395,44 +462,55 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
 // Length 0 is reported as a failure: callers ask for a new selection then.
 int dnedSSLength(const dn_name ss, int32_t* length) {
     State* s = state();
-    if (length) *length = 0;
-    if (!s || !ss || !length) return kDnRtError;
+    if (length)
+        *length = 0;
+    if (!s || !ss || !length)
+        return kDnRtError;
     auto it = s->selections.find(keyOf(ss));
-    if (it == s->selections.end() || it->second.empty()) return kDnRtError;
+    if (it == s->selections.end() || it->second.empty())
+        return kDnRtError;
     *length = int32_t(it->second.size());
     return kDnRtNorm;
 }
 
 int dnedSSName(const dn_name ss, int32_t index, dn_name entity) {
     State* s = state();
-    if (!s || !ss || !entity) return kDnRtError;
+    if (!s || !ss || !entity)
+        return kDnRtError;
     auto it = s->selections.find(keyOf(ss));
-    if (it == s->selections.end() || index < 0 || size_t(index) >= it->second.size()) return kDnRtError;
+    if (it == s->selections.end() || index < 0 || size_t(index) >= it->second.size())
+        return kDnRtError;
     setName(entity, nameKeyFor(it->second[size_t(index)]));
     return kDnRtNorm;
 }
 
 int dnedSSFree(const dn_name ss) {
     State* s = state();
-    if (!s || !ss) return kDnRtError;
+    if (!s || !ss)
+        return kDnRtError;
     return s->selections.erase(keyOf(ss)) ? kDnRtNorm : kDnRtError;
 }
 
 int dnedGetObjectId(DnDbObjectId& id, const dn_name entity) {
     State* s = state();
-    if (!s || !entity) return kDnRtError;
+    if (!s || !entity)
+        return kDnRtError;
     auto it = s->names.find(keyOf(entity));
-    if (it == s->names.end()) return kDnRtError;
+    if (it == s->names.end())
+        return kDnRtError;
     id = it->second;
     return kDnRtNorm;
 }
 
 int dnedGetEntityName(dn_name entity, const DnDbObjectId& id) {
     State* s = state();
-    if (!s || !entity || id.isNull()) return kDnRtError;
+    if (!s || !entity || id.isNull())
+        return kDnRtError;
     bool open = false;
-    for (auto& d : s->documents) open = open || d->database() == id.database();
-    if (!open) return kDnRtError;
+    for (auto& d : s->documents)
+        open = open || d->database() == id.database();
+    if (!open)
+        return kDnRtError;
     setName(entity, nameKeyFor(id));
     return kDnRtNorm;
 }
@@ -447,26 +525,39 @@ struct DnEdJig::Impl {
 };
 
 DnEdJig::DnEdJig() : mImpl(new Impl) {}
-DnEdJig::~DnEdJig() { delete mImpl; }
+DnEdJig::~DnEdJig() {
+    delete mImpl;
+}
 
-void DnEdJig::setDispPrompt(const char* prompt) { mImpl->prompt = prompt ? prompt : ""; }
-const char* DnEdJig::dispPrompt() const { return mImpl->prompt.c_str(); }
-void DnEdJig::setUserInputControls(int controls) { mImpl->controls = controls; }
-int DnEdJig::userInputControls() const { return mImpl->controls; }
+void DnEdJig::setDispPrompt(const char* prompt) {
+    mImpl->prompt = prompt ? prompt : "";
+}
+const char* DnEdJig::dispPrompt() const {
+    return mImpl->prompt.c_str();
+}
+void DnEdJig::setUserInputControls(int controls) {
+    mImpl->controls = controls;
+}
+int DnEdJig::userInputControls() const {
+    return mImpl->controls;
+}
 
 DnEdJig::DragStatus DnEdJig::acquirePoint(DnGePoint3d& point) {
-    if (!mImpl->havePoint) return kOther;
+    if (!mImpl->havePoint)
+        return kOther;
     point = mImpl->point;
     return kNormal;
 }
 
 DnEdJig::DragStatus DnEdJig::drag() {
     State* s = state();
-    if (!s) return kOther;
+    if (!s)
+        return kOther;
     ++s->display.jigDrags;
     for (;;) {
         DnEdInput in;
-        if (!readInput(DnEdPrompt::kDrag, mImpl->prompt, in)) return kCancel;
+        if (!readInput(DnEdPrompt::kDrag, mImpl->prompt, in))
+            return kCancel;
         double p[3];
         if (in.kind == DnEdInput::kPointInput) {
             p[0] = in.point.x;
@@ -483,7 +574,8 @@ DnEdJig::DragStatus DnEdJig::drag() {
         DragStatus st = sampler();
         mImpl->havePoint = false;
         // An unmoved point still ends the drag: headless input has no motion to wait for.
-        if (st != kNormal && st != kNoChange) return st;
+        if (st != kNormal && st != kNoChange)
+            return st;
         update();
         if (entity() && state()) {
             ++state()->display.jigTransientShown;

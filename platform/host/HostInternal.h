@@ -39,8 +39,8 @@ struct Frame {
     std::string name;
     bool session = false;
     bool cancelled = false;
-    bool exhausted = false;   // cancelled because no input was left
-    bool hasArgs = false;     // prompts read these arguments only
+    bool exhausted = false; // cancelled because no input was left
+    bool hasArgs = false;   // prompts read these arguments only
     std::vector<std::string> args;
     size_t argPos = 0;
 };
@@ -87,15 +87,15 @@ struct State {
     // commands: upper-case name -> entry (global and local names)
     std::vector<std::shared_ptr<CommandEntry>> commands;
     std::vector<Frame> frames;
-    std::vector<std::function<void()>> deferred;  // document work after the command
+    std::vector<std::function<void()>> deferred; // document work after the command
     int failures = 0;
-    bool lastCancelled = false;  // the last command that ended was cancelled
+    bool lastCancelled = false; // the last command that ended was cancelled
     bool failedSinceRun = false;
 
     // input
     std::mutex postMutex;
     std::deque<std::string> posted;
-    std::string typed;          // the input being read
+    std::string typed; // the input being read
     size_t typedPos = 0;
     ScriptInteraction script;
     DnEdInteraction* interaction = nullptr;
@@ -103,7 +103,7 @@ struct State {
     std::string initGetKeywords;
     bool initGetSet = false;
     std::string lastKeyword;
-    bool running = false;       // inside runPending
+    bool running = false; // inside runPending
     bool runScheduled = false;
     bool quit = false;
 
@@ -146,12 +146,13 @@ bool onMainThread();
 
 // Host state belongs to the main thread: a call from another thread (the scoring worker)
 // runs there and waits for it. The main thread is then in a modal loop, never blocked.
-template <typename F>
-auto callOnMain(F f) -> decltype(f()) {
+template <typename F> auto callOnMain(F f) -> decltype(f()) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!state() || onMainThread() || !app) return f();
+    if (!state() || onMainThread() || !app)
+        return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

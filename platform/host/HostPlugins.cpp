@@ -16,12 +16,14 @@ namespace {
 // The module whose code holds the address.
 void* moduleBaseOf(const void* address) {
     Dl_info info{};
-    if (!address || !dladdr(address, &info)) return nullptr;
+    if (!address || !dladdr(address, &info))
+        return nullptr;
     return info.dli_fbase;
 }
 
 void* vtableModule(const void* object) {
-    if (!object) return nullptr;
+    if (!object)
+        return nullptr;
     const void* vptr = *static_cast<const void* const*>(object);
     return moduleBaseOf(vptr);
 }
@@ -29,16 +31,19 @@ void* vtableModule(const void* object) {
 // What a module left registered would call into unloaded code: drop it.
 void forgetModule(void* base) {
     State* s = state();
-    if (!s || !base) return;
+    if (!s || !base)
+        return;
     std::erase_if(s->commands, [&](auto& c) {
         return !c->builtin && moduleBaseOf(reinterpret_cast<const void*>(c->function)) == base;
     });
     std::erase_if(s->editorReactors, [&](DnEditorReactor* r) { return vtableModule(r) == base; });
-    std::erase_if(s->docReactors, [&](DnApDocManagerReactor* r) { return vtableModule(r) == base; });
+    std::erase_if(s->docReactors,
+                  [&](DnApDocManagerReactor* r) { return vtableModule(r) == base; });
 }
 
 std::string absolute(const std::string& path) {
-    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
+        .toStdString();
 }
 
 } // namespace
@@ -48,19 +53,24 @@ namespace DnHost {
 bool loadPlugin(const std::string& rawPath, std::string* error) {
     State* s = state();
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         HostImpl::print(why + "\n");
         return false;
     };
     if (!s) {
-        if (error) *error = "the host is not running";
+        if (error)
+            *error = "the host is not running";
         return false;
     }
-    if (rawPath.empty()) return fail("No plug-in file given.");
+    if (rawPath.empty())
+        return fail("No plug-in file given.");
     std::string path = absolute(rawPath);
     for (auto& p : s->plugins)
-        if (p.path == path) return fail("The plug-in \"" + path + "\" is already loaded.");
-    if (!QFileInfo::exists(QString::fromStdString(path))) return fail("The plug-in \"" + path + "\" does not exist.");
+        if (p.path == path)
+            return fail("The plug-in \"" + path + "\" is already loaded.");
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return fail("The plug-in \"" + path + "\" does not exist.");
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
@@ -78,7 +88,8 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
     }
     // Documents open before the load; the plug-in hears of them after its load message.
     std::vector<Document*> docs;
-    for (auto& d : s->documents) docs.push_back(d.get());
+    for (auto& d : s->documents)
+        docs.push_back(d.get());
     Plugin p;
     p.path = path;
     p.handle = handle;
@@ -86,7 +97,8 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
     s->plugins.push_back(p);
     int r = entry(DnRx::kInitAppMsg, handle);
     s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     if (r == DnRx::kRetError) {
         std::erase_if(s->plugins, [&](const Plugin& q) { return q.handle == handle; });
         forgetModule(moduleBaseOf(reinterpret_cast<const void*>(entry)));
@@ -95,10 +107,14 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
     }
     for (Document* d : docs) {
         s = state();
-        if (!s) return false;
-        bool still = std::any_of(s->documents.begin(), s->documents.end(), [&](auto& x) { return x.get() == d; });
-        bool loaded = std::any_of(s->plugins.begin(), s->plugins.end(), [&](auto& q) { return q.handle == handle; });
-        if (still && loaded) entry(DnRx::kLoadDwgMsg, d);
+        if (!s)
+            return false;
+        bool still = std::any_of(s->documents.begin(), s->documents.end(),
+                                 [&](auto& x) { return x.get() == d; });
+        bool loaded = std::any_of(s->plugins.begin(), s->plugins.end(),
+                                  [&](auto& q) { return q.handle == handle; });
+        if (still && loaded)
+            entry(DnRx::kLoadDwgMsg, d);
     }
     HostImpl::print("Plug-in \"" + path + "\" loaded.\n");
     return true;
@@ -106,14 +122,18 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
 
 bool unloadPlugin(const std::string& rawPath) {
     State* s = state();
-    if (!s) return false;
+    if (!s)
+        return false;
     std::string path = absolute(rawPath);
-    auto it = std::find_if(s->plugins.begin(), s->plugins.end(), [&](const Plugin& p) { return p.path == path; });
-    if (it == s->plugins.end()) return false;
+    auto it = std::find_if(s->plugins.begin(), s->plugins.end(),
+                           [&](const Plugin& p) { return p.path == path; });
+    if (it == s->plugins.end())
+        return false;
     Plugin p = *it;
     s->plugins.erase(it);
     p.entry(DnRx::kUnloadAppMsg, p.handle);
-    if (!state()) return false;
+    if (!state())
+        return false;
     forgetModule(moduleBaseOf(reinterpret_cast<const void*>(p.entry)));
     dlclose(p.handle);
     return true;
@@ -122,7 +142,8 @@ bool unloadPlugin(const std::string& rawPath) {
 std::vector<std::string> loadedPlugins() {
     std::vector<std::string> out;
     if (State* s = state())
-        for (auto& p : s->plugins) out.push_back(p.path);
+        for (auto& p : s->plugins)
+            out.push_back(p.path);
     return out;
 }
 

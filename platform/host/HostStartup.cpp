@@ -24,11 +24,13 @@ std::string userKey(const DnHostOptions& o) {
 std::vector<std::string> subKeys(HKEY root, const std::string& path) {
     std::vector<std::string> out;
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return out;
     for (DWORD i = 0; i < 4096; ++i) {
         char name[256];
         DWORD len = sizeof name;
-        if (RegEnumKeyEx(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyEx(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         out.emplace_back(name, len);
     }
     RegCloseKey(key);
@@ -37,19 +39,22 @@ std::vector<std::string> subKeys(HKEY root, const std::string& path) {
 
 bool readString(HKEY root, const std::string& path, const char* value, std::string& out) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     char buf[4096];
     DWORD type = 0, size = sizeof buf;
     LSTATUS st = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(key);
-    if (st != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    if (st != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
     out.assign(buf, strnlen(buf, size));
     return true;
 }
 
 bool readDword(HKEY root, const std::string& path, const char* value, DWORD& out) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     DWORD type = 0, size = sizeof out;
     LSTATUS st = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&out), &size);
     RegCloseKey(key);
@@ -66,11 +71,12 @@ namespace HostImpl {
 
 std::string profileDialogFolder(const std::string& dialogName) {
     State* s = state();
-    if (!s || dialogName.empty() || dialogName.find_first_of("\\/") != std::string::npos) return {};
+    if (!s || dialogName.empty() || dialogName.find_first_of("\\/") != std::string::npos)
+        return {};
     std::string folder;
     readString(HKEY_CURRENT_USER,
-               userKey(s->options) + "\\Profiles\\" + DnHost::currentProfile() + "\\UserInterfaceSettings\\" +
-                   dialogName,
+               userKey(s->options) + "\\Profiles\\" + DnHost::currentProfile() +
+                   "\\UserInterfaceSettings\\" + dialogName,
                "InitialDirectory", folder);
     return folder;
 }
@@ -95,8 +101,10 @@ std::string installedVersion(const std::string& programFolder, const std::string
 
 std::string currentProfile() {
     HostImpl::State* s = HostImpl::state();
-    if (!s) return {};
-    if (!s->options.profile.empty()) return s->options.profile;
+    if (!s)
+        return {};
+    if (!s->options.profile.empty())
+        return s->options.profile;
     std::string name;
     readString(HKEY_CURRENT_USER, userKey(s->options) + "\\Profiles", nullptr, name);
     return name.empty() ? "Default" : name;
@@ -104,16 +112,20 @@ std::string currentProfile() {
 
 void loadStartupPlugins() {
     HostImpl::State* s = HostImpl::state();
-    if (!s) return;
+    if (!s)
+        return;
     std::string apps = userKey(s->options) + "\\Applications";
     for (const std::string& app : subKeys(HKEY_CURRENT_USER, apps)) {
         DWORD ctrls = 0;
         std::string loader;
         std::string key = apps + "\\" + app;
-        if (!readDword(HKEY_CURRENT_USER, key, "LOADCTRLS", ctrls) || !(ctrls & kLoadOnStartup)) continue;
-        if (!readString(HKEY_CURRENT_USER, key, "LOADER", loader) || loader.empty()) continue;
+        if (!readDword(HKEY_CURRENT_USER, key, "LOADCTRLS", ctrls) || !(ctrls & kLoadOnStartup))
+            continue;
+        if (!readString(HKEY_CURRENT_USER, key, "LOADER", loader) || loader.empty())
+            continue;
         loadPlugin(loader, nullptr);
-        if (!HostImpl::state()) return;
+        if (!HostImpl::state())
+            return;
     }
 }
 

@@ -25,7 +25,8 @@ void initVariables(State& s) {
 }
 
 void releaseVariables(State& s) {
-    for (auto& [name, rb] : s.vars) dnResBufRelease(rb);
+    for (auto& [name, rb] : s.vars)
+        dnResBufRelease(rb);
     s.vars.clear();
 }
 
@@ -33,7 +34,8 @@ namespace {
 
 std::string bareName(const char* name) {
     std::string n = upper(trim(name ? name : ""));
-    if (!n.empty() && n[0] == '$') n.erase(0, 1);
+    if (!n.empty() && n[0] == '$')
+        n.erase(0, 1);
     return n;
 }
 
@@ -42,11 +44,13 @@ bool computedVar(const std::string& n, DnResBuf* out) {
     Document* d = currentDocument();
     std::string text;
     if (n == "DWGNAME" || n == "DWGPREFIX") {
-        if (!d) return false;
+        if (!d)
+            return false;
         std::string p = d->mPath;
         size_t slash = p.rfind('/');
-        text = n == "DWGNAME" ? (slash == std::string::npos ? p : p.substr(slash + 1))
-                              : (slash == std::string::npos ? std::string() : p.substr(0, slash + 1));
+        text = n == "DWGNAME"
+                   ? (slash == std::string::npos ? p : p.substr(slash + 1))
+                   : (slash == std::string::npos ? std::string() : p.substr(0, slash + 1));
     } else if (n == "PRODUCT") {
         text = "DRAFTEON";
     } else if (n == "VERSION") {
@@ -64,7 +68,8 @@ bool computedVar(const std::string& n, DnResBuf* out) {
 
 bool isHostVar(const std::string& n) {
     State* s = state();
-    return s->vars.count(n) || n == "DWGNAME" || n == "DWGPREFIX" || n == "PRODUCT" || n == "VERSION";
+    return s->vars.count(n) || n == "DWGNAME" || n == "DWGPREFIX" || n == "PRODUCT" ||
+           n == "VERSION";
 }
 
 } // namespace
@@ -74,9 +79,11 @@ using namespace HostImpl;
 
 static int getVar(const char* name, DnResBuf* result) {
     State* s = state();
-    if (!s || !result || !name) return kDnRtError;
+    if (!s || !result || !name)
+        return kDnRtError;
     std::string n = bareName(name);
-    if (n.empty()) return kDnRtReject;
+    if (n.empty())
+        return kDnRtReject;
     DnResBuf tmp;
     if (computedVar(n, &tmp)) {
         *result = tmp; // takes over the text
@@ -90,28 +97,35 @@ static int getVar(const char* name, DnResBuf* result) {
         return kDnRtNorm;
     }
     Document* d = currentDocument();
-    if (!d) return kDnRtReject;
+    if (!d)
+        return kDnRtReject;
     DnResBuf out;
-    if (d->database()->getHeaderVar(n, out) != Dn::eOk) return kDnRtReject;
+    if (d->database()->getHeaderVar(n, out) != Dn::eOk)
+        return kDnRtReject;
     *result = out;
     return kDnRtNorm;
 }
 
 static int setVar(const char* name, const DnResBuf* value) {
     State* s = state();
-    if (!s || !value || !name) return kDnRtError;
+    if (!s || !value || !name)
+        return kDnRtError;
     std::string n = bareName(name);
-    if (n.empty()) return kDnRtReject;
+    if (n.empty())
+        return kDnRtReject;
     bool ok = false;
     auto it = s->vars.find(n);
     if (s->readOnlyVars.count(n)) {
         ok = false;
     } else if (it != s->vars.end()) {
         DnResBuf& cur = it->second;
-        if (cur.restype == kDnRtShort && (value->restype == kDnRtShort || value->restype == kDnRtLong)) {
+        if (cur.restype == kDnRtShort &&
+            (value->restype == kDnRtShort || value->restype == kDnRtLong)) {
             long v = value->restype == kDnRtShort ? value->resval.rint : value->resval.rlong;
-            ok = v >= -32768 && v <= 32767 && v >= 0 && (n != "FILEDIA" && n != "CMDECHO" ? true : v <= 1);
-            if (ok) cur.resval.rint = int16_t(v);
+            ok = v >= -32768 && v <= 32767 && v >= 0 &&
+                 (n != "FILEDIA" && n != "CMDECHO" ? true : v <= 1);
+            if (ok)
+                cur.resval.rint = int16_t(v);
         } else if (cur.restype == value->restype) {
             dnResBufCopy(cur, *value);
             ok = true;
@@ -123,8 +137,8 @@ static int setVar(const char* name, const DnResBuf* value) {
             // The header keeps its type: a short may be given as a long and back.
             DnResBuf v;
             dnResBufCopy(v, *value);
-            if (existing.restype == kDnRtShort && v.restype == kDnRtLong && v.resval.rlong >= -32768 &&
-                v.resval.rlong <= 32767) {
+            if (existing.restype == kDnRtShort && v.restype == kDnRtLong &&
+                v.resval.rlong >= -32768 && v.resval.rlong <= 32767) {
                 int32_t l = v.resval.rlong;
                 v.restype = kDnRtShort;
                 v.resval.rint = int16_t(l);

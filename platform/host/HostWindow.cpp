@@ -34,44 +34,56 @@ std::string socketFolder() {
     return base + "/drafteon-" + std::to_string(getuid());
 }
 
-std::string socketPath(intptr_t handle) { return socketFolder() + "/" + std::to_string(handle); }
+std::string socketPath(intptr_t handle) {
+    return socketFolder() + "/" + std::to_string(handle);
+}
 
 // The folder must be ours and private; it is made when missing.
 bool privateFolder(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
+        return false;
     return true;
 }
 
-intptr_t ownHandle() { return HostImpl::state() ? intptr_t(getpid()) : 0; }
+intptr_t ownHandle() {
+    return HostImpl::state() ? intptr_t(getpid()) : 0;
+}
 
 void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
 }
 
 uint32_t getU32(const char* p) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(p[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(p[i])) << (8 * i);
     return v;
 }
 
 // Client side: one request, one reply, bounded waits (never hangs on a dead host).
-bool request(intptr_t handle, uint32_t kind, uint32_t dwData, const std::string& data, std::string* reply,
-             size_t replyFixed) {
+bool request(intptr_t handle, uint32_t kind, uint32_t dwData, const std::string& data,
+             std::string* reply, size_t replyFixed) {
     std::string path = socketPath(handle);
     sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return false;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     auto done = [&](bool r) {
         close(fd);
         return r;
     };
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return done(false);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return done(false);
     std::string msg = "DFTN";
     putU32(msg, kind);
     putU32(msg, dwData);
@@ -80,7 +92,8 @@ bool request(intptr_t handle, uint32_t kind, uint32_t dwData, const std::string&
     size_t sent = 0;
     while (sent < msg.size()) {
         ssize_t n = send(fd, msg.data() + sent, msg.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return done(false);
+        if (n <= 0)
+            return done(false);
         sent += size_t(n);
     }
     // The host answers when its event loop takes the request; allow it a generous while.
@@ -90,42 +103,50 @@ bool request(intptr_t handle, uint32_t kind, uint32_t dwData, const std::string&
     for (int waited = 0; in.size() < want && waited < 30000;) {
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, 100);
-        if (r < 0 && errno != EINTR) return done(false);
+        if (r < 0 && errno != EINTR)
+            return done(false);
         if (r <= 0) {
             waited += 100;
             continue;
         }
         char buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return done(false);
+        if (n <= 0)
+            return done(false);
         in.append(buf, size_t(n));
         if (!sized && in.size() >= 4) {
             want = 4 + std::min<uint32_t>(getU32(in.data()), kMaxText);
             sized = true;
         }
     }
-    if (in.size() < want) return done(false);
+    if (in.size() < want)
+        return done(false);
     *reply = in;
     return done(true);
 }
 
-std::string childTitles() { return std::string(kCmdLineTitle) + "\n"; }
+std::string childTitles() {
+    return std::string(kCmdLineTitle) + "\n";
+}
 
 class SocketServer : public QObject {
 public:
     bool start() {
         std::string dir = socketFolder();
-        if (!privateFolder(dir)) return false;
+        if (!privateFolder(dir))
+            return false;
         mPath = socketPath(ownHandle());
         QLocalServer::removeServer(QString::fromStdString(mPath));
         mServer.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!mServer.listen(QString::fromStdString(mPath))) return false;
+        if (!mServer.listen(QString::fromStdString(mPath)))
+            return false;
         QObject::connect(&mServer, &QLocalServer::newConnection, this, [this] { accept(); });
         return true;
     }
     ~SocketServer() override {
         mServer.close();
-        if (!mPath.empty()) unlink(mPath.c_str());
+        if (!mPath.empty())
+            unlink(mPath.c_str());
     }
 
 private:
@@ -143,19 +164,22 @@ private:
             QObject::connect(c, &QLocalSocket::readyRead, c, [c, buffer] {
                 QByteArray b = c->readAll();
                 buffer->append(b.constData(), size_t(b.size()));
-                if (buffer->size() < 16) return;
+                if (buffer->size() < 16)
+                    return;
                 uint32_t kind = getU32(buffer->data() + 4), size = getU32(buffer->data() + 12);
                 if (buffer->compare(0, 4, "DFTN") != 0 || size > kMaxText) {
                     c->abort();
                     return;
                 }
-                if (buffer->size() < 16 + size) return;
+                if (buffer->size() < 16 + size)
+                    return;
                 std::string data = buffer->substr(16, size);
                 std::string reply;
                 if (kind == 1) {
                     size_t end = data.find('\0');
                     bool ok = HostImpl::state() != nullptr;
-                    if (ok) DnHost::postInput(data.substr(0, end));
+                    if (ok)
+                        DnHost::postInput(data.substr(0, end));
                     putU32(reply, ok ? 1 : 0);
                 } else if (kind == 2) {
                     std::string t = childTitles();
@@ -186,24 +210,32 @@ std::unique_ptr<SocketServer> gServer;
 namespace HostImpl {
 
 bool startSocket() {
-    if (!QCoreApplication::instance()) return false;
+    if (!QCoreApplication::instance())
+        return false;
     auto server = std::make_unique<SocketServer>();
-    if (!server->start()) return false;
+    if (!server->start())
+        return false;
     gServer = std::move(server);
     return true;
 }
 
-void stopSocket() { gServer.reset(); }
+void stopSocket() {
+    gServer.reset();
+}
 
 } // namespace HostImpl
 
-HWND dqsw_dftnMainWnd() { return reinterpret_cast<HWND>(ownHandle()); }
+HWND dqsw_dftnMainWnd() {
+    return reinterpret_cast<HWND>(ownHandle());
+}
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM, LPARAM lParam) {
     intptr_t h = reinterpret_cast<intptr_t>(window);
-    if (message != WM_COPYDATA || h <= 0 || (h & kCmdLineBit) || !lParam) return 0;
+    if (message != WM_COPYDATA || h <= 0 || (h & kCmdLineBit) || !lParam)
+        return 0;
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (cds->cbData > kMaxText || (cds->cbData > 0 && !cds->lpData)) return 0;
+    if (cds->cbData > kMaxText || (cds->cbData > 0 && !cds->lpData))
+        return 0;
     const char* p = static_cast<const char*>(cds->lpData);
     std::string text(p ? p : "", p ? strnlen(p, cds->cbData) : 0);
     if (h == ownHandle()) {
@@ -212,25 +244,30 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM, LPARAM lParam) {
     }
     std::string data(p ? p : "", cds->cbData);
     std::string reply;
-    if (!request(h, 1, uint32_t(cds->dwData), data, &reply, 4)) return 0;
+    if (!request(h, 1, uint32_t(cds->dwData), data, &reply, 4))
+        return 0;
     return LRESULT(int32_t(getU32(reply.data())));
 }
 
 BOOL IsWindow(HWND window) {
     intptr_t h = reinterpret_cast<intptr_t>(window);
-    if (h <= 0) return FALSE;
+    if (h <= 0)
+        return FALSE;
     intptr_t main = h & ~kCmdLineBit;
-    if (main == ownHandle()) return TRUE;
+    if (main == ownHandle())
+        return TRUE;
     std::string reply;
     return request(main, 2, 0, {}, &reply, 0) ? TRUE : FALSE;
 }
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM data) {
     intptr_t h = reinterpret_cast<intptr_t>(parent);
-    if (h <= 0 || (h & kCmdLineBit) || !callback) return FALSE;
+    if (h <= 0 || (h & kCmdLineBit) || !callback)
+        return FALSE;
     if (h != ownHandle()) {
         std::string reply;
-        if (!request(h, 2, 0, {}, &reply, 0)) return FALSE;
+        if (!request(h, 2, 0, {}, &reply, 0))
+            return FALSE;
     }
     callback(reinterpret_cast<HWND>(h | kCmdLineBit), data);
     return TRUE;
@@ -238,14 +275,17 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM data) {
 
 int GetWindowText(HWND window, LPSTR text, int maxCount) {
     intptr_t h = reinterpret_cast<intptr_t>(window);
-    if (!text || maxCount <= 0) return 0;
+    if (!text || maxCount <= 0)
+        return 0;
     text[0] = 0;
-    if (h <= 0) return 0;
+    if (h <= 0)
+        return 0;
     std::string title;
     if (h & kCmdLineBit) {
         intptr_t main = h & ~kCmdLineBit;
         std::string reply;
-        if (main == ownHandle() || request(main, 2, 0, {}, &reply, 0)) title = kCmdLineTitle;
+        if (main == ownHandle() || request(main, 2, 0, {}, &reply, 0))
+            title = kCmdLineTitle;
     } else if (h == ownHandle() || IsWindow(window)) {
         title = "DRAFTEON";
     }

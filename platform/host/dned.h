@@ -14,9 +14,9 @@ class DnDbObjectId;
 class QWidget;
 
 // Result codes, besides kDnRtNorm (5100), kDnRtError (-5001) and kDnRtCancel (-5002):
-constexpr int kDnRtNoInput = 5000;   // empty input (Enter) where it is allowed
-constexpr int kDnRtKword = -5005;    // a keyword was typed at a point or integer prompt (dnedGetInput)
-constexpr int kDnRtReject = -5003;   // refused: no such variable, read-only, wrong type, bad argument
+constexpr int kDnRtNoInput = 5000; // empty input (Enter) where it is allowed
+constexpr int kDnRtKword = -5005; // a keyword was typed at a point or integer prompt (dnedGetInput)
+constexpr int kDnRtReject = -5003; // refused: no such variable, read-only, wrong type, bad argument
 
 // An entity name or selection-set name: two 32-bit integers (result-buffer type 5006).
 typedef int32_t dn_name[2];
@@ -34,7 +34,7 @@ int dnedSetVar(const char* name, const DnResBuf* value);
 // --- input ----------------------------------------------------------------------------
 // Input flags of dnedInitGet.
 enum DnEdInitGetFlags : int {
-    kDnRsgNoNull = 0x01,    // empty input not accepted
+    kDnRsgNoNull = 0x01, // empty input not accepted
     kDnRsgNoZero = 0x02,
     kDnRsgNoNeg = 0x04,
 };
@@ -102,8 +102,8 @@ int dnutRelRb(DnResBuf* list);
 
 // --- dialogs and windows --------------------------------------------------------------------
 enum DnEdFileNavFlags : int {
-    kDnFileNavSave = 0x01,         // a save dialog (asks before replacing a file)
-    kDnFileNavMultiple = 0x1000,   // several files; the result list holds one text each
+    kDnFileNavSave = 0x01,       // a save dialog (asks before replacing a file)
+    kDnFileNavMultiple = 0x1000, // several files; the result list holds one text each
 };
 // The file navigation dialog through the modal service. defaultPath is a folder or a file;
 // when empty, the folder the current profile keeps for dialogName ("InitialDirectory" of
@@ -116,11 +116,11 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
 // choice; 1 when confirmed, 0 when cancelled. A chosen colour becomes a true colour unless it
 // is exactly a colour index's colour. allowMetaColor, curLayerColor and tabs are kept for the
 // window and not used headless.
-int dnedSetColorDialogTrueColor(DnCmColor& color, bool allowMetaColor, const DnCmColor& curLayerColor,
-                                int tabs = 7);
+int dnedSetColorDialogTrueColor(DnCmColor& color, bool allowMetaColor,
+                                const DnCmColor& curLayerColor, int tabs = 7);
 // The folder browser through the modal service: true with the chosen folder.
-bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFolder,
-                         char* result, size_t bufSize);
+bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFolder, char* result,
+                         size_t bufSize);
 // The host main frame (a hidden window when headless); null when the host has none.
 QWidget* dnedGetDftnFrame();
 // The current drawing view; null when headless or when no document is open.

@@ -13,18 +13,18 @@ namespace DnRx {
 
 enum AppMsgCode : int {
     kNullMsg = 0,
-    kInitAppMsg = 1,     // application load
-    kUnloadAppMsg = 2,   // application unload
-    kLoadDwgMsg = 3,     // a drawing was loaded as a document
-    kUnloadDwgMsg = 4,   // a document is about to close
-    kInvkSubrMsg = 5,    // subroutine invocation (the host never sends it)
-    kEndMsg = 6,         // 6 to 15: further host messages (the host never sends them)
+    kInitAppMsg = 1,   // application load
+    kUnloadAppMsg = 2, // application unload
+    kLoadDwgMsg = 3,   // a drawing was loaded as a document
+    kUnloadDwgMsg = 4, // a document is about to close
+    kInvkSubrMsg = 5,  // subroutine invocation (the host never sends it)
+    kEndMsg = 6,       // 6 to 15: further host messages (the host never sends them)
     kLastMsg = 15,
 };
 
 enum AppRetCode : int {
     kRetOK = 0,
-    kRetError = 3,       // refuses the load: the host unloads the module again
+    kRetError = 3, // refuses the load: the host unloads the module again
 };
 
 } // namespace DnRx
@@ -40,7 +40,7 @@ typedef int (*DnRxGetApiVersionFn)();
 }
 
 // Place once in the plug-in module (at file scope) to export the interface version.
-#define DNRX_DEFINE_API_VERSION()                                                        \
-    extern "C" __attribute__((visibility("default"))) int dnrxGetApiVersion() {          \
-        return DNRX_API_VERSION;                                                         \
+#define DNRX_DEFINE_API_VERSION()                                                                  \
+    extern "C" __attribute__((visibility("default"))) int dnrxGetApiVersion() {                    \
+        return DNRX_API_VERSION;                                                                   \
     }

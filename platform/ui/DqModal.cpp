@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QColorDialog>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,7 +27,7 @@ namespace {
 struct State {
     std::recursive_mutex mutex;
     std::deque<Answer> answers;
-    Answer gathering;        // "@set" / "@click" lines wait here for their button
+    Answer gathering; // "@set" / "@click" lines wait here for their button
     bool gatheringUsed = false;
     bool headless = false;
     std::function<void(const QString&)> transcript;
@@ -51,9 +51,11 @@ bool takeAnswer(Answer* out) {
         }
         pull = s.pull;
     }
-    if (!pull || !pull()) return false;
+    if (!pull || !pull())
+        return false;
     std::lock_guard lock(s.mutex);
-    if (s.answers.empty()) return false;
+    if (s.answers.empty())
+        return false;
     *out = s.answers.front();
     s.answers.pop_front();
     return true;
@@ -65,14 +67,15 @@ void report(const QString& line) {
         std::lock_guard lock(state().mutex);
         sink = state().transcript;
     }
-    if (sink) sink(line);
+    if (sink)
+        sink(line);
 }
 
 // Modals belong to the GUI thread: calls from elsewhere wait for it to run them.
-template <typename F>
-auto onGuiThread(F f) -> decltype(f()) {
+template <typename F> auto onGuiThread(F f) -> decltype(f()) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) return f();
+    if (!app || QThread::currentThread() == app->thread())
+        return f();
     decltype(f()) result{};
     QMetaObject::invokeMethod(
         app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
@@ -81,45 +84,67 @@ auto onGuiThread(F f) -> decltype(f()) {
 
 std::vector<int> buttonsOf(Buttons b) {
     switch (b) {
-    case kOkOnly: return {kOk};
-    case kOkCancel: return {kOk, kCancel};
-    case kAbortRetryIgnore: return {kAbort, kRetry, kIgnore};
-    case kYesNoCancel: return {kYes, kNo, kCancel};
-    case kYesNo: return {kYes, kNo};
-    case kRetryCancel: return {kRetry, kCancel};
+    case kOkOnly:
+        return {kOk};
+    case kOkCancel:
+        return {kOk, kCancel};
+    case kAbortRetryIgnore:
+        return {kAbort, kRetry, kIgnore};
+    case kYesNoCancel:
+        return {kYes, kNo, kCancel};
+    case kYesNo:
+        return {kYes, kNo};
+    case kRetryCancel:
+        return {kRetry, kCancel};
     }
     return {kOk};
 }
 
 QString buttonName(int b) {
     switch (b) {
-    case kOk: return "OK";
-    case kCancel: return "Cancel";
-    case kAbort: return "Abort";
-    case kRetry: return "Retry";
-    case kIgnore: return "Ignore";
-    case kYes: return "Yes";
-    case kNo: return "No";
-    default: return QString("result %1").arg(b);
+    case kOk:
+        return "OK";
+    case kCancel:
+        return "Cancel";
+    case kAbort:
+        return "Abort";
+    case kRetry:
+        return "Retry";
+    case kIgnore:
+        return "Ignore";
+    case kYes:
+        return "Yes";
+    case kNo:
+        return "No";
+    default:
+        return QString("result %1").arg(b);
     }
 }
 
 QMessageBox::StandardButton toStandard(int b) {
     switch (b) {
-    case kOk: return QMessageBox::Ok;
-    case kCancel: return QMessageBox::Cancel;
-    case kAbort: return QMessageBox::Abort;
-    case kRetry: return QMessageBox::Retry;
-    case kIgnore: return QMessageBox::Ignore;
-    case kYes: return QMessageBox::Yes;
-    case kNo: return QMessageBox::No;
+    case kOk:
+        return QMessageBox::Ok;
+    case kCancel:
+        return QMessageBox::Cancel;
+    case kAbort:
+        return QMessageBox::Abort;
+    case kRetry:
+        return QMessageBox::Retry;
+    case kIgnore:
+        return QMessageBox::Ignore;
+    case kYes:
+        return QMessageBox::Yes;
+    case kNo:
+        return QMessageBox::No;
     }
     return QMessageBox::NoButton;
 }
 
 int fromStandard(int sb) {
     for (int b : {kOk, kCancel, kAbort, kRetry, kIgnore, kYes, kNo})
-        if (toStandard(b) == sb) return b;
+        if (toStandard(b) == sb)
+            return b;
     return kCancel;
 }
 
@@ -135,28 +160,34 @@ bool setWidgetValue(QWidget* w, const QString& value) {
             return true;
         }
         bool ok = false;
-        if (i < 0) i = value.toInt(&ok);
-        if (i < 0 || i >= c->count()) return false;
+        if (i < 0)
+            i = value.toInt(&ok);
+        if (i < 0 || i >= c->count())
+            return false;
         c->setCurrentIndex(i);
         return true;
     }
     if (auto* sp = qobject_cast<QSpinBox*>(w)) {
         bool ok = false;
         int v = value.toInt(&ok);
-        if (ok) sp->setValue(v);
+        if (ok)
+            sp->setValue(v);
         return ok;
     }
     if (auto* dsp = qobject_cast<QDoubleSpinBox*>(w)) {
         bool ok = false;
         double v = value.toDouble(&ok);
-        if (ok) dsp->setValue(v);
+        if (ok)
+            dsp->setValue(v);
         return ok;
     }
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        if (!b->isCheckable()) return false;
+        if (!b->isCheckable())
+            return false;
         QString v = value.toLower();
         bool on = v == "1" || v == "true" || v == "on" || v == "yes";
-        if (b->isChecked() != on) b->click(); // clicking runs the dialog's own reaction
+        if (b->isChecked() != on)
+            b->click(); // clicking runs the dialog's own reaction
         return true;
     }
     if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
@@ -175,13 +206,16 @@ QAbstractButton* findButton(QDialog* d, const QString& name) {
 }
 
 QAbstractButton* standardButton(QDialog* d, int button) {
-    const char* names[] = {nullptr, "IDOK", "IDCANCEL", "IDABORT", "IDRETRY", "IDIGNORE", "IDYES", "IDNO"};
+    const char* names[] = {nullptr,   "IDOK",     "IDCANCEL", "IDABORT",
+                           "IDRETRY", "IDIGNORE", "IDYES",    "IDNO"};
     if (button >= kOk && button <= kNo)
-        if (QAbstractButton* b = findButton(d, names[button])) return b;
+        if (QAbstractButton* b = findButton(d, names[button]))
+            return b;
     if (auto* box = d->findChild<QDialogButtonBox*>()) {
         QMessageBox::StandardButton sb = toStandard(button);
         if (sb != QMessageBox::NoButton)
-            if (QAbstractButton* b = box->button(QDialogButtonBox::StandardButton(int(sb)))) return b;
+            if (QAbstractButton* b = box->button(QDialogButtonBox::StandardButton(int(sb))))
+                return b;
     }
     return nullptr;
 }
@@ -208,7 +242,8 @@ int pendingAnswers() {
 bool answerFromScriptLine(const QString& rawLine, QString* error) {
     QString line = rawLine.trimmed();
     if (!line.startsWith('@')) {
-        if (error) *error = "not an answer line";
+        if (error)
+            *error = "not an answer line";
         return false;
     }
     line = line.mid(1);
@@ -226,28 +261,31 @@ bool answerFromScriptLine(const QString& rawLine, QString* error) {
         s.gatheringUsed = false;
         return true;
     };
-    static const std::pair<const char*, int> buttons[] = {{"ok", kOk},         {"cancel", kCancel},
-                                                          {"abort", kAbort},   {"retry", kRetry},
-                                                          {"ignore", kIgnore}, {"yes", kYes},
-                                                          {"no", kNo}};
+    static const std::pair<const char*, int> buttons[] = {
+        {"ok", kOk},         {"cancel", kCancel}, {"abort", kAbort}, {"retry", kRetry},
+        {"ignore", kIgnore}, {"yes", kYes},       {"no", kNo}};
     if (rest.isEmpty())
         for (auto& [name, b] : buttons)
-            if (key == name) return finish(b, {});
+            if (key == name)
+                return finish(b, {});
     if (key == "set") {
         QString name = rest.section(' ', 0, 0, QString::SectionSkipEmpty);
         if (name.isEmpty()) {
-            if (error) *error = "@set needs a widget name";
+            if (error)
+                *error = "@set needs a widget name";
             return false;
         }
         QString value = rest.mid(rest.indexOf(name) + name.size());
-        if (value.startsWith(' ')) value = value.mid(1);
+        if (value.startsWith(' '))
+            value = value.mid(1);
         s.gathering.values.emplace_back(name, value);
         s.gatheringUsed = true;
         return true;
     }
     if (key == "click") {
         if (rest.isEmpty()) {
-            if (error) *error = "@click needs a button name";
+            if (error)
+                *error = "@click needs a button name";
             return false;
         }
         s.gathering.clicks << rest;
@@ -258,13 +296,15 @@ bool answerFromScriptLine(const QString& rawLine, QString* error) {
         bool ok = false;
         int code = rest.toInt(&ok);
         if (!ok) {
-            if (error) *error = "@result needs a number";
+            if (error)
+                *error = "@result needs a number";
             return false;
         }
         return finish(code, {});
     }
     if (line.isEmpty()) {
-        if (error) *error = "empty answer";
+        if (error)
+            *error = "empty answer";
         return false;
     }
     // Anything else is a path for a file dialog or the folder browser.
@@ -297,12 +337,14 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
         std::vector<int> allowed = buttonsOf(buttons);
         int def = allowed.front();
         for (int b : allowed)
-            if (b == defaultButton) def = b;
+            if (b == defaultButton)
+                def = b;
         Answer a;
         int result = def;
         if (takeAnswer(&a)) {
             bool known = false;
-            for (int b : allowed) known = known || b == a.button;
+            for (int b : allowed)
+                known = known || b == a.button;
             result = known ? a.button : def;
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QMessageBox box(owner);
@@ -313,7 +355,8 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
                                          QMessageBox::Critical};
             box.setIcon(icons[icon >= kNoIcon && icon <= kError ? icon : kNoIcon]);
             QMessageBox::StandardButtons sbs;
-            for (int b : allowed) sbs |= toStandard(b);
+            for (int b : allowed)
+                sbs |= toStandard(b);
             box.setStandardButtons(sbs);
             box.setDefaultButton(toStandard(def));
             result = fromStandard(box.exec());
@@ -324,21 +367,24 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
 }
 
 int exec(QDialog* dialog) {
-    if (!dialog) return 0;
+    if (!dialog)
+        return 0;
     return onGuiThread([&]() -> int {
         report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
         Answer a;
         if (!takeAnswer(&a)) {
-            if (!isHeadless()) return dialog->exec();
+            if (!isHeadless())
+                return dialog->exec();
             report("   -> cancelled (no answer)");
             return QDialog::Rejected;
         }
         bool finished = false;
         int result = 0;
-        QMetaObject::Connection c = QObject::connect(dialog, &QDialog::finished, dialog, [&](int r) {
-            finished = true;
-            result = r;
-        });
+        QMetaObject::Connection c =
+            QObject::connect(dialog, &QDialog::finished, dialog, [&](int r) {
+                finished = true;
+                result = r;
+            });
         dialog->setResult(0);
         dialog->show();
         for (;;) {
@@ -348,17 +394,25 @@ int exec(QDialog* dialog) {
                     report(QString("   no widget \"%1\" takes \"%2\"").arg(name, value));
             }
             for (const QString& name : a.clicks) {
-                if (finished) break;
-                if (QAbstractButton* b = findButton(dialog, name)) b->click();
-                else report(QString("   no button \"%1\"").arg(name));
+                if (finished)
+                    break;
+                if (QAbstractButton* b = findButton(dialog, name))
+                    b->click();
+                else
+                    report(QString("   no button \"%1\"").arg(name));
             }
             if (!finished && a.button != kNone) {
-                if (QAbstractButton* b = standardButton(dialog, a.button)) b->click();
-                else if (a.button == kOk) dialog->accept();
-                else if (a.button == kCancel) dialog->reject();
-                else dialog->done(a.button);
+                if (QAbstractButton* b = standardButton(dialog, a.button))
+                    b->click();
+                else if (a.button == kOk)
+                    dialog->accept();
+                else if (a.button == kCancel)
+                    dialog->reject();
+                else
+                    dialog->done(a.button);
             }
-            if (finished) break;
+            if (finished)
+                break;
             // The dialog refused the answer (its own check failed): take the next one.
             if (!takeAnswer(&a)) {
                 report("   -> cancelled (no answer left)");
@@ -369,15 +423,17 @@ int exec(QDialog* dialog) {
         }
         QObject::disconnect(c);
         dialog->hide();
-        report(QString("   -> %1").arg(result == QDialog::Accepted ? QString("OK")
-                                        : result == QDialog::Rejected ? QString("Cancel")
-                                                                      : QString("result %1").arg(result)));
+        report(QString("   -> %1")
+                   .arg(result == QDialog::Accepted   ? QString("OK")
+                        : result == QDialog::Rejected ? QString("Cancel")
+                                                      : QString("result %1").arg(result)));
         return result;
     });
 }
 
 int execSelfClosing(QDialog* dialog) {
-    if (!dialog) return 0;
+    if (!dialog)
+        return 0;
     return onGuiThread([&]() -> int {
         report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
         int result = dialog->exec();
@@ -392,19 +448,25 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
         Answer a;
         QStringList chosen;
         if (takeAnswer(&a)) {
-            if (!a.path.isEmpty()) chosen = a.path.split(';', Qt::SkipEmptyParts);
+            if (!a.path.isEmpty())
+                chosen = a.path.split(';', Qt::SkipEmptyParts);
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            if (multiple) chosen = QFileDialog::getOpenFileNames(owner, caption, startPath, filter);
+            if (multiple)
+                chosen = QFileDialog::getOpenFileNames(owner, caption, startPath, filter);
             else {
                 QString f = QFileDialog::getOpenFileName(owner, caption, startPath, filter);
-                if (!f.isEmpty()) chosen << f;
+                if (!f.isEmpty())
+                    chosen << f;
             }
         }
-        if (!multiple && chosen.size() > 1) chosen = chosen.mid(0, 1);
-        for (QString& f : chosen) f = QDir::cleanPath(QDir::current().absoluteFilePath(f));
+        if (!multiple && chosen.size() > 1)
+            chosen = chosen.mid(0, 1);
+        for (QString& f : chosen)
+            f = QDir::cleanPath(QDir::current().absoluteFilePath(f));
         report(QString("File dialog \"%1\" in \"%2\" -> %3")
                    .arg(caption, startPath, chosen.isEmpty() ? "Cancel" : chosen.join(";")));
-        if (files) *files = chosen;
+        if (files)
+            *files = chosen;
         return !chosen.isEmpty();
     });
 }
@@ -414,12 +476,16 @@ bool getSaveFileName(QWidget* owner, const QString& caption, const QString& star
     return onGuiThread([&]() -> bool {
         Answer a;
         QString chosen;
-        if (takeAnswer(&a)) chosen = a.path;
+        if (takeAnswer(&a))
+            chosen = a.path;
         else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
             chosen = QFileDialog::getSaveFileName(owner, caption, startPath, filter);
-        if (!chosen.isEmpty()) chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
-        report(QString("Save dialog \"%1\" -> %2").arg(caption, chosen.isEmpty() ? "Cancel" : chosen));
-        if (file) *file = chosen;
+        if (!chosen.isEmpty())
+            chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
+        report(
+            QString("Save dialog \"%1\" -> %2").arg(caption, chosen.isEmpty() ? "Cancel" : chosen));
+        if (file)
+            *file = chosen;
         return !chosen.isEmpty();
     });
 }
@@ -429,12 +495,16 @@ bool browseForFolder(QWidget* owner, const QString& title, const QString& startF
     return onGuiThread([&]() -> bool {
         Answer a;
         QString chosen;
-        if (takeAnswer(&a)) chosen = a.path;
+        if (takeAnswer(&a))
+            chosen = a.path;
         else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
             chosen = QFileDialog::getExistingDirectory(owner, title, startFolder);
-        if (!chosen.isEmpty()) chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
-        report(QString("Folder browser \"%1\" -> %2").arg(title, chosen.isEmpty() ? "Cancel" : chosen));
-        if (folder) *folder = chosen;
+        if (!chosen.isEmpty())
+            chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
+        report(QString("Folder browser \"%1\" -> %2")
+                   .arg(title, chosen.isEmpty() ? "Cancel" : chosen));
+        if (folder)
+            *folder = chosen;
         return !chosen.isEmpty();
     });
 }
@@ -448,9 +518,10 @@ bool getColor(QWidget* owner, const QString& title, const QColor& initial, QColo
             if (rgb.size() == 3) {
                 bool ok[3];
                 int v[3];
-                for (int i = 0; i < 3; ++i) v[i] = rgb[i].trimmed().toInt(&ok[i]);
-                if (ok[0] && ok[1] && ok[2] && v[0] >= 0 && v[0] < 256 && v[1] >= 0 && v[1] < 256 && v[2] >= 0 &&
-                    v[2] < 256)
+                for (int i = 0; i < 3; ++i)
+                    v[i] = rgb[i].trimmed().toInt(&ok[i]);
+                if (ok[0] && ok[1] && ok[2] && v[0] >= 0 && v[0] < 256 && v[1] >= 0 && v[1] < 256 &&
+                    v[2] >= 0 && v[2] < 256)
                     chosen = QColor(v[0], v[1], v[2]);
             } else if (!a.path.isEmpty()) {
                 chosen = QColor::fromString(a.path.trimmed());
@@ -458,8 +529,10 @@ bool getColor(QWidget* owner, const QString& title, const QColor& initial, QColo
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             chosen = QColorDialog::getColor(initial, owner, title);
         }
-        report(QString("Colour dialog \"%1\" -> %2").arg(title, chosen.isValid() ? chosen.name() : "Cancel"));
-        if (color && chosen.isValid()) *color = chosen;
+        report(QString("Colour dialog \"%1\" -> %2")
+                   .arg(title, chosen.isValid() ? chosen.name() : "Cancel"));
+        if (color && chosen.isValid())
+            *color = chosen;
         return chosen.isValid();
     });
 }

@@ -14,8 +14,7 @@ std::vector<std::string> gRan;
 CommandId gNestedId = -1;
 
 // Stands in for a command body: records which command the host ran.
-void RecordCommand()
-{
+void RecordCommand() {
     gRan.push_back(DnHost::activeCommand());
     if (gNestedId >= 0) {
         CommandId nested = gNestedId;
@@ -27,22 +26,20 @@ void RecordCommand()
 // One host and one context for the suite: the engine keeps no state between sends.
 class AppCommandEngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         ASSERT_TRUE(sSandbox.start());
         ASSERT_TRUE(ScoreAppContext::create());
         for (const char* name : {"SaveRuleFile", "AppendUnvisiableScoreRule", "OpenHelpChm",
                                  "SetCurrentRuleFile", "ShowScore"})
-            ASSERT_TRUE(AppHostTest::Commands()->addCommand("AppTest", name, name, 0x400000, &RecordCommand));
+            ASSERT_TRUE(AppHostTest::Commands()->addCommand("AppTest", name, name, 0x400000,
+                                                            &RecordCommand));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         AppHostTest::Commands()->removeGroup("AppTest");
         ScoreAppContext::destroy();
         sSandbox.stop();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(ScoreAppContext::get(), nullptr);
         gRan.clear();
         gNestedId = -1;
@@ -52,13 +49,15 @@ protected:
 };
 HostSandbox AppCommandEngineTest::sSandbox;
 
-TEST_F(AppCommandEngineTest, RunsTheCommandOfAnIdentifier)
-{
+TEST_F(AppCommandEngineTest, RunsTheCommandOfAnIdentifier) {
     const struct {
         CommandId id;
         const char* command;
-    } cases[] = {{83, "SaveRuleFile"}, {10, "AppendUnvisiableScoreRule"}, {527, "OpenHelpChm"},
-                 {210, "ShowScore"}, {79, "SetCurrentRuleFile"}};
+    } cases[] = {{83, "SaveRuleFile"},
+                 {10, "AppendUnvisiableScoreRule"},
+                 {527, "OpenHelpChm"},
+                 {210, "ShowScore"},
+                 {79, "SetCurrentRuleFile"}};
     for (const auto& c : cases) {
         gRan.clear();
         InvokeCommandById(c.id);
@@ -67,8 +66,7 @@ TEST_F(AppCommandEngineTest, RunsTheCommandOfAnIdentifier)
     }
 }
 
-TEST_F(AppCommandEngineTest, IdentifiersWithoutCommandSendNothing)
-{
+TEST_F(AppCommandEngineTest, IdentifiersWithoutCommandSendNothing) {
     int failures = DnHost::failureCount();
     for (CommandId id : {0, 9, 15, 999, 1000, -1, 100000}) {
         InvokeCommandById(id);
@@ -78,16 +76,14 @@ TEST_F(AppCommandEngineTest, IdentifiersWithoutCommandSendNothing)
     EXPECT_EQ(DnHost::failureCount(), failures);
 }
 
-TEST_F(AppCommandEngineTest, CommandRunFromACommandDoesNotBlock)
-{
+TEST_F(AppCommandEngineTest, CommandRunFromACommandDoesNotBlock) {
     gNestedId = 79;
     InvokeCommandById(83);
     DnHost::runPending();
     EXPECT_EQ(gRan, (std::vector<std::string>{"SaveRuleFile", "SetCurrentRuleFile"}));
 }
 
-TEST_F(AppCommandEngineTest, TextsAndEntries)
-{
+TEST_F(AppCommandEngineTest, TextsAndEntries) {
     HrString* save = engine()->commandText(83);
     ASSERT_NE(save, nullptr);
     EXPECT_STREQ(save->text(), "SaveRuleFile ");
@@ -110,21 +106,20 @@ TEST_F(AppCommandEngineTest, TextsAndEntries)
     EXPECT_EQ(id, 7);
 }
 
-TEST_F(AppCommandEngineTest, IdentifierTableMatchesTheCommandNames)
-{
+TEST_F(AppCommandEngineTest, IdentifierTableMatchesTheCommandNames) {
     ASSERT_EQ(CommandIdCount(), 89);
     for (int i = 0; i < CommandIdCount(); ++i) {
         CommandId id = CommandIdAt(i);
         std::string name = CommandNameOfId(id);
         HrString* text = engine()->commandText(id);
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(std::string(text->text() ? text->text() : ""), name.empty() ? "" : name + " ") << id;
+        EXPECT_EQ(std::string(text->text() ? text->text() : ""), name.empty() ? "" : name + " ")
+            << id;
         EXPECT_NE(engine()->callbackOf(id), nullptr) << id;
     }
 }
 
-TEST_F(AppCommandEngineTest, RebuildingTheMapKeepsTheSameCallbacks)
-{
+TEST_F(AppCommandEngineTest, RebuildingTheMapKeepsTheSameCallbacks) {
     std::vector<CommandFuncEngine::PostCallback> before;
     for (int i = 0; i < CommandIdCount(); ++i)
         before.push_back(engine()->callbackOf(CommandIdAt(i)));
@@ -134,8 +129,7 @@ TEST_F(AppCommandEngineTest, RebuildingTheMapKeepsTheSameCallbacks)
         EXPECT_EQ(engine()->callbackOf(CommandIdAt(i)), before[i]);
 }
 
-TEST_F(AppCommandEngineTest, NothingHappensWithoutAContext)
-{
+TEST_F(AppCommandEngineTest, NothingHappensWithoutAContext) {
     ScoreAppContext::destroy();
     InvokeCommandById(83);
     DnHost::runPending();

@@ -2,9 +2,9 @@
 // typed commands do before their bodies land.
 #include "app_host_fixture.h"
 
+#include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
 #include "core/HostCommandTable.h"
-#include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -15,11 +15,15 @@ namespace {
 
 class AppCommandTableTest : public AppHostTest {};
 
-TEST(AppCommandTable, RowsAreComplete)
-{
-    const std::set<std::string> session = {"OpenExamPaper", "OpenSamplePaper", "DebugView",
-                                           "OpenExamCheckPaper", "AddandOpenSamplePaper",
-                                           "NextStepAction", "OpenExamCheckPaperFromMenu", "UserGuide"};
+TEST(AppCommandTable, RowsAreComplete) {
+    const std::set<std::string> session = {"OpenExamPaper",
+                                           "OpenSamplePaper",
+                                           "DebugView",
+                                           "OpenExamCheckPaper",
+                                           "AddandOpenSamplePaper",
+                                           "NextStepAction",
+                                           "OpenExamCheckPaperFromMenu",
+                                           "UserGuide"};
     std::set<std::string> names;
     const HostCommandEntry* table = HostCommandTable();
     for (int i = 0; i < kHostCommandCount; ++i) {
@@ -41,7 +45,8 @@ TEST(AppCommandTable, RowsAreComplete)
     std::set<std::string> withId;
     for (int i = 0; i < CommandIdCount(); ++i) {
         std::string name = CommandNameOfId(CommandIdAt(i));
-        if (name.empty() || name == "MatchSampleObjectHighShow" || name == "MatchExamObjectHighShow")
+        if (name.empty() || name == "MatchSampleObjectHighShow" ||
+            name == "MatchExamObjectHighShow")
             continue;
         EXPECT_TRUE(names.count(name)) << name;
         withId.insert(name);
@@ -51,11 +56,11 @@ TEST(AppCommandTable, RowsAreComplete)
         if (!withId.count(name))
             without.insert(name);
     }
-    EXPECT_EQ(without, (std::set<std::string>{"MatchSampleObjectShow", "MatchExamObjectShow", "ScoreAbout"}));
+    EXPECT_EQ(without, (std::set<std::string>{"MatchSampleObjectShow", "MatchExamObjectShow",
+                                              "ScoreAbout"}));
 }
 
-TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter)
-{
+TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter) {
     RegisterHostCommands(Commands(), nullptr);
     for (int i = 0; i < kHostCommandCount; ++i)
         EXPECT_TRUE(Commands()->hasCommand(HostCommandTable()[i].globalName));
@@ -64,8 +69,7 @@ TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter)
         EXPECT_FALSE(Commands()->hasCommand(HostCommandTable()[i].globalName));
 }
 
-TEST_F(AppCommandTableTest, PlaceholderPrintsOneLineAndChangesNothing)
-{
+TEST_F(AppCommandTableTest, PlaceholderPrintsOneLineAndChangesNothing) {
     ASSERT_TRUE(ScoreAppContext::create());
     RegisterHostCommands(Commands(), nullptr);
     ScoreAppContext* context = ScoreAppContext::get();
@@ -81,8 +85,7 @@ TEST_F(AppCommandTableTest, PlaceholderPrintsOneLineAndChangesNothing)
     ScoreAppContext::destroy();
 }
 
-TEST_F(AppCommandTableTest, ShowScoreRecordsTheRequestFirst)
-{
+TEST_F(AppCommandTableTest, ShowScoreRecordsTheRequestFirst) {
     ASSERT_TRUE(ScoreAppContext::create());
     RegisterHostCommands(Commands(), nullptr);
     EXPECT_TRUE(DnHost::runCommandLine("ShowScore"));
@@ -96,8 +99,7 @@ TEST_F(AppCommandTableTest, ShowScoreRecordsTheRequestFirst)
     ScoreAppContext::destroy();
 }
 
-TEST_F(AppCommandTableTest, ContextOnlyBodiesChangeTheWorkState)
-{
+TEST_F(AppCommandTableTest, ContextOnlyBodiesChangeTheWorkState) {
     ASSERT_TRUE(ScoreAppContext::create());
     RegisterHostCommands(Commands(), nullptr);
     ScoreAppContext* context = ScoreAppContext::get();
@@ -130,8 +132,7 @@ TEST_F(AppCommandTableTest, ContextOnlyBodiesChangeTheWorkState)
     ScoreAppContext::destroy();
 }
 
-TEST_F(AppCommandTableTest, NoCommandSeesARemovedItemThroughASlot)
-{
+TEST_F(AppCommandTableTest, NoCommandSeesARemovedItemThroughASlot) {
     ASSERT_TRUE(ScoreAppContext::create());
     RegisterHostCommands(Commands(), nullptr);
     ScoreAppContext* context = ScoreAppContext::get();

@@ -15,19 +15,16 @@ namespace {
 // One host and one context for the suite; each test starts from emptied lists.
 class AppContextTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         ASSERT_TRUE(sSandbox.start());
         ASSERT_EQ(ScoreAppContext::get(), nullptr);
         ASSERT_TRUE(ScoreAppContext::create());
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         ScoreAppContext::destroy();
         sSandbox.stop();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         context = ScoreAppContext::get();
         ASSERT_NE(context, nullptr);
         context->reset();
@@ -38,22 +35,19 @@ protected:
     }
     static HostSandbox sSandbox;
     // A sample with one subjective item per name.
-    VkScoreSampleRule* addSample(const char* path, std::initializer_list<const char*> items = {})
-    {
+    VkScoreSampleRule* addSample(const char* path, std::initializer_list<const char*> items = {}) {
         auto* sample = new VkScoreSampleRule(HrString(path));
         for (const char* item : items)
             EXPECT_TRUE(sample->appendSubjectiveRule(item, 10));
         EXPECT_GE(context->addSample(sample), 0);
         return sample;
     }
-    static PathObjectBase* FileNode(const char* name)
-    {
+    static PathObjectBase* FileNode(const char* name) {
         auto* node = new FileNamePathObject;
         node->setFileName(name);
         return node;
     }
-    static PathObjectBase* ItemChain(const char* file, VkScoreRule* item)
-    {
+    static PathObjectBase* ItemChain(const char* file, VkScoreRule* item) {
         PathObjectBase* head = FileNode(file);
         auto* node = new ScoreRulePathObject;
         node->setRule(item);
@@ -65,8 +59,7 @@ protected:
 };
 HostSandbox AppContextTest::sSandbox;
 
-TEST_F(AppContextTest, OneContextFromCreateToDestroy)
-{
+TEST_F(AppContextTest, OneContextFromCreateToDestroy) {
     EXPECT_EQ(ScoreAppContext::instance(), context);
     EXPECT_TRUE(ScoreAppContext::create());
     EXPECT_EQ(ScoreAppContext::get(), context); // a second create changes nothing
@@ -83,12 +76,11 @@ TEST_F(AppContextTest, OneContextFromCreateToDestroy)
     EXPECT_EQ(context->workState(), WorkStateIdle);
     EXPECT_EQ(context->currentSampleIndex(), -1);
     EXPECT_STREQ(context->version()->text(), "1.0.0.31");
-    EXPECT_EQ(context->ruleFileTag(), 0x43465552u); // "RUFC" in file order
+    EXPECT_EQ(context->ruleFileTag(), 0x43465552u);   // "RUFC" in file order
     EXPECT_EQ(context->sampleFileTag(), 0x43464142u); // "BAFC"
 }
 
-TEST_F(AppContextTest, RemovingAnExamPaperMovesTheCurrentIndex)
-{
+TEST_F(AppContextTest, RemovingAnExamPaperMovesTheCurrentIndex) {
     const struct {
         int current;
         const char* removed;
@@ -107,8 +99,7 @@ TEST_F(AppContextTest, RemovingAnExamPaperMovesTheCurrentIndex)
     }
 }
 
-TEST_F(AppContextTest, ExamPaperList)
-{
+TEST_F(AppContextTest, ExamPaperList) {
     EXPECT_EQ(context->addExamPaper(""), -1);
     EXPECT_EQ(context->addExamPaper("/x/a/p1.dxf"), 0);
     EXPECT_EQ(context->addExamPaper("/x/a/p1.dxf"), -1);
@@ -126,8 +117,7 @@ TEST_F(AppContextTest, ExamPaperList)
     EXPECT_TRUE(context->examPaperFolder().isEmpty());
 }
 
-TEST_F(AppContextTest, SampleListKeepsNamesUnique)
-{
+TEST_F(AppContextTest, SampleListKeepsNamesUnique) {
     VkScoreSampleRule* a = addSample("/s/a.dxf");
     EXPECT_EQ(context->addSample(nullptr), -1);
     auto* twin = new VkScoreSampleRule(HrString("/s/a.dxf"));
@@ -143,15 +133,16 @@ TEST_F(AppContextTest, SampleListKeepsNamesUnique)
     EXPECT_EQ(context->currentSampleIndex(), 7);
 }
 
-TEST_F(AppContextTest, RemovingASampleKeepsTheSameSampleCurrent)
-{
+TEST_F(AppContextTest, RemovingASampleKeepsTheSameSampleCurrent) {
     const struct {
         int current;
         const char* removed;
         const char* expected; // null: no current sample
     } cases[] = {
-        {2, "/s/a.dxf", "/s/c.dxf"}, {0, "/s/c.dxf", "/s/a.dxf"},
-        {1, "/s/b.dxf", nullptr},    {2, "/s/x.dxf", "/s/c.dxf"},
+        {2, "/s/a.dxf", "/s/c.dxf"},
+        {0, "/s/c.dxf", "/s/a.dxf"},
+        {1, "/s/b.dxf", nullptr},
+        {2, "/s/x.dxf", "/s/c.dxf"},
     };
     for (const auto& c : cases) {
         context->clearSamples();
@@ -169,8 +160,7 @@ TEST_F(AppContextTest, RemovingASampleKeepsTheSameSampleCurrent)
     }
 }
 
-TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode)
-{
+TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode) {
     VkScoreSampleRule* a = addSample("/s/a.dxf", {"主观一"});
     VkScoreSampleRule* b = addSample("/s/b.dxf", {"主观二", "主观三"});
     *context->removePath() = ItemChain("/s/a.dxf", a->scoreRules()[0]);
@@ -201,8 +191,7 @@ TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode)
     EXPECT_NE(*context->matchShowPath(), nullptr);
 }
 
-TEST_F(AppContextTest, DestroyFreesEverySlot)
-{
+TEST_F(AppContextTest, DestroyFreesEverySlot) {
     for (int i = 0; i < ScoreAppContext::kPathSlotCount; ++i) {
         PathObjectBase* chain = FileNode("/s/a.dxf");
         chain->append(FileNode("/s/b.dxf"));
@@ -215,8 +204,7 @@ TEST_F(AppContextTest, DestroyFreesEverySlot)
     ASSERT_TRUE(ScoreAppContext::create());
 }
 
-TEST_F(AppContextTest, TermsAndRuleTypes)
-{
+TEST_F(AppContextTest, TermsAndRuleTypes) {
     EXPECT_TRUE(context->term(13).isEmpty());
     EXPECT_TRUE(context->term(-1).isEmpty());
     EXPECT_STREQ(context->term(0).text(), "样卷");

@@ -3,11 +3,11 @@
 #include "app_host_fixture.h"
 
 #include "core/ArgumentPaths.h"
+#include "core/CommandEngine.h"
 #include "core/HostCommandTable.h"
 #include "core/OrvelleApp.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreReactors.h"
-#include "core/CommandEngine.h"
 #include "platform/host/dnMainWnd.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -17,45 +17,39 @@ namespace {
 
 int gModule; // stands for the module handle the host passes
 
-int SaveTime()
-{
+int SaveTime() {
     DnResBuf value;
     EXPECT_EQ(dnedGetVar("SAVETIME", &value), kDnRtNorm);
     return value.resval.rint;
 }
 
-void SetSaveTime(int seconds)
-{
+void SetSaveTime(int seconds) {
     DnResBuf value;
     value.restype = kDnRtShort;
     value.resval.rint = static_cast<int16_t>(seconds);
     ASSERT_EQ(dnedSetVar("SAVETIME", &value), kDnRtNorm);
 }
 
-int RegisteredCount()
-{
+int RegisteredCount() {
     int count = 0;
     for (int i = 0; i < kHostCommandCount; ++i)
         count += AppHostTest::Commands()->hasCommand(HostCommandTable()[i].globalName);
     return count;
 }
 
-std::string DataFile(const char* name)
-{
+std::string DataFile(const char* name) {
     return std::string(ORV_TEST_DATA_DIR) + "/app/" + name;
 }
 
 class AppEntryTest : public AppHostTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         if (OrvelleApp().isLoaded())
             OrvelleApp().entryPoint(DnRx::kUnloadAppMsg, &gModule);
         ScoreAppContext::setCreationRefused(false);
         AppHostTest::TearDown();
     }
-    void expectHandshake(const char* name, const std::string& expected)
-    {
+    void expectHandshake(const char* name, const std::string& expected) {
         std::string text;
         DWORD size = 0;
         ASSERT_TRUE(ReadHandshake(name, text, size)) << name;
@@ -64,8 +58,7 @@ protected:
     }
 };
 
-TEST_F(AppEntryTest, LoadAndUnload)
-{
+TEST_F(AppEntryTest, LoadAndUnload) {
     SetSaveTime(10);
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     EXPECT_EQ(RegisteredCount(), kHostCommandCount);
@@ -90,8 +83,7 @@ TEST_F(AppEntryTest, LoadAndUnload)
     expectHandshake("CADMAINWND", "0");
 }
 
-TEST_F(AppEntryTest, SecondCopyIsRefusedAndLeavesTheFirstAlone)
-{
+TEST_F(AppEntryTest, SecondCopyIsRefusedAndLeavesTheFirstAlone) {
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     ScoreAppContext* first = ScoreAppContext::get();
     {
@@ -99,7 +91,8 @@ TEST_F(AppEntryTest, SecondCopyIsRefusedAndLeavesTheFirstAlone)
         int other = 0;
         DnHost::clearTranscript();
         EXPECT_EQ(second.entryPoint(DnRx::kInitAppMsg, &other), 3);
-        EXPECT_NE(DnHost::transcript().find("HalvekTessarion已经加载，请先卸载！"), std::string::npos)
+        EXPECT_NE(DnHost::transcript().find("HalvekTessarion已经加载，请先卸载！"),
+                  std::string::npos)
             << DnHost::transcript();
         EXPECT_TRUE(second.isAlreadyLoaded());
         EXPECT_EQ(second.entryPoint(DnRx::kUnloadAppMsg, &other), 0);
@@ -112,8 +105,7 @@ TEST_F(AppEntryTest, SecondCopyIsRefusedAndLeavesTheFirstAlone)
     EXPECT_EQ(SaveTime(), 0);
 }
 
-TEST_F(AppEntryTest, LoadWithoutContextIsRefusedCleanly)
-{
+TEST_F(AppEntryTest, LoadWithoutContextIsRefusedCleanly) {
     SetSaveTime(10);
     ScoreAppContext::setCreationRefused(true);
     EXPECT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 3);
@@ -126,8 +118,7 @@ TEST_F(AppEntryTest, LoadWithoutContextIsRefusedCleanly)
     EXPECT_EQ(RegisteredCount(), kHostCommandCount);
 }
 
-TEST(AppSavedSaveTime, OnlyAReadIntervalIsWrittenBack)
-{
+TEST(AppSavedSaveTime, OnlyAReadIntervalIsWrittenBack) {
     const struct {
         bool read;
         int value;
@@ -145,8 +136,7 @@ TEST(AppSavedSaveTime, OnlyAReadIntervalIsWrittenBack)
     }
 }
 
-TEST_F(AppEntryTest, SaveTimeStaysOffWhileLoaded)
-{
+TEST_F(AppEntryTest, SaveTimeStaysOffWhileLoaded) {
     SetSaveTime(10);
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     DnHost::queueAnswers({"SAVETIME", "10"});
@@ -161,8 +151,7 @@ TEST_F(AppEntryTest, SaveTimeStaysOffWhileLoaded)
     EXPECT_EQ(SaveTime(), 25);
 }
 
-TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings)
-{
+TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings) {
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     ScoreAppContext* context = ScoreAppContext::get();
     const std::string samplePath = DataFile("sample.dxf");
@@ -206,8 +195,7 @@ TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings)
     EXPECT_EQ(chainLength(), 0);
 }
 
-TEST_F(AppEntryTest, CommandsRunAfterLoadAndAreUnknownAfterUnload)
-{
+TEST_F(AppEntryTest, CommandsRunAfterLoadAndAreUnknownAfterUnload) {
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     EXPECT_TRUE(DnHost::runCommandLine("HideScore"));
     InvokeCommandById(210); // ShowScore

@@ -17,15 +17,14 @@
 // folder, and the host started on them.
 class HostSandbox {
 public:
-    bool start()
-    {
+    bool start() {
         char pattern[] = "/tmp/orv_app_XXXXXX";
         if (!mkdtemp(pattern))
             return false;
         mRoot = pattern;
         // Named mutexes live in the runtime folder: each sandbox gets its own.
-        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR",
-                                 "XDG_RUNTIME_DIR"}) {
+        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                 "TMPDIR", "XDG_RUNTIME_DIR"}) {
             std::filesystem::create_directories(mRoot / name);
             std::filesystem::permissions(mRoot / name, std::filesystem::perms::owner_all);
             setenv(name, (mRoot / name).c_str(), 1);
@@ -40,8 +39,7 @@ public:
         return true;
     }
 
-    void stop()
-    {
+    void stop() {
         DnHost::shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(mRoot, ignored);
@@ -53,16 +51,15 @@ private:
 
 class AppHostTest : public ::testing::Test {
 public:
-    static DnEdCommandStack* Commands()
-    {
+    static DnEdCommandStack* Commands() {
         return static_cast<DnEdCommandStack*>(dnrxSysRegistry()->at(DNED_COMMAND_STACK));
     }
 
     // A REG_SZ value of the handshake key, with the byte count stored.
-    static bool ReadHandshake(const char* name, std::string& text, DWORD& size)
-    {
+    static bool ReadHandshake(const char* name, std::string& text, DWORD& size) {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvelle", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvelle", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
             return false;
         BYTE data[128] = {};
         DWORD type = 0;

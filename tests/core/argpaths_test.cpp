@@ -8,8 +8,7 @@
 namespace {
 
 // The kinds of a chain, front to back.
-std::vector<int> Kinds(const PathObjectBase* chain)
-{
+std::vector<int> Kinds(const PathObjectBase* chain) {
     std::vector<int> kinds;
     for (const PathObjectBase* node = chain; node; node = node->next())
         kinds.push_back(node->kind());
@@ -17,20 +16,35 @@ std::vector<int> Kinds(const PathObjectBase* chain)
 }
 
 // Builds a chain from kinds; rule payloads are fake, never dereferenced.
-PathObjectBase* Chain(const std::vector<int>& kinds)
-{
+PathObjectBase* Chain(const std::vector<int>& kinds) {
     PathObjectBase* head = nullptr;
     for (int kind : kinds) {
         PathObjectBase* node = nullptr;
         switch (kind) {
-        case PathKind_FileName: node = new FileNamePathObject(); break;
-        case PathKind_ScoreRule: node = new ScoreRulePathObject(); break;
-        case PathKind_ObjectRule: node = new ScoreObjectRulePathObject(); break;
-        case PathKind_SubRuleIndex: node = new ScoreCmpSubRulePathObject(); break;
-        case PathKind_ScoreNum: node = new ScoreNumPathObject(); break;
-        case PathKind_BoundRect: node = new BoundRectPathObject(); break;
-        case PathKind_WholeRulesHighlight: node = new WholeRulesHighlightPath(); break;
-        default: node = new PathObjectBase(); break;
+        case PathKind_FileName:
+            node = new FileNamePathObject();
+            break;
+        case PathKind_ScoreRule:
+            node = new ScoreRulePathObject();
+            break;
+        case PathKind_ObjectRule:
+            node = new ScoreObjectRulePathObject();
+            break;
+        case PathKind_SubRuleIndex:
+            node = new ScoreCmpSubRulePathObject();
+            break;
+        case PathKind_ScoreNum:
+            node = new ScoreNumPathObject();
+            break;
+        case PathKind_BoundRect:
+            node = new BoundRectPathObject();
+            break;
+        case PathKind_WholeRulesHighlight:
+            node = new WholeRulesHighlightPath();
+            break;
+        default:
+            node = new PathObjectBase();
+            break;
         }
         if (head)
             head->append(node);
@@ -43,8 +57,7 @@ PathObjectBase* Chain(const std::vector<int>& kinds)
 constexpr int F = PathKind_FileName, I = PathKind_ScoreRule, O = PathKind_ObjectRule,
               D = PathKind_SubRuleIndex, S = PathKind_ScoreNum, E = PathKind_Step;
 
-TEST(ArgumentPathTest, NodeDefaults)
-{
+TEST(ArgumentPathTest, NodeDefaults) {
     FileNamePathObject file;
     EXPECT_TRUE(file.isSamplePaper());
     EXPECT_TRUE(file.fileName().isEmpty());
@@ -56,12 +69,19 @@ TEST(ArgumentPathTest, NodeDefaults)
     EXPECT_EQ(file.ifKind(PathKind_ScoreRule), nullptr);
 }
 
-TEST(ArgumentPathTest, ScoreLevelOfShapes)
-{
-    struct Case { std::vector<int> kinds; int level; };
+TEST(ArgumentPathTest, ScoreLevelOfShapes) {
+    struct Case {
+        std::vector<int> kinds;
+        int level;
+    };
     const Case cases[] = {
-        {{F, S, E}, 1}, {{F, I, S, E}, 2}, {{F, I, O, S, E}, 3}, {{F, I, O, D, S, E}, 4},
-        {{F, I, E}, 0}, {{I, S, E}, 0}, {{}, 0},
+        {{F, S, E}, 1},
+        {{F, I, S, E}, 2},
+        {{F, I, O, S, E}, 3},
+        {{F, I, O, D, S, E}, 4},
+        {{F, I, E}, 0},
+        {{I, S, E}, 0},
+        {{}, 0},
     };
     for (const Case& c : cases) {
         PathObjectBase* chain = Chain(c.kinds);
@@ -70,14 +90,14 @@ TEST(ArgumentPathTest, ScoreLevelOfShapes)
     }
 }
 
-TEST(ArgumentPathTest, LastNodeAndEndStepRemoval)
-{
-    struct Case { std::vector<int> kinds; int lastIndex; std::vector<int> afterRemoval; };
+TEST(ArgumentPathTest, LastNodeAndEndStepRemoval) {
+    struct Case {
+        std::vector<int> kinds;
+        int lastIndex;
+        std::vector<int> afterRemoval;
+    };
     const Case cases[] = {
-        {{F, I, O, E}, 2, {F, I, O}},
-        {{F, F}, 1, {F, F}},
-        {{F, E}, 0, {F}},
-        {{E}, -1, {}},
+        {{F, I, O, E}, 2, {F, I, O}}, {{F, F}, 1, {F, F}}, {{F, E}, 0, {F}}, {{E}, -1, {}},
         {{E, F}, -1, {E, F}},
     };
     for (const Case& c : cases) {
@@ -99,8 +119,7 @@ TEST(ArgumentPathTest, LastNodeAndEndStepRemoval)
     EXPECT_EQ(empty, nullptr);
 }
 
-TEST(ArgumentPathTest, FileNamesOfTwoFileChains)
-{
+TEST(ArgumentPathTest, FileNamesOfTwoFileChains) {
     auto* sample = new FileNamePathObject();
     sample->setFileName("/lib/a.dxf");
     auto* exam = new FileNamePathObject();
@@ -118,15 +137,14 @@ TEST(ArgumentPathTest, FileNamesOfTwoFileChains)
     FreePathChain(&chain);
 }
 
-TEST(ArgumentPathTest, AppendTruncateAndFree)
-{
+TEST(ArgumentPathTest, AppendTruncateAndFree) {
     PathObjectBase* chain = Chain({F, I, O, E});
     auto* fake = reinterpret_cast<VkScoreRule*>(0x10);
     EXPECT_FALSE(AppendRuleToPath(nullptr, fake));
     EXPECT_FALSE(AppendRuleToPath(chain, nullptr));
     ASSERT_TRUE(AppendRuleToPath(chain, fake));
     EXPECT_EQ(Kinds(chain), (std::vector<int>{F, I, O, E, I}));
-    EXPECT_EQ(GetPathRule(chain), nullptr);   // the first item node holds none
+    EXPECT_EQ(GetPathRule(chain), nullptr); // the first item node holds none
     EXPECT_EQ(FindPathNode(chain->next()->next(), PathKind_ScoreRule)->kind(), I);
     chain->append(nullptr);
     chain->appendPlainStep();
@@ -137,7 +155,7 @@ TEST(ArgumentPathTest, AppendTruncateAndFree)
     // a long chain is freed without recursion
     for (int i = 0; i < 100000; ++i) {
         auto* node = new PathObjectBase();
-        node->setNext(chain->setNext(node));   // behind the head
+        node->setNext(chain->setNext(node)); // behind the head
     }
     FreePathChain(&chain);
     EXPECT_EQ(chain, nullptr);

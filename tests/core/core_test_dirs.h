@@ -8,8 +8,7 @@
 inline const std::filesystem::path kStartTempDir = std::filesystem::temp_directory_path();
 
 // A fresh, empty folder for one fixture.
-inline std::filesystem::path FreshTestDir(const std::string& name)
-{
+inline std::filesystem::path FreshTestDir(const std::string& name) {
     std::filesystem::path dir = kStartTempDir / (name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -16,25 +16,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : "<null>"; }
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), s.length()) : "<null>";
+}
 
 class DeployTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         mDir = FreshTestDir("orv_deploy");
         fs::create_directories(mSource = mDir / "module" / "样卷库");
         fs::create_directories(mTarget = mDir / "data" / "样卷库");
     }
     void TearDown() override { fs::remove_all(mDir); }
 
-    static void Put(const fs::path& p, const std::string& text)
-    {
+    static void Put(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    static std::string Get(const fs::path& p)
-    {
+    static std::string Get(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -45,9 +44,11 @@ protected:
     fs::path mDir, mSource, mTarget;
 };
 
-TEST_F(DeployTest, VersionFileDecides)
-{
-    struct Case { const char* marker; bool copies; };   // null: no version file
+TEST_F(DeployTest, VersionFileDecides) {
+    struct Case {
+        const char* marker;
+        bool copies;
+    }; // null: no version file
     const Case cases[] = {
         {nullptr, true}, {"", true}, {"1.0.0.30", true}, {"1.0.0.31", false}, {"1.0.0.31\n", true},
     };
@@ -69,8 +70,7 @@ TEST_F(DeployTest, VersionFileDecides)
     EXPECT_EQ(str(version), "x.0.0.x");
 }
 
-TEST_F(DeployTest, NewVersionUpdatesShippedFilesAndKeepsTheUsers)
-{
+TEST_F(DeployTest, NewVersionUpdatesShippedFilesAndKeepsTheUsers) {
     Put(mSource / "a.dxf", "new a");
     Put(mSource / "sub" / "b.dxf", "new b");
     Put(mSource / "same.dxf", "same");
@@ -92,14 +92,13 @@ TEST_F(DeployTest, NewVersionUpdatesShippedFilesAndKeepsTheUsers)
         EXPECT_EQ(entry.path().filename().string().find(".XXX"), std::string::npos);
 }
 
-TEST_F(DeployTest, LinksAreNeitherFollowedNorShipped)
-{
+TEST_F(DeployTest, LinksAreNeitherFollowedNorShipped) {
     fs::path outside = mDir / "outside.txt";
     Put(outside, "not ours");
     Put(mSource / "a.dxf", "shipped");
     Put(mSource / "real.dxf", "real");
     fs::create_symlink(outside, mSource / "link.dxf");
-    fs::create_symlink(outside, mTarget / "a.dxf");         // the user's link stays a link
+    fs::create_symlink(outside, mTarget / "a.dxf"); // the user's link stays a link
     fs::create_directories(mDir / "elsewhere");
     Put(mSource / "dir" / "x.dxf", "x");
     fs::create_directory_symlink(mDir / "elsewhere", mTarget / "dir");
@@ -112,8 +111,7 @@ TEST_F(DeployTest, LinksAreNeitherFollowedNorShipped)
     EXPECT_EQ(Get(mTarget / "real.dxf"), "real");
 }
 
-TEST_F(DeployTest, ATargetThatIsItsOwnSourceIsLeftAlone)
-{
+TEST_F(DeployTest, ATargetThatIsItsOwnSourceIsLeftAlone) {
     Put(mSource / "a.dxf", "shipped");
     ASSERT_TRUE(DeployFolderIfVersionDiffers(mSource.c_str(), mSource.c_str()));
     EXPECT_FALSE(fs::exists(mSource / "BLINFO"));
@@ -133,8 +131,7 @@ TEST_F(DeployTest, ATargetThatIsItsOwnSourceIsLeftAlone)
     EXPECT_EQ(Get(mDir / "t2" / "keep.dxf"), "keep");
 }
 
-TEST_F(DeployTest, FolderHelpers)
-{
+TEST_F(DeployTest, FolderHelpers) {
     Put(mSource / "b.DXF", "b");
     Put(mSource / "a.dxf", "a");
     Put(mSource / "c.csv", "c");
@@ -142,7 +139,12 @@ TEST_F(DeployTest, FolderHelpers)
     fs::create_directories(mSource / "班级2");
     std::string folder = mSource.string() + "/";
 
-    struct Case { const char* pattern; bool folders; bool prefix; std::vector<std::string> names; };
+    struct Case {
+        const char* pattern;
+        bool folders;
+        bool prefix;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"*.dxf", false, false, {"a.dxf", "b.DXF"}},
         {"*.*", false, false, {"a.dxf", "b.DXF", "c.csv"}},
@@ -161,7 +163,7 @@ TEST_F(DeployTest, FolderHelpers)
         EXPECT_EQ(str(list.getAt(0)), "kept");
     }
     ScoreStringArray bare;
-    ListFolder(mSource.c_str(), "*.csv", false, bare, true);   // without the trailing "/"
+    ListFolder(mSource.c_str(), "*.csv", false, bare, true); // without the trailing "/"
     ASSERT_EQ(bare.count(), 1);
     EXPECT_EQ(str(bare.getAt(0)), folder + "c.csv");
     ListFolder("", "*.*", false, bare, false);
@@ -185,8 +187,7 @@ TEST_F(DeployTest, FolderHelpers)
     EXPECT_EQ(GetTimeString().length(), 6);
 }
 
-TEST_F(DeployTest, ApplicationDataFolders)
-{
+TEST_F(DeployTest, ApplicationDataFolders) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", (mDir / "xdg").c_str(), 1);

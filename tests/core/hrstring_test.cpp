@@ -9,10 +9,11 @@
 
 namespace {
 
-std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : std::string("<null>"); }
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), s.length()) : std::string("<null>");
+}
 
-TEST(HrStringTest, DefaultHoldsNoBufferAndReadsAsEmpty)
-{
+TEST(HrStringTest, DefaultHoldsNoBufferAndReadsAsEmpty) {
     HrString none;
     EXPECT_EQ(none.text(), nullptr);
     EXPECT_TRUE(none.isEmpty());
@@ -29,32 +30,46 @@ TEST(HrStringTest, DefaultHoldsNoBufferAndReadsAsEmpty)
     EXPECT_EQ(s.text(), nullptr);
 }
 
-TEST(HrStringTest, Slicing)
-{
-    struct Case { const char* text; int first, last; const char* expected; };
+TEST(HrStringTest, Slicing) {
+    struct Case {
+        const char* text;
+        int first, last;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"abcdef", 2, 4, "cde"}, {"abcdef", 2, -1, "cdef"}, {"abcdef", 2, 99, "cdef"},
-        {"abcdef", 6, 7, ""},    {"abcdef", -1, 2, ""},     {"abcdef", 4, 2, ""},
+        {"abcdef", 2, 4, "cde"},
+        {"abcdef", 2, -1, "cdef"},
+        {"abcdef", 2, 99, "cdef"},
+        {"abcdef", 6, 7, ""},
+        {"abcdef", -1, 2, ""},
+        {"abcdef", 4, 2, ""},
         // a cut never splits a character: the characters holding first and last are whole
-        {"a样卷b", 2, 2, "样"},  {"a样卷b", 1, 4, "样卷"},   {"a样卷b", 3, -1, "样卷b"},
+        {"a样卷b", 2, 2, "样"},
+        {"a样卷b", 1, 4, "样卷"},
+        {"a样卷b", 3, -1, "样卷b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(str(HrString(c.text).mid(c.first, c.last)), c.expected) << c.text << " " << c.first << ".." << c.last;
+        EXPECT_EQ(str(HrString(c.text).mid(c.first, c.last)), c.expected)
+            << c.text << " " << c.first << ".." << c.last;
     HrString dots("a.b.c");
     EXPECT_EQ(dots.find('.'), 1);
     EXPECT_EQ(dots.reverseFind('.'), 3);
     EXPECT_EQ(dots.find('x'), -1);
 }
 
-TEST(HrStringTest, MaximumLengthCountsCodePageUnitsAndKeepsCharactersWhole)
-{
-    struct Case { int max; const char* text; const char* expected; int units; };
+TEST(HrStringTest, MaximumLengthCountsCodePageUnitsAndKeepsCharactersWhole) {
+    struct Case {
+        int max;
+        const char* text;
+        const char* expected;
+        int units;
+    };
     const Case cases[] = {
         {5, "abcdefgh", "abcde", 5},
-        {5, "样卷库abc", "样卷", 4},      // a third character would need 6 units
+        {5, "样卷库abc", "样卷", 4}, // a third character would need 6 units
         {4, "样卷库", "样卷", 4},
         {3, "a样卷", "a样", 3},
-        {2, "a样", "a", 1},             // never half of 样
+        {2, "a样", "a", 1}, // never half of 样
         {0, "abc", "", 0},
     };
     for (const Case& c : cases) {
@@ -79,8 +94,7 @@ TEST(HrStringTest, MaximumLengthCountsCodePageUnitsAndKeepsCharactersWhole)
     EXPECT_EQ(str(moved), "abc");
 }
 
-TEST(HrStringTest, Append)
-{
+TEST(HrStringTest, Append) {
     HrString s("ab");
     s += HrString("");
     EXPECT_EQ(str(s), "ab");
@@ -92,21 +106,19 @@ TEST(HrStringTest, Append)
     EXPECT_EQ(str(s), "abab");
 }
 
-TEST(HrStringTest, WideTextIsConvertedToUtf8)
-{
+TEST(HrStringTest, WideTextIsConvertedToUtf8) {
     EXPECT_EQ(str(HrString(L"样卷 ab")), "样卷 ab");
     EXPECT_EQ(str(HrString(u"\U0001F600x")), "\xF0\x9F\x98\x80x");
     EXPECT_EQ(HrString(static_cast<const wchar_t*>(nullptr)).text(), nullptr);
     EXPECT_EQ(HrString(QString::fromUtf8("考生")).toQString(), QString::fromUtf8("考生"));
 }
 
-TEST(HrStringTest, ComparisonAndMapOrder)
-{
+TEST(HrStringTest, ComparisonAndMapOrder) {
     EXPECT_FALSE(HrString("Abc") == HrString("abc"));
     EXPECT_EQ(HrString("Abc").compareNoCase(HrString("aBC")), 0);
     EXPECT_NE(HrString("Abc").compareNoCase(HrString("abd")), 0);
     EXPECT_LT(HrString("a").compare(HrString("b")), 0);
-    EXPECT_LT(HrString("z").compare(HrString("样")), 0);   // byte order of UTF-8
+    EXPECT_LT(HrString("z").compare(HrString("样")), 0); // byte order of UTF-8
     std::map<HrString, int> m;
     m[HrString()] = 1;
     m[HrString("")] = 2;
@@ -115,13 +127,24 @@ TEST(HrStringTest, ComparisonAndMapOrder)
     EXPECT_EQ(m.begin()->second, 2);
 }
 
-TEST(HrStringTest, ReadsNumbers)
-{
-    struct Case { const char* text; double expected; };
+TEST(HrStringTest, ReadsNumbers) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
     const Case decimals[] = {
-        {"3.14", 3.14}, {"12", 12}, {".5", 0.5}, {"-1.5", -1.5}, {"1.05", 1.05}, {"-0.25", -0.25},
-        {"-.5", -0.5}, {"1234567890.5", 1234567890.5}, {"123456789012345.1234567", 123456789012345.1234567},
-        {"0.123456789012", 0.123456789012}, {"", 0}, {"abc", 0},
+        {"3.14", 3.14},
+        {"12", 12},
+        {".5", 0.5},
+        {"-1.5", -1.5},
+        {"1.05", 1.05},
+        {"-0.25", -0.25},
+        {"-.5", -0.5},
+        {"1234567890.5", 1234567890.5},
+        {"123456789012345.1234567", 123456789012345.1234567},
+        {"0.123456789012", 0.123456789012},
+        {"", 0},
+        {"abc", 0},
     };
     for (const Case& c : decimals) {
         double out = 0;
@@ -146,8 +169,7 @@ TEST(HrStringTest, ReadsNumbers)
     EXPECT_FALSE(HrString("zz").toHex(out));
 }
 
-TEST(HrStringTest, FormatsNumbers)
-{
+TEST(HrStringTest, FormatsNumbers) {
     EXPECT_EQ(str(HrString::fromDouble(2.5)), "2.5000000");
     EXPECT_EQ(str(HrString::fromDouble(-0.125)), "-0.1250000");
     EXPECT_EQ(str(HrString::fromDouble(1e50)), "");
@@ -161,17 +183,16 @@ TEST(HrStringTest, FormatsNumbers)
     EXPECT_DOUBLE_EQ(back, 1234567890.5);
 }
 
-TEST(HrStringTest, HeapObjectsComeFromTheirPool)
-{
+TEST(HrStringTest, HeapObjectsComeFromTheirPool) {
     BlockPool& pool = MemoryPools::instance().pool4;
     auto* s = new HrString("pooled");
     delete s;
     int cached = pool.cachedCount();
     EXPECT_GE(cached, 1);
-    auto* again = new HrString("again");   // reuses the cached block
+    auto* again = new HrString("again"); // reuses the cached block
     EXPECT_EQ(pool.cachedCount(), cached - 1);
     delete again;
-    auto* array = new HrString[3];          // another size: a fresh block
+    auto* array = new HrString[3]; // another size: a fresh block
     EXPECT_EQ(pool.cachedCount(), cached);
     array[2] = "x";
     delete[] array;

@@ -11,8 +11,7 @@
 
 namespace {
 
-TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap)
-{
+TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap) {
     BlockPool pool(4, 32);
     pool.free(nullptr, 32);
     EXPECT_EQ(pool.cachedCount(), 0);
@@ -40,11 +39,10 @@ TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap)
         blocks.push_back(pool.alloc(32));
     for (void* b : blocks)
         pool.free(b, 32);
-    EXPECT_EQ(pool.cachedCount(), 4);   // the rest went back to the heap
+    EXPECT_EQ(pool.cachedCount(), 4); // the rest went back to the heap
 }
 
-TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest)
-{
+TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest) {
     BlockPool pool(8);
     void* b = pool.alloc(48);
     EXPECT_EQ(pool.blockSize(), 48u);
@@ -52,8 +50,7 @@ TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest)
     EXPECT_EQ(pool.cachedCount(), 1);
 }
 
-TEST(MemoryPoolsTest, PoolZeroKeepsAtMost256Blocks)
-{
+TEST(MemoryPoolsTest, PoolZeroKeepsAtMost256Blocks) {
     BlockPool& pool = MemoryPools::instance().pool0;
     std::size_t size = pool.blockSize() ? pool.blockSize() : 40;
     std::vector<void*> blocks;
@@ -66,8 +63,7 @@ TEST(MemoryPoolsTest, PoolZeroKeepsAtMost256Blocks)
 }
 
 // The scoring worker makes strings while the main thread does too.
-TEST(MemoryPoolsTest, StringsAndRecordsUnderTwoThreads)
-{
+TEST(MemoryPoolsTest, StringsAndRecordsUnderTwoThreads) {
     auto work = [](char tag) {
         for (int i = 0; i < 4000; ++i) {
             std::unique_ptr<HrString> s(new HrString(std::string(1 + i % 40, tag).c_str()));
@@ -87,8 +83,7 @@ TEST(MemoryPoolsTest, StringsAndRecordsUnderTwoThreads)
     EXPECT_LE(MemoryPools::instance().pool4.cachedCount(), 512);
 }
 
-TEST(FixedByteBufferTest, AppendAndReadStayWithinTheirBounds)
-{
+TEST(FixedByteBufferTest, AppendAndReadStayWithinTheirBounds) {
     auto buffer = std::make_unique<FixedByteBuffer>();
     buffer->reset();
     std::vector<unsigned char> full(FixedByteBuffer::kCapacity, 7);

@@ -7,12 +7,12 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreShares.h"
+#include "core_test_dirs.h"
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
-#include "core_test_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : "<null>"; }
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), s.length()) : "<null>";
+}
 
 // One context per suite (its first start writes the whole settings file), in
 // temporary data, temporary and registry folders.
 class ContextServicesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         sDir = new fs::path(FreshTestDir("orv_services"));
         for (const char* sub : {"data", "tmp", "registry"})
             fs::create_directories(*sDir / sub);
@@ -47,8 +48,7 @@ protected:
         setenv("DRAFTEON_REGISTRY_DIR", (*sDir / "registry").c_str(), 1);
         ASSERT_TRUE(ScoreAppContext::create());
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         ScoreAppContext::destroy();
         for (const Saved& s : sSaved) {
             if (s.had)
@@ -75,8 +75,7 @@ protected:
 fs::path* ContextServicesTest::sDir = nullptr;
 std::vector<ContextServicesTest::Saved> ContextServicesTest::sSaved;
 
-TEST_F(ContextServicesTest, LogFollowsTheContextLevel)
-{
+TEST_F(ContextServicesTest, LogFollowsTheContextLevel) {
     ASSERT_NE(context(), nullptr);
     EXPECT_EQ(context()->logLevel(), 0);
     fs::path dir = *sDir / "tmp";
@@ -91,7 +90,7 @@ TEST_F(ContextServicesTest, LogFollowsTheContextLevel)
         return all;
     };
     WriteLog("silent", 1);
-    EXPECT_EQ(logText().find("silent"), std::string::npos);   // the first start wrote nothing
+    EXPECT_EQ(logText().find("silent"), std::string::npos); // the first start wrote nothing
     context()->setLogLevel(2);
     WriteLog("stage", 1);
     WriteLog("file step", 2);
@@ -103,17 +102,17 @@ TEST_F(ContextServicesTest, LogFollowsTheContextLevel)
     EXPECT_EQ(text.find("trace"), std::string::npos);
 }
 
-TEST_F(ContextServicesTest, SizeTestsUseTheMatchPrecision)
-{
-    auto box = [](double w) { return SCalExtents(DnDbExtents(DnGePoint3d(0, 0, 0), DnGePoint3d(w, w, 0))); };
+TEST_F(ContextServicesTest, SizeTestsUseTheMatchPrecision) {
+    auto box = [](double w) {
+        return SCalExtents(DnDbExtents(DnGePoint3d(0, 0, 0), DnGePoint3d(w, w, 0)));
+    };
     EXPECT_FALSE(IsSameBoxSize(box(10), box(13)));
     options()->colorSetting()->setMatchPrecision(5.0);
     EXPECT_TRUE(IsSameBoxSize(box(10), box(13)));
     options()->colorSetting()->setMatchPrecision(1.0);
 }
 
-TEST_F(ContextServicesTest, DetailKindsFollowTheGraphicsSwitches)
-{
+TEST_F(ContextServicesTest, DetailKindsFollowTheGraphicsSwitches) {
     SubRuleCreatorRegistry* enabled = context()->enabledSubRuleCreators();
     OptionsGrahpicsSetting* graphics = options()->graphicsSetting();
     SubRuleCreatorFn creator = nullptr;
@@ -129,7 +128,7 @@ TEST_F(ContextServicesTest, DetailKindsFollowTheGraphicsSwitches)
     EXPECT_TRUE(graphics->registerCompareKind("直线点"));
     EXPECT_TRUE(graphics->registerCompareKind("直线点"));
     EXPECT_EQ(enabled->entries().size(), before);
-    EXPECT_FALSE(graphics->registerCompareKind("层名"));   // a display name, not an item name
+    EXPECT_FALSE(graphics->registerCompareKind("层名")); // a display name, not an item name
     EXPECT_FALSE(graphics->registerCompareKind(""));
 
     // a switch turned off leaves the registry on the next apply
@@ -141,8 +140,7 @@ TEST_F(ContextServicesTest, DetailKindsFollowTheGraphicsSwitches)
     EXPECT_NE(enabled->findCreator(code), nullptr);
 }
 
-TEST_F(ContextServicesTest, CurrentLibraryFollowsTheSampleFolderSetting)
-{
+TEST_F(ContextServicesTest, CurrentLibraryFollowsTheSampleFolderSetting) {
     std::string library = str(GetSampleLibraryFolder());
     EXPECT_EQ(library, (*sDir / "data" / "Orvelle" / "样卷库").string() + "/");
     EXPECT_EQ(str(GetCurrentLibraryFolder()), library);
@@ -151,8 +149,7 @@ TEST_F(ContextServicesTest, CurrentLibraryFollowsTheSampleFolderSetting)
     options()->pathSetting()->setSamplePath("");
 }
 
-TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples)
-{
+TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples) {
     std::string path = (*sDir / "data" / "s.dxf").string();
     auto* sample = new VkScoreSampleRule(path.c_str());
     ASSERT_GE(context()->addSample(sample), 0);
@@ -162,17 +159,24 @@ TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples)
     EXPECT_EQ(MakeScorePath("/not/listed.dxf", nullptr, nullptr, -1, 1), nullptr);
 
     PathObjectBase* chain = MakeObjectPath(path.c_str(), nullptr, nullptr);
-    ASSERT_NE(chain, nullptr);   // a sample without items: file -> end
+    ASSERT_NE(chain, nullptr); // a sample without items: file -> end
     EXPECT_EQ(chain->kind(), PathKind_FileName);
     ASSERT_NE(chain->next(), nullptr);
     EXPECT_EQ(chain->next()->kind(), PathKind_Step);
     EXPECT_EQ(chain->next()->next(), nullptr);
     FreePathChain(&chain);
 
-    auto* item = reinterpret_cast<VkScoreRule*>(sample);   // never dereferenced by the builder
+    auto* item = reinterpret_cast<VkScoreRule*>(sample); // never dereferenced by the builder
     auto* object = reinterpret_cast<VkScoreObjectRule*>(sample);
-    struct Case { VkScoreRule* item; VkScoreObjectRule* object; int index; int level; };
-    const Case cases[] = {{nullptr, nullptr, -1, 1}, {item, nullptr, -1, 2}, {item, object, -1, 3},
+    struct Case {
+        VkScoreRule* item;
+        VkScoreObjectRule* object;
+        int index;
+        int level;
+    };
+    const Case cases[] = {{nullptr, nullptr, -1, 1},
+                          {item, nullptr, -1, 2},
+                          {item, object, -1, 3},
                           {item, object, 2, 4}};
     for (const Case& c : cases) {
         PathObjectBase* scored = MakeScorePath(path.c_str(), c.item, c.object, c.index, 2.5f);
@@ -195,8 +199,7 @@ TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples)
     context()->removeSample(path.c_str());
 }
 
-TEST(ScoreSharesTest, ItemScoreSpreadsOverObjects)
-{
+TEST(ScoreSharesTest, ItemScoreSpreadsOverObjects) {
     auto object = [](double full, double achieved) {
         auto* o = new VkScoreObjectRule();
         auto* d = new VkScoreCmpSubRule();
@@ -205,7 +208,10 @@ TEST(ScoreSharesTest, ItemScoreSpreadsOverObjects)
         o->subRules().push_back(d);
         return o;
     };
-    struct Case { double full1, full2; float share; };
+    struct Case {
+        double full1, full2;
+        float share;
+    };
     const Case cases[] = {{10, 30, 5.0f}, {10, 10, 10.0f}};
     for (const Case& c : cases) {
         VkScoreRule item;

@@ -1,7 +1,7 @@
 #include "core/Folders.h"
 #include "core/OptionsSettingSet.h"
-#include "platform/win/windows.h"
 #include "core_test_dirs.h"
+#include "platform/win/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : "<null>"; }
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), s.length()) : "<null>";
+}
 
 // Points the application-data folder at a fresh temporary folder.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* old = std::getenv("XDG_DATA_HOME");
         mHadOld = old != nullptr;
         mOld = old ? old : "";
@@ -28,23 +29,20 @@ protected:
         setenv("XDG_DATA_HOME", mDir.c_str(), 1);
         mIni = str(GetIniFilePath());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (mHadOld)
             setenv("XDG_DATA_HOME", mOld.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
         fs::remove_all(mDir);
     }
-    std::string Value(const char* section, const char* key, const char* missing = "<absent>")
-    {
+    std::string Value(const char* section, const char* key, const char* missing = "<absent>") {
         char buffer[8192] = {};
         GetPrivateProfileString(section, key, missing, buffer, sizeof buffer, mIni.c_str());
         return buffer;
     }
     // Replaces the section with the lines as a user or an older version left them.
-    void WriteLines(const char* section, std::initializer_list<std::string> lines)
-    {
+    void WriteLines(const char* section, std::initializer_list<std::string> lines) {
         std::string block;
         for (const std::string& line : lines)
             block += line + '\0';
@@ -57,26 +55,44 @@ protected:
     bool mHadOld = false;
 };
 
-TEST_F(SettingsTest, FirstStartWritesEverySectionWithItsDefaults)
-{
+TEST_F(SettingsTest, FirstStartWritesEverySectionWithItsDefaults) {
     EXPECT_EQ(mIni, (mDir / "Orvelle" / "配置" / "Orvelle.ini").string());
     OptionsSettingSet set;
     set.loadAll();
     set.saveAll();
     ASSERT_TRUE(fs::exists(mIni));
 
-    struct Case { const char* section; const char* key; const char* value; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
-        {"匹配设置", "匹配亮显颜色", "ff0000"}, {"匹配设置", "手工匹配亮显颜色", "ff"},
-        {"匹配设置", "激活窗口颜色", "ff"}, {"匹配设置", "匹配精度", "1.000000"},
+        {"匹配设置", "匹配亮显颜色", "ff0000"},
+        {"匹配设置", "手工匹配亮显颜色", "ff"},
+        {"匹配设置", "激活窗口颜色", "ff"},
+        {"匹配设置", "匹配精度", "1.000000"},
         {"匹配设置", "激活窗口线宽", "3"},
-        {"符号表", "图层符号表", "1"}, {"符号表", "线型类型符号表", "1"},
-        {"图形元素", "对象图层", "1"}, {"图形元素", "属性文字标签", "1"}, {"图形元素", "标注样式调整文字", "1"},
-        {"术语设置", "样卷", "样卷"}, {"术语设置", "图形评分项", "图元(任意选)"}, {"术语设置", "加权值", "加权值"},
-        {"系统变量", "LUNITS", "长度单位"}, {"系统变量", "INSUNITS", "插入单位"},
-        {"路径", "样卷路径", ""}, {"向导设置", "启动时是否显示", "是"}, {"CAD启动版本", "CAD版本", ""},
-        {"建筑", "门窗", "门窗"}, {"门窗", "门", "门"}, {"门窗", "窗", "窗"}, {"门窗", "门窗", "门窗"},
-        {"墙", "墙", "墙"}, {"墙", "墙体", "墙体"}, {"图框", "图框", "图框"},
+        {"符号表", "图层符号表", "1"},
+        {"符号表", "线型类型符号表", "1"},
+        {"图形元素", "对象图层", "1"},
+        {"图形元素", "属性文字标签", "1"},
+        {"图形元素", "标注样式调整文字", "1"},
+        {"术语设置", "样卷", "样卷"},
+        {"术语设置", "图形评分项", "图元(任意选)"},
+        {"术语设置", "加权值", "加权值"},
+        {"系统变量", "LUNITS", "长度单位"},
+        {"系统变量", "INSUNITS", "插入单位"},
+        {"路径", "样卷路径", ""},
+        {"向导设置", "启动时是否显示", "是"},
+        {"CAD启动版本", "CAD版本", ""},
+        {"建筑", "门窗", "门窗"},
+        {"门窗", "门", "门"},
+        {"门窗", "窗", "窗"},
+        {"门窗", "门窗", "门窗"},
+        {"墙", "墙", "墙"},
+        {"墙", "墙体", "墙体"},
+        {"图框", "图框", "图框"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Value(c.section, c.key), c.value) << c.section << " / " << c.key;
@@ -86,7 +102,7 @@ TEST_F(SettingsTest, FirstStartWritesEverySectionWithItsDefaults)
     int sections = 0;
     for (const char* p = names; p < names + n && *p; p += strlen(p) + 1)
         ++sections;
-    EXPECT_EQ(sections, 14);   // eight single sections, three disciplines, three categories
+    EXPECT_EQ(sections, 14); // eight single sections, three disciplines, three categories
     char lines[16384] = {};
     GetPrivateProfileSection("图形元素", lines, sizeof lines, mIni.c_str());
     int keys = 0;
@@ -97,8 +113,7 @@ TEST_F(SettingsTest, FirstStartWritesEverySectionWithItsDefaults)
     EXPECT_EQ(str(set.graphicsSetting()->flags().back().name), "标注样式调整文字");
 }
 
-TEST_F(SettingsTest, ValuesSurviveASaveAndALoad)
-{
+TEST_F(SettingsTest, ValuesSurviveASaveAndALoad) {
     {
         OptionsSettingSet set;
         set.colorSetting()->setColor(1, 0x00ff00);
@@ -130,8 +145,7 @@ TEST_F(SettingsTest, ValuesSurviveASaveAndALoad)
         EXPECT_EQ(item.on, str(item.name) != "文字内容") << str(item.name);
 }
 
-TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile)
-{
+TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile) {
     WriteLines("匹配设置", {"匹配亮显颜色=ff00", "激活窗口颜色=", "匹配精度=0.5"});
     WriteLines("符号表", {"图层符号表=1", "文字样式符号表=7"});
     WriteLines("向导设置", {"启动时是否显示=yes"});
@@ -171,16 +185,14 @@ TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile)
     EXPECT_DOUBLE_EQ(again.matchPrecision(), 0.0);
 }
 
-TEST_F(SettingsTest, SectionProbeIgnoresLetterCase)
-{
+TEST_F(SettingsTest, SectionProbeIgnoresLetterCase) {
     WriteLines("cad启动版本", {"CAD版本=v2014"});
     OptionsInitCadPathSetting cad;
     EXPECT_TRUE(cad.load());
     EXPECT_EQ(str(cad.cadVersion()), "v2014");
 }
 
-TEST_F(SettingsTest, SystemVariableLines)
-{
+TEST_F(SettingsTest, SystemVariableLines) {
     WriteLines("系统变量", {"LUPREC=精度", "FOO=自定义", "=x", "noequals", "A=B=C"});
     OptionsEnvVarSetting vars;
     ASSERT_TRUE(vars.load());
@@ -192,7 +204,7 @@ TEST_F(SettingsTest, SystemVariableLines)
     EXPECT_EQ(str(vars.variables()[6].label), "B=C");
     EXPECT_EQ(str(vars.findNameByLabel("自定义")), "FOO");
     EXPECT_EQ(str(vars.findNameByLabel("none")), "");
-    vars.setLabel("NOPE", "x");   // unknown: nothing changes
+    vars.setLabel("NOPE", "x"); // unknown: nothing changes
     EXPECT_EQ(vars.variables().size(), 7u);
     // a save leaves exactly the list in the section
     ASSERT_TRUE(vars.save());
@@ -203,8 +215,7 @@ TEST_F(SettingsTest, SystemVariableLines)
     EXPECT_EQ(Value("系统变量", "FOO"), "<absent>");
 }
 
-TEST_F(SettingsTest, LayerCategoriesNeverOverwriteOtherSections)
-{
+TEST_F(SettingsTest, LayerCategoriesNeverOverwriteOtherSections) {
     WriteLines("路径", {"样卷路径=班级1"});
     WriteLines("建筑", {"门窗=门窗", "路径=路径", "机械=机械", "缺失=缺失"});
     WriteLines("机械", {"门窗=门窗"});
@@ -213,7 +224,7 @@ TEST_F(SettingsTest, LayerCategoriesNeverOverwriteOtherSections)
     WriteLines("机械", {"门窗=门窗"});
 
     OptionsRuleFromLayerSetting layers;
-    EXPECT_FALSE(layers.load());   // a category section was missing
+    EXPECT_FALSE(layers.load()); // a category section was missing
     LayerDiscipline* building = layers.findDiscipline("建筑");
     ASSERT_NE(building, nullptr);
     // the refused and the missing categories are lost, nothing else
@@ -223,9 +234,12 @@ TEST_F(SettingsTest, LayerCategoriesNeverOverwriteOtherSections)
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->count(), 2);
 
-    struct Name { const char* name; bool accepted; };
-    const Name names[] = {{"楼梯", true}, {"符号表", false}, {"cad启动版本", false}, {"通用", false},
-                          {"系统变量", false}, {"", false}};
+    struct Name {
+        const char* name;
+        bool accepted;
+    };
+    const Name names[] = {{"楼梯", true},  {"符号表", false},   {"cad启动版本", false},
+                          {"通用", false}, {"系统变量", false}, {"", false}};
     for (const Name& n : names)
         EXPECT_EQ(layers.addCategory(n.name, "建筑"), n.accepted) << n.name;
     EXPECT_FALSE(layers.addCategory("楼梯", "土木"));
@@ -245,8 +259,7 @@ TEST_F(SettingsTest, LayerCategoriesNeverOverwriteOtherSections)
     EXPECT_EQ(reread.findDiscipline("建筑")->categories.size(), 2u);
 }
 
-TEST_F(SettingsTest, EmptyDisciplinesComeBackWithTheDefaults)
-{
+TEST_F(SettingsTest, EmptyDisciplinesComeBackWithTheDefaults) {
     for (const char* d : {"建筑", "机械", "通用"})
         WriteLines(d, {});
     OptionsRuleFromLayerSetting layers;

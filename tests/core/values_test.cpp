@@ -10,11 +10,17 @@
 
 namespace {
 
-std::string str(const HrString& s) { return s.text() ? std::string(s.text(), s.length()) : "<null>"; }
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), s.length()) : "<null>";
+}
 
-TEST(PathHelpersTest, SplitAtSlash)
-{
-    struct Case { const char* path; const char* name; const char* stem; const char* folder; };
+TEST(PathHelpersTest, SplitAtSlash) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* stem;
+        const char* folder;
+    };
     const Case cases[] = {
         {"/a/b.dxf", "b.dxf", "b", "/a/"},
         {"b.dxf", "b.dxf", "b", "b.dxf"},
@@ -32,21 +38,26 @@ TEST(PathHelpersTest, SplitAtSlash)
     }
 }
 
-TEST(ScoreHelpersTest, StringTests)
-{
+TEST(ScoreHelpersTest, StringTests) {
     EXPECT_TRUE(IsSameString(HrString(""), HrString("")));
     EXPECT_FALSE(IsSameString(HrString(), HrString("")));
     EXPECT_FALSE(IsSameString(HrString("a"), HrString("A")));
     EXPECT_TRUE(IsStringGreater(HrString("b"), HrString("a")));
     EXPECT_FALSE(IsStringGreater(HrString(), HrString("a")));
 
-    struct Name { const char* name; bool drawing; };
-    const Name names[] = {{"a.dwg", true}, {"B.DXF", true}, {"x.dxf", true}, {".dwg", false},
+    struct Name {
+        const char* name;
+        bool drawing;
+    };
+    const Name names[] = {{"a.dwg", true},  {"B.DXF", true},      {"x.dxf", true}, {".dwg", false},
                           {"a.Dwg", false}, {"a.dxf.bak", false}, {"样.dxf", true}};
     for (const Name& n : names)
         EXPECT_EQ(IsDrawingFileName(n.name), n.drawing) << n.name;
 
-    struct Near { double a, b; bool near; };
+    struct Near {
+        double a, b;
+        bool near;
+    };
     const Near nears[] = {{1.0, 1.000005, true}, {1.0, 1.00002, false}, {0.0, 0.00001, true}};
     for (const Near& n : nears)
         EXPECT_EQ(IsNearlyEqual(n.a, n.b), n.near) << n.a << " " << n.b;
@@ -58,13 +69,18 @@ TEST(ScoreHelpersTest, StringTests)
     EXPECT_EQ(RuleTypeToIndex(55), 0);
 }
 
-TEST(ScoreHelpersTest, StrictDecimalReaderAndFormatting)
-{
-    struct Case { const char* text; bool ok; double value; };
+TEST(ScoreHelpersTest, StrictDecimalReaderAndFormatting) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const Case cases[] = {
-        {"2.5", true, 2.5}, {"-1.25", true, -1.25}, {"1.0000000", true, 1.0},
-        {"1234567890.5", true, 1234567890.5}, {"12", false, 0}, {".5", false, 0}, {"12.", false, 0},
-        {"", false, 0}, {"a.b", false, 0},
+        {"2.5", true, 2.5},       {"-1.25", true, -1.25},
+        {"1.0000000", true, 1.0}, {"1234567890.5", true, 1234567890.5},
+        {"12", false, 0},         {".5", false, 0},
+        {"12.", false, 0},        {"", false, 0},
+        {"a.b", false, 0},
     };
     for (const Case& c : cases) {
         double v = 99;
@@ -72,16 +88,19 @@ TEST(ScoreHelpersTest, StrictDecimalReaderAndFormatting)
         EXPECT_DOUBLE_EQ(v, c.ok ? c.value : 99) << c.text;
     }
     HrString out;
-    struct Format { int decimals; const char* text; };
-    const Format formats[] = {{2, "2.50"}, {1, "2.5"}, {6, "2.500000"}, {0, "2.5000000"}, {8, "2.5000000"}};
+    struct Format {
+        int decimals;
+        const char* text;
+    };
+    const Format formats[] = {
+        {2, "2.50"}, {1, "2.5"}, {6, "2.500000"}, {0, "2.5000000"}, {8, "2.5000000"}};
     for (const Format& f : formats) {
         ASSERT_TRUE(FormatFloat(2.5f, out, f.decimals));
         EXPECT_EQ(str(out), f.text);
     }
 }
 
-TEST(ScoreStringArrayTest, OwnsCopies)
-{
+TEST(ScoreStringArrayTest, OwnsCopies) {
     ScoreStringArray list;
     EXPECT_EQ(list.add("a"), 0);
     EXPECT_EQ(list.add("b"), 1);
@@ -102,8 +121,7 @@ TEST(ScoreStringArrayTest, OwnsCopies)
     EXPECT_EQ(copy.count(), 0);
 }
 
-TEST(PathNameArrayTest, SortDropsNullEntriesAndFindsByName)
-{
+TEST(PathNameArrayTest, SortDropsNullEntriesAndFindsByName) {
     PathNameArray pairs;
     pairs.append(new PathNamePair("/x/b.dxf", "b"));
     pairs.append(nullptr);
@@ -120,8 +138,7 @@ TEST(PathNameArrayTest, SortDropsNullEntriesAndFindsByName)
     EXPECT_EQ(pairs.at(3), nullptr);
 }
 
-TEST(SCalExtentsTest, BoxFromExtentsAndMoves)
-{
+TEST(SCalExtentsTest, BoxFromExtentsAndMoves) {
     SCalExtents box(DnDbExtents(DnGePoint3d(0, 0, 0), DnGePoint3d(4, 2, 0)));
     ASSERT_TRUE(box.isValid());
     EXPECT_DOUBLE_EQ(box.mCentre.x, 2);
@@ -149,13 +166,16 @@ TEST(SCalExtentsTest, BoxFromExtentsAndMoves)
     EXPECT_DOUBLE_EQ(copy.mWidth, 4);
 }
 
-TEST(SCalExtentsTest, SizeTests)
-{
+TEST(SCalExtentsTest, SizeTests) {
     auto box = [](double w, double h) {
         return SCalExtents(DnDbExtents(DnGePoint3d(0, 0, 0), DnGePoint3d(w, h, 0)));
     };
-    struct Case { double w, h; bool near; };
-    const Case cases[] = {{10, 10, true}, {20, 20, true}, {15, 12, true}, {20.5, 10, false}, {10, 20.5, false}};
+    struct Case {
+        double w, h;
+        bool near;
+    };
+    const Case cases[] = {
+        {10, 10, true}, {20, 20, true}, {15, 12, true}, {20.5, 10, false}, {10, 20.5, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsBoxSizeNear(box(10, 10), box(c.w, c.h), 5), c.near) << c.w << "x" << c.h;
     EXPECT_FALSE(IsBoxSizeNear(SCalExtents(), box(10, 10), 5));
@@ -170,11 +190,11 @@ TEST(SCalExtentsTest, SizeTests)
     GrowExtents(inner, 1, 2);
     EXPECT_DOUBLE_EQ(inner.minPoint().y, -1);
     EXPECT_DOUBLE_EQ(inner.maxPoint().x, 11);
-    EXPECT_TRUE(IsSameExtentsSize(outer, DnDbExtents(DnGePoint3d(5, 5, 0), DnGePoint3d(15.5, 15.5, 0))));
+    EXPECT_TRUE(
+        IsSameExtentsSize(outer, DnDbExtents(DnGePoint3d(5, 5, 0), DnGePoint3d(15.5, 15.5, 0))));
 }
 
-TEST(ScoreLayoutTest, Defaults)
-{
+TEST(ScoreLayoutTest, Defaults) {
     ScoreLayout layout;
     EXPECT_EQ(layout.fullScore(), 100);
     EXPECT_EQ(layout.environmentScore(), 40);

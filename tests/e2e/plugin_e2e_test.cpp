@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,27 +24,24 @@ namespace {
 
 class PluginE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/orv_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
-        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR",
-                                 "XDG_RUNTIME_DIR"}) {
+        for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                 "TMPDIR", "XDG_RUNTIME_DIR"}) {
             fs::create_directories(mRoot / name);
             fs::permissions(mRoot / name, fs::perms::owner_all);
             setenv(name, (mRoot / name).c_str(), 1);
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(mRoot, ignored);
     }
 
     // Runs the host on the script lines; the exit status, with everything printed.
-    int runHost(const std::vector<std::string>& lines, std::string& output)
-    {
+    int runHost(const std::vector<std::string>& lines, std::string& output) {
         fs::path script = mRoot / "run.scr";
         std::ofstream out(script);
         for (const std::string& line : lines)
@@ -54,17 +50,18 @@ protected:
         QProcess host;
         host.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(ORV_HOST_PROGRAM, {"--headless", "--script", QString::fromStdString(script.string())});
+        host.start(ORV_HOST_PROGRAM,
+                   {"--headless", "--script", QString::fromStdString(script.string())});
         if (!host.waitForFinished(180000))
             return -1;
         output = host.readAll().toStdString();
         return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     }
 
-    static bool ReadHandshake(const char* name, std::string& text, DWORD& size)
-    {
+    static bool ReadHandshake(const char* name, std::string& text, DWORD& size) {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvelle", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvelle", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
             return false;
         BYTE data[128] = {};
         DWORD type = 0;
@@ -75,9 +72,9 @@ protected:
         return status == ERROR_SUCCESS && type == REG_SZ;
     }
 
-    void expectIdleHandshake()
-    {
-        for (const auto& [name, value] : {std::pair{"COMMAND", "False"}, std::pair{"CADMAINWND", "0"}}) {
+    void expectIdleHandshake() {
+        for (const auto& [name, value] :
+             {std::pair{"COMMAND", "False"}, std::pair{"CADMAINWND", "0"}}) {
             std::string text;
             DWORD size = 0;
             ASSERT_TRUE(ReadHandshake(name, text, size)) << name;
@@ -90,34 +87,29 @@ protected:
 };
 
 // Position of the first occurrence of text at or after from; npos when absent.
-size_t After(const std::string& output, const std::string& text, size_t from)
-{
+size_t After(const std::string& output, const std::string& text, size_t from) {
     return from == std::string::npos ? from : output.find(text, from);
 }
 
-TEST_F(PluginE2eTest, ScriptedSession)
-{
+TEST_F(PluginE2eTest, ScriptedSession) {
     fs::path copy = mRoot / "copy" / "VkOrvelle.drx";
     fs::create_directories(copy.parent_path());
     fs::copy_file(ORV_PLUGIN_MODULE, copy);
 
     std::string output;
-    int status = runHost({"SETVAR", "SAVETIME", "10",
-                          "APPLOAD", ORV_PLUGIN_MODULE,
-                          "SETVAR", "SAVETIME", "",
-                          "APPLOAD", copy.string(),
-                          "SETVAR", "SAVETIME", "10",
-                          "SETVAR", "SAVETIME", "",
-                          "ShowScore", "HideScore", "ScoreAbout", "AutoScoreExamToWork"},
+    int status = runHost({"SETVAR", "SAVETIME",  "10",        "APPLOAD",    ORV_PLUGIN_MODULE,
+                          "SETVAR", "SAVETIME",  "",          "APPLOAD",    copy.string(),
+                          "SETVAR", "SAVETIME",  "10",        "SETVAR",     "SAVETIME",
+                          "",       "ShowScore", "HideScore", "ScoreAbout", "AutoScoreExamToWork"},
                          output);
     // The refused second copy is the one failed command.
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("1 command(s) of the script failed"), std::string::npos) << output;
 
     size_t at = After(output, "SAVETIME <10>", 0);
-    at = After(output, "SAVETIME <0>", at);                         // off once loaded
-    at = After(output, "HalvekTessarion已经加载，请先卸载！", at);   // second copy refused
-    at = After(output, "SAVETIME <0>", at);                         // a user's 10 is undone
+    at = After(output, "SAVETIME <0>", at);                        // off once loaded
+    at = After(output, "HalvekTessarion已经加载，请先卸载！", at); // second copy refused
+    at = After(output, "SAVETIME <0>", at);                        // a user's 10 is undone
     at = After(output, "ScoreAbout: 此功能尚未提供", at);
     at = After(output, "AutoScoreExamToWork: 此功能尚未提供", at);
     EXPECT_NE(at, std::string::npos) << output;
@@ -134,8 +126,7 @@ TEST_F(PluginE2eTest, ScriptedSession)
     EXPECT_TRUE(fs::exists(appData / "配置" / "Orvelle.ini"));
 }
 
-TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost)
-{
+TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost) {
     ASSERT_TRUE(DnHost::init());
     DnResBuf value;
     value.restype = kDnRtShort;

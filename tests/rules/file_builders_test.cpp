@@ -38,7 +38,7 @@ protected:
 
 TEST_F(SampleInHost, SelectionsMakeGraphicItems) {
     dn_name all, circle, none;
-    select(-10, -10, 200, 100, all);      // three lines, a circle, a dimension
+    select(-10, -10, 200, 100, all); // three lines, a circle, a dimension
     select(35, 10, 65, 40, circle);
     select(500, 500, 600, 600, none);
     ASSERT_TRUE(sample->appendEntityRule(all, HrString("轮廓"), 40));
@@ -62,7 +62,8 @@ TEST_F(SampleInHost, SelectionsMakeGraphicItems) {
     // Only entity items are related to each other.
     ASSERT_TRUE(sample->appendEntityRule(circle, HrString("圆"), 10));
     int relations = 0;
-    for (ScoreKeyTopologyIterator it(sample->keyTopologyMap()); !it.atEnd(); it.next()) ++relations;
+    for (ScoreKeyTopologyIterator it(sample->keyTopologyMap()); !it.atEnd(); it.next())
+        ++relations;
     EXPECT_EQ(relations, 1);
     EXPECT_NE(sample->keyTopologyMap()->findRelation(HrString("轮廓"), HrString("圆")), nullptr);
 }
@@ -76,10 +77,10 @@ TEST_F(SampleInHost, TableRecordItems) {
     };
     const Case cases[] = {
         {"0", ItemType_Layer, true, "0图层"},
-        {"0", ItemType_Layer, false, nullptr},  // the item exists
+        {"0", ItemType_Layer, false, nullptr}, // the item exists
         {"轮廓", ItemType_Layer, true, "轮廓图层"},
         {"Standard", ItemType_TextStyle, true, "Standard文字样式"},
-        {"standard", ItemType_TextStyle, false, nullptr},  // names are exact
+        {"standard", ItemType_TextStyle, false, nullptr}, // names are exact
         {"无此层", ItemType_Layer, false, nullptr},
         {"", ItemType_Layer, false, nullptr},
         {"0", 14, false, nullptr},

@@ -29,17 +29,20 @@ struct TimeRecord {
 };
 
 void putU32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 void putD(Bytes& b, double d) {
     uint64_t v;
     std::memcpy(&v, &d, 8);
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 Bytes tagged(uint32_t tag, std::initializer_list<double> doubles) {
     Bytes b;
     putU32(b, tag);
-    for (double d : doubles) putD(b, d);
+    for (double d : doubles)
+        putD(b, d);
     return b;
 }
 
@@ -83,24 +86,26 @@ std::unique_ptr<VkScoreRuleFiler> loaded(const std::string& path) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 struct EncodingCase {
     const char* name;
     std::function<bool(VkScoreRuleFiler&)> write;
     Bytes expected;
-    std::function<bool(VkScoreRuleFiler&)> readBack;  // reads and checks the value
+    std::function<bool(VkScoreRuleFiler&)> readBack; // reads and checks the value
 };
 
 TEST(FilerEncoding, EveryKindHasItsExactBytesAndReadsBack) {
     DnGeMatrix3d m;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.entry[r][c] = r * 4 + c + 0.5;
+        for (int c = 0; c < 4; ++c)
+            m.entry[r][c] = r * 4 + c + 0.5;
     Bytes matrixBytes;
     putU32(matrixBytes, 7);
-    for (int i = 0; i < 16; ++i) putD(matrixBytes, i + 0.5);
+    for (int i = 0; i < 16; ++i)
+        putD(matrixBytes, i + 0.5);
 
-    SCalExtents box;  // invalid box: its doubles still travel
+    SCalExtents box; // invalid box: its doubles still travel
     box.mMin = DnGePoint3d(1, 2, 3);
     box.mMax = DnGePoint3d(4, 5, 6);
     box.mCentre = DnGePoint3d(2.5, 3.5, 4.5);
@@ -109,28 +114,60 @@ TEST(FilerEncoding, EveryKindHasItsExactBytesAndReadsBack) {
     Bytes boxBytes;
     putU32(boxBytes, 11);
     boxBytes.insert(boxBytes.end(), 8, 0);
-    for (double d : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 2.5, 3.5, 4.5, 3.0, 3.0}) putD(boxBytes, d);
+    for (double d : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 2.5, 3.5, 4.5, 3.0, 3.0})
+        putD(boxBytes, d);
 
     const TimeRecord time{2014, 3, 5, 7, 13, 45, 30, 250};
     const DnDbExtents ext(DnGePoint3d(-1, -2, -3), DnGePoint3d(1, 2, 3));
 
     const std::vector<EncodingCase> cases = {
-        {"int", [](auto& f) { return f.WriteInt(7); }, {3, 0, 0, 0, 7, 0, 0, 0},
-         [](auto& f) { int32_t v = 0; return f.ReadInt(v) && v == 7; }},
-        {"negative int", [](auto& f) { return f.WriteInt(-2); }, {3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF},
-         [](auto& f) { int32_t v = 0; return f.ReadInt(v) && v == -2; }},
-        {"rule kind", [](auto& f) { return f.writeRuleType(8); }, {1, 0, 0, 0, 8, 0, 0, 0},
-         [](auto& f) { int32_t v = 0; return f.ReadRuleType(v) && v == 8; }},
-        {"string abc", [](auto& f) { return f.WriteScoreString(HrString("abc")); },
+        {"int",
+         [](auto& f) { return f.WriteInt(7); },
+         {3, 0, 0, 0, 7, 0, 0, 0},
+         [](auto& f) {
+             int32_t v = 0;
+             return f.ReadInt(v) && v == 7;
+         }},
+        {"negative int",
+         [](auto& f) { return f.WriteInt(-2); },
+         {3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF},
+         [](auto& f) {
+             int32_t v = 0;
+             return f.ReadInt(v) && v == -2;
+         }},
+        {"rule kind",
+         [](auto& f) { return f.writeRuleType(8); },
+         {1, 0, 0, 0, 8, 0, 0, 0},
+         [](auto& f) {
+             int32_t v = 0;
+             return f.ReadRuleType(v) && v == 8;
+         }},
+        {"string abc",
+         [](auto& f) { return f.WriteScoreString(HrString("abc")); },
          {2, 0, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0},
-         [](auto& f) { HrString s; return f.ReadScoreString(s) && s == "abc"; }},
-        {"empty string", [](auto& f) { return f.WriteScoreString(HrString()); },
+         [](auto& f) {
+             HrString s;
+             return f.ReadScoreString(s) && s == "abc";
+         }},
+        {"empty string",
+         [](auto& f) { return f.WriteScoreString(HrString()); },
          {2, 0, 0, 0, 0, 0, 0, 0, 0},
-         [](auto& f) { HrString s("x"); return f.ReadScoreString(s) && s.isEmpty(); }},
-        {"bool", [](auto& f) { return f.WriteBool(true); }, {8, 0, 0, 0, 1},
-         [](auto& f) { bool v = false; return f.ReadBool(v) && v; }},
+         [](auto& f) {
+             HrString s("x");
+             return f.ReadScoreString(s) && s.isEmpty();
+         }},
+        {"bool",
+         [](auto& f) { return f.WriteBool(true); },
+         {8, 0, 0, 0, 1},
+         [](auto& f) {
+             bool v = false;
+             return f.ReadBool(v) && v;
+         }},
         {"double", [](auto& f) { return f.WriteDouble(1.5); }, tagged(9, {1.5}),
-         [](auto& f) { double v = 0; return f.ReadDouble(v) && v == 1.5; }},
+         [](auto& f) {
+             double v = 0;
+             return f.ReadDouble(v) && v == 1.5;
+         }},
         {"point", [](auto& f) { return f.WriteDnGePoint3d(DnGePoint3d(1, -2, 3.25)); },
          tagged(5, {1, -2, 3.25}),
          [](auto& f) {
@@ -139,10 +176,18 @@ TEST(FilerEncoding, EveryKindHasItsExactBytesAndReadsBack) {
          }},
         {"vector read as point", [](auto& f) { return f.WriteDnGeVector3d(DnGeVector3d(0, 1, 0)); },
          tagged(5, {0, 1, 0}),
-         [](auto& f) { DnGePoint3d p; return f.ReadDnGePoint3d(p) && p.y == 1; }},
-        {"2-D point", [](auto& f) { return f.WriteDnGePoint2d(DnGePoint2d(7, 8)); }, tagged(10, {7, 8}),
-         [](auto& f) { DnGePoint2d p; return f.ReadDnGePoint2d(p) && p.x == 7 && p.y == 8; }},
-        {"extents", [ext](auto& f) { return f.WriteDnDbExtents(ext); }, tagged(4, {-1, -2, -3, 1, 2, 3}),
+         [](auto& f) {
+             DnGePoint3d p;
+             return f.ReadDnGePoint3d(p) && p.y == 1;
+         }},
+        {"2-D point", [](auto& f) { return f.WriteDnGePoint2d(DnGePoint2d(7, 8)); },
+         tagged(10, {7, 8}),
+         [](auto& f) {
+             DnGePoint2d p;
+             return f.ReadDnGePoint2d(p) && p.x == 7 && p.y == 8;
+         }},
+        {"extents", [ext](auto& f) { return f.WriteDnDbExtents(ext); },
+         tagged(4, {-1, -2, -3, 1, 2, 3}),
          [](auto& f) {
              DnDbExtents e;
              return f.ReadDnDbExtents(e) && e.minPoint().x == -1 && e.maxPoint().z == 3;
@@ -159,14 +204,16 @@ TEST(FilerEncoding, EveryKindHasItsExactBytesAndReadsBack) {
              DnGeMatrix3d r;
              return f.ReadDnGeMatrix3d(r) && r.entry[0][3] == 3.5 && r.entry[3][0] == 12.5;
          }},
-        {"invalid box keeps its doubles", [box](auto& f) { return f.writeSCalExtents(box); }, boxBytes,
+        {"invalid box keeps its doubles", [box](auto& f) { return f.writeSCalExtents(box); },
+         boxBytes,
          [](auto& f) {
              SCalExtents b;
              b.mValid = true;
              return f.readSCalExtents(b) && !b.mValid && b.mMax.z == 6 && b.mCentre.x == 2.5 &&
                     b.mWidth == 3;
          }},
-        {"time", [time](auto& f) { return f.writeSystemTime(time); },
+        {"time",
+         [time](auto& f) { return f.writeSystemTime(time); },
          {13, 0, 0, 0, 0xDE, 0x07, 3, 0, 5, 0, 7, 0, 13, 0, 45, 0, 30, 0, 0xFA, 0},
          [](auto& f) {
              TimeRecord t{};
@@ -245,8 +292,10 @@ TEST(FilerStrings, LengthLimitsAndWideText) {
         auto rr = loaded(dir.file("raw.bin"));
         HrString out("untouched");
         EXPECT_EQ(rr->ReadScoreString(out), c.ok);
-        if (c.ok) EXPECT_TRUE(out == c.expected) << out.text();
-        else EXPECT_TRUE(out == "untouched");
+        if (c.ok)
+            EXPECT_TRUE(out == c.expected) << out.text();
+        else
+            EXPECT_TRUE(out == "untouched");
     }
 }
 
@@ -255,24 +304,27 @@ TEST(FilerStrings, LengthLimitsAndWideText) {
 TEST(FilerBlocks, ValuesNeverSplitAndTailsAreZero) {
     TempDir dir;
     constexpr int32_t kBlock = VkScoreRuleFiler::kBlockSize;
-    constexpr int kInts = (kBlock - 5) / 8;  // one bool, then ints, 3 bytes left
+    constexpr int kInts = (kBlock - 5) / 8; // one bool, then ints, 3 bytes left
     const Bytes bytes = savedBytes(dir, [&](VkScoreRuleFiler& w) {
         ASSERT_TRUE(w.WriteBool(true));
-        for (int i = 0; i < kInts; ++i) ASSERT_TRUE(w.WriteInt(i));
+        for (int i = 0; i < kInts; ++i)
+            ASSERT_TRUE(w.WriteInt(i));
         ASSERT_TRUE(w.WriteInt(-5));
         EXPECT_EQ(w.blockCount(), 2);
         EXPECT_EQ(w.block(0)->size, kBlock - 3);
     });
     ASSERT_EQ(bytes.size(), size_t(kBlock) + 8);
     EXPECT_EQ(Bytes(bytes.begin() + kBlock - 3, bytes.begin() + kBlock), Bytes(3, 0));
-    EXPECT_EQ(Bytes(bytes.begin() + kBlock, bytes.end()), (Bytes{3, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(bytes.begin() + kBlock, bytes.end()),
+              (Bytes{3, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF}));
 
     auto r = loaded(dir.file("stream.bin"));
     EXPECT_EQ(r->blockCount(), 2);
     bool b = false;
     ASSERT_TRUE(r->ReadBool(b));
     int32_t v = 0;
-    for (int i = 0; i < kInts; ++i) ASSERT_TRUE(r->ReadInt(v) && v == i);
+    for (int i = 0; i < kInts; ++i)
+        ASSERT_TRUE(r->ReadInt(v) && v == i);
     ASSERT_TRUE(r->ReadInt(v));
     EXPECT_EQ(v, -5);
     EXPECT_FALSE(r->ReadInt(v));
@@ -281,10 +333,12 @@ TEST(FilerBlocks, ValuesNeverSplitAndTailsAreZero) {
 TEST(FilerBlocks, StringBreaksOnlyBetweenItsPieces) {
     TempDir dir;
     constexpr int32_t kBlock = VkScoreRuleFiler::kBlockSize;
-    constexpr int kInts = (kBlock - 4 * 5 - 4) / 8;  // leaves exactly the tag's 4 bytes
+    constexpr int kInts = (kBlock - 4 * 5 - 4) / 8; // leaves exactly the tag's 4 bytes
     const Bytes bytes = savedBytes(dir, [&](VkScoreRuleFiler& w) {
-        for (int i = 0; i < 4; ++i) w.WriteBool(false);
-        for (int i = 0; i < kInts; ++i) w.WriteInt(i);
+        for (int i = 0; i < 4; ++i)
+            w.WriteBool(false);
+        for (int i = 0; i < kInts; ++i)
+            w.WriteInt(i);
         ASSERT_TRUE(w.WriteScoreString(HrString("abc")));
     });
     ASSERT_EQ(bytes.size(), size_t(kBlock) + 9);
@@ -294,8 +348,10 @@ TEST(FilerBlocks, StringBreaksOnlyBetweenItsPieces) {
     auto r = loaded(dir.file("stream.bin"));
     bool b;
     int32_t v;
-    for (int i = 0; i < 4; ++i) r->ReadBool(b);
-    for (int i = 0; i < kInts; ++i) r->ReadInt(v);
+    for (int i = 0; i < 4; ++i)
+        r->ReadBool(b);
+    for (int i = 0; i < kInts; ++i)
+        r->ReadInt(v);
     HrString s;
     ASSERT_TRUE(r->ReadScoreString(s));
     EXPECT_TRUE(s == "abc");
@@ -305,7 +361,7 @@ TEST(FilerFiles, WhatLoads) {
     TempDir dir;
     writeFile(dir.file("empty.bin"), {});
     writeFile(dir.file("full.bin"), Bytes(size_t(VkScoreRuleFiler::kBlockSize), 0));
-    {  // sparse, so the test stays small on disk
+    { // sparse, so the test stays small on disk
         std::ofstream(dir.file("huge.bin")).close();
         fs::resize_file(dir.file("huge.bin"), VkScoreRuleFiler::kMaxFileSize + 1);
     }
@@ -328,7 +384,8 @@ TEST(FilerFiles, WhatLoads) {
         VkScoreRuleFiler r(true);
         EXPECT_EQ(r.Load(HrString(c.path.c_str())), c.ok);
         EXPECT_EQ(r.blockCount(), c.blocks);
-        if (c.ok) EXPECT_EQ(r.block(0)->size, VkScoreRuleFiler::kBlockSize);
+        if (c.ok)
+            EXPECT_EQ(r.block(0)->size, VkScoreRuleFiler::kBlockSize);
     }
 }
 
@@ -345,7 +402,8 @@ TEST(FilerFiles, FailedSaveKeepsPreviousFile) {
     const std::string path = dir.file("rules.000");
     writeFile(path, {'o', 'l', 'd'});
     VkScoreRuleFiler w(false);
-    for (int i = 0; i < 1000; ++i) w.WriteInt(i);
+    for (int i = 0; i < 1000; ++i)
+        w.WriteInt(i);
 
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -19,11 +19,14 @@ struct ModelSpace {
 ModelSpace readModelSpace(DnDbDatabase& db) {
     ModelSpace ms;
     DnDbBlockTableRecord* space = nullptr;
-    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return ms;
+    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return ms;
     for (const DnDbObjectId& id : space->entities()) {
         DnDbObject* obj = nullptr;
-        if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk) continue;
-        (std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0 ? ms.dimensions : ms.others).push_back(id);
+        if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk)
+            continue;
+        (std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0 ? ms.dimensions : ms.others)
+            .push_back(id);
         obj->close();
     }
     space->close();
@@ -46,7 +49,7 @@ std::vector<uint64_t> handlesOf(const VkScoreRule* item) {
     return handles;
 }
 
-}  // namespace
+} // namespace
 
 class SampleItems : public SampleFolder {
 protected:
@@ -54,7 +57,7 @@ protected:
         SampleFolder::SetUp();
         ASSERT_EQ(db.readDxfFile(drawing.string().c_str()), Dn::eOk);
         ms = readModelSpace(db);
-        ASSERT_EQ(ms.others.size(), 4u);  // three lines and a circle
+        ASSERT_EQ(ms.others.size(), 4u); // three lines and a circle
         ASSERT_EQ(ms.dimensions.size(), 1u);
     }
     DnDbDatabase db{false};
@@ -77,10 +80,10 @@ TEST_F(SampleItems, EntityItemsSkipDimensionsAndRefuseDuplicates) {
         std::vector<DnDbObjectId> ids;
     };
     const Case refused[] = {
-        {"轮廓", ms.others},          // the name is taken
-        {"", ms.others},              // no name
-        {"标注", ms.dimensions},      // dimensions only
-        {"空", {}},                   // nothing offered
+        {"轮廓", ms.others},     // the name is taken
+        {"", ms.others},         // no name
+        {"标注", ms.dimensions}, // dimensions only
+        {"空", {}},              // nothing offered
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -122,7 +125,7 @@ TEST_F(SampleItems, RelationsBetweenItems) {
 
     ScoreTopoBase* ac = sample->keyTopologyMap()->findRelation(HrString("a"), HrString("c"));
     ASSERT_NE(ac, nullptr);
-    ac->updateVector();  // the user turns it on
+    ac->updateVector(); // the user turns it on
     const DnGePoint3d first = ac->firstPoint();
     sample->replaceTopology(sample->findScoreRule(HrString("c")));
     EXPECT_TRUE(ac->firstPoint().isEqualTo(first)) << "c is only the second name";

@@ -14,7 +14,7 @@ void blockPath(const fs::path& p) {
     fs::create_directories(p / "x");
 }
 
-}  // namespace
+} // namespace
 
 class RuleFiles : public SampleFolder {
 protected:

@@ -36,23 +36,27 @@ inline void writeFile(const fs::path& path, const Bytes& bytes) {
 
 inline void putInt(Bytes& b, int32_t v) {
     b.insert(b.end(), {3, 0, 0, 0});
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(uint32_t(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(uint32_t(v) >> (8 * i)));
 }
 
 inline void putString(Bytes& b, const std::string& s) {
     b.insert(b.end(), {2, 0, 0, 0, 0});
     const uint32_t n = s.empty() ? 0 : uint32_t(s.size() + 1);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(n >> (8 * i)));
     if (n) {
         b.insert(b.end(), s.begin(), s.end());
         b.push_back(0);
     }
 }
 
-inline void putBool(Bytes& b, bool v) { b.insert(b.end(), {8, 0, 0, 0, static_cast<unsigned char>(v)}); }
+inline void putBool(Bytes& b, bool v) {
+    b.insert(b.end(), {8, 0, 0, 0, static_cast<unsigned char>(v)});
+}
 
-constexpr int32_t kRuleTag = 0x43465552;    // R U F C
-constexpr int32_t kSampleTag = 0x43464142;  // B A F C
+constexpr int32_t kRuleTag = 0x43465552;   // R U F C
+constexpr int32_t kSampleTag = 0x43464142; // B A F C
 
 inline SYSTEMTIME makeTime(int year, int month, int day) {
     SYSTEMTIME t;
@@ -67,13 +71,15 @@ inline SYSTEMTIME makeTime(int year, int month, int day) {
 inline std::vector<std::string> itemNames(const VkScoreSampleRule& s) {
     std::vector<std::string> names;
     for (const VkScoreRule* item : s.scoreRules())
-        names.push_back(item ? std::string(item->name().text() ? item->name().text() : "") : "<null>");
+        names.push_back(item ? std::string(item->name().text() ? item->name().text() : "")
+                             : "<null>");
     return names;
 }
 
 inline std::vector<std::string> entryNames(VkScoreSampleRule& s) {
     std::vector<std::string> names;
-    for (const RuleFileEntry* e : s.ruleFileEntries()) names.push_back(e->name.text() ? e->name.text() : "");
+    for (const RuleFileEntry* e : s.ruleFileEntries())
+        names.push_back(e->name.text() ? e->name.text() : "");
     return names;
 }
 
@@ -117,4 +123,4 @@ protected:
     std::unique_ptr<VkScoreSampleRule> sample;
 };
 
-}  // namespace filetest
+} // namespace filetest

@@ -16,10 +16,10 @@ TEST(SamplePlaces, FoldersFilesAndRuleFileNames) {
     const Case cases[] = {
         {"/d/样卷库/A1.dwg", "/d/样卷库/", "A1.dwg", "/d/样卷库/A1.ovr"},
         {"/d/样卷库/A1.b.dxf", "/d/样卷库/", "A1.b.dxf", "/d/样卷库/A1.b.ovr"},
-        {"/d/样卷库/A1", "/d/样卷库/", "A1", ""},        // no extension
-        {"/d/v1.2/A1", "/d/v1.2/", "A1", ""},            // the point is the folder's
-        {"/A1.dxf", "/", "A1.dxf", ""},                  // separator first
-        {"A1.dxf", "A1.dxf", "A1.dxf", ""},              // no separator
+        {"/d/样卷库/A1", "/d/样卷库/", "A1", ""}, // no extension
+        {"/d/v1.2/A1", "/d/v1.2/", "A1", ""},     // the point is the folder's
+        {"/A1.dxf", "/", "A1.dxf", ""},           // separator first
+        {"A1.dxf", "A1.dxf", "A1.dxf", ""},       // no separator
         {"/d/.dxf", "/d/", ".dxf", "/d/.ovr"},
         {"", "", "", ""},
     };
@@ -34,8 +34,15 @@ TEST(SamplePlaces, FoldersFilesAndRuleFileNames) {
     // A rule-file name never leaves the sample folder.
     VkScoreSampleRule s{HrString("/d/样卷库/A1.dwg")};
     const std::pair<const char*, const char*> names[] = {
-        {"A1.dwg.000", "/d/样卷库/A1.dwg.000"}, {"规则 一", "/d/样卷库/规则 一"},
-        {"", ""}, {".", ""}, {"..", ""}, {"../x", ""}, {"a/b", ""}, {"a\\b", ""}, {"c:x", ""},
+        {"A1.dwg.000", "/d/样卷库/A1.dwg.000"},
+        {"规则 一", "/d/样卷库/规则 一"},
+        {"", ""},
+        {".", ""},
+        {"..", ""},
+        {"../x", ""},
+        {"a/b", ""},
+        {"a\\b", ""},
+        {"c:x", ""},
     };
     for (const auto& [name, path] : names) {
         SCOPED_TRACE(name);
@@ -76,7 +83,8 @@ TEST_F(SampleFolder, ItemsSurviveSaveAndLoadByteForByte) {
     EXPECT_EQ(itemNames(*other), (std::vector<std::string>{"主观题", "整洁", "单位"}));
     EXPECT_DOUBLE_EQ(other->score(), 27.5);
     EXPECT_DOUBLE_EQ(other->scoreOfItemType(ItemType_Subjective), 25.5);
-    for (const VkScoreRule* item : other->scoreRules()) EXPECT_EQ(item->parent(), other.get());
+    for (const VkScoreRule* item : other->scoreRules())
+        EXPECT_EQ(item->parent(), other.get());
 
     ASSERT_TRUE(other->saveRuleFile(HrString("A1.dxf.001"), false));
     EXPECT_EQ(readFile(ruleFile("A1.dxf.001")), readFile(ruleFile("A1.dxf.000")));
@@ -103,7 +111,7 @@ TEST_F(SampleFolder, RuleFileVersionsAndResultCodes) {
     putInt(onlySignature, kRuleTag);
     struct Case {
         const char* name;
-        Bytes bytes;  // written to the rule file "case"
+        Bytes bytes; // written to the rule file "case"
         bool ok;
         int code;
         bool rulesKept;
@@ -181,7 +189,7 @@ TEST_F(SampleFolder, DamagedAndTruncatedRuleFilesAreRefused) {
         Bytes bad = good;
         bad[i] ^= 0xA5;
         writeFile(ruleFile("bad"), bad);
-        sample->loadRuleFile(HrString("bad"));  // may pass where a payload byte changed
+        sample->loadRuleFile(HrString("bad")); // may pass where a payload byte changed
     }
     const std::string dir = std::string(ORV_TEST_DATA_DIR) + "/file_fuzz_regressions";
     if (fs::exists(dir)) {
@@ -206,7 +214,8 @@ TEST_F(SampleFolder, SampleFileListsRuleFilesWithAuthorsAndDates) {
     ASSERT_TRUE(other->loadSampleFile());
     EXPECT_TRUE(other->isLoaded());
     EXPECT_TRUE(other->currentRuleFileName().isEmpty());
-    EXPECT_TRUE(other->sampleFilePath() == sample->sampleFilePath()) << "the stored path is ignored";
+    EXPECT_TRUE(other->sampleFilePath() == sample->sampleFilePath())
+        << "the stored path is ignored";
     ASSERT_EQ(entryNames(*other), (std::vector<std::string>{"A1.dxf.000", "期中", "A1.dxf.002"}));
     const RuleFileEntry* e = other->ruleFileEntries()[2];
     EXPECT_TRUE(e->author == "王老师");
@@ -227,7 +236,8 @@ TEST_F(SampleFolder, OlderAndBrokenSampleFiles) {
     VkScoreSampleRule writer{HrString("/elsewhere/A1.dxf")};
     ASSERT_TRUE(writer.ScoreRuleBase::write(&w) && w.writeRuleType(Rule_ScoreSample));
     ASSERT_TRUE(writer.configRule().write(&w));
-    ASSERT_TRUE(w.WriteInt(2) && w.WriteScoreString(HrString("甲")) && w.WriteScoreString(HrString("乙")));
+    ASSERT_TRUE(w.WriteInt(2) && w.WriteScoreString(HrString("甲")) &&
+                w.WriteScoreString(HrString("乙")));
     ASSERT_TRUE(w.Save(HrString((folder() / "A1.ovr").string().c_str())));
 
     ASSERT_TRUE(sample->loadSampleFile());
@@ -237,7 +247,8 @@ TEST_F(SampleFolder, OlderAndBrokenSampleFiles) {
     EXPECT_TRUE(sample->sampleFilePath() == (folder() / "A1.ovr").string().c_str());
 
     // No sample file yet: not an error for the sample.
-    auto fresh = std::make_unique<VkScoreSampleRule>(HrString((folder() / "new.dxf").string().c_str()));
+    auto fresh =
+        std::make_unique<VkScoreSampleRule>(HrString((folder() / "new.dxf").string().c_str()));
     EXPECT_FALSE(fresh->loadSampleFile());
     EXPECT_TRUE(fresh->isLoaded());
 
@@ -287,8 +298,8 @@ TEST_F(SampleFolder, FilesOfAnotherWriterAreRead) {
     const fs::path seeds = fs::path(ORV_TEST_DATA_DIR) / "file_fuzz_seeds";
     struct Case {
         const char* file;
-        std::vector<std::string> items;    // rule files
-        std::vector<std::string> entries;  // sample files
+        std::vector<std::string> items;   // rule files
+        std::vector<std::string> entries; // sample files
     };
     const Case cases[] = {
         {"rules_empty_v3", {}, {}},
@@ -304,7 +315,8 @@ TEST_F(SampleFolder, FilesOfAnotherWriterAreRead) {
             ASSERT_TRUE(sample->loadRuleFile(HrString("seed")));
             EXPECT_EQ(itemNames(*sample), c.items);
         } else {
-            fs::copy_file(seeds / c.file, folder() / "A1.ovr", fs::copy_options::overwrite_existing);
+            fs::copy_file(seeds / c.file, folder() / "A1.ovr",
+                          fs::copy_options::overwrite_existing);
             ASSERT_TRUE(sample->loadSampleFile());
             EXPECT_EQ(entryNames(*sample), c.entries);
         }

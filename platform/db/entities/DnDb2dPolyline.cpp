@@ -24,25 +24,30 @@ enum : int { kVxSplineCtl = 16, kVx3d = 32, kVxMesh = 64, kVxFace = 128 };
 
 DnDbObject* makePolyline(DnDbRecord&& rec) {
     int f = rec.getInt(70);
-    if (f & kPolyFace) return new DnDbPolyFaceMesh(std::move(rec));
-    if (f & kMesh) return new DnDbPolygonMesh(std::move(rec));
-    if (f & k3d) return new DnDb3dPolyline(std::move(rec));
+    if (f & kPolyFace)
+        return new DnDbPolyFaceMesh(std::move(rec));
+    if (f & kMesh)
+        return new DnDbPolygonMesh(std::move(rec));
+    if (f & k3d)
+        return new DnDb3dPolyline(std::move(rec));
     return new DnDb2dPolyline(std::move(rec));
 }
 
 DnDbObject* makeVertex(DnDbRecord&& rec) {
     int f = rec.getInt(70);
-    if (f & (kVxMesh | kVxFace)) return new DnDbMeshVertex(std::move(rec));
-    if (f & kVx3d) return new DnDb3dPolylineVertex(std::move(rec));
+    if (f & (kVxMesh | kVxFace))
+        return new DnDbMeshVertex(std::move(rec));
+    if (f & kVx3d)
+        return new DnDb3dPolylineVertex(std::move(rec));
     return new DnDb2dVertex(std::move(rec));
 }
 
 // Calls fn(vertex) for each vertex that opens for read.
-template <class Fn>
-void forEachVertex(const DnDbEntity* poly, Fn fn) {
+template <class Fn> void forEachVertex(const DnDbEntity* poly, Fn fn) {
     for (size_t i = 0; i < poly->subentCount(); ++i) {
         DnDbVertex* v = nullptr;
-        if (dnOpenObject(v, poly->subentId(i), DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(v, poly->subentId(i), DnDb::kForRead) != Dn::eOk)
+            continue;
         fn(*v);
         v->close();
     }
@@ -68,8 +73,12 @@ DNDB_REGISTER_FACTORY(vertex, "VERTEX", makeVertex)
 
 // ---- vertices ----
 
-int DnDbVertex::vertexFlags() const { return record().getInt(70); }
-DnGePoint3d DnDbVertex::storedPosition() const { return record().getPoint(10); }
+int DnDbVertex::vertexFlags() const {
+    return record().getInt(70);
+}
+DnGePoint3d DnDbVertex::storedPosition() const {
+    return record().getPoint(10);
+}
 
 DnDb2dVertex::DnDb2dVertex() : DnDb2dVertex(DnGePoint3d::kOrigin) {}
 DnDb2dVertex::DnDb2dVertex(const DnGePoint3d& p, double bulge, double sw, double ew) {
@@ -77,20 +86,34 @@ DnDb2dVertex::DnDb2dVertex(const DnGePoint3d& p, double bulge, double sw, double
     record().append(100, "AcDbVertex");
     record().append(100, "AcDb2dVertex");
     record().appendPoint(10, p);
-    if (sw != 0.0) record().appendDouble(40, sw);
-    if (ew != 0.0) record().appendDouble(41, ew);
-    if (bulge != 0.0) record().appendDouble(42, bulge);
+    if (sw != 0.0)
+        record().appendDouble(40, sw);
+    if (ew != 0.0)
+        record().appendDouble(41, ew);
+    if (bulge != 0.0)
+        record().appendDouble(42, bulge);
     record().appendInt(70, 0);
 }
-DnGePoint3d DnDb2dVertex::position() const { return record().getPoint(10); }
-double DnDb2dVertex::bulge() const { return record().getDouble(42); }
-double DnDb2dVertex::startWidth() const { return record().getDouble(40); }
-double DnDb2dVertex::endWidth() const { return record().getDouble(41); }
+DnGePoint3d DnDb2dVertex::position() const {
+    return record().getPoint(10);
+}
+double DnDb2dVertex::bulge() const {
+    return record().getDouble(42);
+}
+double DnDb2dVertex::startWidth() const {
+    return record().getDouble(40);
+}
+double DnDb2dVertex::endWidth() const {
+    return record().getDouble(41);
+}
 DnDb::Vertex2dType DnDb2dVertex::vertexType() const {
     int f = vertexFlags();
-    if (f & kVxSplineCtl) return DnDb::k2dSplineCtlVertex;
-    if (f & 8) return DnDb::k2dSplineFitVertex;
-    if (f & 1) return DnDb::k2dCurveFitVertex;
+    if (f & kVxSplineCtl)
+        return DnDb::k2dSplineCtlVertex;
+    if (f & 8)
+        return DnDb::k2dSplineFitVertex;
+    if (f & 1)
+        return DnDb::k2dCurveFitVertex;
     return DnDb::k2dVertex;
 }
 
@@ -102,7 +125,9 @@ DnDb3dPolylineVertex::DnDb3dPolylineVertex(const DnGePoint3d& p) {
     record().appendPoint(10, p);
     record().appendInt(70, kVx3d);
 }
-DnGePoint3d DnDb3dPolylineVertex::position() const { return record().getPoint(10); }
+DnGePoint3d DnDb3dPolylineVertex::position() const {
+    return record().getPoint(10);
+}
 
 bool DnDbMeshVertex::isFaceRecord() const {
     int f = vertexFlags();
@@ -111,21 +136,39 @@ bool DnDbMeshVertex::isFaceRecord() const {
 
 // ---- 2-D polyline ----
 
-DnDb2dPolyline::DnDb2dPolyline() { newPolylineRecord(record(), "AcDb2dPolyline", 0); }
+DnDb2dPolyline::DnDb2dPolyline() {
+    newPolylineRecord(record(), "AcDb2dPolyline", 0);
+}
 
 DnDb::Poly2dType DnDb2dPolyline::polyType() const {
     int f = record().getInt(70);
-    if (f & kSplineFit) return record().getInt(75) == 5 ? DnDb::k2dQuadSplinePoly : DnDb::k2dCubicSplinePoly;
-    if (f & kCurveFit) return DnDb::k2dFitCurvePoly;
+    if (f & kSplineFit)
+        return record().getInt(75) == 5 ? DnDb::k2dQuadSplinePoly : DnDb::k2dCubicSplinePoly;
+    if (f & kCurveFit)
+        return DnDb::k2dFitCurvePoly;
     return DnDb::k2dSimplePoly;
 }
-bool DnDb2dPolyline::isClosed() const { return record().getInt(70) & kClosed; }
-void DnDb2dPolyline::setClosed(bool closed) { setFlag(record(), kClosed, closed); }
-double DnDb2dPolyline::elevation() const { return record().getPoint(10).z; }
-double DnDb2dPolyline::thickness() const { return record().getDouble(39); }
-DnGeVector3d DnDb2dPolyline::normal() const { return normalOf(record()); }
-double DnDb2dPolyline::defaultStartWidth() const { return record().getDouble(40); }
-double DnDb2dPolyline::defaultEndWidth() const { return record().getDouble(41); }
+bool DnDb2dPolyline::isClosed() const {
+    return record().getInt(70) & kClosed;
+}
+void DnDb2dPolyline::setClosed(bool closed) {
+    setFlag(record(), kClosed, closed);
+}
+double DnDb2dPolyline::elevation() const {
+    return record().getPoint(10).z;
+}
+double DnDb2dPolyline::thickness() const {
+    return record().getDouble(39);
+}
+DnGeVector3d DnDb2dPolyline::normal() const {
+    return normalOf(record());
+}
+double DnDb2dPolyline::defaultStartWidth() const {
+    return record().getDouble(40);
+}
+double DnDb2dPolyline::defaultEndWidth() const {
+    return record().getDouble(41);
+}
 Dn::ErrorStatus DnDb2dPolyline::appendVertex(DnDbObjectId& id, DnDb2dVertex* v) {
     return appendSubent(v, id);
 }
@@ -135,19 +178,25 @@ std::vector<DnDb2dPolyline::Vert> DnDb2dPolyline::curveVertices() const {
     // A polyline that holds only its spline frame is measured by the frame.
     for (bool frame : {false, true}) {
         forEachVertex(this, [&](const DnDbVertex& v) {
-            if (!frame && (v.vertexFlags() & kVxSplineCtl)) return;
+            if (!frame && (v.vertexFlags() & kVxSplineCtl))
+                return;
             DnGePoint3d p = v.storedPosition();
             out.push_back({p.x, p.y, v.record().getDouble(42)});
         });
-        if (!out.empty()) break;
+        if (!out.empty())
+            break;
     }
     return out;
 }
 
-Dn::ErrorStatus DnDb2dPolyline::getStartParam(double& p) const { p = 0; return Dn::eOk; }
+Dn::ErrorStatus DnDb2dPolyline::getStartParam(double& p) const {
+    p = 0;
+    return Dn::eOk;
+}
 Dn::ErrorStatus DnDb2dPolyline::getEndParam(double& p) const {
     size_t n = curveVertices().size();
-    if (n == 0) return Dn::eInvalidInput;
+    if (n == 0)
+        return Dn::eInvalidInput;
     p = isClosed() ? double(n) : double(n - 1);
     return Dn::eOk;
 }
@@ -155,7 +204,8 @@ Dn::ErrorStatus DnDb2dPolyline::getDistAtParam(double param, double& dist) const
     auto vs = curveVertices();
     int n = static_cast<int>(vs.size());
     int segs = n == 0 ? 0 : (isClosed() ? n : n - 1);
-    if (n == 0 || !(param >= -1e-10 && param <= segs + 1e-10)) return Dn::eInvalidInput;
+    if (n == 0 || !(param >= -1e-10 && param <= segs + 1e-10))
+        return Dn::eInvalidInput;
     dist = 0.0;
     for (int i = 0; i < segs && param > i; ++i) {
         const Vert& a = vs[i];
@@ -170,7 +220,8 @@ Dn::ErrorStatus DnDb2dPolyline::getDistAtParam(double param, double& dist) const
 Dn::ErrorStatus DnDb2dPolyline::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
     auto vs = curveVertices();
     int n = static_cast<int>(vs.size());
-    if (n == 0) return Dn::eInvalidExtents;
+    if (n == 0)
+        return Dn::eInvalidExtents;
     DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(normal());
     double z = elevation();
     if (n == 1) {
@@ -186,15 +237,22 @@ Dn::ErrorStatus DnDb2dPolyline::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& 
 
 // ---- 3-D polyline ----
 
-DnDb3dPolyline::DnDb3dPolyline() { newPolylineRecord(record(), "AcDb3dPolyline", k3d); }
+DnDb3dPolyline::DnDb3dPolyline() {
+    newPolylineRecord(record(), "AcDb3dPolyline", k3d);
+}
 
 DnDb::Poly3dType DnDb3dPolyline::polyType() const {
     int f = record().getInt(70);
-    if (f & kSplineFit) return record().getInt(75) == 5 ? DnDb::k3dQuadSplinePoly : DnDb::k3dCubicSplinePoly;
+    if (f & kSplineFit)
+        return record().getInt(75) == 5 ? DnDb::k3dQuadSplinePoly : DnDb::k3dCubicSplinePoly;
     return DnDb::k3dSimplePoly;
 }
-bool DnDb3dPolyline::isClosed() const { return record().getInt(70) & kClosed; }
-void DnDb3dPolyline::setClosed(bool closed) { setFlag(record(), kClosed, closed); }
+bool DnDb3dPolyline::isClosed() const {
+    return record().getInt(70) & kClosed;
+}
+void DnDb3dPolyline::setClosed(bool closed) {
+    setFlag(record(), kClosed, closed);
+}
 Dn::ErrorStatus DnDb3dPolyline::appendVertex(DnDbObjectId& id, DnDb3dPolylineVertex* v) {
     return appendSubent(v, id);
 }
@@ -203,17 +261,23 @@ std::vector<DnGePoint3d> DnDb3dPolyline::curveVertices() const {
     std::vector<DnGePoint3d> out;
     for (bool frame : {false, true}) {
         forEachVertex(this, [&](const DnDbVertex& v) {
-            if (frame || !(v.vertexFlags() & kVxSplineCtl)) out.push_back(v.storedPosition());
+            if (frame || !(v.vertexFlags() & kVxSplineCtl))
+                out.push_back(v.storedPosition());
         });
-        if (!out.empty()) break;
+        if (!out.empty())
+            break;
     }
     return out;
 }
 
-Dn::ErrorStatus DnDb3dPolyline::getStartParam(double& p) const { p = 0; return Dn::eOk; }
+Dn::ErrorStatus DnDb3dPolyline::getStartParam(double& p) const {
+    p = 0;
+    return Dn::eOk;
+}
 Dn::ErrorStatus DnDb3dPolyline::getEndParam(double& p) const {
     size_t n = curveVertices().size();
-    if (n == 0) return Dn::eInvalidInput;
+    if (n == 0)
+        return Dn::eInvalidInput;
     p = isClosed() ? double(n) : double(n - 1);
     return Dn::eOk;
 }
@@ -221,7 +285,8 @@ Dn::ErrorStatus DnDb3dPolyline::getDistAtParam(double param, double& dist) const
     auto vs = curveVertices();
     int n = static_cast<int>(vs.size());
     int segs = n == 0 ? 0 : (isClosed() ? n : n - 1);
-    if (n == 0 || !(param >= -1e-10 && param <= segs + 1e-10)) return Dn::eInvalidInput;
+    if (n == 0 || !(param >= -1e-10 && param <= segs + 1e-10))
+        return Dn::eInvalidInput;
     dist = 0.0;
     for (int i = 0; i < segs && param > i; ++i) {
         double len = vs[i].distanceTo(vs[(i + 1) % n]);
@@ -232,8 +297,10 @@ Dn::ErrorStatus DnDb3dPolyline::getDistAtParam(double param, double& dist) const
 }
 Dn::ErrorStatus DnDb3dPolyline::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
     auto vs = curveVertices();
-    if (vs.empty()) return Dn::eInvalidExtents;
-    for (const DnGePoint3d& p : vs) DnDbGeom::addPoint(ext, xf, p);
+    if (vs.empty())
+        return Dn::eInvalidExtents;
+    for (const DnGePoint3d& p : vs)
+        DnDbGeom::addPoint(ext, xf, p);
     return Dn::eOk;
 }
 
@@ -244,7 +311,8 @@ Dn::ErrorStatus meshExtents(const DnDbEntity* mesh, DnDbExtents& ext, const DnGe
     bool any = false;
     forEachVertex(mesh, [&](const DnDbVertex& v) {
         int f = v.vertexFlags();
-        if ((f & kVxFace) && !(f & kVxMesh)) return; // face records carry indices, not points
+        if ((f & kVxFace) && !(f & kVxMesh))
+            return; // face records carry indices, not points
         DnDbGeom::addPoint(ext, xf, v.storedPosition());
         any = true;
     });

@@ -12,9 +12,19 @@
 #include "platform/ge/DnGeVector3d.h"
 
 namespace DnDb {
-enum Poly2dType : int { k2dSimplePoly = 0, k2dFitCurvePoly = 1, k2dQuadSplinePoly = 2, k2dCubicSplinePoly = 3 };
+enum Poly2dType : int {
+    k2dSimplePoly = 0,
+    k2dFitCurvePoly = 1,
+    k2dQuadSplinePoly = 2,
+    k2dCubicSplinePoly = 3
+};
 enum Poly3dType : int { k3dSimplePoly = 0, k3dQuadSplinePoly = 1, k3dCubicSplinePoly = 2 };
-enum Vertex2dType : int { k2dVertex = 0, k2dSplineCtlVertex = 1, k2dSplineFitVertex = 2, k2dCurveFitVertex = 3 };
+enum Vertex2dType : int {
+    k2dVertex = 0,
+    k2dSplineCtlVertex = 1,
+    k2dSplineFitVertex = 2,
+    k2dCurveFitVertex = 3
+};
 } // namespace DnDb
 
 class DnDbVertex : public DnDbEntity {
@@ -22,7 +32,7 @@ class DnDbVertex : public DnDbEntity {
 public:
     DnDbVertex() = default;
     explicit DnDbVertex(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
-    int vertexFlags() const;         // group 70
+    int vertexFlags() const;            // group 70
     DnGePoint3d storedPosition() const; // group 10 as stored
 };
 
@@ -33,10 +43,10 @@ public:
     DnDb2dVertex(const DnGePoint3d& ocsPoint, double bulge = 0.0, double startWidth = 0.0,
                  double endWidth = 0.0);
     explicit DnDb2dVertex(DnDbRecord&& rec) : DnDbVertex(std::move(rec)) {}
-    DnGePoint3d position() const;    // group 10, object coordinates of the polyline
-    double bulge() const;            // group 42
-    double startWidth() const;       // group 40
-    double endWidth() const;         // group 41
+    DnGePoint3d position() const; // group 10, object coordinates of the polyline
+    double bulge() const;         // group 42
+    double startWidth() const;    // group 40
+    double endWidth() const;      // group 41
     DnDb::Vertex2dType vertexType() const;
 };
 
@@ -46,7 +56,7 @@ public:
     DnDb3dPolylineVertex();
     explicit DnDb3dPolylineVertex(const DnGePoint3d& p);
     explicit DnDb3dPolylineVertex(DnDbRecord&& rec) : DnDbVertex(std::move(rec)) {}
-    DnGePoint3d position() const;    // world coordinates
+    DnGePoint3d position() const; // world coordinates
 };
 
 // Vertices and face records of mesh polylines.
@@ -54,7 +64,7 @@ class DnDbMeshVertex : public DnDbVertex {
     DNRX_DECLARE_MEMBERS(DnDbMeshVertex)
 public:
     explicit DnDbMeshVertex(DnDbRecord&& rec) : DnDbVertex(std::move(rec)) {}
-    bool isFaceRecord() const;       // flag 128 without 64
+    bool isFaceRecord() const; // flag 128 without 64
 };
 
 class DnDb2dPolyline : public DnDbCurve {
@@ -64,11 +74,11 @@ public:
     explicit DnDb2dPolyline(DnDbRecord&& rec) : DnDbCurve(std::move(rec)) {}
 
     DnDb::Poly2dType polyType() const;
-    bool isClosed() const override;  // flag 1
+    bool isClosed() const override; // flag 1
     void setClosed(bool closed);
-    double elevation() const;        // z of group 10
-    double thickness() const;        // group 39
-    DnGeVector3d normal() const;     // group 210
+    double elevation() const;         // z of group 10
+    double thickness() const;         // group 39
+    DnGeVector3d normal() const;      // group 210
     double defaultStartWidth() const; // group 40
     double defaultEndWidth() const;   // group 41
     // Appends a vertex (the polyline must be in a database; the vertex stays open: close it).
@@ -77,9 +87,12 @@ public:
     Dn::ErrorStatus getStartParam(double& p) const override;
     Dn::ErrorStatus getEndParam(double& p) const override;
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 
-    struct Vert { double x, y, bulge; };
+    struct Vert {
+        double x, y, bulge;
+    };
     // The drawn vertices in order (object coordinates).
     std::vector<Vert> curveVertices() const;
 };
@@ -98,7 +111,8 @@ public:
     Dn::ErrorStatus getStartParam(double& p) const override;
     Dn::ErrorStatus getEndParam(double& p) const override;
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 
     std::vector<DnGePoint3d> curveVertices() const;
 };

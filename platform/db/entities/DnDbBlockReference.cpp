@@ -18,7 +18,8 @@ namespace {
 
 DnDbObject* makeInsert(DnDbRecord&& rec) {
     int cols = rec.getInt(70, 1), rows = rec.getInt(71, 1);
-    if (cols > 1 || rows > 1) return new DnDbMInsertBlock(std::move(rec));
+    if (cols > 1 || rows > 1)
+        return new DnDbMInsertBlock(std::move(rec));
     return new DnDbBlockReference(std::move(rec));
 }
 
@@ -39,19 +40,24 @@ DNDB_REGISTER_FACTORY(insert, "INSERT", makeInsert)
 
 Dn::ErrorStatus dnDbBlockExtentsIn(DnDbObjectId blockId, DnDbExtents& ext,
                                    const DnGeMatrix3d& xform, int depth) {
-    if (depth > kDnDbMaxBlockDepth) return Dn::eNestingTooDeep;
+    if (depth > kDnDbMaxBlockDepth)
+        return Dn::eNestingTooDeep;
     MeasureState& st = tState;
     if (std::find(st.path.begin(), st.path.end(), blockId.stub()) != st.path.end())
         return Dn::eNestingTooDeep;
     DnDbBlockTableRecord* btr = nullptr;
-    if (dnOpenObject(btr, blockId, DnDb::kForRead) != Dn::eOk) return Dn::eInvalidExtents;
-    if (st.active++ == 0) st.visits = 0;
+    if (dnOpenObject(btr, blockId, DnDb::kForRead) != Dn::eOk)
+        return Dn::eInvalidExtents;
+    if (st.active++ == 0)
+        st.visits = 0;
     st.path.push_back(blockId.stub());
     bool any = false;
     for (DnDbObjectId id : btr->entities()) {
-        if (++st.visits > kVisitBudget) break;
+        if (++st.visits > kVisitBudget)
+            break;
         DnDbEntity* ent = nullptr;
-        if (dnOpenObject(ent, id, DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(ent, id, DnDb::kForRead) != Dn::eOk)
+            continue;
         // Attribute definitions show in the block itself, not in its references.
         const DnDbAttributeDefinition* def = DnDbAttributeDefinition::cast(ent);
         if (def && !def->isConstant()) {
@@ -84,13 +90,16 @@ DnDbBlockReference::DnDbBlockReference(const DnGePoint3d& position, DnDbObjectId
     setBlockTableRecord(blockId);
 }
 
-std::string DnDbBlockReference::blockName() const { return std::string(record().getString(2)); }
+std::string DnDbBlockReference::blockName() const {
+    return std::string(record().getString(2));
+}
 DnDbObjectId DnDbBlockReference::blockTableRecord() const {
     return recordIdByName(this, Table::Block, blockName());
 }
 Dn::ErrorStatus DnDbBlockReference::setBlockTableRecord(DnDbObjectId blockId) {
     std::string n = recordName(blockId);
-    if (n.empty()) return Dn::eInvalidInput;
+    if (n.empty())
+        return Dn::eInvalidInput;
     record().setString(2, n);
     return Dn::eOk;
 }
@@ -110,17 +119,30 @@ void DnDbBlockReference::setScaleFactors(const DnGeScale3d& s) {
     record().setDouble(42, s.sy, record().find(41) + 1);
     record().setDouble(43, s.sz, record().find(42) + 1);
 }
-double DnDbBlockReference::rotation() const { return record().getDouble(50) * kDegToRad; }
+double DnDbBlockReference::rotation() const {
+    return record().getDouble(50) * kDegToRad;
+}
 void DnDbBlockReference::setRotation(double a) {
     int at = record().find(43);
-    if (at < 0) at = record().find(10) + 2;
+    if (at < 0)
+        at = record().find(10) + 2;
     record().setDouble(50, a / kDegToRad, at + 1);
 }
-DnGeVector3d DnDbBlockReference::normal() const { return normalOf(record()); }
-int DnDbBlockReference::columnCount() const { return std::max(1, record().getInt(70, 1)); }
-int DnDbBlockReference::rowCount() const { return std::max(1, record().getInt(71, 1)); }
-double DnDbBlockReference::columnSpacing() const { return record().getDouble(44); }
-double DnDbBlockReference::rowSpacing() const { return record().getDouble(45); }
+DnGeVector3d DnDbBlockReference::normal() const {
+    return normalOf(record());
+}
+int DnDbBlockReference::columnCount() const {
+    return std::max(1, record().getInt(70, 1));
+}
+int DnDbBlockReference::rowCount() const {
+    return std::max(1, record().getInt(71, 1));
+}
+double DnDbBlockReference::columnSpacing() const {
+    return record().getDouble(44);
+}
+double DnDbBlockReference::rowSpacing() const {
+    return record().getDouble(45);
+}
 
 DnGeMatrix3d DnDbBlockReference::blockTransform() const {
     DnGeScale3d s = scaleFactors();
@@ -148,7 +170,8 @@ Dn::ErrorStatus DnDbBlockReference::appendAttribute(DnDbObjectId& id, DnDbAttrib
     return es;
 }
 
-Dn::ErrorStatus DnDbBlockReference::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int depth) const {
+Dn::ErrorStatus DnDbBlockReference::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf,
+                                              int depth) const {
     DnDbExtents box;
     DnGeMatrix3d m = xf * blockTransform();
     Dn::ErrorStatus es = dnDbBlockExtentsIn(blockTableRecord(), box, m, depth + 1);
@@ -168,11 +191,14 @@ Dn::ErrorStatus DnDbBlockReference::extentsIn(DnDbExtents& ext, const DnGeMatrix
     // Visible attributes belong to the reference's picture.
     for (size_t i = 0; i < attributeCount(); ++i) {
         DnDbAttribute* a = nullptr;
-        if (dnOpenObject(a, attributeId(i), DnDb::kForRead) != Dn::eOk) continue;
-        if (!a->isInvisible() && a->extentsIn(box, xf, depth) == Dn::eOk) es = Dn::eOk;
+        if (dnOpenObject(a, attributeId(i), DnDb::kForRead) != Dn::eOk)
+            continue;
+        if (!a->isInvisible() && a->extentsIn(box, xf, depth) == Dn::eOk)
+            es = Dn::eOk;
         a->close();
     }
-    if (es != Dn::eOk || !box.isValid()) return Dn::eInvalidExtents;
+    if (es != Dn::eOk || !box.isValid())
+        return Dn::eInvalidExtents;
     ext.addExt(box);
     return Dn::eOk;
 }

@@ -24,21 +24,21 @@ public:
     DnDbBlockReference(const DnGePoint3d& position, DnDbObjectId blockId);
     explicit DnDbBlockReference(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
 
-    std::string blockName() const;            // group 2
+    std::string blockName() const; // group 2
     // Record of the block (null when the drawing has no block of that name).
     DnDbObjectId blockTableRecord() const;
     Dn::ErrorStatus setBlockTableRecord(DnDbObjectId blockId);
-    DnGePoint3d position() const;             // group 10 (world coordinates)
+    DnGePoint3d position() const; // group 10 (world coordinates)
     void setPosition(const DnGePoint3d& p);
-    DnGeScale3d scaleFactors() const;         // groups 41, 42, 43
+    DnGeScale3d scaleFactors() const; // groups 41, 42, 43
     void setScaleFactors(const DnGeScale3d& s);
-    double rotation() const;                  // group 50, radians
+    double rotation() const; // group 50, radians
     void setRotation(double a);
-    DnGeVector3d normal() const;              // group 210
-    int columnCount() const;                  // group 70 (1 when missing)
-    int rowCount() const;                     // group 71
-    double columnSpacing() const;             // group 44
-    double rowSpacing() const;                // group 45
+    DnGeVector3d normal() const;  // group 210
+    int columnCount() const;      // group 70 (1 when missing)
+    int rowCount() const;         // group 71
+    double columnSpacing() const; // group 44
+    double rowSpacing() const;    // group 45
 
     // Block coordinates -> world coordinates.
     DnGeMatrix3d blockTransform() const;

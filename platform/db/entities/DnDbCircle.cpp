@@ -27,7 +27,8 @@ void setWcsPointAsOcs(DnDbRecord& rec, int code, const DnGePoint3d& p) {
 }
 
 // Circle or arc in a frame; angles in radians, t1 > t0.
-void addCircleArc(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnDbRecord& rec, double t0, double t1) {
+void addCircleArc(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnDbRecord& rec, double t0,
+                  double t1) {
     DnGeVector3d n = normalOf(rec), xa, ya;
     DnDbGeom::ocsAxes(n, xa, ya);
     double r = rec.getDouble(40);
@@ -50,16 +51,35 @@ DnDbCircle::DnDbCircle(const DnGePoint3d& center, const DnGeVector3d& normal, do
     setCenter(center);
 }
 
-DnGePoint3d DnDbCircle::center() const { return ocsPointToWcs(record(), 10); }
-void DnDbCircle::setCenter(const DnGePoint3d& c) { setWcsPointAsOcs(record(), 10, c); }
-double DnDbCircle::radius() const { return record().getDouble(40); }
-void DnDbCircle::setRadius(double r) { record().setDouble(40, r); }
-DnGeVector3d DnDbCircle::normal() const { return normalOf(record()); }
-double DnDbCircle::thickness() const { return record().getDouble(39); }
-Dn::ErrorStatus DnDbCircle::getStartParam(double& p) const { p = 0; return Dn::eOk; }
-Dn::ErrorStatus DnDbCircle::getEndParam(double& p) const { p = kTwoPi; return Dn::eOk; }
+DnGePoint3d DnDbCircle::center() const {
+    return ocsPointToWcs(record(), 10);
+}
+void DnDbCircle::setCenter(const DnGePoint3d& c) {
+    setWcsPointAsOcs(record(), 10, c);
+}
+double DnDbCircle::radius() const {
+    return record().getDouble(40);
+}
+void DnDbCircle::setRadius(double r) {
+    record().setDouble(40, r);
+}
+DnGeVector3d DnDbCircle::normal() const {
+    return normalOf(record());
+}
+double DnDbCircle::thickness() const {
+    return record().getDouble(39);
+}
+Dn::ErrorStatus DnDbCircle::getStartParam(double& p) const {
+    p = 0;
+    return Dn::eOk;
+}
+Dn::ErrorStatus DnDbCircle::getEndParam(double& p) const {
+    p = kTwoPi;
+    return Dn::eOk;
+}
 Dn::ErrorStatus DnDbCircle::getDistAtParam(double param, double& dist) const {
-    if (!(param >= -1e-10 && param <= kTwoPi + 1e-10)) return Dn::eInvalidInput;
+    if (!(param >= -1e-10 && param <= kTwoPi + 1e-10))
+        return Dn::eInvalidInput;
     dist = param * radius();
     return Dn::eOk;
 }
@@ -80,22 +100,46 @@ DnDbArc::DnDbArc() {
     record().appendDouble(51, 0.0);
 }
 
-DnGePoint3d DnDbArc::center() const { return ocsPointToWcs(record(), 10); }
-void DnDbArc::setCenter(const DnGePoint3d& c) { setWcsPointAsOcs(record(), 10, c); }
-double DnDbArc::radius() const { return record().getDouble(40); }
-void DnDbArc::setRadius(double r) { record().setDouble(40, r); }
-double DnDbArc::startAngle() const { return record().getDouble(50) * kDegToRad; }
-double DnDbArc::endAngle() const { return record().getDouble(51) * kDegToRad; }
-void DnDbArc::setStartAngle(double a) { record().setDouble(50, a / kDegToRad); }
-void DnDbArc::setEndAngle(double a) { record().setDouble(51, a / kDegToRad); }
-DnGeVector3d DnDbArc::normal() const { return normalOf(record()); }
-double DnDbArc::thickness() const { return record().getDouble(39); }
+DnGePoint3d DnDbArc::center() const {
+    return ocsPointToWcs(record(), 10);
+}
+void DnDbArc::setCenter(const DnGePoint3d& c) {
+    setWcsPointAsOcs(record(), 10, c);
+}
+double DnDbArc::radius() const {
+    return record().getDouble(40);
+}
+void DnDbArc::setRadius(double r) {
+    record().setDouble(40, r);
+}
+double DnDbArc::startAngle() const {
+    return record().getDouble(50) * kDegToRad;
+}
+double DnDbArc::endAngle() const {
+    return record().getDouble(51) * kDegToRad;
+}
+void DnDbArc::setStartAngle(double a) {
+    record().setDouble(50, a / kDegToRad);
+}
+void DnDbArc::setEndAngle(double a) {
+    record().setDouble(51, a / kDegToRad);
+}
+DnGeVector3d DnDbArc::normal() const {
+    return normalOf(record());
+}
+double DnDbArc::thickness() const {
+    return record().getDouble(39);
+}
 
-Dn::ErrorStatus DnDbArc::getStartParam(double& p) const { p = DnDbGeom::normAngle(startAngle()); return Dn::eOk; }
+Dn::ErrorStatus DnDbArc::getStartParam(double& p) const {
+    p = DnDbGeom::normAngle(startAngle());
+    return Dn::eOk;
+}
 Dn::ErrorStatus DnDbArc::getEndParam(double& p) const {
     double s = DnDbGeom::normAngle(startAngle());
     double sweep = DnDbGeom::normAngle(endAngle() - startAngle());
-    if (sweep == 0.0) sweep = kTwoPi;
+    if (sweep == 0.0)
+        sweep = kTwoPi;
     p = s + sweep;
     return Dn::eOk;
 }
@@ -103,9 +147,11 @@ Dn::ErrorStatus DnDbArc::getDistAtParam(double param, double& dist) const {
     double s = 0, e = 0;
     getStartParam(s);
     getEndParam(e);
-    if (!(param >= s - 1e-10 && param <= e + 1e-10)) return Dn::eInvalidInput;
+    if (!(param >= s - 1e-10 && param <= e + 1e-10))
+        return Dn::eInvalidInput;
     dist = (param - s) * radius();
-    if (dist < 0) dist = 0;
+    if (dist < 0)
+        dist = 0;
     return Dn::eOk;
 }
 Dn::ErrorStatus DnDbArc::getStartPoint(DnGePoint3d& p) const {
@@ -150,29 +196,53 @@ DnDbEllipse::DnDbEllipse() {
     record().appendDouble(42, kTwoPi);
 }
 
-DnGePoint3d DnDbEllipse::center() const { return record().getPoint(10); }
-DnGeVector3d DnDbEllipse::majorAxis() const { return record().getPoint(11).asVector(); }
-DnGeVector3d DnDbEllipse::normal() const { return normalOf(record()); }
+DnGePoint3d DnDbEllipse::center() const {
+    return record().getPoint(10);
+}
+DnGeVector3d DnDbEllipse::majorAxis() const {
+    return record().getPoint(11).asVector();
+}
+DnGeVector3d DnDbEllipse::normal() const {
+    return normalOf(record());
+}
 DnGeVector3d DnDbEllipse::minorAxis() const {
     return normal().crossProduct(majorAxis()) * radiusRatio();
 }
-double DnDbEllipse::radiusRatio() const { return record().getDouble(40, 1.0); }
-double DnDbEllipse::startParam() const { return record().getDouble(41, 0.0); }
-double DnDbEllipse::endParam() const { return record().getDouble(42, kTwoPi); }
-double DnDbEllipse::startAngle() const { return paramToAngle(startParam(), radiusRatio()); }
-double DnDbEllipse::endAngle() const { return paramToAngle(endParam(), radiusRatio()); }
+double DnDbEllipse::radiusRatio() const {
+    return record().getDouble(40, 1.0);
+}
+double DnDbEllipse::startParam() const {
+    return record().getDouble(41, 0.0);
+}
+double DnDbEllipse::endParam() const {
+    return record().getDouble(42, kTwoPi);
+}
+double DnDbEllipse::startAngle() const {
+    return paramToAngle(startParam(), radiusRatio());
+}
+double DnDbEllipse::endAngle() const {
+    return paramToAngle(endParam(), radiusRatio());
+}
 bool DnDbEllipse::isClosed() const {
     double sweep = endParam() - startParam();
     return std::fabs(std::fabs(sweep) - kTwoPi) < 1e-9 || std::fabs(sweep) < 1e-12;
 }
-Dn::ErrorStatus DnDbEllipse::getStartParam(double& p) const { p = startParam(); return Dn::eOk; }
-Dn::ErrorStatus DnDbEllipse::getEndParam(double& p) const { p = endParam(); return Dn::eOk; }
+Dn::ErrorStatus DnDbEllipse::getStartParam(double& p) const {
+    p = startParam();
+    return Dn::eOk;
+}
+Dn::ErrorStatus DnDbEllipse::getEndParam(double& p) const {
+    p = endParam();
+    return Dn::eOk;
+}
 
 Dn::ErrorStatus DnDbEllipse::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
     double s = startParam(), e = endParam();
-    if (!std::isfinite(s) || !std::isfinite(e)) return Dn::eInvalidExtents;
+    if (!std::isfinite(s) || !std::isfinite(e))
+        return Dn::eInvalidExtents;
     double sweep = isClosed() ? kTwoPi : DnDbGeom::normAngle(e - s);
-    if (sweep == 0.0) sweep = kTwoPi;
+    if (sweep == 0.0)
+        sweep = kTwoPi;
     DnDbGeom::addEllipticArc(ext, xf, center(), majorAxis(), minorAxis(), s, s + sweep);
     return Dn::eOk;
 }

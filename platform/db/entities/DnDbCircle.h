@@ -16,16 +16,17 @@ public:
 
     DnGePoint3d center() const;
     void setCenter(const DnGePoint3d& c);
-    double radius() const;          // group 40
+    double radius() const; // group 40
     void setRadius(double r);
-    DnGeVector3d normal() const;    // group 210
-    double thickness() const;       // group 39
+    DnGeVector3d normal() const; // group 210
+    double thickness() const;    // group 39
 
     bool isClosed() const override { return true; }
     Dn::ErrorStatus getStartParam(double& p) const override;
     Dn::ErrorStatus getEndParam(double& p) const override;
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };
 
 class DnDbArc : public DnDbCurve {
@@ -36,10 +37,10 @@ public:
 
     DnGePoint3d center() const;
     void setCenter(const DnGePoint3d& c);
-    double radius() const;          // group 40
+    double radius() const; // group 40
     void setRadius(double r);
-    double startAngle() const;      // group 50 (stored in degrees)
-    double endAngle() const;        // group 51
+    double startAngle() const; // group 50 (stored in degrees)
+    double endAngle() const;   // group 51
     void setStartAngle(double a);
     void setEndAngle(double a);
     DnGeVector3d normal() const;
@@ -51,7 +52,8 @@ public:
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
     Dn::ErrorStatus getStartPoint(DnGePoint3d& p) const override;
     Dn::ErrorStatus getEndPoint(DnGePoint3d& p) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };
 
 class DnDbEllipse : public DnDbCurve {
@@ -60,13 +62,13 @@ public:
     DnDbEllipse();
     explicit DnDbEllipse(DnDbRecord&& rec) : DnDbCurve(std::move(rec)) {}
 
-    DnGePoint3d center() const;         // group 10
-    DnGeVector3d majorAxis() const;     // group 11, relative to the centre
-    DnGeVector3d minorAxis() const;     // normal x major axis, scaled by the ratio
-    DnGeVector3d normal() const;        // group 210
-    double radiusRatio() const;         // group 40
-    double startParam() const;          // group 41
-    double endParam() const;            // group 42
+    DnGePoint3d center() const;     // group 10
+    DnGeVector3d majorAxis() const; // group 11, relative to the centre
+    DnGeVector3d minorAxis() const; // normal x major axis, scaled by the ratio
+    DnGeVector3d normal() const;    // group 210
+    double radiusRatio() const;     // group 40
+    double startParam() const;      // group 41
+    double endParam() const;        // group 42
     // Angles in the ellipse's plane from the major axis to the start and end points
     // (atan2(ratio * sin p, cos p), kept in the turn of the parameter).
     double startAngle() const;
@@ -75,5 +77,6 @@ public:
     bool isClosed() const override;
     Dn::ErrorStatus getStartParam(double& p) const override;
     Dn::ErrorStatus getEndParam(double& p) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };

@@ -12,7 +12,8 @@
 class DnDbMeasurable {
 public:
     virtual ~DnDbMeasurable() = default;
-    virtual Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const = 0;
+    virtual Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                                      int depth) const = 0;
 };
 
 // Extents of any entity in a frame: the exact routine of a measurable entity, else the
@@ -35,7 +36,9 @@ public:
     virtual Dn::ErrorStatus getEndParam(double& p) const { return Dn::eNotImplemented; }
     // Distance along the curve from its start to a parameter (eInvalidInput outside the
     // curve's parameter range).
-    virtual Dn::ErrorStatus getDistAtParam(double param, double& dist) const { return Dn::eNotImplemented; }
+    virtual Dn::ErrorStatus getDistAtParam(double param, double& dist) const {
+        return Dn::eNotImplemented;
+    }
     virtual Dn::ErrorStatus getStartPoint(DnGePoint3d& p) const { return Dn::eNotImplemented; }
     virtual Dn::ErrorStatus getEndPoint(DnGePoint3d& p) const { return Dn::eNotImplemented; }
 
@@ -45,9 +48,10 @@ public:
 };
 
 // Declares getGeomExtents/extentsIn for a measurable non-curve entity class.
-#define DNDB_DECLARE_MEASURABLE                                                           \
-public:                                                                                   \
-    Dn::ErrorStatus getGeomExtents(DnDbExtents& ext) const override {                     \
-        return extentsIn(ext, DnGeMatrix3d::kIdentity, 0);                                \
-    }                                                                                     \
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+#define DNDB_DECLARE_MEASURABLE                                                                    \
+public:                                                                                            \
+    Dn::ErrorStatus getGeomExtents(DnDbExtents& ext) const override {                              \
+        return extentsIn(ext, DnGeMatrix3d::kIdentity, 0);                                         \
+    }                                                                                              \
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth)              \
+        const override;

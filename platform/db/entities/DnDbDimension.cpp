@@ -21,14 +21,22 @@ namespace {
 
 DnDbObject* makeDimension(DnDbRecord&& rec) {
     switch (rec.getInt(70) & 0x0F) {
-    case 0: return new DnDbRotatedDimension(std::move(rec));
-    case 1: return new DnDbAlignedDimension(std::move(rec));
-    case 2: return new DnDb2LineAngularDimension(std::move(rec));
-    case 3: return new DnDbDiametricDimension(std::move(rec));
-    case 4: return new DnDbRadialDimension(std::move(rec));
-    case 5: return new DnDb3PointAngularDimension(std::move(rec));
-    case 6: return new DnDbOrdinateDimension(std::move(rec));
-    default: return new DnDbRotatedDimension(std::move(rec));
+    case 0:
+        return new DnDbRotatedDimension(std::move(rec));
+    case 1:
+        return new DnDbAlignedDimension(std::move(rec));
+    case 2:
+        return new DnDb2LineAngularDimension(std::move(rec));
+    case 3:
+        return new DnDbDiametricDimension(std::move(rec));
+    case 4:
+        return new DnDbRadialDimension(std::move(rec));
+    case 5:
+        return new DnDb3PointAngularDimension(std::move(rec));
+    case 6:
+        return new DnDbOrdinateDimension(std::move(rec));
+    default:
+        return new DnDbRotatedDimension(std::move(rec));
     }
 }
 
@@ -40,26 +48,46 @@ DNDB_REGISTER_FACTORY(dimension, "DIMENSION", makeDimension)
 DNDB_REGISTER_CLASS(DnDbArcDimension, "ARC_DIMENSION")
 DNDB_REGISTER_CLASS(DnDbRadialDimensionLarge, "LARGE_RADIAL_DIMENSION")
 
-int DnDbDimension::dimensionType() const { return record().getInt(70) & 0x0F; }
-std::string DnDbDimension::blockName() const { return std::string(record().getString(2)); }
-DnDbObjectId DnDbDimension::dimBlockId() const { return recordIdByName(this, Table::Block, blockName()); }
+int DnDbDimension::dimensionType() const {
+    return record().getInt(70) & 0x0F;
+}
+std::string DnDbDimension::blockName() const {
+    return std::string(record().getString(2));
+}
+DnDbObjectId DnDbDimension::dimBlockId() const {
+    return recordIdByName(this, Table::Block, blockName());
+}
 std::string DnDbDimension::dimensionStyleName() const {
     return std::string(record().getString(3, "Standard"));
 }
 DnDbObjectId DnDbDimension::dimensionStyle() const {
     return recordIdByName(this, Table::DimStyle, dimensionStyleName());
 }
-DnGePoint3d DnDbDimension::dimLinePoint() const { return record().getPoint(10); }
+DnGePoint3d DnDbDimension::dimLinePoint() const {
+    return record().getPoint(10);
+}
 DnGePoint3d DnDbDimension::textPosition() const {
     return DnDbGeom::ocsToWcs(normal()) * record().getPoint(11);
 }
-std::string DnDbDimension::dimensionText() const { return std::string(record().getString(1)); }
-double DnDbDimension::measurement() const { return record().getDouble(42, -1.0); }
-DnGeVector3d DnDbDimension::normal() const { return normalOf(record()); }
+std::string DnDbDimension::dimensionText() const {
+    return std::string(record().getString(1));
+}
+double DnDbDimension::measurement() const {
+    return record().getDouble(42, -1.0);
+}
+DnGeVector3d DnDbDimension::normal() const {
+    return normalOf(record());
+}
 
-DnCmColor DnDbDimension::dimclrd() const { return styleColor(this, kDimclrd); }
-DnCmColor DnDbDimension::dimclre() const { return styleColor(this, kDimclre); }
-DnCmColor DnDbDimension::dimclrt() const { return styleColor(this, kDimclrt); }
+DnCmColor DnDbDimension::dimclrd() const {
+    return styleColor(this, kDimclrd);
+}
+DnCmColor DnDbDimension::dimclre() const {
+    return styleColor(this, kDimclre);
+}
+DnCmColor DnDbDimension::dimclrt() const {
+    return styleColor(this, kDimclrt);
+}
 Dn::ErrorStatus DnDbDimension::setDimclrd(const DnCmColor& c) {
     setDstyleOverride(record(), kDimclrd, c.colorIndex());
     return Dn::eOk;
@@ -76,15 +104,18 @@ Dn::ErrorStatus DnDbDimension::setDimclrt(const DnCmColor& c) {
 void DnDbDimension::addDefinitionPoints(DnDbExtents& ext, const DnGeMatrix3d& xf) const {
     DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(normal());
     for (int code : {10, 11, 13, 14, 15, 16}) {
-        if (!record().has(code)) continue;
+        if (!record().has(code))
+            continue;
         DnGePoint3d p = record().getPoint(code);
         // The text position and the arc point are object coordinates.
-        if (code == 11 || code == 16) p = ocs * p;
+        if (code == 11 || code == 16)
+            p = ocs * p;
         DnDbGeom::addPoint(ext, xf, p);
     }
 }
 
-Dn::ErrorStatus DnDbDimension::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int depth) const {
+Dn::ErrorStatus DnDbDimension::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf,
+                                         int depth) const {
     DnDbObjectId blk = dimBlockId();
     if (!blk.isNull()) {
         DnDbExtents box;
@@ -96,38 +127,93 @@ Dn::ErrorStatus DnDbDimension::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& x
     }
     DnDbExtents pts;
     addDefinitionPoints(pts, xf);
-    if (!pts.isValid()) return Dn::eInvalidExtents;
+    if (!pts.isValid())
+        return Dn::eInvalidExtents;
     ext.addExt(pts);
     return Dn::eOk;
 }
 
-DnGePoint3d DnDbAlignedDimension::xLine1Point() const { return record().getPoint(13); }
-DnGePoint3d DnDbAlignedDimension::xLine2Point() const { return record().getPoint(14); }
-DnGePoint3d DnDbRotatedDimension::xLine1Point() const { return record().getPoint(13); }
-DnGePoint3d DnDbRotatedDimension::xLine2Point() const { return record().getPoint(14); }
-double DnDbRotatedDimension::rotation() const { return record().getDouble(50) * kDegToRad; }
-DnGePoint3d DnDb2LineAngularDimension::xLine1Start() const { return record().getPoint(13); }
-DnGePoint3d DnDb2LineAngularDimension::xLine1End() const { return record().getPoint(14); }
-DnGePoint3d DnDb2LineAngularDimension::xLine2Start() const { return record().getPoint(15); }
-DnGePoint3d DnDb2LineAngularDimension::xLine2End() const { return record().getPoint(10); }
+DnGePoint3d DnDbAlignedDimension::xLine1Point() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDbAlignedDimension::xLine2Point() const {
+    return record().getPoint(14);
+}
+DnGePoint3d DnDbRotatedDimension::xLine1Point() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDbRotatedDimension::xLine2Point() const {
+    return record().getPoint(14);
+}
+double DnDbRotatedDimension::rotation() const {
+    return record().getDouble(50) * kDegToRad;
+}
+DnGePoint3d DnDb2LineAngularDimension::xLine1Start() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDb2LineAngularDimension::xLine1End() const {
+    return record().getPoint(14);
+}
+DnGePoint3d DnDb2LineAngularDimension::xLine2Start() const {
+    return record().getPoint(15);
+}
+DnGePoint3d DnDb2LineAngularDimension::xLine2End() const {
+    return record().getPoint(10);
+}
 DnGePoint3d DnDb2LineAngularDimension::arcPoint() const {
     return DnDbGeom::ocsToWcs(normal()) * record().getPoint(16);
 }
-DnGePoint3d DnDb3PointAngularDimension::xLine1Point() const { return record().getPoint(13); }
-DnGePoint3d DnDb3PointAngularDimension::xLine2Point() const { return record().getPoint(14); }
-DnGePoint3d DnDb3PointAngularDimension::centerPoint() const { return record().getPoint(15); }
-DnGePoint3d DnDbDiametricDimension::chordPoint() const { return record().getPoint(15); }
-DnGePoint3d DnDbDiametricDimension::farChordPoint() const { return record().getPoint(10); }
-double DnDbDiametricDimension::leaderLength() const { return record().getDouble(40); }
-DnGePoint3d DnDbRadialDimension::center() const { return record().getPoint(10); }
-DnGePoint3d DnDbRadialDimension::chordPoint() const { return record().getPoint(15); }
-double DnDbRadialDimension::leaderLength() const { return record().getDouble(40); }
-bool DnDbOrdinateDimension::isUsingXAxis() const { return record().getInt(70) & 64; }
-DnGePoint3d DnDbOrdinateDimension::origin() const { return record().getPoint(10); }
-DnGePoint3d DnDbOrdinateDimension::definingPoint() const { return record().getPoint(13); }
-DnGePoint3d DnDbOrdinateDimension::leaderEndPoint() const { return record().getPoint(14); }
-DnGePoint3d DnDbArcDimension::xLine1Point() const { return record().getPoint(13); }
-DnGePoint3d DnDbArcDimension::xLine2Point() const { return record().getPoint(14); }
-DnGePoint3d DnDbArcDimension::centerPoint() const { return record().getPoint(15); }
-DnGePoint3d DnDbRadialDimensionLarge::center() const { return record().getPoint(10); }
-DnGePoint3d DnDbRadialDimensionLarge::chordPoint() const { return record().getPoint(13); }
+DnGePoint3d DnDb3PointAngularDimension::xLine1Point() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDb3PointAngularDimension::xLine2Point() const {
+    return record().getPoint(14);
+}
+DnGePoint3d DnDb3PointAngularDimension::centerPoint() const {
+    return record().getPoint(15);
+}
+DnGePoint3d DnDbDiametricDimension::chordPoint() const {
+    return record().getPoint(15);
+}
+DnGePoint3d DnDbDiametricDimension::farChordPoint() const {
+    return record().getPoint(10);
+}
+double DnDbDiametricDimension::leaderLength() const {
+    return record().getDouble(40);
+}
+DnGePoint3d DnDbRadialDimension::center() const {
+    return record().getPoint(10);
+}
+DnGePoint3d DnDbRadialDimension::chordPoint() const {
+    return record().getPoint(15);
+}
+double DnDbRadialDimension::leaderLength() const {
+    return record().getDouble(40);
+}
+bool DnDbOrdinateDimension::isUsingXAxis() const {
+    return record().getInt(70) & 64;
+}
+DnGePoint3d DnDbOrdinateDimension::origin() const {
+    return record().getPoint(10);
+}
+DnGePoint3d DnDbOrdinateDimension::definingPoint() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDbOrdinateDimension::leaderEndPoint() const {
+    return record().getPoint(14);
+}
+DnGePoint3d DnDbArcDimension::xLine1Point() const {
+    return record().getPoint(13);
+}
+DnGePoint3d DnDbArcDimension::xLine2Point() const {
+    return record().getPoint(14);
+}
+DnGePoint3d DnDbArcDimension::centerPoint() const {
+    return record().getPoint(15);
+}
+DnGePoint3d DnDbRadialDimensionLarge::center() const {
+    return record().getPoint(10);
+}
+DnGePoint3d DnDbRadialDimensionLarge::chordPoint() const {
+    return record().getPoint(13);
+}

@@ -10,10 +10,13 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 }
 
 double normAngle(double a) {
-    if (!std::isfinite(a)) return 0.0;
+    if (!std::isfinite(a))
+        return 0.0;
     a = std::fmod(a, kTwoPi);
-    if (a < 0) a += kTwoPi;
-    if (a >= kTwoPi) a = 0.0;
+    if (a < 0)
+        a += kTwoPi;
+    if (a >= kTwoPi)
+        a = 0.0;
     return a;
 }
 
@@ -67,7 +70,8 @@ void addEllipticArc(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnGePoint3d&
             }
             // Shift the candidate into [t0, t0 + 2pi).
             double t = t0 + normAngle(cand - t0);
-            if (t <= t1) ext.addPoint(at(t));
+            if (t <= t1)
+                ext.addPoint(at(t));
         }
     }
 }
@@ -76,7 +80,8 @@ BulgeArc bulgeArc(double x1, double y1, double x2, double y2, double bulge) {
     BulgeArc a;
     double dx = x2 - x1, dy = y2 - y1;
     double chord = std::hypot(dx, dy);
-    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || chord < 1e-12) return a;
+    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || chord < 1e-12)
+        return a;
     double k = (1.0 - bulge * bulge) / (4.0 * bulge);
     a.cx = (x1 + x2) / 2 - dy * k;
     a.cy = (y1 + y2) / 2 + dx * k;
@@ -89,17 +94,19 @@ BulgeArc bulgeArc(double x1, double y1, double x2, double y2, double bulge) {
 
 double bulgeLength(double x1, double y1, double x2, double y2, double bulge) {
     BulgeArc a = bulgeArc(x1, y1, x2, y2, bulge);
-    if (!a.isArc) return std::hypot(x2 - x1, y2 - y1);
+    if (!a.isArc)
+        return std::hypot(x2 - x1, y2 - y1);
     return std::fabs(a.sweep) * a.radius;
 }
 
-void addBulgeSegment(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnGeMatrix3d& ocs,
-                     double x1, double y1, double x2, double y2, double bulge, double elevation) {
+void addBulgeSegment(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnGeMatrix3d& ocs, double x1,
+                     double y1, double x2, double y2, double bulge, double elevation) {
     DnGeMatrix3d m = xf * ocs;
     ext.addPoint(m * DnGePoint3d(x1, y1, elevation));
     ext.addPoint(m * DnGePoint3d(x2, y2, elevation));
     BulgeArc a = bulgeArc(x1, y1, x2, y2, bulge);
-    if (!a.isArc) return;
+    if (!a.isArc)
+        return;
     double t0 = a.sweep >= 0 ? a.startAngle : a.startAngle + a.sweep;
     addEllipticArc(ext, m, DnGePoint3d(a.cx, a.cy, elevation), DnGeVector3d(a.radius, 0, 0),
                    DnGeVector3d(0, a.radius, 0), t0, t0 + std::fabs(a.sweep));

@@ -36,8 +36,8 @@ BulgeArc bulgeArc(double x1, double y1, double x2, double y2, double bulge);
 // Length of such a segment.
 double bulgeLength(double x1, double y1, double x2, double y2, double bulge);
 // Adds such a segment, with the OCS given by its axes and the elevation.
-void addBulgeSegment(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnGeMatrix3d& ocs,
-                     double x1, double y1, double x2, double y2, double bulge, double elevation);
+void addBulgeSegment(DnDbExtents& ext, const DnGeMatrix3d& xf, const DnGeMatrix3d& ocs, double x1,
+                     double y1, double x2, double y2, double bulge, double elevation);
 
 // Angle normalised into [0, 2*pi).
 double normAngle(double a);

@@ -6,34 +6,60 @@ namespace DnDbEntityUtil {
 
 DnGeVector3d normalOf(const DnDbRecord& rec, int code) {
     int i = rec.find(code);
-    if (i < 0) return DnGeVector3d::kZAxis;
+    if (i < 0)
+        return DnGeVector3d::kZAxis;
     DnGePoint3d p = rec.pointAt(i, DnGePoint3d(0, 0, 1));
     DnGeVector3d v = p.asVector();
-    if (v.isZeroLength()) return DnGeVector3d::kZAxis;
+    if (v.isZeroLength())
+        return DnGeVector3d::kZAxis;
     return v.normal();
 }
 
 DnDbObjectId recordIdByName(const DnDbObject* obj, Table table, std::string_view name) {
     DnDbDatabase* db = obj ? obj->database() : nullptr;
-    if (!db || name.empty()) return DnDbObjectId();
+    if (!db || name.empty())
+        return DnDbObjectId();
     DnDbSymbolTable* t = nullptr;
     Dn::ErrorStatus es = Dn::eNotImplemented;
     switch (table) {
-    case Table::Block: { DnDbBlockTable* b = nullptr; es = db->getBlockTable(b, DnDb::kForRead); t = b; break; }
-    case Table::TextStyle: { DnDbTextStyleTable* b = nullptr; es = db->getTextStyleTable(b, DnDb::kForRead); t = b; break; }
-    case Table::DimStyle: { DnDbDimStyleTable* b = nullptr; es = db->getDimStyleTable(b, DnDb::kForRead); t = b; break; }
-    case Table::Layer: { DnDbLayerTable* b = nullptr; es = db->getLayerTable(b, DnDb::kForRead); t = b; break; }
+    case Table::Block: {
+        DnDbBlockTable* b = nullptr;
+        es = db->getBlockTable(b, DnDb::kForRead);
+        t = b;
+        break;
     }
-    if (es != Dn::eOk || !t) return DnDbObjectId();
+    case Table::TextStyle: {
+        DnDbTextStyleTable* b = nullptr;
+        es = db->getTextStyleTable(b, DnDb::kForRead);
+        t = b;
+        break;
+    }
+    case Table::DimStyle: {
+        DnDbDimStyleTable* b = nullptr;
+        es = db->getDimStyleTable(b, DnDb::kForRead);
+        t = b;
+        break;
+    }
+    case Table::Layer: {
+        DnDbLayerTable* b = nullptr;
+        es = db->getLayerTable(b, DnDb::kForRead);
+        t = b;
+        break;
+    }
+    }
+    if (es != Dn::eOk || !t)
+        return DnDbObjectId();
     DnDbObjectId id;
-    if (t->getAt(name, id) != Dn::eOk) id = DnDbObjectId();
+    if (t->getAt(name, id) != Dn::eOk)
+        id = DnDbObjectId();
     t->close();
     return id;
 }
 
 std::string recordName(DnDbObjectId id) {
     DnDbSymbolTableRecord* r = nullptr;
-    if (dnOpenObject(r, id, DnDb::kForRead) != Dn::eOk) return {};
+    if (dnOpenObject(r, id, DnDb::kForRead) != Dn::eOk)
+        return {};
     std::string n = r->name();
     r->close();
     return n;
@@ -48,7 +74,8 @@ bool acadSection(const DnDbRecord& rec, int& begin, int& end) {
         if (rec[i].code == 1001 && rec[i].value() == "ACAD") {
             begin = i + 1;
             end = begin;
-            while (end < n && rec[end].code != 1001) ++end;
+            while (end < n && rec[end].code != 1001)
+                ++end;
             return true;
         }
     }
@@ -58,7 +85,8 @@ bool acadSection(const DnDbRecord& rec, int& begin, int& end) {
 // Index range inside "{" "}" of the DSTYLE list; false when there is none.
 bool dstyleList(const DnDbRecord& rec, int& open, int& close) {
     int b = 0, e = 0;
-    if (!acadSection(rec, b, e)) return false;
+    if (!acadSection(rec, b, e))
+        return false;
     for (int i = b; i + 1 < e; ++i) {
         if (rec[i].code == 1000 && rec[i].value() == "DSTYLE" && rec[i + 1].code == 1002 &&
             rec[i + 1].value() == "{") {
@@ -78,7 +106,8 @@ bool dstyleList(const DnDbRecord& rec, int& open, int& close) {
 
 bool dstyleOverride(const DnDbRecord& rec, int varCode, double& value) {
     int open = 0, close = 0;
-    if (!dstyleList(rec, open, close)) return false;
+    if (!dstyleList(rec, open, close))
+        return false;
     for (int i = open + 1; i + 1 < close; i += 2) {
         if (rec[i].code == 1070 && rec.intAt(i, -1) == varCode) {
             value = rec.doubleAt(i + 1, 0.0);
@@ -123,7 +152,8 @@ bool styleRecordValue(const DnDbEntity* ent, int varCode, double& v) {
     std::string name(ent->record().getString(3, "Standard"));
     DnDbObjectId id = recordIdByName(ent, Table::DimStyle, name);
     DnDbDimStyleTableRecord* r = nullptr;
-    if (dnOpenObject(r, id, DnDb::kForRead) != Dn::eOk) return false;
+    if (dnOpenObject(r, id, DnDb::kForRead) != Dn::eOk)
+        return false;
     bool found = false;
     if (varCode == 140) {
         v = r->dimtxt();
@@ -151,7 +181,8 @@ DnCmColor styleColor(const DnDbEntity* ent, int varCode) {
 
 double styleDouble(const DnDbEntity* ent, int varCode, double def) {
     double v = def;
-    if (dstyleOverride(ent->record(), varCode, v) || styleRecordValue(ent, varCode, v)) return v;
+    if (dstyleOverride(ent->record(), varCode, v) || styleRecordValue(ent, varCode, v))
+        return v;
     return def;
 }
 

@@ -15,17 +15,31 @@ namespace {
 constexpr int kDimclrd = 176, kDimclrt = 178, kDimtxt = 140;
 }
 
-DnGePoint3d DnDbFcf::location() const { return record().getPoint(10); }
+DnGePoint3d DnDbFcf::location() const {
+    return record().getPoint(10);
+}
 DnGeVector3d DnDbFcf::direction() const {
     DnGeVector3d d = record().getPoint(11, DnGePoint3d(1, 0, 0)).asVector();
     return d.isZeroLength() ? DnGeVector3d::kXAxis : d.normal();
 }
-DnGeVector3d DnDbFcf::normal() const { return normalOf(record()); }
-std::string DnDbFcf::text() const { return std::string(record().getString(1)); }
-std::string DnDbFcf::dimensionStyleName() const { return std::string(record().getString(3, "Standard")); }
-double DnDbFcf::textHeight() const { return styleDouble(this, kDimtxt, 0.18); }
-DnCmColor DnDbFcf::dimclrd() const { return styleColor(this, kDimclrd); }
-DnCmColor DnDbFcf::dimclrt() const { return styleColor(this, kDimclrt); }
+DnGeVector3d DnDbFcf::normal() const {
+    return normalOf(record());
+}
+std::string DnDbFcf::text() const {
+    return std::string(record().getString(1));
+}
+std::string DnDbFcf::dimensionStyleName() const {
+    return std::string(record().getString(3, "Standard"));
+}
+double DnDbFcf::textHeight() const {
+    return styleDouble(this, kDimtxt, 0.18);
+}
+DnCmColor DnDbFcf::dimclrd() const {
+    return styleColor(this, kDimclrd);
+}
+DnCmColor DnDbFcf::dimclrt() const {
+    return styleColor(this, kDimclrt);
+}
 Dn::ErrorStatus DnDbFcf::setDimclrd(const DnCmColor& c) {
     setDstyleOverride(record(), kDimclrd, c.colorIndex());
     return Dn::eOk;
@@ -46,9 +60,11 @@ Dn::ErrorStatus DnDbFcf::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int
     while (true) {
         size_t br = t.find("^J", start);
         std::string row = t.substr(start, br == std::string::npos ? std::string::npos : br - start);
-        widest = std::max(widest, DnDbTextMetrics::lineAdvance(DnDbTextMetrics::plainText(row)) * h);
+        widest =
+            std::max(widest, DnDbTextMetrics::lineAdvance(DnDbTextMetrics::plainText(row)) * h);
         ++rows;
-        if (br == std::string::npos) break;
+        if (br == std::string::npos)
+            break;
         start = br + 2;
     }
     double w = widest + h, top = h, bottom = h - 2 * h * rows;

@@ -16,12 +16,12 @@ class DnDbFcf : public DnDbEntity, public DnDbMeasurable {
 public:
     explicit DnDbFcf(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
 
-    DnGePoint3d location() const;       // group 10
-    DnGeVector3d direction() const;     // group 11
+    DnGePoint3d location() const;   // group 10
+    DnGeVector3d direction() const; // group 11
     DnGeVector3d normal() const;
-    std::string text() const;           // group 1
+    std::string text() const;               // group 1
     std::string dimensionStyleName() const; // group 3
-    double textHeight() const;          // DIMTXT override, else the style's
+    double textHeight() const;              // DIMTXT override, else the style's
 
     DnCmColor dimclrd() const;
     DnCmColor dimclrt() const;

@@ -12,15 +12,21 @@ DNRX_DEFINE_MEMBERS(DnDbHatch, DnDbEntity, "HATCH")
 DNDB_REGISTER_CLASS(DnDbHatch, "HATCH")
 
 namespace {
-int hatchTag(const DnDbRecord& r, int code) { return r.findIn("AcDbHatch", code); }
+int hatchTag(const DnDbRecord& r, int code) {
+    return r.findIn("AcDbHatch", code);
+}
 } // namespace
 
-bool DnDbHatch::associative() const { return record().getInt(71) != 0; }
+bool DnDbHatch::associative() const {
+    return record().getInt(71) != 0;
+}
 double DnDbHatch::elevation() const {
     int i = hatchTag(record(), 10);
     return i < 0 ? 0.0 : record().pointAt(i).z;
 }
-DnGeVector3d DnDbHatch::normal() const { return normalOf(record()); }
+DnGeVector3d DnDbHatch::normal() const {
+    return normalOf(record());
+}
 std::string DnDbHatch::patternName() const {
     int i = hatchTag(record(), 2);
     return i < 0 ? std::string() : std::string(record().stringAt(i));
@@ -35,18 +41,22 @@ std::vector<DnDbHatch::Loop> DnDbHatch::loops() const {
     const DnDbRecord& r = record();
     int n = static_cast<int>(r.size());
     int c91 = r.find(91);
-    if (c91 < 0) return out;
+    if (c91 < 0)
+        return out;
     for (int i = c91 + 1; i < n; ++i) {
         int c = r[i].code;
-        if (c == 75 || c >= 1000 || c == 100) break; // end of the boundary data
+        if (c == 75 || c >= 1000 || c == 100)
+            break; // end of the boundary data
         if (c == 92) {
-            if (!out.empty()) out.back().end = i;
+            if (!out.empty())
+                out.back().end = i;
             out.push_back({i, n, r.intAt(i)});
         }
     }
     if (!out.empty() && out.back().end == n) {
         int e = out.back().begin + 1;
-        while (e < n && r[e].code != 75 && r[e].code < 1000 && r[e].code != 100 && r[e].code != 92) ++e;
+        while (e < n && r[e].code != 75 && r[e].code < 1000 && r[e].code != 100 && r[e].code != 92)
+            ++e;
         out.back().end = e;
     }
     return out;
@@ -69,14 +79,18 @@ DnDb::HatchPatternType DnDbHatch::patternType() const {
     int v = record().getInt(76, 1);
     return v >= 0 && v <= 2 ? DnDb::HatchPatternType(v) : DnDb::kPreDefined;
 }
-double DnDbHatch::patternAngle() const { return record().getDouble(52) * kDegToRad; }
+double DnDbHatch::patternAngle() const {
+    return record().getDouble(52) * kDegToRad;
+}
 double DnDbHatch::patternScale() const {
     return patternType() == DnDb::kUserDefined ? 1.0 : record().getDouble(41, 1.0);
 }
 double DnDbHatch::patternSpace() const {
     return patternType() == DnDb::kUserDefined ? record().getDouble(41, 1.0) : 1.0;
 }
-bool DnDbHatch::patternDouble() const { return record().getInt(77) != 0; }
+bool DnDbHatch::patternDouble() const {
+    return record().getInt(77) != 0;
+}
 
 Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
     const DnDbRecord& r = record();
@@ -88,18 +102,23 @@ Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
         // Next tag with the code inside the loop, from i; -1 when none.
         auto next = [&](int code, int i) {
             for (; i < L.end; ++i)
-                if (r[i].code == code) return i;
+                if (r[i].code == code)
+                    return i;
             return -1;
         };
         if (L.flags & 2) {
             // Polyline loop: 72 has-bulge, 73 closed, 93 count, then 10/20 [42].
-            struct V { double x, y, b; };
+            struct V {
+                double x, y, b;
+            };
             std::vector<V> vs;
             int closedTag = next(73, L.begin);
             bool closed = closedTag < 0 || r.intAt(closedTag) != 0;
             for (int i = L.begin; i < L.end; ++i) {
-                if (r[i].code == 10) vs.push_back({r.doubleAt(i), r.doubleAt(i + 1), 0.0});
-                else if (r[i].code == 42 && !vs.empty()) vs.back().b = r.doubleAt(i);
+                if (r[i].code == 10)
+                    vs.push_back({r.doubleAt(i), r.doubleAt(i + 1), 0.0});
+                else if (r[i].code == 42 && !vs.empty())
+                    vs.back().b = r.doubleAt(i);
             }
             int n = static_cast<int>(vs.size());
             for (int k = 0; k < n; ++k) {
@@ -114,15 +133,18 @@ Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
             continue;
         }
         // Edge loop: each edge starts with 72 (1 line, 2 arc, 3 elliptic arc, 4 spline).
-        for (int i = next(93, L.begin); i >= 0 && i < L.end; ) {
+        for (int i = next(93, L.begin); i >= 0 && i < L.end;) {
             int e = next(72, i + 1);
-            if (e < 0) break;
+            if (e < 0)
+                break;
             int type = r.intAt(e);
             int stop = next(72, e + 1);
-            if (stop < 0) stop = L.end;
+            if (stop < 0)
+                stop = L.end;
             auto pt = [&](int code) {
                 int t = next(code, e + 1);
-                return t >= 0 && t < stop ? DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z) : DnGePoint3d(0, 0, z);
+                return t >= 0 && t < stop ? DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z)
+                                          : DnGePoint3d(0, 0, z);
             };
             auto num = [&](int code, double def) {
                 int t = next(code, e + 1);
@@ -140,7 +162,8 @@ Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
                     en = -t;
                 }
                 double sweep = DnDbGeom::normAngle(en - s);
-                if (sweep == 0.0 && en != s) sweep = 2 * kPi;
+                if (sweep == 0.0 && en != s)
+                    sweep = 2 * kPi;
                 DnGeVector3d u, v;
                 if (type == 2) {
                     double rad = num(40, 0);
@@ -152,23 +175,30 @@ Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
                     v = DnGeVector3d(-maj.y, maj.x, 0) * num(40, 1);
                     // Elliptic edges keep angles; turn them into parameters.
                     double ratio = num(40, 1);
-                    auto toParam = [&](double a) { return std::atan2(std::sin(a) / (ratio == 0 ? 1 : ratio), std::cos(a)); };
+                    auto toParam = [&](double a) {
+                        return std::atan2(std::sin(a) / (ratio == 0 ? 1 : ratio), std::cos(a));
+                    };
                     double ps = toParam(s);
                     double pe = ps + DnDbGeom::normAngle(toParam(s + sweep) - ps);
-                    if (sweep >= 2 * kPi - 1e-12) pe = ps + 2 * kPi;
+                    if (sweep >= 2 * kPi - 1e-12)
+                        pe = ps + 2 * kPi;
                     s = ps;
                     sweep = pe - ps;
                 }
                 DnDbGeom::addEllipticArc(box, m, c, u, v, s, s + sweep);
             } else if (type == 4) {
                 for (int t = e + 1; t < stop; ++t)
-                    if (r[t].code == 10) DnDbGeom::addPoint(box, m, DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z));
+                    if (r[t].code == 10)
+                        DnDbGeom::addPoint(box, m,
+                                           DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z));
             }
             i = stop - 1;
-            if (stop >= L.end) break;
+            if (stop >= L.end)
+                break;
         }
     }
-    if (!box.isValid()) return Dn::eInvalidExtents;
+    if (!box.isValid())
+        return Dn::eInvalidExtents;
     ext.addExt(box);
     return Dn::eOk;
 }

@@ -13,10 +13,10 @@ class DnDbLeader : public DnDbCurve {
 public:
     explicit DnDbLeader(DnDbRecord&& rec) : DnDbCurve(std::move(rec)) {}
 
-    int numVertices() const;        // groups 10
+    int numVertices() const; // groups 10
     Dn::ErrorStatus vertexAt(int index, DnGePoint3d& p) const;
-    bool hasArrowHead() const;      // group 71
-    bool isSplined() const;         // group 72
+    bool hasArrowHead() const;              // group 71
+    bool isSplined() const;                 // group 72
     std::string dimensionStyleName() const; // group 3
     DnDbObjectId annotationObjId() const;   // group 340
 
@@ -26,5 +26,6 @@ public:
     Dn::ErrorStatus getStartParam(double& p) const override;
     Dn::ErrorStatus getEndParam(double& p) const override;
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };

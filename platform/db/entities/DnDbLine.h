@@ -16,8 +16,8 @@ public:
     DnGePoint3d endPoint() const;   // group 11
     void setStartPoint(const DnGePoint3d& p);
     void setEndPoint(const DnGePoint3d& p);
-    double thickness() const;       // group 39
-    DnGeVector3d normal() const;    // group 210, (0,0,1) when missing
+    double thickness() const;    // group 39
+    DnGeVector3d normal() const; // group 210, (0,0,1) when missing
 
     // The parameter of a line is the distance from its start point.
     Dn::ErrorStatus getStartParam(double& p) const override;
@@ -25,7 +25,8 @@ public:
     Dn::ErrorStatus getDistAtParam(double param, double& dist) const override;
     Dn::ErrorStatus getStartPoint(DnGePoint3d& p) const override;
     Dn::ErrorStatus getEndPoint(DnGePoint3d& p) const override;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };
 
 // Infinite line through a base point. It has no extents.
@@ -34,9 +35,10 @@ class DnDbXline : public DnDbCurve {
 public:
     DnDbXline();
     explicit DnDbXline(DnDbRecord&& rec) : DnDbCurve(std::move(rec)) {}
-    DnGePoint3d basePoint() const;      // group 10
-    DnGeVector3d unitDir() const;       // group 11
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    DnGePoint3d basePoint() const; // group 10
+    DnGeVector3d unitDir() const;  // group 11
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };
 
 // Half-infinite line from a base point. It has no extents.
@@ -47,5 +49,6 @@ public:
     explicit DnDbRay(DnDbRecord&& rec) : DnDbCurve(std::move(rec)) {}
     DnGePoint3d basePoint() const;
     DnGeVector3d unitDir() const;
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 };

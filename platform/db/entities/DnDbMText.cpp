@@ -15,7 +15,7 @@ DNDB_REGISTER_CLASS(DnDbMText, "MTEXT")
 namespace {
 // Longest piece of contents one tag holds; longer contents continue in 3 tags.
 constexpr size_t kChunk = 250;
-}
+} // namespace
 
 DnDbMText::DnDbMText() {
     record().setDxfName("MTEXT");
@@ -29,13 +29,15 @@ DnDbMText::DnDbMText() {
 int DnDbMText::mainPartEnd() const {
     const DnDbRecord& r = record();
     for (int i = 0; i < static_cast<int>(r.size()); ++i)
-        if (r[i].code == 101 || r[i].code >= 1000) return i;
+        if (r[i].code == 101 || r[i].code >= 1000)
+            return i;
     return static_cast<int>(r.size());
 }
 int DnDbMText::mainTag(int code) const {
     int end = mainPartEnd();
     for (int i = 0; i < end; ++i)
-        if (record()[i].code == code) return i;
+        if (record()[i].code == code)
+            return i;
     return -1;
 }
 
@@ -43,12 +45,16 @@ DnGePoint3d DnDbMText::location() const {
     int i = mainTag(10);
     return i < 0 ? DnGePoint3d() : record().pointAt(i);
 }
-void DnDbMText::setLocation(const DnGePoint3d& p) { record().setPoint(10, p); }
+void DnDbMText::setLocation(const DnGePoint3d& p) {
+    record().setPoint(10, p);
+}
 double DnDbMText::textHeight() const {
     int i = mainTag(40);
     return i < 0 ? 0.0 : record().doubleAt(i);
 }
-void DnDbMText::setTextHeight(double h) { record().setDouble(40, h); }
+void DnDbMText::setTextHeight(double h) {
+    record().setDouble(40, h);
+}
 double DnDbMText::width() const {
     int i = mainTag(41);
     return i < 0 ? 0.0 : record().doubleAt(i);
@@ -65,21 +71,26 @@ DnDb::AttachmentPoint DnDbMText::attachment() const {
 }
 void DnDbMText::setAttachment(DnDb::AttachmentPoint a) {
     int i = mainTag(71);
-    if (i >= 0) record().setIntAt(i, a);
-    else record().insertInt(mainPartEnd(), 71, a);
+    if (i >= 0)
+        record().setIntAt(i, a);
+    else
+        record().insertInt(mainPartEnd(), 71, a);
 }
 DnDb::FlowDirection DnDbMText::flowDirection() const {
     int i = mainTag(72);
     int v = i < 0 ? 1 : record().intAt(i, 1);
     return v >= 1 && v <= 5 ? DnDb::FlowDirection(v) : DnDb::kLtoR;
 }
-DnGeVector3d DnDbMText::normal() const { return normalOf(record()); }
+DnGeVector3d DnDbMText::normal() const {
+    return normalOf(record());
+}
 
 DnGeVector3d DnDbMText::direction() const {
     int i = mainTag(11);
     if (i >= 0) {
         DnGeVector3d d = record().pointAt(i).asVector();
-        if (!d.isZeroLength()) return d.normal();
+        if (!d.isZeroLength())
+            return d.normal();
     }
     DnGeVector3d xa, ya;
     DnDbGeom::ocsAxes(normal(), xa, ya);
@@ -109,8 +120,10 @@ std::string DnDbMText::contents() const {
     std::string s, last;
     int end = mainPartEnd();
     for (int i = 0; i < end; ++i) {
-        if (record()[i].code == 3) s += record().stringAt(i);
-        else if (record()[i].code == 1) last = std::string(record().stringAt(i));
+        if (record()[i].code == 3)
+            s += record().stringAt(i);
+        else if (record()[i].code == 1)
+            last = std::string(record().stringAt(i));
     }
     return s + last;
 }
@@ -124,35 +137,44 @@ void DnDbMText::setContents(std::string_view s) {
             at = i;
         }
     }
-    if (at < 0) at = mainPartEnd();
+    if (at < 0)
+        at = mainPartEnd();
     // Pieces of at most kChunk bytes, never cut inside a UTF-8 character.
     while (s.size() > kChunk) {
         size_t n = kChunk;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-        if (n == 0) n = kChunk;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0)
+            n = kChunk;
         record().insert(at++, 3, s.substr(0, n));
         s.remove_prefix(n);
     }
     record().insert(at, 1, s);
 }
 
-std::string DnDbMText::text() const { return DnDbTextMetrics::plainText(contents()); }
+std::string DnDbMText::text() const {
+    return DnDbTextMetrics::plainText(contents());
+}
 
 void DnDbMText::layout(int& lines, double& widest) const {
     double h = textHeight();
     auto ls = DnDbTextMetrics::wrappedLines(contents(), h, 1.0, width());
     lines = std::max<int>(1, static_cast<int>(ls.size()));
     widest = 0.0;
-    for (const std::string& l : ls) widest = std::max(widest, DnDbTextMetrics::lineAdvance(l) * h);
+    for (const std::string& l : ls)
+        widest = std::max(widest, DnDbTextMetrics::lineAdvance(l) * h);
 }
 
-double DnDbMText::ascent() const { return DnDbTextMetrics::kAscent * textHeight(); }
+double DnDbMText::ascent() const {
+    return DnDbTextMetrics::kAscent * textHeight();
+}
 double DnDbMText::descent() const {
     int n = 1;
     double w = 0;
     layout(n, w);
     double h = textHeight();
-    return (n - 1) * DnDbTextMetrics::kLineSpacing * h * lineSpacingFactor() + DnDbTextMetrics::kDescent * h;
+    return (n - 1) * DnDbTextMetrics::kLineSpacing * h * lineSpacingFactor() +
+           DnDbTextMetrics::kDescent * h;
 }
 double DnDbMText::actualWidth() const {
     int n = 1;
@@ -160,7 +182,9 @@ double DnDbMText::actualWidth() const {
     layout(n, w);
     return w;
 }
-double DnDbMText::actualHeight() const { return ascent() + descent(); }
+double DnDbMText::actualHeight() const {
+    return ascent() + descent();
+}
 
 bool DnDbMText::backgroundFillOn() const {
     int i = mainTag(90);
@@ -181,13 +205,15 @@ Dn::ErrorStatus DnDbMText::getBackgroundFillColor(DnCmColor& c) const {
 }
 Dn::ErrorStatus DnDbMText::getBackgroundTransparency(DnCmTransparency& t) const {
     int i = mainTag(441);
-    if (i < 0) return Dn::eKeyNotFound;
+    if (i < 0)
+        return Dn::eKeyNotFound;
     t.serializeIn(static_cast<uint32_t>(record().intAt(i)));
     return Dn::eOk;
 }
 Dn::ErrorStatus DnDbMText::getBackgroundScaleFactor(double& s) const {
     int i = mainTag(45);
-    if (i < 0) return Dn::eKeyNotFound;
+    if (i < 0)
+        return Dn::eKeyNotFound;
     s = record().doubleAt(i, 1.5);
     return Dn::eOk;
 }
@@ -197,7 +223,10 @@ bool DnDbMText::columnValue(int embeddedCode, int xdataCode, double& v) const {
     int n = static_cast<int>(r.size());
     int m = -1;
     for (int i = 0; i < n; ++i)
-        if (r[i].code == 101) { m = i; break; }
+        if (r[i].code == 101) {
+            m = i;
+            break;
+        }
     if (m >= 0) {
         // Embedded column data: 70, 10, 11, 40..43, then 71 type, 72 count, 44 width,
         // 45 gutter, 73 auto height, 74 flow reversed.
@@ -211,8 +240,10 @@ bool DnDbMText::columnValue(int embeddedCode, int xdataCode, double& v) const {
     for (int i = 0; i + 1 < n; ++i) {
         if (r[i].code == 1000) {
             std::string_view s = r[i].value();
-            if (s == "ACAD_MTEXT_COLUMN_INFO_BEGIN") inColumns = true;
-            else if (s == "ACAD_MTEXT_COLUMN_INFO_END") inColumns = false;
+            if (s == "ACAD_MTEXT_COLUMN_INFO_BEGIN")
+                inColumns = true;
+            else if (s == "ACAD_MTEXT_COLUMN_INFO_END")
+                inColumns = false;
         } else if (inColumns && r[i].code == 1070 && r.intAt(i, -1) == xdataCode &&
                    (r[i + 1].code == 1070 || r[i + 1].code == 1040)) {
             v = r.doubleAt(i + 1);
@@ -256,7 +287,8 @@ Dn::ErrorStatus DnDbMText::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, i
         w = cols * colWidth + (cols - 1) * gutter;
     }
     double h = textHeight();
-    double H = DnDbTextMetrics::kAscent * h + (lines - 1) * DnDbTextMetrics::kLineSpacing * h * lineSpacingFactor() +
+    double H = DnDbTextMetrics::kAscent * h +
+               (lines - 1) * DnDbTextMetrics::kLineSpacing * h * lineSpacingFactor() +
                DnDbTextMetrics::kDescent * h;
     int a = attachment() - 1;
     double x0 = -w * (a % 3) / 2.0;

@@ -5,16 +5,23 @@
 // ascent() is the distance from the first baseline up to the top of the text, descent()
 // from the first baseline down to the bottom of the last line.
 
-#include "platform/db/entities/DnDbCurve.h"
 #include "platform/db/entities/DnCmTransparency.h"
+#include "platform/db/entities/DnDbCurve.h"
 #include "platform/ge/DnGeVector3d.h"
 
 #include <string>
 
 namespace DnDb {
 enum AttachmentPoint : int {
-    kTopLeft = 1, kTopCenter, kTopRight, kMiddleLeft, kMiddleCenter, kMiddleRight,
-    kBottomLeft, kBottomCenter, kBottomRight
+    kTopLeft = 1,
+    kTopCenter,
+    kTopRight,
+    kMiddleLeft,
+    kMiddleCenter,
+    kMiddleRight,
+    kBottomLeft,
+    kBottomCenter,
+    kBottomRight
 };
 enum FlowDirection : int { kLtoR = 1, kRtoL = 2, kTtoB = 3, kBtoT = 4, kByStyle = 5 };
 } // namespace DnDb
@@ -26,18 +33,18 @@ public:
     DnDbMText();
     explicit DnDbMText(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
 
-    DnGePoint3d location() const;            // group 10
+    DnGePoint3d location() const; // group 10
     void setLocation(const DnGePoint3d& p);
-    double textHeight() const;               // group 40
+    double textHeight() const; // group 40
     void setTextHeight(double h);
     // The character height, as textHeight().
     double height() const { return textHeight(); }
     double ascent() const;
     double descent() const;
-    double width() const;                    // reference width, group 41
-    double actualWidth() const;              // widest wrapped line
-    double actualHeight() const;             // ascent() + descent()
-    double lineSpacingFactor() const;        // group 44 (1 when missing)
+    double width() const;                     // reference width, group 41
+    double actualWidth() const;               // widest wrapped line
+    double actualHeight() const;              // ascent() + descent()
+    double lineSpacingFactor() const;         // group 44 (1 when missing)
     DnDb::AttachmentPoint attachment() const; // group 71
     void setAttachment(DnDb::AttachmentPoint a);
     DnDb::FlowDirection flowDirection() const; // group 72
@@ -57,9 +64,9 @@ public:
 
     // Background fill: group 90 flag 1 (fill) or 2 (window colour).
     bool backgroundFillOn() const;
-    Dn::ErrorStatus getBackgroundFillColor(DnCmColor& c) const;        // groups 63/421
+    Dn::ErrorStatus getBackgroundFillColor(DnCmColor& c) const;           // groups 63/421
     Dn::ErrorStatus getBackgroundTransparency(DnCmTransparency& t) const; // group 441
-    Dn::ErrorStatus getBackgroundScaleFactor(double& s) const;         // group 45
+    Dn::ErrorStatus getBackgroundScaleFactor(double& s) const;            // group 45
 
     // Columns (embedded column data of newer files, or the column extended data). A text
     // without columns gives 0, false, false and 0 with eOk.

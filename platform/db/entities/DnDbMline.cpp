@@ -8,20 +8,32 @@ using namespace DnDbEntityUtil;
 DNRX_DEFINE_MEMBERS(DnDbMline, DnDbEntity, "MLINE")
 DNDB_REGISTER_CLASS(DnDbMline, "MLINE")
 
-std::string DnDbMline::styleName() const { return std::string(record().getString(2, "Standard")); }
-double DnDbMline::scale() const { return record().getDouble(40, 1.0); }
-int DnDbMline::justification() const { return record().getInt(70); }
-bool DnDbMline::isClosed() const { return record().getInt(71) & 2; }
-DnGeVector3d DnDbMline::normal() const { return normalOf(record()); }
+std::string DnDbMline::styleName() const {
+    return std::string(record().getString(2, "Standard"));
+}
+double DnDbMline::scale() const {
+    return record().getDouble(40, 1.0);
+}
+int DnDbMline::justification() const {
+    return record().getInt(70);
+}
+bool DnDbMline::isClosed() const {
+    return record().getInt(71) & 2;
+}
+DnGeVector3d DnDbMline::normal() const {
+    return normalOf(record());
+}
 int DnDbMline::numVertices() const {
     int n = 0;
-    for (const DnDbTag& t : record()) n += t.code == 11;
+    for (const DnDbTag& t : record())
+        n += t.code == 11;
     return n;
 }
 Dn::ErrorStatus DnDbMline::vertexAt(int index, DnGePoint3d& p) const {
     int n = 0;
     for (int i = 0; i < static_cast<int>(record().size()); ++i) {
-        if (record()[i].code != 11) continue;
+        if (record()[i].code != 11)
+            continue;
         if (n++ == index) {
             p = record().pointAt(i);
             return Dn::eOk;

@@ -14,11 +14,11 @@ class DnDbMline : public DnDbEntity, public DnDbMeasurable {
 public:
     explicit DnDbMline(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
 
-    std::string styleName() const;  // group 2
-    double scale() const;           // group 40
-    int justification() const;      // group 70
-    bool isClosed() const;          // flag 2 of group 71
-    int numVertices() const;        // groups 11
+    std::string styleName() const; // group 2
+    double scale() const;          // group 40
+    int justification() const;     // group 70
+    bool isClosed() const;         // flag 2 of group 71
+    int numVertices() const;       // groups 11
     Dn::ErrorStatus vertexAt(int index, DnGePoint3d& p) const;
     DnGeVector3d normal() const;
 };

@@ -12,7 +12,7 @@ public:
     DnDbPoint();
     explicit DnDbPoint(const DnGePoint3d& p);
     explicit DnDbPoint(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
-    DnGePoint3d position() const;   // group 10
+    DnGePoint3d position() const; // group 10
     void setPosition(const DnGePoint3d& p);
     DnGeVector3d normal() const;
 };

@@ -32,11 +32,11 @@ public:
     void setClosed(bool closed);
     // True when no segment is bulged.
     bool isOnlyLines() const;
-    double elevation() const;       // group 38
+    double elevation() const; // group 38
     void setElevation(double e);
-    double thickness() const;       // group 39
-    double constantWidth() const;   // group 43 (0 when missing)
-    DnGeVector3d normal() const;    // group 210
+    double thickness() const;     // group 39
+    double constantWidth() const; // group 43 (0 when missing)
+    DnGeVector3d normal() const;  // group 210
     void setNormal(const DnGeVector3d& n);
 
     Dn::ErrorStatus getStartParam(double& p) const override;
@@ -45,7 +45,8 @@ public:
     Dn::ErrorStatus getStartPoint(DnGePoint3d& p) const override;
     Dn::ErrorStatus getEndPoint(DnGePoint3d& p) const override;
     // Segments only (bulges measured exactly); widths are not part of the box.
-    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform, int depth) const override;
+    Dn::ErrorStatus extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xform,
+                              int depth) const override;
 
 private:
     struct Vertex {

@@ -8,14 +8,17 @@ DNDB_REGISTER_CLASS(DnDbSpline, "SPLINE")
 namespace {
 int countCode(const DnDbRecord& rec, int code) {
     int n = 0;
-    for (const DnDbTag& t : rec) n += t.code == code;
+    for (const DnDbTag& t : rec)
+        n += t.code == code;
     return n;
 }
 Dn::ErrorStatus nthPoint(const DnDbRecord& rec, int code, int index, DnGePoint3d& p) {
-    if (index < 0) return Dn::eInvalidInput;
+    if (index < 0)
+        return Dn::eInvalidInput;
     int n = 0;
     for (int i = 0; i < static_cast<int>(rec.size()); ++i) {
-        if (rec[i].code != code) continue;
+        if (rec[i].code != code)
+            continue;
         if (n++ == index) {
             p = rec.pointAt(i);
             return Dn::eOk;
@@ -35,13 +38,27 @@ DnDbSpline::DnDbSpline() {
     record().appendInt(74, 0);
 }
 
-int DnDbSpline::degree() const { return record().getInt(71, 3); }
-bool DnDbSpline::isClosed() const { return record().getInt(70) & 1; }
-bool DnDbSpline::isPeriodic() const { return record().getInt(70) & 2; }
-bool DnDbSpline::isRational() const { return record().getInt(70) & 4; }
-int DnDbSpline::numControlPoints() const { return countCode(record(), 10); }
-int DnDbSpline::numFitPoints() const { return countCode(record(), 11); }
-int DnDbSpline::numKnots() const { return countCode(record(), 40); }
+int DnDbSpline::degree() const {
+    return record().getInt(71, 3);
+}
+bool DnDbSpline::isClosed() const {
+    return record().getInt(70) & 1;
+}
+bool DnDbSpline::isPeriodic() const {
+    return record().getInt(70) & 2;
+}
+bool DnDbSpline::isRational() const {
+    return record().getInt(70) & 4;
+}
+int DnDbSpline::numControlPoints() const {
+    return countCode(record(), 10);
+}
+int DnDbSpline::numFitPoints() const {
+    return countCode(record(), 11);
+}
+int DnDbSpline::numKnots() const {
+    return countCode(record(), 40);
+}
 Dn::ErrorStatus DnDbSpline::getControlPointAt(int index, DnGePoint3d& p) const {
     return nthPoint(record(), 10, index, p);
 }
@@ -53,7 +70,8 @@ Dn::ErrorStatus DnDbSpline::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, 
     int code = numControlPoints() > 0 ? 10 : 11;
     bool any = false;
     for (int i = 0; i < static_cast<int>(record().size()); ++i) {
-        if (record()[i].code != code) continue;
+        if (record()[i].code != code)
+            continue;
         DnDbGeom::addPoint(ext, xf, record().pointAt(i));
         any = true;
     }

@@ -12,7 +12,14 @@
 class DnDbMText;
 
 namespace DnDb {
-enum TextHorzMode : int { kTextLeft = 0, kTextCenter = 1, kTextRight = 2, kTextAlign = 3, kTextMid = 4, kTextFit = 5 };
+enum TextHorzMode : int {
+    kTextLeft = 0,
+    kTextCenter = 1,
+    kTextRight = 2,
+    kTextAlign = 3,
+    kTextMid = 4,
+    kTextFit = 5
+};
 enum TextVertMode : int { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop = 3 };
 } // namespace DnDb
 
@@ -21,34 +28,34 @@ class DnDbText : public DnDbEntity, public DnDbMeasurable {
     DNDB_DECLARE_MEASURABLE
 public:
     DnDbText(); // empty text at the origin, height 1, style "Standard"
-    DnDbText(const DnGePoint3d& position, std::string_view text, DnDbObjectId style = DnDbObjectId(),
-             double height = 0.0, double rotation = 0.0);
+    DnDbText(const DnGePoint3d& position, std::string_view text,
+             DnDbObjectId style = DnDbObjectId(), double height = 0.0, double rotation = 0.0);
     explicit DnDbText(DnDbRecord&& rec) : DnDbEntity(std::move(rec)) {}
 
-    DnGePoint3d position() const;            // group 10
+    DnGePoint3d position() const; // group 10
     void setPosition(const DnGePoint3d& p);
     // Group 11; the position when the text is left and baseline aligned (or 11 is missing).
     DnGePoint3d alignmentPoint() const;
     void setAlignmentPoint(const DnGePoint3d& p);
-    double height() const;                   // group 40
+    double height() const; // group 40
     void setHeight(double h);
-    double widthFactor() const;              // group 41 (1 when missing)
-    double rotation() const;                 // group 50
+    double widthFactor() const; // group 41 (1 when missing)
+    double rotation() const;    // group 50
     void setRotation(double a);
-    double oblique() const;                  // group 51
+    double oblique() const;                    // group 51
     DnDb::TextHorzMode horizontalMode() const; // group 72
     DnDb::TextVertMode verticalMode() const;   // group 73 (74 for attributes)
     void setHorizontalMode(DnDb::TextHorzMode m);
     void setVerticalMode(DnDb::TextVertMode m);
-    bool isMirroredInX() const;              // flag 2 of group 71
-    bool isMirroredInY() const;              // flag 4 of group 71
+    bool isMirroredInX() const; // flag 2 of group 71
+    bool isMirroredInY() const; // flag 4 of group 71
     double thickness() const;
     DnGeVector3d normal() const;
-    std::string textStyleName() const;       // group 7 ("Standard" when missing)
+    std::string textStyleName() const; // group 7 ("Standard" when missing)
     // Record of the text style (null when the drawing has no such style).
     DnDbObjectId textStyle() const;
     void setTextStyle(DnDbObjectId styleId);
-    std::string textString() const;          // group 1
+    std::string textString() const; // group 1
     void setTextString(std::string_view s);
 
 protected:
@@ -67,13 +74,13 @@ public:
     DnDbAttribute();
     explicit DnDbAttribute(DnDbRecord&& rec) : DnDbText(std::move(rec)) {}
 
-    std::string tag() const;        // group 2
+    std::string tag() const; // group 2
     void setTag(std::string_view t);
     // The four flag answers are 1 (set) or 0.
-    int isInvisible() const;        // flag 1 of group 70
-    int isConstant() const;         // flag 2
-    int isVerifiable() const;       // flag 4
-    int isPreset() const;           // flag 8
+    int isInvisible() const;          // flag 1 of group 70
+    int isConstant() const;           // flag 2
+    int isVerifiable() const;         // flag 4
+    int isPreset() const;             // flag 8
     bool lockPositionInBlock() const; // group 280 after the tag
     // A multiline attribute carries an embedded multiline text.
     bool isMTextAttribute() const;
@@ -96,7 +103,7 @@ public:
     explicit DnDbAttributeDefinition(DnDbRecord&& rec) : DnDbText(std::move(rec)) {}
 
     std::string tag() const;
-    std::string prompt() const;     // group 3
+    std::string prompt() const; // group 3
     int isInvisible() const;
     int isConstant() const;
     int isVerifiable() const;

@@ -46,7 +46,9 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-double charAdvance(char32_t c) { return isWide(c) ? kWideAdvance : kNarrowAdvance; }
+double charAdvance(char32_t c) {
+    return isWide(c) ? kWideAdvance : kNarrowAdvance;
+}
 
 // Resolves the %% codes of single-line text into plain characters.
 std::string resolvePercentCodes(std::string_view s) {
@@ -71,7 +73,8 @@ std::string resolvePercentCodes(std::string_view s) {
             }
             if (std::isdigit(static_cast<unsigned char>(s[i + 2]))) {
                 size_t j = i + 2;
-                while (j < s.size() && j < i + 5 && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                while (j < s.size() && j < i + 5 && std::isdigit(static_cast<unsigned char>(s[j])))
+                    ++j;
                 out += '#';
                 i = j;
                 continue;
@@ -83,32 +86,36 @@ std::string resolvePercentCodes(std::string_view s) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 } // namespace
 
 bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) ||   // Hangul Jamo
-           (c >= 0x2E80 && c <= 0x303E) ||   // CJK radicals, punctuation
-           (c >= 0x3041 && c <= 0x33FF) ||   // kana, CJK compatibility
-           (c >= 0x3400 && c <= 0x4DBF) ||   // CJK extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||   // CJK unified ideographs
-           (c >= 0xA000 && c <= 0xA4CF) ||   // Yi
-           (c >= 0xAC00 && c <= 0xD7A3) ||   // Hangul syllables
-           (c >= 0xF900 && c <= 0xFAFF) ||   // CJK compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||   // CJK compatibility forms
-           (c >= 0xFF00 && c <= 0xFF60) ||   // full-width forms
+    return (c >= 0x1100 && c <= 0x115F) || // Hangul Jamo
+           (c >= 0x2E80 && c <= 0x303E) || // CJK radicals, punctuation
+           (c >= 0x3041 && c <= 0x33FF) || // kana, CJK compatibility
+           (c >= 0x3400 && c <= 0x4DBF) || // CJK extension A
+           (c >= 0x4E00 && c <= 0x9FFF) || // CJK unified ideographs
+           (c >= 0xA000 && c <= 0xA4CF) || // Yi
+           (c >= 0xAC00 && c <= 0xD7A3) || // Hangul syllables
+           (c >= 0xF900 && c <= 0xFAFF) || // CJK compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) || // CJK compatibility forms
+           (c >= 0xFF00 && c <= 0xFF60) || // full-width forms
            (c >= 0xFFE0 && c <= 0xFFE6) ||
-           (c >= 0x20000 && c <= 0x3FFFD);   // supplementary ideographs
+           (c >= 0x20000 && c <= 0x3FFFD); // supplementary ideographs
 }
 
 double lineAdvance(std::string_view utf8) {
     double w = 0.0;
-    for (size_t i = 0; i < utf8.size();) w += charAdvance(nextChar(utf8, i));
+    for (size_t i = 0; i < utf8.size();)
+        w += charAdvance(nextChar(utf8, i));
     return w;
 }
 
@@ -146,21 +153,40 @@ std::string plainText(std::string_view s) {
             out += ' ';
             i += 2;
             break;
-        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
             i += 2;
             break;
-        case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h':
-        case 'Q': case 'q': case 'T': case 't': case 'W': case 'w': case 'p': {
+        case 'A':
+        case 'C':
+        case 'c':
+        case 'F':
+        case 'f':
+        case 'H':
+        case 'h':
+        case 'Q':
+        case 'q':
+        case 'T':
+        case 't':
+        case 'W':
+        case 'w':
+        case 'p': {
             size_t end = s.find(';', i + 2);
             i = end == std::string_view::npos ? s.size() : end + 1;
             break;
         }
         case 'S': {
             size_t end = s.find(';', i + 2);
-            std::string_view body = s.substr(i + 2, (end == std::string_view::npos ? s.size() : end) - i - 2);
+            std::string_view body =
+                s.substr(i + 2, (end == std::string_view::npos ? s.size() : end) - i - 2);
             size_t sep = body.find_first_of("^/#");
             std::string_view a = body.substr(0, sep);
-            std::string_view b = sep == std::string_view::npos ? std::string_view() : body.substr(sep + 1);
+            std::string_view b =
+                sep == std::string_view::npos ? std::string_view() : body.substr(sep + 1);
             out += lineAdvance(a) >= lineAdvance(b) ? std::string(a) : std::string(b);
             i = end == std::string_view::npos ? s.size() : end + 1;
             break;
@@ -171,7 +197,10 @@ std::string plainText(std::string_view s) {
                 bool ok = true;
                 for (size_t j = i + 3; ok && j < i + 7; ++j) {
                     int h = hexValue(s[j]);
-                    if (h < 0) ok = false; else v = (v << 4) | h;
+                    if (h < 0)
+                        ok = false;
+                    else
+                        v = (v << 4) | h;
                 }
                 if (ok) {
                     appendUtf8(out, v);
@@ -182,7 +211,7 @@ std::string plainText(std::string_view s) {
             out += k;
             i += 2;
             break;
-        default:  // \\, \{, \} and unknown escapes stand for the character itself
+        default: // \\, \{, \} and unknown escapes stand for the character itself
             out += k;
             i += 2;
             break;
@@ -191,15 +220,16 @@ std::string plainText(std::string_view s) {
     return resolvePercentCodes(out);
 }
 
-std::vector<std::string> wrappedLines(std::string_view contents, double height,
-                                      double widthFactor, double refWidth) {
+std::vector<std::string> wrappedLines(std::string_view contents, double height, double widthFactor,
+                                      double refWidth) {
     std::vector<std::string> lines;
     std::string plain = plainText(contents);
     double scale = height * widthFactor;
     size_t start = 0;
     while (true) {
         size_t nl = plain.find('\n', start);
-        std::string_view para(plain.data() + start, (nl == std::string::npos ? plain.size() : nl) - start);
+        std::string_view para(plain.data() + start,
+                              (nl == std::string::npos ? plain.size() : nl) - start);
         if (refWidth <= 0.0 || scale <= 0.0) {
             lines.emplace_back(para);
         } else {
@@ -207,36 +237,47 @@ std::vector<std::string> wrappedLines(std::string_view contents, double height,
             size_t lineStart = 0;
             while (true) {
                 double w = 0.0;
-                size_t i = lineStart, lastBlankEnd = std::string::npos, lastWideStart = std::string::npos;
+                size_t i = lineStart, lastBlankEnd = std::string::npos,
+                       lastWideStart = std::string::npos;
                 size_t breakAt = std::string::npos;
                 while (i < para.size()) {
                     size_t at = i;
                     char32_t c = nextChar(para, i);
                     double a = charAdvance(c) * scale;
                     if (w + a > refWidth && at > lineStart && c != ' ') {
-                        if (lastBlankEnd != std::string::npos) breakAt = lastBlankEnd;
-                        else if (isWide(c)) breakAt = at;
-                        else if (lastWideStart != std::string::npos && lastWideStart > lineStart) breakAt = lastWideStart;
-                        else breakAt = at;
+                        if (lastBlankEnd != std::string::npos)
+                            breakAt = lastBlankEnd;
+                        else if (isWide(c))
+                            breakAt = at;
+                        else if (lastWideStart != std::string::npos && lastWideStart > lineStart)
+                            breakAt = lastWideStart;
+                        else
+                            breakAt = at;
                         break;
                     }
                     w += a;
-                    if (c == ' ') lastBlankEnd = i;
-                    if (isWide(c)) lastWideStart = at;
+                    if (c == ' ')
+                        lastBlankEnd = i;
+                    if (isWide(c))
+                        lastWideStart = at;
                 }
                 if (breakAt == std::string::npos) {
                     lines.emplace_back(para.substr(lineStart));
                     break;
                 }
                 std::string_view piece = para.substr(lineStart, breakAt - lineStart);
-                while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+                while (!piece.empty() && piece.back() == ' ')
+                    piece.remove_suffix(1);
                 lines.emplace_back(piece);
                 lineStart = breakAt;
-                while (lineStart < para.size() && para[lineStart] == ' ') ++lineStart;
-                if (lineStart >= para.size()) break;
+                while (lineStart < para.size() && para[lineStart] == ' ')
+                    ++lineStart;
+                if (lineStart >= para.size())
+                    break;
             }
         }
-        if (nl == std::string::npos) break;
+        if (nl == std::string::npos)
+            break;
         start = nl + 1;
     }
     return lines;

@@ -43,7 +43,7 @@ std::string plainText(std::string_view contents);
 // Lines of multiline text after wrapping to a reference width (0 or less: no wrapping).
 // Wrapping breaks after the last blank that fits, else before a wide character or,
 // failing both, before the character that overflows.
-std::vector<std::string> wrappedLines(std::string_view contents, double height,
-                                      double widthFactor, double refWidth);
+std::vector<std::string> wrappedLines(std::string_view contents, double height, double widthFactor,
+                                      double refWidth);
 
 } // namespace DnDbTextMetrics

@@ -33,7 +33,8 @@ const Case kCases[] = {
 
 int tableCount(DnDbDatabase& db) {
     DnDbLayerTable* t = nullptr;
-    if (db.getLayerTable(t, DnDb::kForRead) != Dn::eOk) return -1;
+    if (db.getLayerTable(t, DnDb::kForRead) != Dn::eOk)
+        return -1;
     int n = t->record().getInt(70, -1);
     t->close();
     return n;
@@ -41,11 +42,13 @@ int tableCount(DnDbDatabase& db) {
 
 size_t layerCount(DnDbDatabase& db) {
     DnDbLayerTable* t = nullptr;
-    if (db.getLayerTable(t, DnDb::kForRead) != Dn::eOk) return 0;
+    if (db.getLayerTable(t, DnDb::kForRead) != Dn::eOk)
+        return 0;
     size_t n = 0;
     DnDbSymbolTableIterator* it = nullptr;
     t->newIterator(it);
-    for (; !it->done(); it->step()) ++n;
+    for (; !it->done(); it->step())
+        ++n;
     delete it;
     t->close();
     return n;
@@ -129,17 +132,20 @@ TEST(MadeUpTables, AddedLayerSurvivesSave) {
                           "        bad += 1\n"
                           "        print(f, [str(e.message) for e in a.errors])\n"
                           "sys.exit(bad)\n\"";
-        for (const std::string& f : saved) cmd += " '" + f + "'";
+        for (const std::string& f : saved)
+            cmd += " '" + f + "'";
         cmd += " 2>&1";
         std::string report;
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[512];
-        while (fgets(buf, sizeof buf, p)) report += buf;
+        while (fgets(buf, sizeof buf, p))
+            report += buf;
         int rc = pclose(p);
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
     }
-    for (const std::string& f : saved) std::remove(f.c_str());
+    for (const std::string& f : saved)
+        std::remove(f.c_str());
     rmdir(dir.c_str());
 }
 

@@ -8,19 +8,30 @@
 namespace {
 
 TEST(DbHandle, TextConversion) {
-    struct Case { const char* text; bool ok; uint64_t value; const char* back; };
+    struct Case {
+        const char* text;
+        bool ok;
+        uint64_t value;
+        const char* back;
+    };
     const Case cases[] = {
-        {"0", true, 0, "0"},       {"1F", true, 31, "1F"},     {"ff", true, 255, "FF"},
-        {" 2A\r", true, 42, "2A"}, {"FFFFFFFFFFFFFFFF", true, ~0ull, "FFFFFFFFFFFFFFFF"},
-        {"", false, 0, nullptr},   {"12345678901234567", false, 0, nullptr},
-        {"G1", false, 0, nullptr}, {"-1", false, 0, nullptr},
+        {"0", true, 0, "0"},
+        {"1F", true, 31, "1F"},
+        {"ff", true, 255, "FF"},
+        {" 2A\r", true, 42, "2A"},
+        {"FFFFFFFFFFFFFFFF", true, ~0ull, "FFFFFFFFFFFFFFFF"},
+        {"", false, 0, nullptr},
+        {"12345678901234567", false, 0, nullptr},
+        {"G1", false, 0, nullptr},
+        {"-1", false, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bool ok = false;
         DnDbHandle h = DnDbHandle::fromText(c.text, &ok);
         EXPECT_EQ(ok, c.ok);
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         EXPECT_EQ(h.value(), c.value);
         EXPECT_EQ(h.toText(), c.back);
     }
@@ -95,12 +106,14 @@ TEST(DbObjects, HandleLookupWithAndWithoutCreation) {
 std::vector<std::string> recordNames(DnDbDatabase& db, DnDbObjectId table) {
     std::vector<std::string> names;
     DnDbSymbolTable* t = nullptr;
-    if (dnOpenObject(t, table, DnDb::kForRead) != Dn::eOk) return names;
+    if (dnOpenObject(t, table, DnDb::kForRead) != Dn::eOk)
+        return names;
     DnDbSymbolTableIterator* it = nullptr;
     t->newIterator(it);
     for (; !it->done(); it->step()) {
         DnDbSymbolTableRecord* r = nullptr;
-        if (it->getRecord(r, DnDb::kForRead) != Dn::eOk) continue;
+        if (it->getRecord(r, DnDb::kForRead) != Dn::eOk)
+            continue;
         names.push_back(r->name());
         r->close();
     }
@@ -139,7 +152,11 @@ TEST(DbTables, AddLayerKeepsOrderAndRefusesDuplicates) {
     DnDbObjectId id;
     ASSERT_EQ(t->add(id, rec), Dn::eOk);
     EXPECT_EQ(id.handle(), seed);
-    rec->setColor([] { DnCmColor c; c.setColorIndex(3); return c; }());
+    rec->setColor([] {
+        DnCmColor c;
+        c.setColorIndex(3);
+        return c;
+    }());
     rec->setIsOff(true);
     rec->close();
     auto* dup = new DnDbLayerTableRecord;
@@ -165,9 +182,12 @@ TEST(DbEntities, LayerAndColourReachSubEntities) {
     for (DnDbObjectId id : modelSpaceIds(db)) {
         DnDbEntity* e = nullptr;
         ASSERT_EQ(dnOpenObject(e, id, DnDb::kForWrite), Dn::eOk);
-        if (std::string(e->isA()->dxfName()) == "INSERT" && !insert) insert = e;
-        else if (e->color().isByColor() && !truecolor) truecolor = e;
-        else e->close();
+        if (std::string(e->isA()->dxfName()) == "INSERT" && !insert)
+            insert = e;
+        else if (e->color().isByColor() && !truecolor)
+            truecolor = e;
+        else
+            e->close();
     }
     ASSERT_NE(truecolor, nullptr);
     EXPECT_EQ(truecolor->color().red(), 255);
@@ -194,9 +214,13 @@ TEST(DbEntities, LayerAndColourReachSubEntities) {
 
 TEST(DbHeader, DefaultsAndSetting) {
     DnDbDatabase db(false); // holds no header variables at all
-    struct Case { const char* name; int16_t type; double value; };
+    struct Case {
+        const char* name;
+        int16_t type;
+        double value;
+    };
     const Case cases[] = {
-        {"LUNITS", kDnRtShort, 2}, {"LUPREC", kDnRtShort, 4}, {"AUNITS", kDnRtShort, 0},
+        {"LUNITS", kDnRtShort, 2},  {"LUPREC", kDnRtShort, 4},   {"AUNITS", kDnRtShort, 0},
         {"ANGBASE", kDnRtAngle, 0}, {"INSUNITS", kDnRtShort, 0}, {"LTSCALE", kDnRtReal, 1},
     };
     DnResBuf rb;
@@ -225,7 +249,11 @@ TEST(DbHeader, DefaultsAndSetting) {
 }
 
 TEST(DbColor, PackedValueAndIndex) {
-    struct Case { uint16_t index; DnCmColor::Method method; uint16_t back; };
+    struct Case {
+        uint16_t index;
+        DnCmColor::Method method;
+        uint16_t back;
+    };
     for (const Case& c : {Case{0, DnCmColor::kByBlock, 0}, Case{256, DnCmColor::kByLayer, 256},
                           Case{1, DnCmColor::kByACI, 1}, Case{255, DnCmColor::kByACI, 255},
                           Case{300, DnCmColor::kByLayer, 256}}) {
@@ -251,11 +279,14 @@ TEST(DbThreads, SeveralDatabasesReadAtOnce) {
     for (size_t i = 0; i < counts.size(); ++i)
         threads.emplace_back([i, &counts] {
             DnDbDatabase db(false);
-            if (db.readDxfFile(fixture(i % 2 ? "gbk_r2000.dxf" : "drawing_r2018.dxf").c_str()) == Dn::eOk)
+            if (db.readDxfFile(fixture(i % 2 ? "gbk_r2000.dxf" : "drawing_r2018.dxf").c_str()) ==
+                Dn::eOk)
                 counts[i] = modelSpaceIds(db).size();
         });
-    for (auto& t : threads) t.join();
-    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], i % 2 ? 2u : 9u);
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(counts[i], i % 2 ? 2u : 9u);
 }
 
 } // namespace

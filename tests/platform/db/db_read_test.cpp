@@ -13,7 +13,8 @@ std::vector<std::string> modelSpaceNames(DnDbDatabase& db) {
     std::vector<std::string> names;
     for (DnDbObjectId id : modelSpaceIds(db)) {
         DnDbEntity* e = nullptr;
-        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+            continue;
         names.push_back(e->isA()->dxfName());
         e->close();
     }
@@ -36,7 +37,8 @@ TEST_P(DrawingVersions, TablesHeaderAndModelSpace) {
     EXPECT_EQ(db.fileName(), fixture(c.file));
 
     std::vector<std::string> expected = {"LINE", "CIRCLE", "ARC", "TEXT"};
-    if (c.modern) expected.insert(expected.end(), {"LWPOLYLINE", "LINE"});
+    if (c.modern)
+        expected.insert(expected.end(), {"LWPOLYLINE", "LINE"});
     expected.insert(expected.end(), {"POLYLINE", "INSERT", "POINT"});
     EXPECT_EQ(modelSpaceNames(db), expected);
 
@@ -52,9 +54,14 @@ TEST_P(DrawingVersions, TablesHeaderAndModelSpace) {
     EXPECT_EQ(lt->name(), "DASHED");
     lt->close();
     walls->close();
-    struct Flags { const char* name; bool off, frozen, locked; int color; };
-    for (const Flags& f : {Flags{"Hidden", true, false, false, 5}, Flags{"Frozen", false, true, false, 6},
-                           Flags{"Locked", false, false, true, 1}}) {
+    struct Flags {
+        const char* name;
+        bool off, frozen, locked;
+        int color;
+    };
+    for (const Flags& f :
+         {Flags{"Hidden", true, false, false, 5}, Flags{"Frozen", false, true, false, 6},
+          Flags{"Locked", false, false, true, 1}}) {
         auto* l = openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), f.name);
         ASSERT_NE(l, nullptr) << f.name;
         EXPECT_EQ(l->isOff(), f.off) << f.name;
@@ -63,7 +70,8 @@ TEST_P(DrawingVersions, TablesHeaderAndModelSpace) {
         EXPECT_EQ(l->color().colorIndex(), f.color) << f.name;
         l->close();
     }
-    EXPECT_EQ(openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), "walls"), nullptr); // case counts
+    EXPECT_EQ(openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), "walls"),
+              nullptr); // case counts
 
     // Text styles.
     auto* narrow = openRecord<DnDbTextStyleTableRecord>(db, db.textStyleTableId(), "Narrow");
@@ -148,7 +156,8 @@ namespace {
 
 std::string textOf(DnDbDatabase& db, DnDbObjectId id) {
     DnDbObject* o = nullptr;
-    if (dnOpenObject(o, id, DnDb::kForRead) != Dn::eOk) return "<not open>";
+    if (dnOpenObject(o, id, DnDb::kForRead) != Dn::eOk)
+        return "<not open>";
     std::string s(o->record().getString(1));
     o->close();
     return s;
@@ -156,7 +165,8 @@ std::string textOf(DnDbDatabase& db, DnDbObjectId id) {
 
 std::string layerOf(DnDbDatabase& db, DnDbObjectId id) {
     DnDbEntity* e = nullptr;
-    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) return "<not open>";
+    if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+        return "<not open>";
     std::string s = e->layer();
     e->close();
     return s;
@@ -184,7 +194,8 @@ TEST(DrawingText, CodePagesAndEscapesBecomeUtf8) {
         layer->close();
         auto ids = modelSpaceIds(db);
         ASSERT_GE(ids.size(), c.texts.size());
-        for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(textOf(db, ids[i]), c.texts[i]);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(textOf(db, ids[i]), c.texts[i]);
         EXPECT_EQ(layerOf(db, ids[0]), c.layer);
     }
 }
@@ -222,7 +233,8 @@ TEST(DrawingErrors, RefusedWithReasonAndLineAndNothingChanges) {
         {"no section", "  0\nLINE\n  8\n0\n  0\nEOF\n", Dn::eBadDxfFile, 1},
         {"table without ENDTAB", "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nENDSEC\n",
          Dn::eBadDxfFile, 9},
-        {"block without ENDBLK", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nENDSEC\n", Dn::eBadDxfFile, 5},
+        {"block without ENDBLK", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nENDSEC\n",
+         Dn::eBadDxfFile, 5},
     };
     DnDbDatabase db(false);
     ASSERT_EQ(db.readDxfFile(fixture("drawing_r2000.dxf").c_str()), Dn::eOk);
@@ -232,7 +244,8 @@ TEST(DrawingErrors, RefusedWithReasonAndLineAndNothingChanges) {
         EXPECT_EQ(db.readDxfBuffer(c.content.data(), c.content.size(), "exam.dxf"), c.status);
         EXPECT_NE(db.lastError().find("exam.dxf"), std::string::npos) << db.lastError();
         EXPECT_EQ(db.lastErrorLine(), c.line) << db.lastError();
-        if (c.line) EXPECT_NE(db.lastError().find("line " + std::to_string(c.line)), std::string::npos);
+        if (c.line)
+            EXPECT_NE(db.lastError().find("line " + std::to_string(c.line)), std::string::npos);
         EXPECT_EQ(modelSpaceIds(db).size(), before);
         EXPECT_EQ(db.fileName(), fixture("drawing_r2000.dxf"));
     }
@@ -250,7 +263,8 @@ TEST(DrawingErrors, FilesRefusedByNameOrAbsence) {
 
 TEST(DrawingSpecial, DuplicateHandlesAreKeptAndTheFirstIsFound) {
     DnDbDatabase db(false);
-    ASSERT_EQ(db.readDxfFile(fixture("duplicate_handles_r2000.dxf").c_str()), Dn::eOk) << db.lastError();
+    ASSERT_EQ(db.readDxfFile(fixture("duplicate_handles_r2000.dxf").c_str()), Dn::eOk)
+        << db.lastError();
     auto ids = modelSpaceIds(db);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0].handle(), ids[1].handle());
@@ -262,7 +276,8 @@ TEST(DrawingSpecial, DuplicateHandlesAreKeptAndTheFirstIsFound) {
 
 TEST(DrawingSpecial, UnknownKindsKeepTheirNameAndSelfReferenceEnds) {
     DnDbDatabase db(false);
-    ASSERT_EQ(db.readDxfFile(fixture("selfref_unknown_r2018.dxf").c_str()), Dn::eOk) << db.lastError();
+    ASSERT_EQ(db.readDxfFile(fixture("selfref_unknown_r2018.dxf").c_str()), Dn::eOk)
+        << db.lastError();
     auto ids = modelSpaceIds(db);
     ASSERT_EQ(ids.size(), 2u);
     DnDbEntity* mesh = nullptr;
@@ -295,7 +310,8 @@ namespace {
 TEST(DrawingFuzzFindings, ReadSaveReadIsStable) {
     const std::string dir = fixture("fuzz");
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files.push_back(e.path().string());
     ASSERT_FALSE(files.empty());
     for (const std::string& f : files) {
         SCOPED_TRACE(f);

@@ -25,7 +25,8 @@ std::string slurp(const std::string& path) {
 std::string normalizeEscapes(std::string s) {
     for (size_t i = s.find("\\U+"); i != std::string::npos; i = s.find("\\U+", i + 1))
         for (size_t k = i + 3; k < i + 7 && k < s.size(); ++k)
-            if (s[k] >= 'a' && s[k] <= 'f') s[k] = char(s[k] - 32);
+            if (s[k] >= 'a' && s[k] <= 'f')
+                s[k] = char(s[k] - 32);
     return s;
 }
 
@@ -40,9 +41,12 @@ public:
 };
 
 const char* const kFixtures[] = {
-    "drawing_r12.dxf",  "drawing_r2000.dxf", "drawing_r2004.dxf", "drawing_r2007.dxf",
-    "drawing_r2010.dxf", "drawing_r2013.dxf", "drawing_r2018.dxf", "gbk_r2000.dxf",
-    "escapes_r2000.dxf", "duplicate_handles_r2000.dxf", "selfref_unknown_r2018.dxf",
+    "drawing_r12.dxf",           "drawing_r2000.dxf",
+    "drawing_r2004.dxf",         "drawing_r2007.dxf",
+    "drawing_r2010.dxf",         "drawing_r2013.dxf",
+    "drawing_r2018.dxf",         "gbk_r2000.dxf",
+    "escapes_r2000.dxf",         "duplicate_handles_r2000.dxf",
+    "selfref_unknown_r2018.dxf",
 };
 
 TEST(RoundTrip, UnchangedDrawingIsWrittenAsRead) {
@@ -67,27 +71,31 @@ TEST(RoundTrip, CommentsBetweenSectionsAreKept) {
     EXPECT_EQ(out, dxf);
 }
 
-bool ezdxfPresent() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
+bool ezdxfPresent() {
+    return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+}
 
 // Opens each file with the independent writer and runs its audit; returns its report.
 int ezdxfAudit(const std::vector<std::string>& files, std::string& report) {
-    std::string script =
-        "import sys, ezdxf\n"
-        "bad = 0\n"
-        "for f in sys.argv[1:]:\n"
-        "    doc = ezdxf.readfile(f)\n"
-        "    a = doc.audit()\n"
-        "    if a.has_errors:\n"
-        "        bad += 1\n"
-        "        print(f, [str(e.message) for e in a.errors])\n"
-        "sys.exit(bad)\n";
+    std::string script = "import sys, ezdxf\n"
+                         "bad = 0\n"
+                         "for f in sys.argv[1:]:\n"
+                         "    doc = ezdxf.readfile(f)\n"
+                         "    a = doc.audit()\n"
+                         "    if a.has_errors:\n"
+                         "        bad += 1\n"
+                         "        print(f, [str(e.message) for e in a.errors])\n"
+                         "sys.exit(bad)\n";
     std::string cmd = "/usr/bin/python3 -c \"" + script + "\"";
-    for (const std::string& f : files) cmd += " '" + f + "'";
+    for (const std::string& f : files)
+        cmd += " '" + f + "'";
     cmd += " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
+    if (!p)
+        return -1;
     char buf[512];
-    while (fgets(buf, sizeof buf, p)) report += buf;
+    while (fgets(buf, sizeof buf, p))
+        report += buf;
     int rc = pclose(p);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -126,7 +134,8 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         std::string path = dir.path + "/" + f;
         ASSERT_EQ(db.saveAs(path.c_str()), Dn::eOk) << db.lastError();
         EXPECT_EQ(db.fileName(), path);
-        if (std::string(f) != "selfref_unknown_r2018.dxf") saved.push_back(path); // its cycle is meant
+        if (std::string(f) != "selfref_unknown_r2018.dxf")
+            saved.push_back(path); // its cycle is meant
 
         DnDbDatabase back(false);
         ASSERT_EQ(back.readDxfFile(path.c_str()), Dn::eOk) << back.lastError();
@@ -134,7 +143,8 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         EXPECT_EQ(back.codePage(), db.codePage());
         auto backIds = modelSpaceIds(back);
         ASSERT_EQ(backIds.size(), ids.size() - 1);
-        for (size_t i = 0; i < backIds.size(); ++i) EXPECT_EQ(backIds[i].handle(), ids[i + 1].handle());
+        for (size_t i = 0; i < backIds.size(); ++i)
+            EXPECT_EQ(backIds[i].handle(), ids[i + 1].handle());
         DnDbEntity* moved = nullptr;
         ASSERT_EQ(dnOpenObject(moved, backIds[0], DnDb::kForRead), Dn::eOk);
         EXPECT_EQ(moved->layer(), layerName);
@@ -142,7 +152,8 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         moved->close();
         auto* l = openRecord<DnDbLayerTableRecord>(back, back.layerTableId(), layerName.c_str());
         ASSERT_NE(l, nullptr);
-        if (db.version() > "AC1009") EXPECT_EQ(l->handle(), layerId.handle());
+        if (db.version() > "AC1009")
+            EXPECT_EQ(l->handle(), layerId.handle());
         l->close();
         // Saving what was read back gives the same text.
         std::string a, b;
@@ -150,7 +161,8 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         back.writeDxf(b);
         EXPECT_EQ(a, b);
     }
-    if (!ezdxfPresent()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    if (!ezdxfPresent())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
     std::string report;
     EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
 }
@@ -162,13 +174,15 @@ TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
     for (const char* source : {"", "drawing_r2018.dxf", "gbk_r2000.dxf"}) {
         SCOPED_TRACE(source);
         DnDbDatabase db(*source == 0);
-        if (*source) ASSERT_EQ(db.readDxfFile(fixture(source).c_str()), Dn::eOk);
+        if (*source)
+            ASSERT_EQ(db.readDxfFile(fixture(source).c_str()), Dn::eOk);
         const size_t before = modelSpaceIds(db).size();
         DnDbBlockTableRecord* ms = nullptr;
         ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);
         auto* pl = new DnDbPolyline;
         const DnGePoint2d corners[] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}, {0, 0}};
-        for (int i = 0; i < 5; ++i) pl->addVertexAt(i, corners[i], 0.0, 0.3, 0.3);
+        for (int i = 0; i < 5; ++i)
+            pl->addVertexAt(i, corners[i], 0.0, 0.3, 0.3);
         pl->setClosed(true);
         pl->setColorIndex(1);
         EXPECT_EQ(ms->appendEntity(pl), Dn::eWasNotOpenForWrite);
@@ -199,7 +213,8 @@ TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
         EXPECT_NEAR(ext.maxPoint().x - ext.minPoint().x, 10.0, 0.31 * 2);
         e->close();
     }
-    if (!ezdxfPresent()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    if (!ezdxfPresent())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
     std::string report;
     EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
 }
@@ -215,7 +230,8 @@ TEST(RoundTrip, SaveIsAtomicAndRefusesDwg) {
     EXPECT_EQ(slurp(target), "previous");
     ASSERT_EQ(db.saveAs(target.c_str()), Dn::eOk);
     size_t files = 0;
-    for (auto& entry : fs::directory_iterator(dir.path)) (void)entry, ++files;
+    for (auto& entry : fs::directory_iterator(dir.path))
+        (void)entry, ++files;
     EXPECT_EQ(files, 1u); // no temporary file left behind
     DnDbDatabase back(false);
     EXPECT_EQ(back.readDxfFile(target.c_str()), Dn::eOk) << back.lastError();

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-inline std::string fixture(const std::string& name) { return std::string(DB_FIXTURES_DIR) + "/" + name; }
+inline std::string fixture(const std::string& name) {
+    return std::string(DB_FIXTURES_DIR) + "/" + name;
+}
 
 // Ids of model space in order (erased skipped).
 inline std::vector<DnDbObjectId> modelSpaceIds(DnDbDatabase& db) {
     std::vector<DnDbObjectId> ids;
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return ids;
+    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return ids;
     DnDbBlockTableRecordIterator* it = nullptr;
     ms->newIterator(it);
     for (; !it->done(); it->step()) {
@@ -26,9 +29,11 @@ inline std::vector<DnDbObjectId> modelSpaceIds(DnDbDatabase& db) {
 }
 
 template <class T>
-T* openRecord(DnDbDatabase& db, DnDbObjectId table, const char* name, DnDb::OpenMode mode = DnDb::kForRead) {
+T* openRecord(DnDbDatabase& db, DnDbObjectId table, const char* name,
+              DnDb::OpenMode mode = DnDb::kForRead) {
     DnDbSymbolTable* t = nullptr;
-    if (dnOpenObject(t, table, DnDb::kForRead) != Dn::eOk) return nullptr;
+    if (dnOpenObject(t, table, DnDb::kForRead) != Dn::eOk)
+        return nullptr;
     T* rec = nullptr;
     t->getAt(name, rec, mode);
     t->close();

@@ -73,7 +73,8 @@ TEST_F(ProgramTest, ScriptOpensListsAndSavesARealDrawing) {
     QString out = path("copy of plate.dxf");
     ProgramRun r = runScript({"OPEN " + kData + "/plate.dxf", "LIST", "SAVEAS", out});
     ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("35\tCIRCLE\tHOLES\t3\t15.000000,15.000000,0.000000\t35.000000,35.000000,0.000000\n"))
+    EXPECT_TRUE(r.out.contains(
+        "35\tCIRCLE\tHOLES\t3\t15.000000,15.000000,0.000000\t35.000000,35.000000,0.000000\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("6 entities\n"));
     DnDbDatabase db(false, true);
@@ -81,7 +82,8 @@ TEST_F(ProgramTest, ScriptOpensListsAndSavesARealDrawing) {
     // The saved drawing lists the same entities.
     ProgramRun again = runScript({"OPEN " + out, "LIST"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out.section("LIST\n", 1), r.out.section("LIST\n", 1).section("Command: SAVEAS", 0, 0));
+    EXPECT_EQ(again.out.section("LIST\n", 1),
+              r.out.section("LIST\n", 1).section("Command: SAVEAS", 0, 0));
 }
 
 TEST_F(ProgramTest, FailuresGiveAMessageAndANonZeroStatus) {
@@ -109,12 +111,14 @@ TEST_F(ProgramTest, FailuresGiveAMessageAndANonZeroStatus) {
 
 TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest",
-                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER,
+                             "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     DWORD ctrls = 2;
     QByteArray loader = kPlugin.toUtf8();
-    RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls), sizeof ctrls);
+    RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls),
+                  sizeof ctrls);
     RegSetValueEx(key, "LOADER", 0, REG_SZ, reinterpret_cast<const BYTE*>(loader.constData()),
                   DWORD(loader.size() + 1));
     RegCloseKey(key);
@@ -123,18 +127,21 @@ TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
     EXPECT_TRUE(r.out.contains("pong 1"));
 
     // An entry that does not ask for a load at start-up, and the --load option instead.
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest", 0,
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
+                           "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest", 0,
                            KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
     ctrls = 0;
-    RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls), sizeof ctrls);
+    RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls),
+                  sizeof ctrls);
     RegCloseKey(key);
     EXPECT_EQ(runScript({"TPING"}).status, 1);
     EXPECT_EQ(runScript({"TPING"}, {"--load", kPlugin}).status, 0);
     // "@" lines answer the modals of the command before them; without one the default is taken.
     ProgramRun modal = runScript({"TMODAL", "@no", "TMODAL"}, {"--load", kPlugin});
     EXPECT_EQ(modal.status, 0);
-    EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> No\n")) << modal.out.toStdString();
+    EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> No\n"))
+        << modal.out.toStdString();
     EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> Yes\n"));
     EXPECT_EQ(runScript({"TPING"}, {"--load", kData + "/plate.dxf"}).status, 1);
 }
@@ -146,7 +153,8 @@ TEST_F(ProgramTest, AnotherProcessSendsCommandsToTheRunningHost) {
     HWND main = reinterpret_cast<HWND>(intptr_t(host.processId()));
     QElapsedTimer t;
     t.start();
-    while (!IsWindow(main) && t.elapsed() < 30000 && host.state() == QProcess::Running) QThread::msleep(50);
+    while (!IsWindow(main) && t.elapsed() < 30000 && host.state() == QProcess::Running)
+        QThread::msleep(50);
     ASSERT_TRUE(IsWindow(main));
     for (const char* text : {"TPING ", "QUIT "}) {
         COPYDATASTRUCT cds{1, DWORD(strlen(text) + 1), const_cast<char*>(text)};

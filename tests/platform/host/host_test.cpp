@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnCmColor.h"
+#include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/drafteon.h"
@@ -30,7 +30,8 @@ const std::string kData = HOST_TEST_DATA;
 
 std::string pluginLog() {
     void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return "<not loaded>";
+    if (!h)
+        return "<not loaded>";
     auto fn = reinterpret_cast<const char* (*)()>(dlsym(h, "hostTestLog"));
     std::string log = fn ? fn() : "";
     dlclose(h);
@@ -39,15 +40,18 @@ std::string pluginLog() {
 
 void clearPluginLog() {
     void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return;
-    if (auto fn = reinterpret_cast<void (*)()>(dlsym(h, "hostTestClear"))) fn();
+    if (!h)
+        return;
+    if (auto fn = reinterpret_cast<void (*)()>(dlsym(h, "hostTestClear")))
+        fn();
     dlclose(h);
 }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
     return out;
 }
 
@@ -55,14 +59,17 @@ std::vector<std::string> lines(const std::string& text) {
 std::vector<std::pair<std::string, std::string>> entitiesOf(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> out;
     DnDbDatabase db(false, true);
-    if (db.readDxfFile(path.c_str()) != Dn::eOk) return out;
+    if (db.readDxfFile(path.c_str()) != Dn::eOk)
+        return out;
     DnDbBlockTableRecord* ms = nullptr;
-    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk) return out;
+    if (dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead) != Dn::eOk)
+        return out;
     DnDbBlockTableRecordIterator* it = nullptr;
     ms->newIterator(it);
     for (; it && !it->done(); it->step()) {
         DnDbEntity* e = nullptr;
-        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk) continue;
+        if (it->getEntity(e, DnDb::kForRead) != Dn::eOk)
+            continue;
         out.emplace_back(e->objectId().handle().toText(), e->isA()->dxfName());
         e->close();
     }
@@ -90,12 +97,14 @@ protected:
         clearPluginLog();
         DnHost::queueAnswers(answers);
         bool r = DnHost::runCommandLine(command + "\n");
-        if (ok) *ok = r;
+        if (ok)
+            *ok = r;
         DnHost::clearAnswers();
         return pluginLog();
     }
     void open(const std::string& name) {
-        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/" + name + "\n")) << DnHost::transcript();
+        ASSERT_TRUE(DnHost::runCommandLine("OPEN " + kData + "/" + name + "\n"))
+            << DnHost::transcript();
     }
 };
 
@@ -106,7 +115,8 @@ TEST_F(HostTest, TypedCommandsRunByNameInAnyCase) {
         bool ok;
     } cases[] = {
         {"tping", "start TPING\nTPING\nended TPING\n", true},
-        {"TPing TPING ", "start TPING\nTPING\nended TPING\nstart TPING\nTPING\nended TPING\n", true},
+        {"TPing TPING ", "start TPING\nTPING\nended TPING\nstart TPING\nTPING\nended TPING\n",
+         true},
         {"NOSUCH", "", false},
         {"TTHROW", "start TTHROW\nfailed TTHROW\n", false},
     };
@@ -119,14 +129,16 @@ TEST_F(HostTest, TypedCommandsRunByNameInAnyCase) {
 }
 
 TEST_F(HostTest, NestedCommandsNotifyInsideOut) {
-    EXPECT_EQ(run("TNEST"), "start TNEST\nTNEST in\nstart TPING\nTPING\nended TPING\nTNEST out\nended TNEST\n");
+    EXPECT_EQ(run("TNEST"),
+              "start TNEST\nTNEST in\nstart TPING\nTPING\nended TPING\nTNEST out\nended TNEST\n");
     // The host's own commands notify too.
     open("plate.dxf");
     EXPECT_EQ(run("ZOOM", {"E"}), "start ZOOM\nended ZOOM\n");
 }
 
 TEST_F(HostTest, CopyDataFromInsideACommandRunsAfterIt) {
-    EXPECT_EQ(run("TSEND"), "start TSEND\nTSEND sent 1\nended TSEND\nstart TPING\nTPING\nended TPING\n");
+    EXPECT_EQ(run("TSEND"),
+              "start TSEND\nTSEND sent 1\nended TSEND\nstart TPING\nTPING\nended TPING\n");
 }
 
 TEST_F(HostTest, CopyDataFromOutsideRunsWhenTheLoopTakesIt) {
@@ -158,8 +170,8 @@ TEST_F(HostTest, EveryInputKindIsAnsweredOrCancelled) {
     struct Case {
         const char* command;
         std::vector<std::string> answers;
-        const char* result;  // the plug-in's line for the input
-        const char* end;     // ended or cancelled
+        const char* result; // the plug-in's line for the input
+        const char* end;    // ended or cancelled
     } cases[] = {
         {"TPOINT", {"1,2"}, "point 5100 1,2,0", "ended"},
         {"TPOINT", {"1,2,3"}, "point 5100 1,2,3", "ended"},
@@ -200,8 +212,10 @@ TEST_F(HostTest, SelectionsByWindowCrossingHandleAndPick) {
     auto ents = entitiesOf(kData + "/plate.dxf");
     ASSERT_EQ(ents.size(), 6u);
     std::string lines4, circle1 = ents[4].first, all;
-    for (auto& e : ents) all += " " + e.first;
-    for (int i = 0; i < 4; ++i) lines4 += " " + ents[size_t(i)].first;
+    for (auto& e : ents)
+        all += " " + e.first;
+    for (int i = 0; i < 4; ++i)
+        lines4 += " " + ents[size_t(i)].first;
     struct Case {
         const char* command;
         std::vector<std::string> answers;
@@ -210,9 +224,12 @@ TEST_F(HostTest, SelectionsByWindowCrossingHandleAndPick) {
         {"TSELECT", {"W", "-1,-1", "101,51", ""}, "select 5100 len 5100" + all},
         // Window takes what lies inside; crossing also what the box meets.
         {"TSELECT", {"W", "14,14", "36,36", ""}, "select 5100 len 5100 " + circle1},
-        {"TSELECT", {"C", "-1,-1", "1,51", ""}, "select 5100 len 5100 " + ents[1 - 1].first + " " +
-                                                    ents[2].first + " " + ents[3].first},
-        {"TSELECT", {circle1 + " " + ents[0].first, ""}, "select 5100 len 5100 " + circle1 + " " + ents[0].first},
+        {"TSELECT",
+         {"C", "-1,-1", "1,51", ""},
+         "select 5100 len 5100 " + ents[1 - 1].first + " " + ents[2].first + " " + ents[3].first},
+        {"TSELECT",
+         {circle1 + " " + ents[0].first, ""},
+         "select 5100 len 5100 " + circle1 + " " + ents[0].first},
         {"TSELECT", {"FFFFF", ""}, "select 5100 len -5001"},
         {"TSELECT", {""}, "select 5100 len -5001"},
         {"TSELECT", {"W", "^C"}, "select -5002 len -5002"},
@@ -233,14 +250,16 @@ TEST_F(HostTest, OpeningDrawingsNotifiesAndSendsMessage3) {
     open("plate.dxf");
     open("frame.dxf");
     std::string log = pluginLog();
-    for (const char* expected : {"open-begin plate.dxf\nopen-ended plate.dxf\nmsg3 plate.dxf\nactivated plate.dxf\n",
-                                 "open-begin frame.dxf\nopen-ended frame.dxf\nmsg3 frame.dxf\nactivated frame.dxf\n"})
+    for (const char* expected :
+         {"open-begin plate.dxf\nopen-ended plate.dxf\nmsg3 plate.dxf\nactivated plate.dxf\n",
+          "open-begin frame.dxf\nopen-ended frame.dxf\nmsg3 frame.dxf\nactivated frame.dxf\n"})
         EXPECT_NE(log.find(expected), std::string::npos) << log;
     DnApDocManager* dm = dnDocManagerPtr();
     EXPECT_EQ(dm->documentCount(), 2);
     EXPECT_EQ(std::string(dm->curDocument()->fileName()), kData + "/frame.dxf");
 
-    EXPECT_EQ(run("CLOSE"), "start CLOSE\nended CLOSE\nclose-start\nmsg4 frame.dxf\nactivated plate.dxf\n");
+    EXPECT_EQ(run("CLOSE"),
+              "start CLOSE\nended CLOSE\nclose-start\nmsg4 frame.dxf\nactivated plate.dxf\n");
     EXPECT_EQ(dm->documentCount(), 1);
 
     // An unreadable drawing: a message, no document, no message 3.
@@ -256,17 +275,22 @@ TEST_F(HostTest, DocumentCommandsOpenAfterTheyEndSessionCommandsAtOnce) {
     open("plate.dxf");
     std::string frame = kData + "/frame.dxf";
     std::string doc = run("TOPENDOC", {frame});
-    EXPECT_NE(doc.find("start TOPENDOC\ntopen ok current plate.dxf\nended TOPENDOC\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("start TOPENDOC\ntopen ok current plate.dxf\nended TOPENDOC\n"),
+              std::string::npos)
+        << doc;
     EXPECT_NE(doc.find("msg3 frame.dxf"), std::string::npos);
     std::string session = run("TOPEN", {kData + "/plate.dxf"});
-    EXPECT_NE(session.find("msg3 plate.dxf\nactivated plate.dxf\ntopen ok current plate.dxf\nended TOPEN"),
+    EXPECT_NE(session.find(
+                  "msg3 plate.dxf\nactivated plate.dxf\ntopen ok current plate.dxf\nended TOPEN"),
               std::string::npos)
         << session;
     EXPECT_EQ(dnDocManagerPtr()->documentCount(), 3);
 }
 
 TEST_F(HostTest, SystemVariablesReadWriteAndNotify) {
-    EXPECT_EQ(run("TVAR"), "start TVAR\nSAVETIME 5100 type 5003 value 10\nvar SAVETIME ok\nset 5100\nended TVAR\n");
+    EXPECT_EQ(
+        run("TVAR"),
+        "start TVAR\nSAVETIME 5100 type 5003 value 10\nvar SAVETIME ok\nset 5100\nended TVAR\n");
     DnResBuf rb;
     ASSERT_EQ(dnedGetVar("savetime", &rb), kDnRtNorm);
     EXPECT_EQ(rb.resval.rint, 0);
@@ -284,10 +308,8 @@ TEST_F(HostTest, SystemVariablesReadWriteAndNotify) {
         DnResBuf value;
         int result;
     } cases[] = {
-        {"$LUNITS", shortValue(4), kDnRtNorm},
-        {"FILEDIA", shortValue(0), kDnRtNorm},
-        {"FILEDIA", shortValue(5), kDnRtReject},
-        {"DWGNAME", shortValue(1), kDnRtReject},
+        {"$LUNITS", shortValue(4), kDnRtNorm},     {"FILEDIA", shortValue(0), kDnRtNorm},
+        {"FILEDIA", shortValue(5), kDnRtReject},   {"DWGNAME", shortValue(1), kDnRtReject},
         {"NOSUCHVAR", shortValue(1), kDnRtReject},
     };
     std::string expectedLog;
@@ -319,9 +341,12 @@ TEST_F(HostTest, ModalsAnsweredFromTestsAndScripts) {
     clearPluginLog();
     DnHost::queueAnswers({"TMODAL", "@no", "TMODAL"});
     DnHost::runPending();
-    EXPECT_EQ(pluginLog(), "start TMODAL\nmodal 7\nended TMODAL\nstart TMODAL\nmodal 6\nended TMODAL\n");
-    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> No"), std::string::npos);
-    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> Yes"), std::string::npos);
+    EXPECT_EQ(pluginLog(),
+              "start TMODAL\nmodal 7\nended TMODAL\nstart TMODAL\nmodal 6\nended TMODAL\n");
+    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> No"),
+              std::string::npos);
+    EXPECT_NE(DnHost::transcript().find("Message \"Test - Question\": Proceed? -> Yes"),
+              std::string::npos);
 }
 
 TEST_F(HostTest, DisplayKeepsVectorsHighlightsAndViews) {
@@ -362,7 +387,8 @@ TEST_F(HostTest, DisplayKeepsVectorsHighlightsAndViews) {
     }
     // A command runs the host's zoom with typed arguments.
     const double lo[3] = {1, 2, 0}, hi[3] = {3, 4, 0};
-    EXPECT_EQ(dnedCommand(kDnRtText, "zoom", kDnRtText, "w", kDnRtPoint, lo, kDnRtPoint, hi, 0), kDnRtNorm);
+    EXPECT_EQ(dnedCommand(kDnRtText, "zoom", kDnRtText, "w", kDnRtPoint, lo, kDnRtPoint, hi, 0),
+              kDnRtNorm);
     EXPECT_TRUE(DnHost::display().viewMax.isEqualTo(DnGePoint3d(3, 4, 0)));
     EXPECT_EQ(dnedCommand(kDnRtText, "zoom", kDnRtText, "w", 0), kDnRtCancel);
     EXPECT_EQ(dnedCommand(kDnRtText, "nosuch", 0), kDnRtError);
@@ -413,8 +439,8 @@ TEST_F(HostTest, XrefAttachAddsAReferenceToTheDrawing) {
     EXPECT_TRUE(ok) << DnHost::transcript();
     // As a command attaches it: typed arguments, FILEDIA off around it.
     const double origin[3] = {0, 0, 0};
-    EXPECT_EQ(dnedCommand(kDnRtText, "-xref", kDnRtText, "a", kDnRtText, frame.c_str(), kDnRtPoint, origin,
-                          kDnRtReal, 2.0, kDnRtReal, 2.0, kDnRtAngle, 0.0, 0),
+    EXPECT_EQ(dnedCommand(kDnRtText, "-xref", kDnRtText, "a", kDnRtText, frame.c_str(), kDnRtPoint,
+                          origin, kDnRtReal, 2.0, kDnRtReal, 2.0, kDnRtAngle, 0.0, 0),
               kDnRtNorm);
     std::string saved = testing::TempDir() + "/plate_xref.dxf";
     ASSERT_TRUE(DnHost::runCommandLine("SAVEAS " + saved + "\n"));
@@ -523,29 +549,34 @@ TEST(HostThreads, WorkerCallsRunOnTheMainThread) {
 
 void setString(HKEY root, const std::string& key, const char* name, const std::string& value) {
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    ASSERT_EQ(
+        RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  DWORD(value.size() + 1));
     RegCloseKey(k);
 }
 
 TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {
     std::string dir = testing::TempDir() + "/host_registry_" + std::to_string(getpid());
     setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
-    setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\DRAFTEONA:zh-CN", "Location", "/opt/dftn2015/");
+    setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\DRAFTEONA:zh-CN", "Location",
+              "/opt/dftn2015/");
     EXPECT_EQ(DnHost::installedVersion("/opt/dftn2015", "2014"), "2015");
     EXPECT_EQ(DnHost::installedVersion("/opt/elsewhere", "2014"), "2014");
 
     std::string user = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Profiles";
     setString(HKEY_CURRENT_USER, user, nullptr, "Orvelle");
-    setString(HKEY_CURRENT_USER, user + "\\Orvelle\\UserInterfaceSettings\\OpenSampleDialog", "InitialDirectory",
-              "/data/samples/");
+    setString(HKEY_CURRENT_USER, user + "\\Orvelle\\UserInterfaceSettings\\OpenSampleDialog",
+              "InitialDirectory", "/data/samples/");
     ASSERT_TRUE(DnHost::init());
     EXPECT_EQ(DnHost::currentProfile(), "Orvelle");
     // The file dialog starts in the folder the profile keeps for it.
     DqModal::queueAnswer(DqModal::Answer{DqModal::kCancel, {}, {}, {}});
     DnResBuf* rb = nullptr;
     EXPECT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtCancel);
-    EXPECT_NE(DnHost::transcript().find("File dialog \"Open\" in \"/data/samples/\" -> Cancel"), std::string::npos)
+    EXPECT_NE(DnHost::transcript().find("File dialog \"Open\" in \"/data/samples/\" -> Cancel"),
+              std::string::npos)
         << DnHost::transcript();
     DnHost::shutdown();
 

@@ -17,7 +17,8 @@ BOOL printChild(HWND child, LPARAM) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3)
+        return 2;
     HWND main = reinterpret_cast<HWND>(std::strtol(argv[1], nullptr, 10));
     COPYDATASTRUCT cds{1, DWORD(std::strlen(argv[2]) + 1), argv[2]};
     std::printf("sent %ld\n", long(SendMessage(main, WM_COPYDATA, WPARAM(main), LPARAM(&cds))));

@@ -18,7 +18,9 @@ namespace {
 std::string gLog;
 void* gModule = nullptr;
 
-void note(const std::string& line) { gLog += line + "\n"; }
+void note(const std::string& line) {
+    gLog += line + "\n";
+}
 
 std::string base(const char* path) {
     std::string p = path ? path : "";
@@ -39,8 +41,12 @@ public:
     void commandCancelled(const char* n) override { note(std::string("cancelled ") + n); }
     void commandFailed(const char* n) override { note(std::string("failed ") + n); }
     void beginDwgOpen(const char* f) override { note("open-begin " + base(f)); }
-    void endDwgOpen(const char* f, DnDbDatabase* db) override { note("open-ended " + base(f) + (db ? "" : " (no db)")); }
-    void sysVarChanged(const char* n, bool ok) override { note(std::string("var ") + n + (ok ? " ok" : " refused")); }
+    void endDwgOpen(const char* f, DnDbDatabase* db) override {
+        note("open-ended " + base(f) + (db ? "" : " (no db)"));
+    }
+    void sysVarChanged(const char* n, bool ok) override {
+        note(std::string("var ") + n + (ok ? " ok" : " refused"));
+    }
     void docCloseWillStart(DnDbDatabase*) override { note("close-start"); }
 };
 
@@ -52,7 +58,9 @@ public:
 EdReactor gEd;
 DocReactor gDoc;
 
-DnEditor* editor() { return static_cast<DnEditor*>(dnrxSysRegistry()->at(DNED_EDITOR_OBJ)); }
+DnEditor* editor() {
+    return static_cast<DnEditor*>(dnrxSysRegistry()->at(DNED_EDITOR_OBJ));
+}
 DnEdCommandStack* stack() {
     return static_cast<DnEdCommandStack*>(dnrxSysRegistry()->at(DNED_COMMAND_STACK));
 }
@@ -72,7 +80,8 @@ void tnest() {
 void tsend() {
     const char text[] = "TPING ";
     COPYDATASTRUCT cds{1, DWORD(sizeof text), const_cast<char*>(text)};
-    LRESULT r = SendMessage(dqsw_dftnMainWnd(), WM_COPYDATA, WPARAM(dqsw_dftnMainWnd()), LPARAM(&cds));
+    LRESULT r =
+        SendMessage(dqsw_dftnMainWnd(), WM_COPYDATA, WPARAM(dqsw_dftnMainWnd()), LPARAM(&cds));
     note("TSEND sent " + std::to_string(long(r)));
 }
 
@@ -120,7 +129,8 @@ void logSelection(const char* what, int r, const dn_name ss) {
             handles += " " + id.handle().toText();
     }
     note(std::string(what) + " " + std::to_string(r) + " len " + std::to_string(lr) + handles);
-    if (r == kDnRtNorm) dnedSSFree(ss);
+    if (r == kDnRtNorm)
+        dnedSSFree(ss);
 }
 
 void tselect() {
@@ -140,7 +150,8 @@ void tpick() {
     double at[3] = {0, 0, 0};
     int r = dnedEntSel("Pick: ", ent, at);
     DnDbObjectId id;
-    std::string h = r == kDnRtNorm && dnedGetObjectId(id, ent) == kDnRtNorm ? id.handle().toText() : "-";
+    std::string h =
+        r == kDnRtNorm && dnedGetObjectId(id, ent) == kDnRtNorm ? id.handle().toText() : "-";
     note("pick " + std::to_string(r) + " " + h);
 }
 
@@ -151,7 +162,8 @@ public:
     ~RectJig() override { delete mOutline; }
     DragStatus doDrag() {
         mOutline = new DnDbPolyline();
-        for (unsigned i = 0; i < 4; ++i) mOutline->addVertexAt(i, DnGePoint2d(mBase.x, mBase.y));
+        for (unsigned i = 0; i < 4; ++i)
+            mOutline->addVertexAt(i, DnGePoint2d(mBase.x, mBase.y));
         mOutline->setClosed(true);
         setDispPrompt("Second corner: ");
         return drag();
@@ -162,7 +174,8 @@ public:
         return st;
     }
     bool update() override {
-        const DnGePoint2d corners[] = {{mCorner.x, mBase.y}, {mCorner.x, mCorner.y}, {mBase.x, mCorner.y}};
+        const DnGePoint2d corners[] = {
+            {mCorner.x, mBase.y}, {mCorner.x, mCorner.y}, {mBase.x, mCorner.y}};
         for (int i = 1; i <= 3; ++i) {
             mOutline->removeVertexAt(i);
             mOutline->addVertexAt(i, corners[i - 1]);
@@ -184,7 +197,8 @@ void tjig() {
     RectJig jig(DnGePoint3d(b[0], b[1], b[2]));
     int st = jig.doDrag();
     bool inDb = jig.mOutline && jig.mOutline->database() != nullptr;
-    note("jig " + std::to_string(st) + " " + (st == 0 ? pt(&jig.mCorner.x) : "") + (inDb ? " in-db" : ""));
+    note("jig " + std::to_string(st) + " " + (st == 0 ? pt(&jig.mCorner.x) : "") +
+         (inDb ? " in-db" : ""));
 }
 
 void tvar() {
@@ -206,13 +220,17 @@ void tmodal() {
 
 void topen() {
     char path[1024];
-    if (dnedGetString(1, "File: ", path, sizeof path) != kDnRtNorm) return;
+    if (dnedGetString(1, "File: ", path, sizeof path) != kDnRtNorm)
+        return;
     bool ok = dnDocManagerPtr()->appContextOpenDocument(path);
     DnApDocument* cur = dnDocManagerPtr()->curDocument();
-    note(std::string("topen ") + (ok ? "ok" : "failed") + " current " + (cur ? base(cur->fileName()) : "-"));
+    note(std::string("topen ") + (ok ? "ok" : "failed") + " current " +
+         (cur ? base(cur->fileName()) : "-"));
 }
 
-void tthrow() { throw std::runtime_error("test"); }
+void tthrow() {
+    throw std::runtime_error("test");
+}
 
 struct Cmd {
     const char* name;
@@ -220,15 +238,23 @@ struct Cmd {
     DnRxFunctionPtr fn;
 };
 const Cmd kCommands[] = {
-    {"TPING", kDnCmdPlugin, tping},     {"TNEST", kDnCmdPlugin, tnest},
-    {"TSEND", kDnCmdPlugin, tsend},     {"TPOINT", kDnCmdPlugin, tpoint},
-    {"TSTRING", kDnCmdPlugin, tstring}, {"TINT", kDnCmdPlugin, tint},
-    {"TREAL", kDnCmdPlugin, treal},     {"TKWORD", kDnCmdPlugin, tkword},
-    {"TSELECT", kDnCmdPlugin, tselect}, {"TSINGLE", kDnCmdPlugin, tsingle},
-    {"TPICK", kDnCmdPlugin, tpick},     {"TJIG", kDnCmdPlugin, tjig},
-    {"TVAR", kDnCmdPlugin, tvar},       {"TMODAL", kDnCmdPlugin, tmodal},
+    {"TPING", kDnCmdPlugin, tping},
+    {"TNEST", kDnCmdPlugin, tnest},
+    {"TSEND", kDnCmdPlugin, tsend},
+    {"TPOINT", kDnCmdPlugin, tpoint},
+    {"TSTRING", kDnCmdPlugin, tstring},
+    {"TINT", kDnCmdPlugin, tint},
+    {"TREAL", kDnCmdPlugin, treal},
+    {"TKWORD", kDnCmdPlugin, tkword},
+    {"TSELECT", kDnCmdPlugin, tselect},
+    {"TSINGLE", kDnCmdPlugin, tsingle},
+    {"TPICK", kDnCmdPlugin, tpick},
+    {"TJIG", kDnCmdPlugin, tjig},
+    {"TVAR", kDnCmdPlugin, tvar},
+    {"TMODAL", kDnCmdPlugin, tmodal},
     {"TOPEN", kDnCmdPlugin | kDnCmdSession, topen},
-    {"TOPENDOC", kDnCmdPlugin, topen},  {"TTHROW", kDnCmdPlugin, tthrow},
+    {"TOPENDOC", kDnCmdPlugin, topen},
+    {"TTHROW", kDnCmdPlugin, tthrow},
 };
 
 int onLoad(void* module) {
@@ -250,7 +276,8 @@ int onLoad(void* module) {
 }
 
 int onUnload() {
-    for (const Cmd& c : kCommands) stack()->removeCmd("HostTest_", c.name);
+    for (const Cmd& c : kCommands)
+        stack()->removeCmd("HostTest_", c.name);
     editor()->removeReactor(&gEd);
     dnDocManagerPtr()->removeReactor(&gDoc);
     note("unloaded");
@@ -261,13 +288,24 @@ int onUnload() {
 
 extern "C" __attribute__((visibility("default"))) int dnrxEntryPoint(int message, void* packet) {
     switch (message) {
-    case DnRx::kInitAppMsg: return onLoad(packet);
-    case DnRx::kUnloadAppMsg: return onUnload();
-    case DnRx::kLoadDwgMsg: note("msg3 " + base(static_cast<DnApDocument*>(packet)->fileName())); return 0;
-    case DnRx::kUnloadDwgMsg: note("msg4 " + base(static_cast<DnApDocument*>(packet)->fileName())); return 0;
-    default: return 0;
+    case DnRx::kInitAppMsg:
+        return onLoad(packet);
+    case DnRx::kUnloadAppMsg:
+        return onUnload();
+    case DnRx::kLoadDwgMsg:
+        note("msg3 " + base(static_cast<DnApDocument*>(packet)->fileName()));
+        return 0;
+    case DnRx::kUnloadDwgMsg:
+        note("msg4 " + base(static_cast<DnApDocument*>(packet)->fileName()));
+        return 0;
+    default:
+        return 0;
     }
 }
 
-extern "C" __attribute__((visibility("default"))) const char* hostTestLog() { return gLog.c_str(); }
-extern "C" __attribute__((visibility("default"))) void hostTestClear() { gLog.clear(); }
+extern "C" __attribute__((visibility("default"))) const char* hostTestLog() {
+    return gLog.c_str();
+}
+extern "C" __attribute__((visibility("default"))) void hostTestClear() {
+    gLog.clear();
+}

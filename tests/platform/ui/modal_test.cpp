@@ -25,7 +25,8 @@ protected:
         static int argc = 1;
         static char arg0[] = "ui_tests";
         static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) static QApplication app(argc, argv);
+        if (!QApplication::instance())
+            static QApplication app(argc, argv);
     }
     void SetUp() override {
         DqModal::clearAnswers();
@@ -63,8 +64,10 @@ TEST_F(ModalTest, MessageBoxTakesTheAnswerOrItsDefault) {
         {true, DqModal::kOk, DqModal::kYesNo, DqModal::kNo, DqModal::kNo},
     };
     for (const Case& c : cases) {
-        if (c.answered) DqModal::queueAnswer(button(c.answer));
-        EXPECT_EQ(DqModal::messageBox(nullptr, "Text", "Caption", c.buttons, DqModal::kQuestion, c.defaultButton),
+        if (c.answered)
+            DqModal::queueAnswer(button(c.answer));
+        EXPECT_EQ(DqModal::messageBox(nullptr, "Text", "Caption", c.buttons, DqModal::kQuestion,
+                                      c.defaultButton),
                   c.expected);
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
     }
@@ -93,9 +96,11 @@ TEST_F(ModalTest, ScriptLinesBecomeAnswers) {
     for (const Case& c : cases) {
         DqModal::clearAnswers();
         bool ok = true;
-        for (const QString& l : c.lines) ok = DqModal::answerFromScriptLine(l) && ok;
+        for (const QString& l : c.lines)
+            ok = DqModal::answerFromScriptLine(l) && ok;
         EXPECT_EQ(ok, c.ok) << c.lines.join(" | ").toStdString();
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         ASSERT_EQ(DqModal::pendingAnswers(), 1);
         // Read the answer back through a dialog that records it.
         QDialog d;
@@ -213,7 +218,8 @@ TEST_F(ModalTest, SelfClosingDialogRunsUntilItsWorkerEndsIt) {
     QThread* worker = QThread::create([&] {
         // The worker's own question is answered on the GUI thread, inside the dialog's loop.
         DqModal::messageBox(nullptr, "Go on?", "Worker", DqModal::kYesNo);
-        QMetaObject::invokeMethod(&progress, [&] { progress.done(5); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &progress, [&] { progress.done(5); }, Qt::QueuedConnection);
     });
     worker->start();
     EXPECT_EQ(DqModal::execSelfClosing(&progress), 5);

@@ -32,7 +32,8 @@ DnDbObjectId nthOfKind(DnDbDatabase& db, const char* dxfName, int n = 0) {
     Opened<DnDbBlockTableRecord> ms(db.modelSpaceId());
     for (DnDbObjectId id : ms->entities()) {
         Opened<DnDbEntity> e(id);
-        if (e && std::string(e->isA()->dxfName()) == dxfName && n-- == 0) return id;
+        if (e && std::string(e->isA()->dxfName()) == dxfName && n-- == 0)
+            return id;
     }
     return DnDbObjectId();
 }
@@ -42,13 +43,17 @@ TEST(EntityEdit, NewEntitiesAreSavedWithTheirValues) {
     // A framed box as the match views draw it: five corners, width 0.3, closed, colour 3.
     auto* pl = new DnDbPolyline();
     const DnGePoint2d corners[] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}, {0, 0}};
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(pl->addVertexAt(i, corners[i], 0.0, 0.3, 0.3), Dn::eOk);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(pl->addVertexAt(i, corners[i], 0.0, 0.3, 0.3), Dn::eOk);
     EXPECT_EQ(pl->addVertexAt(9, DnGePoint2d(1, 1)), Dn::eInvalidInput);
     ASSERT_EQ(pl->addVertexAt(1, DnGePoint2d(5, -1), 0.5), Dn::eOk); // inserted in the middle
     ASSERT_EQ(pl->removeVertexAt(1), Dn::eOk);
     pl->setClosed(true);
     append(db, pl);
-    { Opened<DnDbPolyline> w(nthOfKind(db, "LWPOLYLINE"), DnDb::kForWrite); ASSERT_EQ(w->setColorIndex(3), Dn::eOk); }
+    {
+        Opened<DnDbPolyline> w(nthOfKind(db, "LWPOLYLINE"), DnDb::kForWrite);
+        ASSERT_EQ(w->setColorIndex(3), Dn::eOk);
+    }
     append(db, new DnDbLine(DnGePoint3d(1, 2, 3), DnGePoint3d(4, 5, 6)));
     append(db, new DnDbCircle(DnGePoint3d(7, 8, 0), DnGeVector3d::kZAxis, 2.5));
     DnDbObjectId standard;
@@ -115,7 +120,8 @@ TEST(EntityEdit, OwnVertexWidthsKeepTheConstantWidthOfTheOthers) {
 }
 
 TEST(EntityEdit, NewEntitiesPassTheIndependentWritersAudit) {
-    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    if (access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/python3";
     DnDbDatabase db;
     auto* pl = new DnDbPolyline();
     pl->addVertexAt(0, DnGePoint2d(0, 0), 1.0, 0.3, 0.3);
@@ -129,7 +135,8 @@ TEST(EntityEdit, NewEntitiesPassTheIndependentWritersAudit) {
     ASSERT_EQ(db.saveAs(path.c_str()), Dn::eOk);
     std::string cmd = "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
                       "a = d.audit(); n = len(d.modelspace()); "
-                      "sys.exit(0 if not a.has_errors and n == 4 else 1)\" " + path + " 2>/dev/null";
+                      "sys.exit(0 if not a.has_errors and n == 4 else 1)\" " +
+                      path + " 2>/dev/null";
     int rc = std::system(cmd.c_str());
     if (rc != 0 && std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0)
         GTEST_SKIP() << "ezdxf not installed";
@@ -139,7 +146,8 @@ TEST(EntityEdit, NewEntitiesPassTheIndependentWritersAudit) {
 
 TEST(EntityEdit, MarkedCopyChangesReachTheSavedDrawing) {
     EntityDrawing d("entities_r2018.dxf");
-    DnDbObjectId insertId = d.find("K_INSERT"), polyId = d.find("K_POLY2D"), mtextId = d.find("K_MTEXTCOL");
+    DnDbObjectId insertId = d.find("K_INSERT"), polyId = d.find("K_POLY2D"),
+                 mtextId = d.find("K_MTEXTCOL");
     {
         Opened<DnDbBlockReference> ref(insertId, DnDb::kForWrite);
         ASSERT_TRUE(ref);
@@ -163,7 +171,8 @@ TEST(EntityEdit, MarkedCopyChangesReachTheSavedDrawing) {
         // Long contents are split over several tags, never inside a character.
         Opened<DnDbMText> mt(mtextId, DnDb::kForWrite);
         std::string longText;
-        for (int i = 0; i < 120; ++i) longText += "汉字ab";
+        for (int i = 0; i < 120; ++i)
+            longText += "汉字ab";
         mt->setContents(longText);
         EXPECT_EQ(mt->contents(), longText);
     }
@@ -172,7 +181,8 @@ TEST(EntityEdit, MarkedCopyChangesReachTheSavedDrawing) {
         Opened<DnDbBlockTableRecord> ms(back->modelSpaceId());
         for (DnDbObjectId id : ms->entities()) {
             Opened<DnDbEntity> e(id);
-            if (e && e->layer() == layer) return id;
+            if (e && e->layer() == layer)
+                return id;
         }
         return DnDbObjectId();
     };
@@ -182,7 +192,8 @@ TEST(EntityEdit, MarkedCopyChangesReachTheSavedDrawing) {
         Opened<DnDbBlockTableRecord> ms(back->modelSpaceId());
         for (DnDbObjectId id : ms->entities()) {
             Opened<DnDbBlockReference> r(id);
-            if (r && r->blockName() == "BLK" && r->colorIndex() == 3) ref2 = id;
+            if (r && r->blockName() == "BLK" && r->colorIndex() == 3)
+                ref2 = id;
         }
     }
     ASSERT_FALSE(ref2.isNull());
@@ -216,7 +227,8 @@ TEST(EntityEdit, MarkedCopyChangesReachTheSavedDrawing) {
     EXPECT_EQ(leader->dimclrd().colorIndex(), 1);
     Opened<DnDbMText> mt(findIn("K_MTEXTCOL"));
     std::string longText;
-    for (int i = 0; i < 120; ++i) longText += "汉字ab";
+    for (int i = 0; i < 120; ++i)
+        longText += "汉字ab";
     EXPECT_EQ(mt->contents(), longText);
 }
 

@@ -28,11 +28,13 @@ struct EntityDrawing {
     DnDbObjectId find(const std::string& layer) const {
         for (DnDbObjectId space : {db->modelSpaceId(), db->paperSpaceId()}) {
             DnDbBlockTableRecord* btr = nullptr;
-            if (dnOpenObject(btr, space, DnDb::kForRead) != Dn::eOk) continue;
+            if (dnOpenObject(btr, space, DnDb::kForRead) != Dn::eOk)
+                continue;
             DnDbObjectId found;
             for (DnDbObjectId id : btr->entities()) {
                 DnDbEntity* e = nullptr;
-                if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk) continue;
+                if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+                    continue;
                 bool hit = e->layer() == layer;
                 e->close();
                 if (hit) {
@@ -41,18 +43,21 @@ struct EntityDrawing {
                 }
             }
             btr->close();
-            if (!found.isNull()) return found;
+            if (!found.isNull())
+                return found;
         }
         return DnDbObjectId();
     }
 };
 
 // An entity opened for read (or write) and closed when the holder goes.
-template <class T>
-struct Opened {
+template <class T> struct Opened {
     T* p = nullptr;
     Opened(DnDbObjectId id, DnDb::OpenMode mode = DnDb::kForRead) { dnOpenObject(p, id, mode); }
-    ~Opened() { if (p) p->close(); }
+    ~Opened() {
+        if (p)
+            p->close();
+    }
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 };

@@ -57,7 +57,8 @@ TEST(EntityKinds, EveryKindIsReadAsItsClassWithItsDxfName) {
         EntityDrawing d(file);
         bool modern = std::string(file) != "entities_r12.dxf";
         for (const KindCase& c : kKinds) {
-            if (c.modernOnly && !modern) continue;
+            if (c.modernOnly && !modern)
+                continue;
             SCOPED_TRACE(std::string(file) + " " + c.layer);
             Opened<DnDbEntity> e(d.find(c.layer));
             ASSERT_TRUE(e);
@@ -70,12 +71,15 @@ TEST(EntityKinds, EveryKindIsReadAsItsClassWithItsDxfName) {
 TEST(EntityKinds, ClassTreeFollowsTheUsualCadTree) {
     EXPECT_TRUE(DnDbAttribute::desc()->isDerivedFrom(DnDbText::desc()));
     EXPECT_TRUE(DnDbAttributeDefinition::desc()->isDerivedFrom(DnDbText::desc()));
-    for (auto k : {DnDbLine::desc(), DnDbArc::desc(), DnDbCircle::desc(), DnDbEllipse::desc(),
-                   DnDbSpline::desc(), DnDbPolyline::desc(), DnDb2dPolyline::desc(), DnDb3dPolyline::desc()})
+    for (auto k :
+         {DnDbLine::desc(), DnDbArc::desc(), DnDbCircle::desc(), DnDbEllipse::desc(),
+          DnDbSpline::desc(), DnDbPolyline::desc(), DnDb2dPolyline::desc(), DnDb3dPolyline::desc()})
         EXPECT_TRUE(k->isDerivedFrom(DnDbCurve::desc())) << k->name();
-    for (auto k : {DnDbAlignedDimension::desc(), DnDbRotatedDimension::desc(), DnDb2LineAngularDimension::desc(),
-                   DnDb3PointAngularDimension::desc(), DnDbDiametricDimension::desc(), DnDbRadialDimension::desc(),
-                   DnDbOrdinateDimension::desc(), DnDbArcDimension::desc(), DnDbRadialDimensionLarge::desc()})
+    for (auto k : {DnDbAlignedDimension::desc(), DnDbRotatedDimension::desc(),
+                   DnDb2LineAngularDimension::desc(), DnDb3PointAngularDimension::desc(),
+                   DnDbDiametricDimension::desc(), DnDbRadialDimension::desc(),
+                   DnDbOrdinateDimension::desc(), DnDbArcDimension::desc(),
+                   DnDbRadialDimensionLarge::desc()})
         EXPECT_TRUE(k->isDerivedFrom(DnDbDimension::desc())) << k->name();
     EXPECT_FALSE(DnDbText::desc()->isDerivedFrom(DnDbCurve::desc()));
     EXPECT_FALSE(DnDbHatch::desc()->isDerivedFrom(DnDbCurve::desc()));
@@ -91,36 +95,37 @@ struct BoxCase {
 const BoxCase kBoxes[] = {
     {"K_LINE", 1, 2, 0, 4, 6, 0, false},
     {"K_CIRCLE", 7, 7, 0, 13, 13, 0, false},
-    {"K_ARC", -2.5, 2.5, 0, 4.330127018922193, 5, 0, false},              // 30..120 degrees
+    {"K_ARC", -2.5, 2.5, 0, 4.330127018922193, 5, 0, false},                   // 30..120 degrees
     {"K_ARC0", 22.5, 15.669872981077807, 0, 25, 24.330127018922195, 0, false}, // through 0 degrees
-    {"K_ARCOCS", -4, 0, 0, -3, 1, 0, false},                               // normal (0,0,-1)
+    {"K_ARCOCS", -4, 0, 0, -3, 1, 0, false},                                   // normal (0,0,-1)
     {"K_POINT", 7, 8, 9, 7, 8, 9, false},
     {"K_SOLID", 0, 0, 0, 2, 3, 0, false},
     {"K_TRACE", 1, 1, 0, 3, 2, 0, false},
     {"K_3DFACE", 0, 0, 0, 1, 1, 3, false},
     // "Hello", height 2.5, rotated 30, slanted 15 degrees at (1,1).
     {"K_TEXT", 0.3301270189221934, 0.5, 0, 7.629165124598852, 7.25, 0, false},
-    {"K_TEXTC", 8.8, -1.4, 0, 11.2, 1.0, 0, false},                        // middle centre, mirrored
-    {"K_TEXTM", 0, -5.0 / 6, 0, 5, 25.0 / 6, 0, false},                    // aligned over 5 units
+    {"K_TEXTC", 8.8, -1.4, 0, 11.2, 1.0, 0, false},     // middle centre, mirrored
+    {"K_TEXTM", 0, -5.0 / 6, 0, 5, 25.0 / 6, 0, false}, // aligned over 5 units
     {"K_POLY2D", 0, 0, 2, 3, 4, 2, false},
-    {"K_POLY2DB", 0, 0, 0, 5, 4, 0, false},                                // half circle to x = 5
+    {"K_POLY2DB", 0, 0, 0, 5, 4, 0, false}, // half circle to x = 5
     {"K_POLY3D", 0, 0, 0, 1, 2, 5, false},
     // BLK turned 90 and doubled, with its visible attribute "M8" below.
     {"K_INSERT", 48, 44.9, 0, 52, 54, 0, false},
-    {"K_INSERT45", -1, 499, 0, 1.4142135623730951, 501.4142135623731, 0, false}, // exact, not corner by corner
-    {"K_INSERTLOOP", 0, 100, 0, 1, 101, 0, false},                         // the self reference is left out
-    {"K_INSERTNEST", -12, 199, 0, -9, 201, 0, false},                      // mirrored nested block
+    {"K_INSERT45", -1, 499, 0, 1.4142135623730951, 501.4142135623731, 0,
+     false},                                          // exact, not corner by corner
+    {"K_INSERTLOOP", 0, 100, 0, 1, 101, 0, false},    // the self reference is left out
+    {"K_INSERTNEST", -12, 199, 0, -9, 201, 0, false}, // mirrored nested block
     {"K_ELLIPSE", 16, -2, 0, 24, 2, 0, true},
     {"K_ELLIPSEH", 38, -4, 0, 40, 4, 0, true},
-    {"K_SPLINE", 0, -2, 0, 8, 4, 0, true},                                 // control points
-    {"K_SPLINEFIT", 0, 0, 0, 10, 5, 0, true},                              // fit points only
+    {"K_SPLINE", 0, -2, 0, 8, 4, 0, true},    // control points
+    {"K_SPLINEFIT", 0, 0, 0, 10, 5, 0, true}, // fit points only
     {"K_LWPOLY", 0, 0, 1.25, 5, 2, 1.25, true},
     {"K_LWPOLYN", -1, 0, 0, 0, 0, 0, true},
     // Two lines of 8 characters at height 2, middle centre, turned 90 degrees.
     {"K_MTEXT", 100 - 43.0 / 15, 95.2, 0, 100 + 43.0 / 15, 104.8, 0, true},
     {"K_HATCH", 0, 0, 0.5, 10, 10, 0.5, true},
-    {"K_HATCHP", 0, 0, 0, 15, 10, 0, true},                                // arc edge out to x = 15
-    {"K_DIMNOBLK", 0, 0, 0, 6, 3, 0, true},                                // definition points
+    {"K_HATCHP", 0, 0, 0, 15, 10, 0, true}, // arc edge out to x = 15
+    {"K_DIMNOBLK", 0, 0, 0, 6, 3, 0, true}, // definition points
     {"K_LEADER", 0, 0, 0, 8, 3, 0, true},
     {"K_VIEWPORT", 1, 1, 0, 9, 7, 0, true},
     {"K_MESH", 0, 0, 0, 1, 1, 1, true},
@@ -131,7 +136,8 @@ TEST(EntityExtents, EachKindHasItsExactBox) {
         EntityDrawing d(file);
         bool modern = std::string(file) != "entities_r12.dxf";
         for (const BoxCase& c : kBoxes) {
-            if (c.modernOnly && !modern) continue;
+            if (c.modernOnly && !modern)
+                continue;
             SCOPED_TRACE(std::string(file) + " " + c.layer);
             Opened<DnDbEntity> e(d.find(c.layer));
             ASSERT_TRUE(e);
@@ -159,15 +165,16 @@ TEST(EntityExtents, UnboundedAndUnresolvableEntitiesFail) {
 
 TEST(EntityExtents, DimensionsAreMeasuredThroughTheirBlock) {
     EntityDrawing d("entities_r2018.dxf");
-    for (const char* layer : {"K_DIMROT", "K_DIMALI", "K_DIMANG", "K_DIMANG3", "K_DIMDIA", "K_DIMRAD",
-                              "K_DIMORD", "K_DIMARC"}) {
+    for (const char* layer : {"K_DIMROT", "K_DIMALI", "K_DIMANG", "K_DIMANG3", "K_DIMDIA",
+                              "K_DIMRAD", "K_DIMORD", "K_DIMARC"}) {
         SCOPED_TRACE(layer);
         Opened<DnDbDimension> dim(d.find(layer));
         ASSERT_TRUE(dim);
         ASSERT_FALSE(dim->dimBlockId().isNull());
         DnDbExtents own, block;
         ASSERT_EQ(dim->getGeomExtents(own), Dn::eOk);
-        ASSERT_EQ(dnDbBlockExtentsIn(dim->dimBlockId(), block, DnGeMatrix3d::kIdentity, 0), Dn::eOk);
+        ASSERT_EQ(dnDbBlockExtentsIn(dim->dimBlockId(), block, DnGeMatrix3d::kIdentity, 0),
+                  Dn::eOk);
         EXPECT_TRUE(own.minPoint().isEqualTo(block.minPoint()));
         EXPECT_TRUE(own.maxPoint().isEqualTo(block.maxPoint()));
     }

@@ -10,8 +10,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180;
 
-bool same(const DnGePoint3d& a, double x, double y, double z) { return a.isEqualTo(DnGePoint3d(x, y, z), DnGeTol(1e-9, 1e-9)); }
-bool same(const DnGeVector3d& a, double x, double y, double z) { return a.isEqualTo(DnGeVector3d(x, y, z), DnGeTol(1e-9, 1e-9)); }
+bool same(const DnGePoint3d& a, double x, double y, double z) {
+    return a.isEqualTo(DnGePoint3d(x, y, z), DnGeTol(1e-9, 1e-9));
+}
+bool same(const DnGeVector3d& a, double x, double y, double z) {
+    return a.isEqualTo(DnGeVector3d(x, y, z), DnGeTol(1e-9, 1e-9));
+}
 
 TEST(EntityProperties, CommonPropertiesOfTheBase) {
     EntityDrawing d("entities_r2018.dxf");
@@ -42,10 +46,17 @@ TEST(EntityProperties, CurvesAndTheirDistances) {
         EXPECT_TRUE(same(circle->center(), 10, 10, 0));
 
         // Distance at a parameter: parameter i is vertex i; bulged segments run along their arc.
-        struct { const char* layer; double param, dist; } cases[] = {
-            {"K_POLY2D", 1.0, 3.0}, {"K_POLY2D", 1.5, 5.0}, {"K_POLY2D", 2.0, 7.0},
-            {"K_POLY2DB", 2.0, 3.0 + 2 * kPi}, {"K_POLY2DB", 3.0, 3.0 + 2 * kPi + 5.0},
-            {"K_POLY3D", 1.0, 3.0}, {"K_POLY3D", 2.0, 6.0},
+        struct {
+            const char* layer;
+            double param, dist;
+        } cases[] = {
+            {"K_POLY2D", 1.0, 3.0},
+            {"K_POLY2D", 1.5, 5.0},
+            {"K_POLY2D", 2.0, 7.0},
+            {"K_POLY2DB", 2.0, 3.0 + 2 * kPi},
+            {"K_POLY2DB", 3.0, 3.0 + 2 * kPi + 5.0},
+            {"K_POLY3D", 1.0, 3.0},
+            {"K_POLY3D", 2.0, 6.0},
         };
         for (const auto& c : cases) {
             Opened<DnDbCurve> cv(d.find(c.layer));
@@ -89,7 +100,9 @@ TEST(EntityProperties, LightweightPolyline) {
     EXPECT_DOUBLE_EQ(pl->elevation(), 1.25);
     EXPECT_DOUBLE_EQ(pl->constantWidth(), 0.5);
     EXPECT_TRUE(same(pl->normal(), 0, 0, 1));
-    struct { double x, y, bulge; } verts[] = {{0, 0, 0}, {4, 0, 1}, {4, 2, 0}};
+    struct {
+        double x, y, bulge;
+    } verts[] = {{0, 0, 0}, {4, 0, 1}, {4, 2, 0}};
     for (int i = 0; i < 3; ++i) {
         DnGePoint2d p;
         double b = -1, sw = -1, ew = -1;
@@ -177,8 +190,11 @@ TEST(EntityProperties, BlockReferenceAndItsAttributes) {
         EXPECT_TRUE(same(ref->normal(), 0, 0, 1));
         ASSERT_EQ(ref->attributeCount(), 2u);
 
-        struct { const char* tag; const char* text; int invisible, preset; } atts[] = {
-            {"NAME", "Bolt", 1, 1}, {"CODE", "M8", 0, 0}};
+        struct {
+            const char* tag;
+            const char* text;
+            int invisible, preset;
+        } atts[] = {{"NAME", "Bolt", 1, 1}, {"CODE", "M8", 0, 0}};
         for (size_t i = 0; i < 2; ++i) {
             Opened<DnDbAttribute> a(ref->attributeId(i));
             ASSERT_TRUE(a);
