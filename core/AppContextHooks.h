@@ -1,8 +1,7 @@
 #pragma once
 // Objects the application context owns but whose classes live in the result,
 // dialog, palette and drawing-access code. The context makes and deletes them
-// only through these functions; each has a weak default here (nothing made,
-// nothing to delete) that the owning code replaces by defining the function.
+// only through these functions, each defined by the code that owns the class.
 class CScoreProgressDlg;
 class CScoreResultData;
 class CVkUiPaletteSetLeft;

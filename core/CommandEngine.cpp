@@ -1,6 +1,6 @@
 #include "core/CommandEngine.h"
 
-#include "core/HostCommandList.h"
+#include "core/HostCommandTable.h"
 #include "core/ScoreAppContext.h"
 #include "platform/host/dnMainWnd.h"
 
@@ -14,13 +14,21 @@ struct CommandIdRow {
     const char* name;
 };
 
-constexpr CommandIdRow kCommandIds[] = {
-#define ORV_ID_ROW(id, name) {id, name},
-    ORV_COMMAND_IDS(ORV_ID_ROW)
-#undef ORV_ID_ROW
-};
-constexpr int kCommandIdCount = static_cast<int>(std::size(kCommandIds));
-static_assert(kCommandIdCount == 89);
+constexpr int kCommandIdCount = 89;
+
+// The rows of the command table that carry an identifier, in table order.
+std::array<CommandIdRow, kCommandIdCount> CollectIds() {
+    std::array<CommandIdRow, kCommandIdCount> ids{};
+    int count = 0;
+    for (int i = 0; i < CommandRowCount(); ++i) {
+        const CommandRow& row = CommandRowAt(i);
+        if (row.id >= 0 && count < kCommandIdCount)
+            ids[count++] = {row.id, row.name};
+    }
+    return ids;
+}
+
+const std::array<CommandIdRow, kCommandIdCount> kCommandIds = CollectIds();
 
 // Sends the text of an identifier to the host main window as typed input.
 int PostText(CommandId id) {

@@ -1,23 +1,147 @@
 #include "core/HostCommandTable.h"
 
-#include "core/CommandBodies.h"
+#include "commands/DiagnosticCommands.h"
+#include "commands/ExamPaperCommands.h"
+#include "commands/GuideCommands.h"
+#include "commands/ItemCommands.h"
+#include "commands/ItemEditCommands.h"
+#include "commands/MatchCommands.h"
+#include "commands/PanelCommands.h"
+#include "commands/RuleFileCommands.h"
+#include "commands/SampleCommands.h"
+#include "commands/ScoringCommands.h"
+#include "commands/SettingsCommands.h"
+#include "commands/SubmitCommands.h"
+#include "core/HostInterface.h"
 #include "core/RegistryHandshake.h"
 #include "core/ScoreAppContext.h"
 
 #include <array>
-#include <string_view>
 #include <utility>
 
 namespace {
 
-using Body = void (*)();
+constexpr int32_t kPlugin = kDnCmdPlugin;
+// Opens drawings as documents (itself or through the guide): runs in the host's
+// application context.
+constexpr int32_t kSession = kDnCmdPlugin | kDnCmdSession;
+constexpr int32_t kNoId = -1;
+constexpr CommandBody kIdOnly = nullptr;
 
-constexpr Body kBodies[] = {
-#define ORV_BODY_ROW(name, flags) &::name,
-    ORV_HOST_COMMANDS(ORV_BODY_ROW)
-#undef ORV_BODY_ROW
+// A row whose body is not built names NotYetAvailable; building the command
+// means declaring its body in its group's header and naming it here.
+constexpr CommandRow kRows[] = {
+    {"AppendUnvisiableScoreRule", kPlugin, 10, &AppendUnvisiableScoreRule},
+    {"ShowScore", kPlugin, 210, &ShowScore},
+    {"HideScore", kPlugin, 211, &HideScore},
+    {"HighlightScoreRule", kPlugin, 11, &NotYetAvailable},
+    {"ScoreExamToWork", kPlugin, 201, &NotYetAvailable},
+    {"AutoSwitch", kPlugin, 202, &AutoSwitch},
+    {"ReexamScoreRule", kPlugin, 203, &ReexamScoreRule},
+    {"OpenExamPaper", kSession, 103, &NotYetAvailable},
+    {"XrefSamplePaper", kPlugin, 151, &NotYetAvailable},
+    {"CreateVisibleRuleObject", kPlugin, 12, &NotYetAvailable},
+    {"OpenSamplePaper", kSession, 152, &NotYetAvailable},
+    {"CreateCurDocSample", kPlugin, 153, &NotYetAvailable},
+    {"GetAllExamPaper", kPlugin, 104, &NotYetAvailable},
+    {"CloseSamplePaper", kPlugin, 154, &NotYetAvailable},
+    {"CloseCurExamPaper", kPlugin, 105, &NotYetAvailable},
+    {"AjustExamSamplePaper", kPlugin, 204, &AjustExamSamplePaper},
+    {"InvisibleScoreConfig", kPlugin, 13, &NotYetAvailable},
+    {"InvisibleScoreRule", kPlugin, 14, &NotYetAvailable},
+    {"SwitchCurScoreRule", kPlugin, 50, &NotYetAvailable},
+    {"OnlyUpdateUI", kPlugin, 212, &OnlyUpdateUI},
+    {"SubmitRule", kPlugin, 207, &NotYetAvailable},
+    {"SubmitRunExam", kPlugin, 208, &SubmitRunExam},
+    {"SubmitAnsExam", kPlugin, 209, &SubmitAnsExam},
+    {"AddSamplePaper", kPlugin, 155, &NotYetAvailable},
+    {"SetCurSample", kPlugin, 156, &NotYetAvailable},
+    {"ModifiedScore", kPlugin, 53, &NotYetAvailable},
+    {"RemoveFrom", kPlugin, 502, &NotYetAvailable},
+    {"CreateSubjectiveScoreRule", kPlugin, 51, &NotYetAvailable},
+    {"AutoScoreExamToWork", kPlugin, 205, &NotYetAvailable},
+    {"CreateSysVarScoreRule", kPlugin, 52, &NotYetAvailable},
+    {"RenameRuleName", kPlugin, 70, &NotYetAvailable},
+    {"AppendIncludedObjectRule", kPlugin, 71, &NotYetAvailable},
+    {"AppendMiddleLineRule", kPlugin, 72, &NotYetAvailable},
+    {"CreateNewrEmptyRuleFile", kPlugin, 77, &NotYetAvailable},
+    {"CopyRuleFileToCreateCurrentRuleFile", kPlugin, 78, &NotYetAvailable},
+    {"SetCurrentRuleFile", kPlugin, 79, &NotYetAvailable},
+    {"ClearCurrentRuleFile", kPlugin, 80, &NotYetAvailable},
+    {"RemoveRuleFile", kPlugin, 81, &NotYetAvailable},
+    {"RemoveAllRuleFile", kPlugin, 82, &NotYetAvailable},
+    {"SaveRuleFile", kPlugin, 83, &NotYetAvailable},
+    {"RenameRuleFile", kPlugin, 84, &NotYetAvailable},
+    {"RuleFileSetting", kPlugin, 85, &NotYetAvailable},
+    {"ExamPaperSetting", kPlugin, 100, &NotYetAvailable},
+    {"EditScoreRule", kPlugin, 101, &NotYetAvailable},
+    {"ExitScoreRuleFileSet", kPlugin, 102, &NotYetAvailable},
+    {"EditTopoBetweenRules", kPlugin, 54, &NotYetAvailable},
+    {"ExitExamSet", kPlugin, 106, &ExitExamSet},
+    {"RemoveAllExamPaper", kPlugin, 150, &RemoveAllExamPaper},
+    {"RemoveRuleTopo", kPlugin, 55, &NotYetAvailable},
+    {"RemoveAllRuleTopos", kPlugin, 56, &NotYetAvailable},
+    {"ExitEditScoreRule", kPlugin, 57, &ExitEditScoreRule},
+    {"EditScoreResult", kPlugin, 157, &NotYetAvailable},
+    {"MatchSampleObjectShow", kPlugin, kNoId, &NotYetAvailable},
+    {"MatchExamObjectShow", kPlugin, kNoId, &NotYetAvailable},
+    {"MatchExamObjectSelect", kPlugin, 216, &NotYetAvailable},
+    {"MatchExamObjectClear", kPlugin, 500, &NotYetAvailable},
+    {"ModifyUIStyle", kPlugin, 213, &ModifyUIStyle},
+    {"ModifiedDefSubCmpScore", kPlugin, 73, &NotYetAvailable},
+    {"ModifiedCmpSubCmpScore", kPlugin, 74, &NotYetAvailable},
+    {"ModifiedObjCmpScore", kPlugin, 75, &NotYetAvailable},
+    {"ModifiedRuleCmpScore", kPlugin, 76, &NotYetAvailable},
+    {"ReloadSampleLib", kPlugin, 200, &NotYetAvailable},
+    {"DebugView", kSession, 501, &NotYetAvailable},
+    {"QuitScoreWork", kPlugin, 206, &NotYetAvailable},
+    {"ModifyAndRenameScoreRule", kPlugin, 503, &NotYetAvailable},
+    {"HighlightAllScoreRule", kPlugin, 504, &NotYetAvailable},
+    {"ExportCurRuleFile", kPlugin, 505, &NotYetAvailable},
+    {"ExportAllRuleFile", kPlugin, 506, &NotYetAvailable},
+    {"RedefineObjRule", kPlugin, 507, &NotYetAvailable},
+    {"OpenExamCheckPaper", kSession, 508, &NotYetAvailable},
+    {"AppendArcitechtureRule", kPlugin, 509, &NotYetAvailable},
+    {"AppendMechanichalRule", kPlugin, 510, &NotYetAvailable},
+    {"AppendCommonMulLayerRule", kPlugin, 511, &NotYetAvailable},
+    {"AddandOpenSamplePaper", kSession, 512, &NotYetAvailable},
+    {"NextStepAction", kSession, 513, &NotYetAvailable},
+    {"ScoreStringSet", kPlugin, 514, &NotYetAvailable},
+    {"ScoreColorSet", kPlugin, 515, &NotYetAvailable},
+    {"ScoreSymbolTableSet", kPlugin, 516, &NotYetAvailable},
+    {"ScoreGraphicSet", kPlugin, 517, &NotYetAvailable},
+    {"SysVarSet", kPlugin, 518, &NotYetAvailable},
+    {"ScoreGuideSet", kPlugin, 525, &NotYetAvailable},
+    {"SaveCurrentRuleFile", kPlugin, 519, &NotYetAvailable},
+    {"OpenExamCheckPaperFromMenu", kSession, 520, &NotYetAvailable},
+    {"UserGuide", kSession, 521, &NotYetAvailable},
+    {"RuleFileListDoubleClick", kPlugin, 522, &NotYetAvailable},
+    {"EditRule", kPlugin, 523, &NotYetAvailable},
+    {"OpenSampleDirectory", kPlugin, 524, &NotYetAvailable},
+    {"OpenHelpChm", kPlugin, 527, &NotYetAvailable},
+    {"ScoreAbout", kPlugin, kNoId, &NotYetAvailable},
+    // Identifiers that name no host command; nothing runs them.
+    {"MatchSampleObjectHighShow", 0, 214, kIdOnly},
+    {"MatchExamObjectHighShow", 0, 215, kIdOnly},
+    {"", 0, 526, kIdOnly},
 };
-static_assert(std::size(kBodies) == kHostCommandCount);
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
+static_assert(kRowCount == kHostCommandCount + 3);
+
+// The row whose entry point runs on this thread; a command may run another
+// inside (commands started by identifier run synchronously).
+thread_local const CommandRow* tRunning = nullptr;
+
+class RunningRow {
+public:
+    explicit RunningRow(const CommandRow* row) : mPrevious(tRunning) { tRunning = row; }
+    ~RunningRow() { tRunning = mPrevious; }
+    RunningRow(const RunningRow&) = delete;
+    RunningRow& operator=(const RunningRow&) = delete;
+
+private:
+    const CommandRow* mPrevious;
+};
 
 // Slots that name rule nodes gone since they were filled are dropped before any
 // command can read them.
@@ -26,10 +150,15 @@ void RecheckSlots() {
         context->recheckPathSlots();
 }
 
+void RunRow(const CommandRow& row) {
+    RecheckSlots();
+    RunningRow running(&row);
+    row.body();
+}
+
 // One entry point per command, all alike: each runs the body of its row.
 template <std::size_t Row> void CommandEntry() {
-    RecheckSlots();
-    kBodies[Row]();
+    RunRow(kRows[Row]);
 }
 
 template <std::size_t... Rows>
@@ -40,24 +169,15 @@ constexpr std::array<DnRxFunctionPtr, sizeof...(Rows)> MakeEntries(std::index_se
 constexpr std::array<DnRxFunctionPtr, kHostCommandCount> kEntries =
     MakeEntries(std::make_index_sequence<kHostCommandCount>());
 
-constexpr struct {
-    const char* name;
-    int32_t flags;
-} kRows[] = {
-#define ORV_TABLE_ROW(name, flags) {#name, flags},
-    ORV_HOST_COMMANDS(ORV_TABLE_ROW)
-#undef ORV_TABLE_ROW
-};
-
 std::array<HostCommandEntry, kHostCommandCount> BuildTable() {
     std::array<HostCommandEntry, kHostCommandCount> table{};
     for (int i = 0; i < kHostCommandCount; ++i) {
-        bool isShowScore = std::string_view(kRows[i].name) == "ShowScore";
+        const CommandRow& row = kRows[i];
         table[i] = {kCommandGroup,
-                    kRows[i].name,
-                    kRows[i].name,
-                    kRows[i].flags,
-                    isShowScore ? &ShowScoreEntry : kEntries[i],
+                    row.name,
+                    row.name,
+                    row.flags,
+                    row.body == &ShowScore ? &ShowScoreEntry : kEntries[i],
                     nullptr,
                     -1};
     }
@@ -67,6 +187,22 @@ std::array<HostCommandEntry, kHostCommandCount> BuildTable() {
 const std::array<HostCommandEntry, kHostCommandCount> kTable = BuildTable();
 
 } // namespace
+
+int CommandRowCount() {
+    return kRowCount;
+}
+
+const CommandRow& CommandRowAt(int index) {
+    return kRows[index];
+}
+
+void NotYetAvailable() {
+    ReportCommandUnavailable(RunningCommandName());
+}
+
+const char* RunningCommandName() {
+    return tRunning ? tRunning->name : "";
+}
 
 const HostCommandEntry* HostCommandTable() {
     return kTable.data();

@@ -1,9 +1,30 @@
 #pragma once
-// The host command table: every command the plug-in offers, registered with the
-// host at load and removed at unload.
+// The plug-in's one command table: every host command with its flags, its
+// command identifier and the body it runs, registered with the host at load and
+// removed at unload. Command identifiers that name no host command are rows too
+// (no flags, no body), so that every name lives here once.
 #include "platform/host/DnRxServices.h"
 
 #include <cstdint>
+
+using CommandBody = void (*)();
+
+struct CommandRow {
+    const char* name;
+    int32_t flags; // 0: an identifier only, not registered with the host
+    int32_t id;    // -1: no command identifier
+    CommandBody body;
+};
+
+// The rows in registration order, then the identifier-only rows.
+int CommandRowCount();
+const CommandRow& CommandRowAt(int index);
+
+// The body of every row whose command is not built yet: prints
+// "<name>: 此功能尚未提供" for the command being run and changes nothing.
+void NotYetAvailable();
+// The name of the command whose entry point runs on this thread; empty outside one.
+const char* RunningCommandName();
 
 struct HostCommandEntry {
     const char* groupName;

@@ -1,6 +1,5 @@
 #include "core/HostInterface.h"
 
-#include "core/CommandBodies.h"
 #include "core/HostUtils.h"
 #include "core/HrString.h"
 #include "platform/host/dned.h"

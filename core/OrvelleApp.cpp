@@ -1,6 +1,6 @@
 #include "core/OrvelleApp.h"
 
-#include "core/CommandBodies.h"
+#include "commands/SampleCommands.h"
 #include "core/HostCommandTable.h"
 #include "core/HostInterface.h"
 #include "core/MemoryPools.h"

@@ -1,7 +1,8 @@
 #include "core/ScoreReactors.h"
 
+#include "commands/GuideCommands.h"
+#include "commands/PanelCommands.h"
 #include "core/ArgumentPaths.h"
-#include "core/CommandBodies.h"
 #include "core/HostInterface.h"
 #include "core/HostUtils.h"
 #include "core/ScoreAppContext.h"

@@ -2,10 +2,13 @@
 // into match entries.
 #include "rules/DbHelp.h"
 
+#include "core/AppContextHooks.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbHelpWalk.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
+
+#include <new>
 
 namespace {
 
@@ -90,4 +93,17 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         return true;
     });
     return walked && !outOfStorage;
+}
+
+DbExamHelp* OpenExamDrawing(const HrString& path) {
+    auto* help = new (std::nothrow) DbExamHelp;
+    if (help && !help->readDrawing(path)) {
+        delete help;
+        help = nullptr;
+    }
+    return help;
+}
+
+void CloseExamDrawing(DbExamHelp* help) {
+    delete help;
 }

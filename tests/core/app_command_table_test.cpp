@@ -8,6 +8,8 @@
 #include "core/ScoreAppContext.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -15,7 +17,104 @@ namespace {
 
 class AppCommandTableTest : public AppHostTest {};
 
-TEST(AppCommandTable, RowsAreComplete) {
+// The commands in registration order with their identifiers (-1: none), as the
+// host and the buttons know them; written out here, not taken from the code.
+const struct {
+    const char* name;
+    int id;
+} kGolden[] = {
+    {"AppendUnvisiableScoreRule", 10},
+    {"ShowScore", 210},
+    {"HideScore", 211},
+    {"HighlightScoreRule", 11},
+    {"ScoreExamToWork", 201},
+    {"AutoSwitch", 202},
+    {"ReexamScoreRule", 203},
+    {"OpenExamPaper", 103},
+    {"XrefSamplePaper", 151},
+    {"CreateVisibleRuleObject", 12},
+    {"OpenSamplePaper", 152},
+    {"CreateCurDocSample", 153},
+    {"GetAllExamPaper", 104},
+    {"CloseSamplePaper", 154},
+    {"CloseCurExamPaper", 105},
+    {"AjustExamSamplePaper", 204},
+    {"InvisibleScoreConfig", 13},
+    {"InvisibleScoreRule", 14},
+    {"SwitchCurScoreRule", 50},
+    {"OnlyUpdateUI", 212},
+    {"SubmitRule", 207},
+    {"SubmitRunExam", 208},
+    {"SubmitAnsExam", 209},
+    {"AddSamplePaper", 155},
+    {"SetCurSample", 156},
+    {"ModifiedScore", 53},
+    {"RemoveFrom", 502},
+    {"CreateSubjectiveScoreRule", 51},
+    {"AutoScoreExamToWork", 205},
+    {"CreateSysVarScoreRule", 52},
+    {"RenameRuleName", 70},
+    {"AppendIncludedObjectRule", 71},
+    {"AppendMiddleLineRule", 72},
+    {"CreateNewrEmptyRuleFile", 77},
+    {"CopyRuleFileToCreateCurrentRuleFile", 78},
+    {"SetCurrentRuleFile", 79},
+    {"ClearCurrentRuleFile", 80},
+    {"RemoveRuleFile", 81},
+    {"RemoveAllRuleFile", 82},
+    {"SaveRuleFile", 83},
+    {"RenameRuleFile", 84},
+    {"RuleFileSetting", 85},
+    {"ExamPaperSetting", 100},
+    {"EditScoreRule", 101},
+    {"ExitScoreRuleFileSet", 102},
+    {"EditTopoBetweenRules", 54},
+    {"ExitExamSet", 106},
+    {"RemoveAllExamPaper", 150},
+    {"RemoveRuleTopo", 55},
+    {"RemoveAllRuleTopos", 56},
+    {"ExitEditScoreRule", 57},
+    {"EditScoreResult", 157},
+    {"MatchSampleObjectShow", -1},
+    {"MatchExamObjectShow", -1},
+    {"MatchExamObjectSelect", 216},
+    {"MatchExamObjectClear", 500},
+    {"ModifyUIStyle", 213},
+    {"ModifiedDefSubCmpScore", 73},
+    {"ModifiedCmpSubCmpScore", 74},
+    {"ModifiedObjCmpScore", 75},
+    {"ModifiedRuleCmpScore", 76},
+    {"ReloadSampleLib", 200},
+    {"DebugView", 501},
+    {"QuitScoreWork", 206},
+    {"ModifyAndRenameScoreRule", 503},
+    {"HighlightAllScoreRule", 504},
+    {"ExportCurRuleFile", 505},
+    {"ExportAllRuleFile", 506},
+    {"RedefineObjRule", 507},
+    {"OpenExamCheckPaper", 508},
+    {"AppendArcitechtureRule", 509},
+    {"AppendMechanichalRule", 510},
+    {"AppendCommonMulLayerRule", 511},
+    {"AddandOpenSamplePaper", 512},
+    {"NextStepAction", 513},
+    {"ScoreStringSet", 514},
+    {"ScoreColorSet", 515},
+    {"ScoreSymbolTableSet", 516},
+    {"ScoreGraphicSet", 517},
+    {"SysVarSet", 518},
+    {"ScoreGuideSet", 525},
+    {"SaveCurrentRuleFile", 519},
+    {"OpenExamCheckPaperFromMenu", 520},
+    {"UserGuide", 521},
+    {"RuleFileListDoubleClick", 522},
+    {"EditRule", 523},
+    {"OpenSampleDirectory", 524},
+    {"OpenHelpChm", 527},
+    {"ScoreAbout", -1},
+};
+
+TEST(AppCommandTable, RowsMatchTheGoldenList) {
     const std::set<std::string> session = {"OpenExamPaper",
                                            "OpenSamplePaper",
                                            "DebugView",
@@ -24,40 +123,61 @@ TEST(AppCommandTable, RowsAreComplete) {
                                            "NextStepAction",
                                            "OpenExamCheckPaperFromMenu",
                                            "UserGuide"};
-    std::set<std::string> names;
+    ASSERT_EQ(std::size(kGolden), size_t(kHostCommandCount));
     const HostCommandEntry* table = HostCommandTable();
     for (int i = 0; i < kHostCommandCount; ++i) {
         const HostCommandEntry& entry = table[i];
-        std::string name = entry.globalName;
+        const std::string name = kGolden[i].name;
+        EXPECT_EQ(entry.globalName, name) << i;
         EXPECT_STREQ(entry.groupName, "OrvelleCmds_");
         EXPECT_STREQ(entry.localName, entry.globalName);
         EXPECT_EQ(entry.flags, session.count(name) ? 0x600000 : 0x400000) << name;
         EXPECT_NE(entry.function, nullptr) << name;
+        EXPECT_EQ(entry.uiContext, nullptr);
         EXPECT_EQ(entry.localNameId, -1);
-        names.insert(name);
+        if (kGolden[i].id >= 0)
+            EXPECT_STREQ(CommandNameOfId(kGolden[i].id), kGolden[i].name);
     }
-    EXPECT_EQ(names.size(), 89u);
-    EXPECT_STREQ(table[0].globalName, "AppendUnvisiableScoreRule");
-    EXPECT_STREQ(table[88].globalName, "ScoreAbout");
 
-    // Every identifier names a command of the table, except the three nothing runs;
-    // three commands have no identifier.
-    std::set<std::string> withId;
-    for (int i = 0; i < CommandIdCount(); ++i) {
-        std::string name = CommandNameOfId(CommandIdAt(i));
-        if (name.empty() || name == "MatchSampleObjectHighShow" ||
-            name == "MatchExamObjectHighShow")
+    // Every identifier is one of the golden ones, or one of the three that name
+    // no command (nothing runs them).
+    std::map<int, std::string> expected = {
+        {214, "MatchSampleObjectHighShow"}, {215, "MatchExamObjectHighShow"}, {526, ""}};
+    for (const auto& row : kGolden) {
+        if (row.id >= 0)
+            expected[row.id] = row.name;
+    }
+    ASSERT_EQ(expected.size(), 89u);
+    std::map<int, std::string> actual;
+    for (int i = 0; i < CommandIdCount(); ++i)
+        actual[CommandIdAt(i)] = CommandNameOfId(CommandIdAt(i));
+    EXPECT_EQ(actual, expected);
+}
+
+// Lists the commands still without a body; each prints its own name with the
+// "not available" line and changes nothing.
+TEST_F(AppCommandTableTest, RowsNotBuiltYetSayItAndChangeNothing) {
+    ASSERT_TRUE(ScoreAppContext::create());
+    RegisterHostCommands(Commands(), nullptr);
+    ScoreAppContext* context = ScoreAppContext::get();
+    context->setWorkState(WorkStateRuleEditing);
+    std::string unbuilt;
+    for (int i = 0; i < CommandRowCount(); ++i) {
+        const CommandRow& row = CommandRowAt(i);
+        if (row.body != &NotYetAvailable)
             continue;
-        EXPECT_TRUE(names.count(name)) << name;
-        withId.insert(name);
+        unbuilt += std::string(" ") + row.name;
+        DnHost::clearTranscript();
+        EXPECT_TRUE(DnHost::runCommandLine(row.name));
+        EXPECT_NE(DnHost::transcript().find(std::string(row.name) + ": 此功能尚未提供"),
+                  std::string::npos)
+            << DnHost::transcript();
+        EXPECT_EQ(context->workState(), WorkStateRuleEditing) << row.name;
     }
-    std::set<std::string> without;
-    for (const std::string& name : names) {
-        if (!withId.count(name))
-            without.insert(name);
-    }
-    EXPECT_EQ(without, (std::set<std::string>{"MatchSampleObjectShow", "MatchExamObjectShow",
-                                              "ScoreAbout"}));
+    std::printf("commands not built yet:%s\n", unbuilt.c_str());
+    EXPECT_EQ(std::string(RunningCommandName()), "");
+    RemoveHostCommands(Commands());
+    ScoreAppContext::destroy();
 }
 
 TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter) {
@@ -67,22 +187,6 @@ TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter) {
     RemoveHostCommands(Commands());
     for (int i = 0; i < kHostCommandCount; ++i)
         EXPECT_FALSE(Commands()->hasCommand(HostCommandTable()[i].globalName));
-}
-
-TEST_F(AppCommandTableTest, PlaceholderPrintsOneLineAndChangesNothing) {
-    ASSERT_TRUE(ScoreAppContext::create());
-    RegisterHostCommands(Commands(), nullptr);
-    ScoreAppContext* context = ScoreAppContext::get();
-    context->setWorkState(WorkStateRuleEditing);
-    for (const char* name : {"ScoreAbout", "AutoScoreExamToWork", "RemoveFrom"}) {
-        DnHost::clearTranscript();
-        EXPECT_TRUE(DnHost::runCommandLine(name));
-        const std::string& out = DnHost::transcript();
-        EXPECT_NE(out.find(std::string(name) + ": 此功能尚未提供"), std::string::npos) << out;
-    }
-    EXPECT_EQ(context->workState(), WorkStateRuleEditing);
-    RemoveHostCommands(Commands());
-    ScoreAppContext::destroy();
 }
 
 TEST_F(AppCommandTableTest, ShowScoreRecordsTheRequestFirst) {

@@ -5,6 +5,7 @@
 #include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
+#include "rules/DbHelp.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -229,6 +230,19 @@ TEST_F(AppContextTest, TermsAndRuleTypes) {
     context->updateRuleTypePresence();
     EXPECT_FALSE(subjective.present);
     EXPECT_TRUE(subjective.visible);
+}
+
+// The exam drawing of manual scoring opens in a side database through the context.
+TEST_F(AppContextTest, ExamDrawingOpensThroughTheContext) {
+    EXPECT_TRUE(context->openExamHelp(ORV_TEST_DATA_DIR "/app/other.dxf"));
+    ASSERT_NE(*context->examHelp(), nullptr);
+    EXPECT_TRUE((*context->examHelp())->hasDatabase());
+    EXPECT_FALSE(context->openExamHelp(ORV_TEST_DATA_DIR "/app/missing.dxf"));
+    EXPECT_EQ(*context->examHelp(), nullptr);
+    EXPECT_FALSE(context->openExamHelp(""));
+    EXPECT_TRUE(context->openExamHelp(ORV_TEST_DATA_DIR "/app/sample.dxf"));
+    context->closeExamHelp();
+    EXPECT_EQ(*context->examHelp(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,4 @@
+#pragma once
+// The diagnostic command.
+
+void DebugView();

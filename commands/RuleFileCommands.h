@@ -1,0 +1,17 @@
+#pragma once
+// Commands on the rule files of the current sample, and their export.
+
+void CreateNewrEmptyRuleFile();
+void CopyRuleFileToCreateCurrentRuleFile();
+void SetCurrentRuleFile();
+void ClearCurrentRuleFile();
+void RemoveRuleFile();
+void RemoveAllRuleFile();
+void SaveRuleFile();
+void SaveCurrentRuleFile();
+void RenameRuleFile();
+void RuleFileSetting();
+void EditScoreRule();
+void ExitScoreRuleFileSet();
+void ExportCurRuleFile();
+void ExportAllRuleFile();
