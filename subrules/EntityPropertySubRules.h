@@ -1,36 +1,12 @@
 #pragma once
 // Details that every entity has: layer, colour, lineweight and linetype.
-#include "platform/db/DnCmColor.h"
-#include "subrules/SubRuleFamily.h"
+#include <span>
 
-class LayerNameSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(LayerNameSubRule, 17)
-    const HrString& layerName() const { return mLayerName; }
+#include "subrules/MemberTable.h"
 
-private:
-    HrString mLayerName;
-};
+SUBRULE_ROW(LayerNameSubRule, 17)      // layer name, compared case-sensitively
+SUBRULE_ROW(ColorDataSubRule, 18)      // colour, stored as its packed value
+SUBRULE_ROW(LineWeightDataSubRule, 43) // lineweight as the host's integer
+SUBRULE_ROW(LtypeDataSubRule, 44)      // linetype name as the entity reports it
 
-class ColorDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(ColorDataSubRule, 18)
-    const DnCmColor& color() const { return mColor; }
-
-private:
-    DnCmColor mColor;
-};
-
-class LineWeightDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(LineWeightDataSubRule, 43)
-    int32_t lineWeight() const { return mLineWeight; }
-
-private:
-    int32_t mLineWeight = 0;
-};
-
-class LtypeDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(LtypeDataSubRule, 44)
-    const HrString& linetypeName() const { return mLinetypeName; }
-
-private:
-    HrString mLinetypeName;
-};
+std::span<const MemberCreator> EntityPropertyCreators();

@@ -1,41 +1,14 @@
 #pragma once
 // Geometry details of lines, circles and arcs.
-#include "subrules/SubRuleFamily.h"
+#include <span>
 
-// initFromEntity stores the end points in the sample's frame and sets the detail
-// box to the box of those points.
-class LineScoreCmpSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(LineScoreCmpSubRule, 45)
-    const DnGePoint3d& startPoint() const { return mStart; }
-    const DnGePoint3d& endPoint() const { return mEnd; }
+#include "subrules/MemberTable.h"
 
-private:
-    DnGePoint3d mStart;
-    DnGePoint3d mEnd;
-};
+// Stores the end points in the sample's frame and sets the detail box to their box;
+// an exam line matches by its length alone.
+SUBRULE_ROW(LineScoreCmpSubRule, 45)
+SUBRULE_ROW(CircleRadiusDataSubRule, 51)
+SUBRULE_ROW(ArcRadiusDataSubRule, 52)
+SUBRULE_ROW(ArcAngleDataSubRule, 53) // start and end angle
 
-class CircleRadiusDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(CircleRadiusDataSubRule, 51)
-    double radius() const { return mRadius; }
-
-private:
-    double mRadius = 0.0;
-};
-
-class ArcRadiusDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(ArcRadiusDataSubRule, 52)
-    double radius() const { return mRadius; }
-
-private:
-    double mRadius = 0.0;
-};
-
-class ArcAngleDataSubRule : public VkScoreCmpSubRule {
-    SUBRULE_MEMBER(ArcAngleDataSubRule, 53)
-    double startAngle() const { return mStartAngle; }
-    double endAngle() const { return mEndAngle; }
-
-private:
-    double mStartAngle = 0.0;
-    double mEndAngle = 0.0;
-};
+std::span<const MemberCreator> LineArcCircleCreators();

@@ -29,15 +29,16 @@ public:                                                                         
     static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
 
 struct SubRuleMemberInfo {
-    int32_t type;                     // sub-rule type code, 16 to 98
-    const char* itemName;             // the options' item name
-    const char* displayName;          // a new detail's tag; null for the system variable
-    SubRuleCreatorFn (*getCreator)(); // null while the class is not built
+    int32_t type;            // sub-rule type code, 16 to 98
+    const char* itemName;    // the options' item name
+    const char* displayName; // a new detail's tag; null for the system variable
 };
 
 // The 82 members in the order their item names are tested.
 const SubRuleMemberInfo* SubRuleMembers(int& count);
 const SubRuleMemberInfo* FindSubRuleMember(int32_t type);
+// The creator of a member; null while its class is not part of this build.
+SubRuleCreatorFn SubRuleMemberCreator(int32_t type);
 
 // The compare helpers of the family (exam value first).
 bool SubRuleNearlyEqual(double exam, double stored);             // |exam - stored| <= 1e-5

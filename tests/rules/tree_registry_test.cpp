@@ -45,8 +45,7 @@ TEST(TreeRegistry, ItemNameLeadsToTypeCode) {
         {"直线点", true, 45, &LineScoreCmpSubRule::create},
         {"对象图层", true, 17, &LayerNameSubRule::create},
         {"圆弧角度", true, 53, &ArcAngleDataSubRule::create},
-        {"填充标高", true, 72,
-         FindSubRuleMember(72)->getCreator ? FindSubRuleMember(72)->getCreator() : nullptr},
+        {"填充标高", true, 72, SubRuleMemberCreator(72)},
         {"层名", false, -1, &MakeNothing}, // a display name, not an item name
         {"对象图层 ", false, -1, &MakeNothing},
         {"", false, -1, &MakeNothing},
@@ -86,7 +85,7 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
         expected.push_back(type);
     std::vector<int32_t> built;
     for (int32_t type : expected) {
-        if (FindSubRuleMember(type)->getCreator)
+        if (SubRuleMemberCreator(type))
             built.push_back(type);
     }
     std::vector<int32_t> order;
@@ -112,7 +111,7 @@ TEST(TreeRegistry, SwitchingKindsByItemName) {
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("层名")));
     // A kind whose class is not built is refused.
     EXPECT_EQ(RegisterCompareKind(enabled, HrString("填充标高")),
-              FindSubRuleMember(72)->getCreator != nullptr);
+              SubRuleMemberCreator(72) != nullptr);
     enabled.removeCreator(72);
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("圆半径")));

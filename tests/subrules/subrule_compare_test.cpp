@@ -171,8 +171,8 @@ TEST_F(SubRuleCompare, LinePointsAreStoredInTheSampleFrame) {
     ASSERT_EQ(object->subRules().size(), 1u);
     auto* line = dynamic_cast<LineScoreCmpSubRule*>(object->subRules()[0]);
     ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->startPoint() == DnGePoint3d(8, 4, 0));
-    EXPECT_TRUE(line->endPoint() == DnGePoint3d(0, 7, 0));
+    EXPECT_TRUE(line->point(0) == DnGePoint3d(8, 4, 0));
+    EXPECT_TRUE(line->point(1) == DnGePoint3d(0, 7, 0));
     EXPECT_TRUE(line->minPoint() == DnGePoint3d(0, 4, 0));
     EXPECT_TRUE(line->maxPoint() == DnGePoint3d(8, 7, 0));
     EXPECT_TRUE(object->detailExtents().minPoint() == DnGePoint3d(0, 4, 0));

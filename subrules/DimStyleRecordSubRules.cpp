@@ -1,0 +1,5 @@
+#include "subrules/DimStyleRecordSubRules.h"
+
+std::span<const MemberCreator> DimStyleRecordCreators() {
+    return {};
+}

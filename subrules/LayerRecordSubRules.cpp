@@ -1,0 +1,5 @@
+#include "subrules/LayerRecordSubRules.h"
+
+std::span<const MemberCreator> LayerRecordCreators() {
+    return {};
+}

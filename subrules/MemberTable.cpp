@@ -1,0 +1,93 @@
+#include "subrules/MemberTable.h"
+
+#include "platform/db/DnDbEntity.h"
+#include "platform/db/DnDbSymbolTable.h"
+#include "rules/VkScoreRuleFiler.h"
+
+TableSubRule::TableSubRule(const MemberRow& row) : mRow(&row) {
+    mTag = row.displayName;
+    for (size_t i = 0; i < row.slots.size() && i < mValues.size(); ++i)
+        InitValue(row.slots[i], mValues[i]);
+}
+
+TableSubRule::~TableSubRule() = default;
+
+SubRuleCompareFn TableSubRule::compareFn() const {
+    return mRow->compare ? mRow->compare : &compareValues;
+}
+
+void TableSubRule::copyFrom(const ScoreRuleBase* other) {
+    VkScoreCmpSubRule::copyFrom(other);
+    auto* detail = dynamic_cast<const TableSubRule*>(other);
+    if (detail && detail != this && detail->mRow == mRow)
+        mValues = detail->mValues;
+}
+
+bool TableSubRule::write(VkScoreRuleFiler* filer) {
+    if (!writeMemberHead(filer))
+        return false;
+    for (size_t i = 0; i < mRow->slots.size(); ++i) {
+        if (!WriteValue(*filer, mRow->slots[i], mValues[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TableSubRule::read(VkScoreRuleFiler* filer) {
+    if (!readMemberHead(filer))
+        return false;
+    for (size_t i = 0; i < mRow->slots.size(); ++i) {
+        if (!ReadValue(*filer, mRow->slots[i], mValues[i]))
+            return false;
+    }
+    appendCompareFn(compareFn());
+    return true;
+}
+
+void TableSubRule::initFromEntity(DnDbObject* object, DnDbExtents& detailBox) {
+    if (!object || !mRow->accepts(*object))
+        return;
+    for (size_t i = 0; i < mRow->slots.size(); ++i)
+        mRow->slots[i].get(*object, mValues[i]);
+    mDxfCode = mRow->dxfCode;
+    appendCompareFn(compareFn());
+    if (mRow->afterInit)
+        mRow->afterInit(*this, *object, detailBox);
+}
+
+double TableSubRule::compareValues(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
+    auto* self = dynamic_cast<TableSubRule*>(detail);
+    if (!self || !examObject || !self->mRow->accepts(*examObject))
+        return 0.0;
+    const std::span<const ValueSlot> slots = self->mRow->slots;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        MemberValue exam;
+        InitValue(slots[i], exam);
+        slots[i].get(*examObject, exam);
+        if (!ValueMatches(slots[i], exam, self->mValues[i]))
+            return 0.0;
+    }
+    return self->score();
+}
+
+bool IsEntityObject(DnDbObject& object) {
+    return DnDbEntity::cast(&object) != nullptr;
+}
+
+bool NameOfRecord(const DnDbObjectId& id, const DnRxClass* kind, HrString& out) {
+    if (!id.isValid())
+        return false;
+    DnDbObject* object = nullptr;
+    if (dnOpenObject(object, id, DnDb::kForRead) != Dn::eOk || !object)
+        return false;
+    std::string name;
+    bool found = false;
+    if (object->isKindOf(kind)) {
+        if (auto* record = DnDbSymbolTableRecord::cast(object))
+            found = record->getName(name) == Dn::eOk;
+    }
+    object->close();
+    if (found)
+        out = name.c_str();
+    return found;
+}

@@ -1,0 +1,5 @@
+#include "subrules/SysVarSubRules.h"
+
+std::span<const MemberCreator> SysVarCreators() {
+    return {};
+}

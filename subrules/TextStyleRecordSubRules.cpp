@@ -1,0 +1,5 @@
+#include "subrules/TextStyleRecordSubRules.h"
+
+std::span<const MemberCreator> TextStyleRecordCreators() {
+    return {};
+}
