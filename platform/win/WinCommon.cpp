@@ -1,10 +1,10 @@
 #include "platform/win/WinInternal.h"
+#include "platform/win/WinSafeFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,14 +117,10 @@ DWORD errnoToError(int err) {
 
 ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe, device or folder in place of the file is an error, found without waiting.
+    int fd = openRegularFile(path, O_RDONLY, 0, true);
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Error;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return ReadResult::Error;
-    }
     char chunk[65536];
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -147,65 +143,12 @@ ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBy
     return ReadResult::Ok;
 }
 
-namespace {
-
-bool writeAll(int fd, std::string_view data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 DWORD writeFileAtomic(const std::string& path, std::string_view data, unsigned mode,
                       bool forceMode) {
-    struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        return ERROR_ACCESS_DENIED;
-
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".tmp%d.%016llx", static_cast<int>(::getpid()),
-                      static_cast<unsigned long long>(rng()));
-        tmp = path + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists || forceMode ? 0600 : mode);
-        if (fd < 0 && errno != EEXIST)
-            return errnoToError(errno);
-    }
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    bool ok = writeAll(fd, data);
-    if (ok && (exists || forceMode))
-        ok = ::fchmod(fd, forceMode || !exists ? mode : (st.st_mode & 07777)) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return err == ENOSPC || err == EIO || err == 0 ? ERROR_WRITE_FAULT : errnoToError(err);
-    }
-    return ERROR_SUCCESS;
+    int err = replaceFile(path, data, mode, forceMode);
+    if (err == 0)
+        return ERROR_SUCCESS;
+    return err == ENOSPC || err == EIO ? ERROR_WRITE_FAULT : errnoToError(err);
 }
 
 FileLock::~FileLock() {
@@ -223,8 +166,8 @@ void FileLock::unlock() {
 DWORD FileLock::lockFile(const std::string& path, bool create, unsigned mode) {
     unlock();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int flags = O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0);
-        int fd = ::open(path.c_str(), flags, mode);
+        // Never through a link (it could make a file anywhere), never waiting on a pipe.
+        int fd = openRegularFile(path, O_RDONLY | (create ? O_CREAT : 0), mode, false);
         if (fd < 0)
             return errnoToError(errno);
         while (::flock(fd, LOCK_EX) != 0) {
@@ -235,7 +178,7 @@ DWORD FileLock::lockFile(const std::string& path, bool create, unsigned mode) {
             }
         }
         struct stat held, now;
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 &&
             held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
             mFd = fd;
             return ERROR_SUCCESS;
@@ -248,7 +191,7 @@ DWORD FileLock::lockFile(const std::string& path, bool create, unsigned mode) {
 
 DWORD FileLock::lockSeparate(const std::string& lockPath, unsigned mode) {
     unlock();
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    int fd = openRegularFile(lockPath, O_RDWR | O_CREAT, mode, false);
     if (fd < 0)
         return errnoToError(errno);
     while (::flock(fd, LOCK_EX) != 0) {

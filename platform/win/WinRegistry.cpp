@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -262,6 +263,17 @@ DWORD makeFolders(const std::string& path) {
     return ERROR_SUCCESS;
 }
 
+// The store's folder must be ours and closed to others: anyone who can write in it could put
+// links or pipes in place of the store and its lock.
+DWORD checkPrivate(const std::string& folder) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? ERROR_SUCCESS : dnwin::errnoToError(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 022) != 0)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 std::string serialize(const Store& store) {
     std::string out = std::string(kMagic) + "\n";
     for (const auto& [folded, key] : store) {
@@ -369,6 +381,8 @@ DWORD loadStore(Root root, Store& store) {
     std::string folder = storeFolder();
     if (folder.empty())
         return ERROR_PATH_NOT_FOUND;
+    if (DWORD err = checkPrivate(folder); err != ERROR_SUCCESS)
+        return err;
     std::string text;
     switch (dnwin::readWholeFile(folder + "/" + rootFileName(root), text, kMaxStoreBytes)) {
     case dnwin::ReadResult::Missing:
@@ -391,6 +405,8 @@ template <class Edit> DWORD modifyStore(Root root, Edit edit) {
     if (folder.empty())
         return ERROR_PATH_NOT_FOUND;
     if (DWORD err = makeFolders(folder); err != ERROR_SUCCESS)
+        return err;
+    if (DWORD err = checkPrivate(folder); err != ERROR_SUCCESS)
         return err;
     dnwin::FileLock lock;
     std::string base = folder + "/" + rootFileName(root);

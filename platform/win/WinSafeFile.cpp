@@ -1,0 +1,163 @@
+#include "platform/win/WinSafeFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dnwin {
+
+namespace {
+
+constexpr const char* kTempMark = ".orvtmp-";
+
+bool writeAll(int fd, std::string_view data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void splitPath(const std::string& path, std::string& dir, std::string& base) {
+    size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The writer's process id of one of our temporary names of `base`; 0 when it is not one.
+pid_t tempWriter(std::string_view name, std::string_view base) {
+    std::string_view mark = kTempMark;
+    if (name.size() <= base.size() + mark.size() || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), mark.size()) != mark)
+        return 0;
+    std::string_view rest = name.substr(base.size() + mark.size());
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() - dash != 17)
+        return 0;
+    long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dash + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+std::string fileKindName(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return S_ISREG(mode) ? "a file" : "not a file";
+}
+
+int openRegularFile(const std::string& path, int flags, mode_t mode, bool followLink,
+                    std::string* why) {
+    int fd =
+        ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW), mode);
+    if (fd < 0) {
+        if (why)
+            *why = errno == ELOOP && !followLink ? "a symbolic link" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = "not a regular file (" + fileKindName(st.st_mode) + ")";
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Regular files never block; reads and writes go on as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void removeStaleTemps(const std::string& target) {
+    std::string dir, base;
+    splitPath(target, dir, base);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        pid_t pid = tempWriter(e->d_name, base);
+        // A writer that still runs (or that we may not signal) keeps its file.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "%s%d-%016llx", kTempMark,
+                      static_cast<int>(::getpid()), static_cast<unsigned long long>(rng()));
+        tmpPath = target + suffix;
+        // Created with its mode: the umask applies, and is never changed meanwhile.
+        int fd =
+            ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode) {
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    removeStaleTemps(path);
+    std::string tmp;
+    int fd = createTempBeside(path, exists || forceMode ? 0600 : newMode, tmp);
+    if (fd < 0)
+        return errno;
+    bool ok = writeAll(fd, data);
+    if (ok && (exists || forceMode))
+        ok = ::fchmod(fd, forceMode ? newMode : (st.st_mode & 07777)) == 0;
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return err ? err : EIO;
+    }
+    return 0;
+}
+
+} // namespace dnwin
