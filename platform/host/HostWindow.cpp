@@ -7,11 +7,12 @@
 // kind 2: child window titles of the main window -> reply u32 size, then titles ending in "\n"
 
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
@@ -129,6 +130,98 @@ std::string childTitles() {
     return std::string(kCmdLineTitle) + "\n";
 }
 
+// Requests are small and answered at once: a client that does not send its request in this
+// while, or more clients than this at once, would only tie up the host.
+constexpr int kClientTimeoutMs = 3000;
+constexpr size_t kMaxClients = 16;
+constexpr int kAcceptRetryMs = 200;
+
+// One connection: its request is read as it comes, then answered, then it is closed.
+class SocketClient : public QObject {
+public:
+    SocketClient(int fd, QObject* parent) : QObject(parent), mFd(fd) {
+        mNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        mTimer.setSingleShot(true);
+        mTimer.start(kClientTimeoutMs);
+        QObject::connect(&mTimer, &QTimer::timeout, this, [this] { finish(); });
+        QObject::connect(mNotifier, &QSocketNotifier::activated, this, [this] { readable(); });
+    }
+    ~SocketClient() override {
+        delete mNotifier; // before its descriptor goes
+        ::close(mFd);
+    }
+    std::function<void()> onDone;
+
+private:
+    void finish() {
+        if (mDone)
+            return;
+        mDone = true;
+        mNotifier->setEnabled(false);
+        mTimer.stop();
+        ::shutdown(mFd, SHUT_RDWR);
+        if (onDone)
+            onDone();
+        deleteLater();
+    }
+
+    void readable() {
+        char chunk[4096];
+        for (;;) {
+            ssize_t n = ::recv(mFd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (n <= 0)
+                return finish();
+            mBuffer.append(chunk, size_t(n));
+            if (mBuffer.size() > 16 + kMaxText)
+                return finish();
+        }
+        if (mBuffer.size() < 16)
+            return;
+        uint32_t kind = getU32(mBuffer.data() + 4), size = getU32(mBuffer.data() + 12);
+        if (mBuffer.compare(0, 4, "DFTN") != 0 || size > kMaxText)
+            return finish();
+        if (mBuffer.size() < 16 + size)
+            return;
+        std::string data = mBuffer.substr(16, size);
+        std::string reply;
+        if (kind == 1) {
+            size_t end = data.find('\0');
+            bool ok = HostImpl::state() != nullptr;
+            if (ok)
+                DnHost::postInput(data.substr(0, end));
+            putU32(reply, ok ? 1 : 0);
+        } else if (kind == 2) {
+            std::string t = childTitles();
+            putU32(reply, uint32_t(t.size()));
+            reply += t;
+        } else {
+            putU32(reply, 0);
+        }
+        // One request per connection: anything after it is not read. The reply is small and
+        // the socket was just made, so it fits its buffer; a peer that does not read loses it.
+        size_t sent = 0;
+        while (sent < reply.size()) {
+            ssize_t n = ::send(mFd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+        finish();
+    }
+
+    int mFd;
+    QSocketNotifier* mNotifier;
+    QTimer mTimer;
+    std::string mBuffer;
+    bool mDone = false;
+};
+
 class SocketServer : public QObject {
 public:
     bool start() {
@@ -136,70 +229,79 @@ public:
         if (!privateFolder(dir))
             return false;
         mPath = socketPath(ownHandle());
-        QLocalServer::removeServer(QString::fromStdString(mPath));
-        mServer.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!mServer.listen(QString::fromStdString(mPath)))
+        sockaddr_un addr{};
+        if (mPath.size() >= sizeof addr.sun_path)
             return false;
-        QObject::connect(&mServer, &QLocalServer::newConnection, this, [this] { accept(); });
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, mPath.c_str(), mPath.size() + 1);
+        mFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (mFd < 0)
+            return false;
+        ::unlink(mPath.c_str()); // a socket left by a crashed host of the same process id
+        if (::bind(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::chmod(mPath.c_str(), 0600) != 0 || ::listen(mFd, 64) != 0) {
+            ::close(mFd);
+            mFd = -1;
+            return false;
+        }
+        mNotifier = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
+        QObject::connect(mNotifier, &QSocketNotifier::activated, this, [this] { accept(); });
+        mRetry.setSingleShot(true);
+        QObject::connect(&mRetry, &QTimer::timeout, this, [this] { resume(); });
         return true;
     }
     ~SocketServer() override {
-        mServer.close();
+        delete mNotifier;
+        qDeleteAll(findChildren<SocketClient*>(Qt::FindDirectChildrenOnly));
+        if (mFd >= 0)
+            ::close(mFd);
         if (!mPath.empty())
-            unlink(mPath.c_str());
+            ::unlink(mPath.c_str());
     }
 
 private:
-    void accept() {
-        while (QLocalSocket* c = mServer.nextPendingConnection()) {
-            ucred cred{};
-            socklen_t len = sizeof cred;
-            if (getsockopt(int(c->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-                cred.uid != getuid()) {
-                c->abort();
-                c->deleteLater();
-                continue;
-            }
-            auto buffer = std::make_shared<std::string>();
-            QObject::connect(c, &QLocalSocket::readyRead, c, [c, buffer] {
-                QByteArray b = c->readAll();
-                buffer->append(b.constData(), size_t(b.size()));
-                if (buffer->size() < 16)
-                    return;
-                uint32_t kind = getU32(buffer->data() + 4), size = getU32(buffer->data() + 12);
-                if (buffer->compare(0, 4, "DFTN") != 0 || size > kMaxText) {
-                    c->abort();
-                    return;
-                }
-                if (buffer->size() < 16 + size)
-                    return;
-                std::string data = buffer->substr(16, size);
-                std::string reply;
-                if (kind == 1) {
-                    size_t end = data.find('\0');
-                    bool ok = HostImpl::state() != nullptr;
-                    if (ok)
-                        DnHost::postInput(data.substr(0, end));
-                    putU32(reply, ok ? 1 : 0);
-                } else if (kind == 2) {
-                    std::string t = childTitles();
-                    putU32(reply, uint32_t(t.size()));
-                    reply += t;
-                } else {
-                    putU32(reply, 0);
-                }
-                // One request per connection: anything after it is not read.
-                buffer->clear();
-                QObject::disconnect(c, &QLocalSocket::readyRead, nullptr, nullptr);
-                c->write(reply.data(), qint64(reply.size()));
-                c->flush();
-                c->disconnectFromServer();
-            });
-            QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+    void resume() {
+        if (mNotifier && mClients < kMaxClients) {
+            mNotifier->setEnabled(true);
+            accept();
         }
     }
 
-    QLocalServer mServer;
+    // Errors of accepting (no descriptors or memory left, a peer gone) never close the server:
+    // it stops taking connections for a moment and goes on listening.
+    void accept() {
+        while (mClients < kMaxClients) {
+            int c = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (c < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    mNotifier->setEnabled(false);
+                    mRetry.start(kAcceptRetryMs);
+                }
+                return;
+            }
+            ucred cred{};
+            socklen_t len = sizeof cred;
+            if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+                ::close(c);
+                continue;
+            }
+            ++mClients;
+            auto* client = new SocketClient(c, this);
+            client->onDone = [this] {
+                --mClients;
+                resume();
+            };
+        }
+        // Full: the next connections wait in the backlog until a client is done.
+        mNotifier->setEnabled(false);
+    }
+
+    int mFd = -1;
+    QSocketNotifier* mNotifier = nullptr;
+    QTimer mRetry;
+    size_t mClients = 0;
     std::string mPath;
 };
 

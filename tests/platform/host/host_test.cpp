@@ -21,6 +21,15 @@
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
 
+#include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -513,6 +522,85 @@ TEST(HostSocket, AnotherProcessSendsCommandText) {
     DnHost::runPending();
     EXPECT_EQ(pluginLog(), "start TPING\nTPING\nended TPING\n");
     DnHost::shutdown();
+}
+
+// Raw connections to a host's socket, as a hostile local process would open them.
+int connectTo(pid_t host) {
+    const char* run = getenv("XDG_RUNTIME_DIR");
+    std::string path = std::string(run && *run ? run : "/tmp") + "/drafteon-" +
+                       std::to_string(getuid()) + "/" + std::to_string(host);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+bool sendText(pid_t host, const char* text) {
+    COPYDATASTRUCT cds{1, DWORD(std::strlen(text) + 1), const_cast<char*>(text)};
+    HWND w = reinterpret_cast<HWND>(intptr_t(host));
+    return SendMessage(w, WM_COPYDATA, WPARAM(w), LPARAM(&cds)) == 1;
+}
+
+TEST(HostSocket, FloodPastTheFileLimitKeepsItListeningAndIdleClientsAreDropped) {
+    // The host runs in a child with few file descriptors left.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int argc = 1;
+        char arg0[] = "host_child";
+        char* argv[] = {arg0, nullptr};
+        QCoreApplication app(argc, argv);
+        DnHostOptions o;
+        o.listen = true;
+        if (!DnHost::init(o))
+            _exit(3);
+        int highest = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+        rlimit lim{rlim_t(highest + 4), rlim_t(highest + 4)};
+        setrlimit(RLIMIT_NOFILE, &lim);
+        QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+        app.exec();
+        _exit(0);
+    }
+    auto stop = [child] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    };
+    int probe = -1;
+    for (int i = 0; i < 200 && probe < 0; ++i) {
+        probe = connectTo(child);
+        if (probe < 0)
+            usleep(50000);
+    }
+    ASSERT_GE(probe, 0) << "the host did not listen";
+    close(probe);
+
+    std::vector<int> flood;
+    for (int i = 0; i < 40; ++i)
+        if (int fd = connectTo(child); fd >= 0)
+            flood.push_back(fd);
+    usleep(500000); // the host has run out of descriptors meanwhile
+    for (int fd : flood)
+        close(fd);
+    EXPECT_TRUE(sendText(child, "TPING ")) << "the host stopped listening";
+
+    // Half a request, then silence: the host hangs up on its own.
+    int idle = connectTo(child);
+    ASSERT_GE(idle, 0);
+    ASSERT_EQ(send(idle, "DFTN", 4, MSG_NOSIGNAL), 4);
+    pollfd p{idle, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1);
+    char c;
+    EXPECT_EQ(recv(idle, &c, 1, 0), 0);
+    close(idle);
+    EXPECT_TRUE(sendText(child, "TPING "));
+    stop();
 }
 
 TEST(HostThreads, WorkerCallsRunOnTheMainThread) {
