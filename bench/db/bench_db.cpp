@@ -4,6 +4,7 @@
 #include "platform/db/DnDb.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +165,20 @@ std::string makeDrawing(long n) {
     return s;
 }
 
+// A plain R12 drawing (no BLOCK_RECORD table, no handles) with n small blocks.
+std::string makeR12Blocks(long n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nBLOCKS\n";
+    s.reserve(size_t(n) * 120 + 200);
+    for (long i = 0; i < n; ++i) {
+        std::string name = "B" + std::to_string(i);
+        s += "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\n" + name +
+             "\n  0\nPOINT\n  8\n0\n 10\n1.0\n 20\n1.0\n  0\nENDBLK\n  8\n0\n";
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
 std::string readBytes(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -197,7 +212,10 @@ size_t rawSplit(const std::string& path, std::vector<std::pair<const char*, size
 
 int main(int argc, char** argv) {
     long n = argc > 1 ? std::atol(argv[1]) : 200000;
-    std::string path = argc > 2 ? argv[2] : "/tmp/bench_db_drawing.dxf";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = argc > 2 ? argv[2]
+                                : std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_db_" +
+                                      std::to_string(getpid()) + ".dxf";
     std::string outPath = path + ".saved.dxf";
     {
         std::string text = makeDrawing(n);
@@ -241,5 +259,25 @@ int main(int argc, char** argv) {
     std::printf("memory per entity  %8.0f bytes (file text included: %.0f bytes per entity)\n",
                 double(heapPerDrawing) / double(n), mb * 1e6 / double(n));
     std::remove(outPath.c_str());
+
+    // Many blocks in a plain R12 file: the block names are looked up once each.
+    const long blocks = 100000;
+    {
+        std::string text = makeR12Blocks(blocks);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    double r12 = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        auto db = std::make_unique<DnDbDatabase>(false);
+        auto t0 = Clock::now();
+        if (db->readDxfFile(path.c_str()) != Dn::eOk) {
+            std::fprintf(stderr, "read failed: %s\n", db->lastError().c_str());
+            return 1;
+        }
+        r12 = std::min(r12, seconds(t0, Clock::now()));
+    }
+    std::printf("R12, %ld blocks   %8.1f ms  (%.1f MB)\n", blocks, r12 * 1e3,
+                double(readBytes(path).size()) / 1e6);
+    std::remove(path.c_str());
     return 0;
 }

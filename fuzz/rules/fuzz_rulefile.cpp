@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -16,12 +17,18 @@ struct Workspace {
     std::string folder;
     VkScoreSampleRule* sample = nullptr;
 
+    // One folder per run in the run's temporary folder, removed when the run ends.
     Workspace() {
-        char templ[] = "/tmp/orv_fuzz_rulesXXXXXX";
-        if (!mkdtemp(templ))
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv_fuzz_rulesXXXXXX";
+        if (!mkdtemp(templ.data()))
             std::abort();
         folder = templ;
         sample = new VkScoreSampleRule(HrString((folder + "/A1.dxf").c_str()));
+    }
+    ~Workspace() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -20,6 +20,13 @@ public:
     // one to one (Latin-1), so nothing is lost.
     void setCodePage(std::string_view dwgCodePage, bool utf8File);
 
+    // Group codes whose values are texts. Only these are converted between the file's code
+    // page and UTF-8, by the reader and the writer alike: other values keep their bytes.
+    static bool isTextCode(int c) {
+        return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
+               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
+               c == 999 || (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+    }
     // True when the text needs decoding (bytes above 127 or a backslash).
     static bool needsDecode(std::string_view s) {
         for (char c : s)

@@ -125,6 +125,7 @@ void DatabaseImpl::reset() {
     stubs.clear();
     handles = HandleMap();
     handseed = 1;
+    handlesFull = false;
     header = DnDbRecord();
     sections.clear();
     comments.clear();
@@ -137,6 +138,7 @@ void DatabaseImpl::reset() {
     version = "AC1015";
     codePage = "ANSI_1252";
     eol = "\n";
+    binaryCodeBytes = 0;
     openCount = 0;
     buffers.clear();
     arena = Arena();
@@ -144,7 +146,7 @@ void DatabaseImpl::reset() {
 }
 
 Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {
-    stubs.push_back(Stub{self, obj, owner, handle, false, false});
+    stubs.push_back(Stub{self, obj, owner, handle, false, false, false});
     Stub* s = &stubs.back();
     if (obj)
         obj->setStub(s);
@@ -152,14 +154,33 @@ Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {
         if (!handles.insert(handle, s)) {
             // A repeated handle: the first object keeps the lookup.
         }
-        if (handle >= handseed)
-            handseed = handle + 1;
+        // Only real objects move the seed: an id made up for an unknown handle must not use
+        // up the handle space (new handles skip taken ones anyway).
+        if (obj && handle >= handseed) {
+            if (handle == UINT64_MAX)
+                handlesFull = true;
+            else
+                handseed = handle + 1;
+        }
     }
     return s;
 }
 
+uint64_t DatabaseImpl::newHandle() {
+    while (!handlesFull) {
+        uint64_t h = handseed;
+        if (h == UINT64_MAX)
+            handlesFull = true;
+        else
+            handseed = h + 1;
+        if (h && !handles.find(h))
+            return h;
+    }
+    return 0;
+}
+
 Stub* DatabaseImpl::addNew(DnDbObject* obj, Stub* owner) {
-    uint64_t h = handseed++;
+    uint64_t h = newHandle();
     Stub* s = adopt(obj, h, owner);
     DnDbRecord& r = obj->record();
     if (!hasSubclassMarkers()) {

@@ -1,8 +1,11 @@
 // DXF reader: lines -> tags -> records -> objects, keeping every tag.
 #include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbInternal.h"
+#include "platform/db/entities/DnDbMText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,11 +19,19 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31; // 2 GiB
 constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
+// Handles a drawing must leave free above its seed to be opened for editing.
+constexpr uint64_t kHandleRoom = uint64_t(1) << 24;
+
+std::string hexOf(uint64_t v) {
+    char b[20];
+    std::snprintf(b, sizeof b, "%llX", static_cast<unsigned long long>(v));
+    return b;
+}
 
 struct ReadError {
     Dn::ErrorStatus es;
     std::string msg;
-    int line;
+    int line; // the tag's number in a binary file
 };
 
 struct Tag {
@@ -63,6 +74,17 @@ private:
         throw ReadError{Dn::eBadDxfFile, msg, at};
     }
 
+    // The current tag is not what the section needs there: says which section, what was
+    // expected and which group code (and value) came instead.
+    [[noreturn]] void unexpected(std::string_view section, const std::string& what) {
+        std::string v(trim(cur.value).substr(0, 40));
+        std::string where =
+            section.empty() ? "between sections" : "section " + std::string(section);
+        fail(where + ": " + what + " was expected, found group code " + std::to_string(cur.code) +
+                 " \"" + v + "\"",
+             cur.line);
+    }
+
     // Reads the next tag into cur; false at the end of the input.
     [[noreturn]] __attribute__((noinline)) void badCode(const char* at, int codeLine) {
         const char* e = at;
@@ -81,6 +103,8 @@ private:
         }
         if (p >= end)
             return false;
+        if (codeBytes)
+            return nextBinary();
         const char* lineStart = p;
         int codeAt = ++line;
         const char* q = p;
@@ -119,15 +143,87 @@ private:
         havePeek = true;
     }
 
-    // Group codes whose values are texts (numbers and handles never need decoding).
-    static bool isTextCode(int c) {
-        return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
-               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
-               c == 999 || (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+    // ---- binary tags: a group code of one byte (255: two more follow) or two bytes, little
+    // endian, then the value in the form its code calls for. Values become the text an ASCII
+    // file would hold, so the rest of the reader is the same for both.
+    template <class T> T take(int at) {
+        if (size_t(end - p) < sizeof(T))
+            fail("the file ends inside a value", at);
+        T v;
+        std::memcpy(&v, p, sizeof(T));
+        p += sizeof(T);
+        return v;
+    }
+    std::string_view number(const char* b, const char* e) {
+        return std::string_view(d.arena.copy(b, size_t(e - b)), size_t(e - b));
+    }
+    template <class T> std::string_view integer(T v) {
+        char b[24];
+        auto r = std::to_chars(b, b + sizeof b, v);
+        return number(b, r.ptr);
+    }
+    bool nextBinary() {
+        int at = ++line;
+        int code;
+        if (codeBytes == 1) {
+            code = uint8_t(take<char>(at));
+            if (code == 255)
+                code = take<int16_t>(at);
+        } else {
+            code = take<int16_t>(at);
+        }
+        std::string_view value;
+        switch (binaryValueOf(code)) {
+        case BinaryValue::Text: {
+            const char* nul = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)));
+            if (!nul)
+                fail("the file ends inside a text", at);
+            value = decodeValue(code, std::string_view(p, size_t(nul - p)));
+            p = nul + 1;
+            break;
+        }
+        case BinaryValue::Double: {
+            char b[32];
+            auto r = std::to_chars(b, b + sizeof b, take<double>(at)); // shortest exact form
+            value = number(b, r.ptr);
+            break;
+        }
+        case BinaryValue::Int16:
+            value = integer(take<int16_t>(at));
+            break;
+        case BinaryValue::Int32:
+            value = integer(take<int32_t>(at));
+            break;
+        case BinaryValue::Int64:
+            value = integer(take<int64_t>(at));
+            break;
+        case BinaryValue::Byte:
+            value = integer(int(uint8_t(take<char>(at))));
+            break;
+        case BinaryValue::Chunk: {
+            size_t n = uint8_t(take<char>(at));
+            if (size_t(end - p) < n)
+                fail("the file ends inside a binary chunk", at);
+            char* h = d.arena.alloc(2 * n + 1);
+            static const char digits[] = "0123456789ABCDEF";
+            for (size_t k = 0; k < n; ++k) {
+                h[2 * k] = digits[uint8_t(p[k]) >> 4];
+                h[2 * k + 1] = digits[uint8_t(p[k]) & 15];
+            }
+            h[2 * n] = 0;
+            p += n;
+            value = std::string_view(h, 2 * n);
+            break;
+        }
+        }
+        cur.code = code;
+        cur.line = at;
+        cur.value = value;
+        return true;
     }
 
     std::string_view decodeValue(int code, std::string_view v) {
-        if (!isTextCode(code) || !TextCodec::needsDecode(v))
+        if (prescanning || !TextCodec::isTextCode(code) || !TextCodec::needsDecode(v))
             return v;
         // Names (layer, linetype, style ...) repeat: each distinct one is decoded once.
         const bool name = code >= 2 && code <= 8;
@@ -194,6 +290,7 @@ private:
         d.sections.push_back(Section{k, name, {}});
     }
     void prescanHeader();
+    void prescanBinaryHeader();
     void header();
     void classes(Section& s);
     void tables();
@@ -210,6 +307,10 @@ private:
     // Reads entities up to (not including) the 0 tag named stop; adds them to owner.
     void entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool entitiesSection);
 
+public:
+    int codeBytes = 0; // binary files: bytes of a group code; 0 for ASCII files
+
+private:
     DatabaseImpl& d;
     const char* p;
     const char* end;
@@ -217,20 +318,40 @@ private:
     int startLine = 0;
     Tag cur, peeked;
     bool havePeek = false;
+    bool prescanning = false;
     bool anyHandle = false;
     TextCodec codec;
     std::string scratch;
     std::vector<Stub*> unhandled;
     std::vector<std::pair<std::string_view, DnDbObjectCreateFn>> factories; // recent kinds
     std::unordered_map<std::string_view, std::string_view> decoded;
+    // Block records by upper-case name, in table order.
+    std::unordered_map<std::string, std::vector<DnDbBlockTableRecord*>> blockNames;
+    bool blockNamesBuilt = false;
 };
 
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return u;
+}
+
 void Reader::run() {
-    // A byte-order mark before the first tag is allowed.
-    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-        p += 3;
     d.version = "AC1009"; // unless the header says otherwise
-    prescanHeader();
+    if (size_t(end - p) >= kBinarySentinelSize &&
+        std::memcmp(p, kBinarySentinel, kBinarySentinelSize) == 0) {
+        p += kBinarySentinelSize;
+        // The first tag is 0 SECTION: its code is one byte in the oldest form, two after.
+        codeBytes = end - p >= 2 && p[0] == 0 && p[1] == 0 ? 2 : 1;
+        prescanBinaryHeader();
+    } else {
+        // A byte-order mark before the first tag is allowed.
+        if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
+        prescanHeader();
+    }
     d.handles.reserve(size_t(end - p) / 200);
     bool sawSection = false;
     while (next()) {
@@ -239,13 +360,12 @@ void Reader::run() {
             continue;
         }
         if (cur.code != 0)
-            fail("a section was expected", cur.line);
+            unexpected("", "a section (group code 0)");
         std::string_view v = trim(cur.value);
         if (v == "EOF")
             break;
         if (v != "SECTION")
-            fail("a section was expected, found \"" + std::string(v.substr(0, 40)) + "\"",
-                 cur.line);
+            unexpected("", "a section");
         int at = cur.line;
         if (!next() || cur.code != 2)
             fail("a section name was expected", at);
@@ -273,10 +393,28 @@ void Reader::run() {
         fail("no section found", line);
     d.fileHasHandles = anyHandle || d.hasSubclassMarkers();
     d.finishStructure();
+    // New objects must get handles of their own: a drawing whose handles reach the top of
+    // the handle space would make them wrap to 0 or onto taken ones.
+    if (!d.handlesLeft(kHandleRoom + unhandled.size()))
+        fail("the drawing's handles leave no room for new objects (handle seed " +
+                 hexOf(d.handlesFull ? UINT64_MAX : d.handseed) + ")",
+             line);
     // Objects without a handle in the file get one above every handle the file has.
     for (Stub* s : unhandled) {
-        s->handle = d.handseed++;
+        s->handle = d.newHandle();
         d.handles.insert(s->handle, s);
+    }
+    // Columns of a multiline text that some programs store as texts of their own belong to
+    // the first column, which lists them; a column never lists columns itself.
+    for (Stub& s : d.stubs) {
+        auto* first = DnDbMText::cast(s.obj);
+        if (!first || s.linkedColumn)
+            continue;
+        for (uint64_t h : first->linkedColumnHandles()) {
+            Stub* c = d.handles.find(h);
+            if (c && c != &s && c->owner == s.owner && DnDbMText::cast(c->obj))
+                c->linkedColumn = true;
+        }
     }
 }
 
@@ -327,6 +465,34 @@ void Reader::prescanHeader() {
     codec.setCodePage(d.codePage, d.isUtf8File());
 }
 
+// The same look-up in a binary file: its tags are read once without decoding, then again.
+void Reader::prescanBinaryHeader() {
+    const char* start = p;
+    prescanning = true;
+    try {
+        std::string_view var;
+        bool haveVersion = false, haveCodePage = false;
+        if (next() && isZero("SECTION") && next() && cur.code == 2 && cur.value == "HEADER") {
+            while (next() && !(cur.code == 0)) {
+                if (cur.code == 9)
+                    var = cur.value;
+                else if (var == "$ACADVER" && cur.code == 1 && !haveVersion &&
+                         cur.value.size() == 6 && cur.value.substr(0, 2) == "AC")
+                    d.version = std::string(cur.value), haveVersion = true;
+                else if (var == "$DWGCODEPAGE" && cur.code == 3 && !haveCodePage)
+                    d.codePage = std::string(cur.value), haveCodePage = true;
+            }
+        }
+    } catch (const ReadError&) {
+        // The real reading reports it.
+    }
+    prescanning = false;
+    p = start;
+    line = 0;
+    havePeek = false;
+    codec.setCodePage(d.codePage, d.isUtf8File());
+}
+
 void Reader::header() {
     addSection(SectionKind::Header, "HEADER");
     std::string_view var;
@@ -349,10 +515,23 @@ void Reader::header() {
     fail("the file ends inside the header", line);
 }
 
+// Sections the database does not model are kept as their tags, whatever their records look
+// like: some begin with tags of their own before any 0 tag, some hold no 0 tag at all.
 void Reader::other(Section& s) {
+    TagStore& store = d.tagStore;
     while (next()) {
-        if (cur.code != 0)
-            fail("an object was expected", cur.line);
+        if (cur.code == 0) {
+            unread();
+            break;
+        }
+        if (store.pending() >= kMaxTagsPerRecord)
+            fail("too many tags in section " + s.name, cur.line);
+        store.push(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
+    }
+    uint32_t n;
+    DnDbTag* tags = store.take(n);
+    s.lead.borrowTags(tags, n);
+    while (next()) {
         if (isZero("ENDSEC")) {
             unread();
             return;
@@ -430,15 +609,13 @@ void Reader::tables() {
     addSection(SectionKind::Tables, "TABLES");
     while (next()) {
         if (cur.code != 0)
-            fail("a table was expected", cur.line);
+            unexpected("TABLES", "a table (group code 0)");
         if (isZero("ENDSEC")) {
             unread();
             return;
         }
         if (!isZero("TABLE"))
-            fail("a table was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) +
-                     "\"",
-                 cur.line);
+            unexpected("TABLES", "a table");
         int at = cur.line;
         DnDbSymbolTable* t = makeTable(readRecord());
         std::string tname(trim(t->record().getString(2)));
@@ -473,15 +650,21 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
         bt->synthesized = true;
         d.blockTable = DnDbObjectId(d.adopt(bt, 0, nullptr));
     }
-    DnDbObjectId id;
-    if (bt->getAt(name, id) == Dn::eOk)
-        if (auto* found = DnDbBlockTableRecord::cast(d.objectOf(id)))
-            return found;
-    for (DnDbObjectId r : bt->records()) {
-        auto* btr = DnDbBlockTableRecord::cast(d.objectOf(r));
-        if (btr && ieq(btr->record().getString(2), name) && btr->blockBeginId().isNull())
-            return btr;
+    // One name index for the whole section: looking each block up in the table's own index
+    // would rebuild it after every block added (quadratic in plain R12 files).
+    if (!blockNamesBuilt) {
+        blockNamesBuilt = true;
+        for (DnDbObjectId r : bt->records())
+            if (auto* btr = DnDbBlockTableRecord::cast(d.objectOf(r)))
+                blockNames[upper(btr->record().getString(2))].push_back(btr);
     }
+    std::vector<DnDbBlockTableRecord*>& same = blockNames[upper(name)];
+    for (DnDbBlockTableRecord* btr : same)
+        if (btr->record().getString(2) == name)
+            return btr;
+    for (DnDbBlockTableRecord* btr : same)
+        if (btr->blockBeginId().isNull())
+            return btr;
     DnDbRecord r;
     r.setDxfNameRaw("BLOCK_RECORD");
     r.append(2, name);
@@ -491,6 +674,7 @@ DnDbBlockTableRecord* Reader::blockRecordFor(std::string_view name) {
     unhandled.push_back(s);
     bt->records().push_back(DnDbObjectId(s));
     bt->nameIndexChanged();
+    same.push_back(btr);
     return btr;
 }
 
@@ -525,7 +709,7 @@ void Reader::entityList(std::string_view stop, DnDbBlockTableRecord* owner, bool
     DnDbEntity* parent = nullptr;
     while (next()) {
         if (cur.code != 0)
-            fail("an entity was expected", cur.line);
+            unexpected(entitiesSection ? "ENTITIES" : "BLOCKS", "an entity (group code 0)");
         if (isZero(stop) || isZero("ENDSEC") || (!entitiesSection && isZero("BLOCK"))) {
             unread();
             return;
@@ -564,15 +748,13 @@ void Reader::blocks() {
     addSection(SectionKind::Blocks, "BLOCKS");
     while (next()) {
         if (cur.code != 0)
-            fail("a block was expected", cur.line);
+            unexpected("BLOCKS", "a block (group code 0)");
         if (isZero("ENDSEC")) {
             unread();
             return;
         }
         if (!isZero("BLOCK"))
-            fail("a block was expected, found \"" + std::string(trim(cur.value).substr(0, 40)) +
-                     "\"",
-                 cur.line);
+            unexpected("BLOCKS", "a block");
         int at = cur.line;
         DnDbRecord br = readRecord();
         std::string_view name = br.getString(2);
@@ -611,7 +793,7 @@ void Reader::objectsSection() {
     addSection(SectionKind::Objects, "OBJECTS");
     while (next()) {
         if (cur.code != 0)
-            fail("an object was expected", cur.line);
+            unexpected("OBJECTS", "an object (group code 0)");
         if (isZero("ENDSEC")) {
             unread();
             return;
@@ -724,8 +906,12 @@ static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl
     try {
         Reader r(*fresh, b, size);
         r.run();
+        fresh->binaryCodeBytes = r.codeBytes;
     } catch (const ReadError& e) {
-        target->setError(name + ": line " + std::to_string(e.line) + ": " + e.msg, e.line);
+        bool binary = size >= kBinarySentinelSize &&
+                      std::memcmp(b, kBinarySentinel, kBinarySentinelSize) == 0;
+        target->setError(
+            name + (binary ? ": tag " : ": line ") + std::to_string(e.line) + ": " + e.msg, e.line);
         return e.es;
     } catch (const std::bad_alloc&) {
         target->setError(name + ": not enough memory to read the drawing");
@@ -747,8 +933,10 @@ static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size,
         d.setError(name + ": this is a DWG drawing; only DXF drawings can be read");
         return Dn::eDwgNotSupported;
     }
+    if (size >= kBinarySentinelSize && std::memcmp(data, kBinarySentinel, kBinarySentinelSize) == 0)
+        return Dn::eOk;
     if (size >= 22 && std::memcmp(data + 8, "Binary DXF", 10) == 0) {
-        d.setError(name + ": binary DXF drawings cannot be read; save it as ASCII DXF");
+        d.setError(name + ": a damaged binary DXF drawing (its first line is not as it should be)");
         return Dn::eNotDxfFile;
     }
     // The first non-blank line must be a group code.
@@ -762,6 +950,13 @@ static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size,
         ++i, ++digits;
     while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r'))
         ++i;
+    const size_t look = std::min<size_t>(size, 4096);
+    if (digits > 0 && digits <= 5 && std::memchr(data, '\r', look) &&
+        !std::memchr(data, '\n', look)) {
+        d.setError(name + ": its lines end with CR alone; DXF lines end with LF or CR LF (save "
+                          "it again, or convert its line ends)");
+        return Dn::eNotDxfFile;
+    }
     if (digits == 0 || digits > 5 || (i < size && data[i] != '\n')) {
         d.setError(name + ": not a DXF drawing");
         return Dn::eNotDxfFile;
@@ -772,7 +967,8 @@ static Dn::ErrorStatus sniff(DatabaseImpl& d, const char* data, size_t size,
 Dn::ErrorStatus DnDbDatabase::readDxfBuffer(const char* data, size_t size, const char* name) {
     std::string nm = name ? name : "<memory>";
     if (size > kMaxFileSize) {
-        mImpl->setError(nm + ": the file is too large");
+        mImpl->setError(nm + ": the drawing is too large to read (" + std::to_string(size) +
+                        " bytes)");
         return Dn::eInputTooLarge;
     }
     if (Dn::ErrorStatus es = sniff(*mImpl, data, size, nm); es != Dn::eOk)
@@ -800,45 +996,59 @@ Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
         mImpl->setError(nm + ": DWG drawings cannot be read; save the drawing as DXF");
         return Dn::eDwgNotSupported;
     }
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe must not wait for a writer.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         mImpl->setError(nm + ": " + std::strerror(errno));
         return errno == ENOENT ? Dn::eFileNotFound : Dn::eFileAccessErr;
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        mImpl->setError(nm + ": not a regular file");
+        mImpl->setError(nm + ": not a regular file" +
+                        (S_ISDIR(st.st_mode)                          ? " (a folder)"
+                         : S_ISFIFO(st.st_mode)                       ? " (a named pipe)"
+                         : S_ISSOCK(st.st_mode)                       ? " (a socket)"
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? " (a device)"
+                                                                      : ""));
         return Dn::eFileAccessErr;
     }
-    if (size_t(st.st_size) > kMaxFileSize) {
-        ::close(fd);
-        mImpl->setError(nm + ": the file is too large");
+    auto readAt = [fd](char* to, size_t want, off_t at) {
+        size_t got = 0;
+        while (got < want) {
+            ssize_t n = ::pread(fd, to + got, want - got, at + off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        return got;
+    };
+    // The beginning tells what the file is before its size matters or any of it is held.
+    size_t size = size_t(st.st_size);
+    char head[4096];
+    size_t headSize = readAt(head, std::min(size, sizeof head), 0);
+    if (Dn::ErrorStatus es = sniff(*mImpl, head, headSize, nm); es != Dn::eOk)
+        return es;
+    if (size > kMaxFileSize) {
+        mImpl->setError(nm + ": the file is too large to read (" + std::to_string(size) +
+                        " bytes; at most " + std::to_string(kMaxFileSize) + ")");
         return Dn::eInputTooLarge;
     }
-    size_t size = size_t(st.st_size);
     std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
     if (!buf) {
-        ::close(fd);
-        mImpl->setError(nm + ": not enough memory to read the file");
+        mImpl->setError(nm + ": not enough memory to read the file (" + std::to_string(size) +
+                        " bytes)");
         return Dn::eInputTooLarge;
     }
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, buf.get() + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    if (got != size) {
+    if (readAt(buf.get(), size, 0) != size) {
         mImpl->setError(nm + ": the file could not be read completely");
         return Dn::eFileAccessErr;
     }
     buf[size] = 0;
-    if (Dn::ErrorStatus es = sniff(*mImpl, buf.get(), size, nm); es != Dn::eOk)
-        return es;
     return readInto(this, mImpl, std::move(buf), size, nm, true);
 }

@@ -1,12 +1,15 @@
 // DXF writer: every kept record back out, in the drawing's version and code page.
 #include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbInternal.h"
+#include "platform/win/WinSafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +26,96 @@ public:
     void run();
 
 private:
+    // A text in the file's code page (each distinct text converted once: names repeat).
+    void text(int code, std::string_view v) {
+        if (!codec.utf8() && TextCodec::isTextCode(code) && TextCodec::hasHighBytes(v)) {
+            auto it = encoded.find(v);
+            if (it != encoded.end()) {
+                out += it->second;
+            } else {
+                codec.encode(v, tmp);
+                out += tmp;
+                if (encoded.size() < 500000)
+                    encoded.emplace(v, tmp);
+            }
+        } else {
+            out += v;
+        }
+    }
+    template <class T> void put(T v) {
+        char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        out.append(b, sizeof(T));
+    }
+    template <class T> static T parse(std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '+'))
+            v.remove_prefix(1);
+        T x{};
+        auto r = std::from_chars(v.data(), v.data() + v.size(), x);
+        if (r.ec != std::errc() && !std::is_floating_point_v<T>) {
+            double dv = 0; // integers some programs write as reals
+            std::from_chars(v.data(), v.data() + v.size(), dv);
+            x = dv >= double(std::numeric_limits<T>::min()) &&
+                        dv <= double(std::numeric_limits<T>::max())
+                    ? T(dv)
+                    : T{};
+        }
+        return x;
+    }
+    // The tag in binary form, each value as its group code calls for.
+    void binaryTag(int code, std::string_view v) {
+        if (d.binaryCodeBytes == 1 && code >= 0 && code < 255) {
+            out += char(code);
+        } else {
+            if (d.binaryCodeBytes == 1)
+                out += char(255);
+            put(int16_t(code));
+        }
+        switch (binaryValueOf(code)) {
+        case BinaryValue::Text: {
+            size_t at = out.size();
+            text(code, v);
+            if (size_t nul = out.find('\0', at); nul != std::string::npos)
+                out.resize(nul); // a text ends at its first NUL
+            out += '\0';
+            break;
+        }
+        case BinaryValue::Double:
+            put(parse<double>(v));
+            break;
+        case BinaryValue::Int16:
+            put(parse<int16_t>(v));
+            break;
+        case BinaryValue::Int32:
+            put(parse<int32_t>(v));
+            break;
+        case BinaryValue::Int64:
+            put(parse<int64_t>(v));
+            break;
+        case BinaryValue::Byte:
+            out += char(parse<uint8_t>(v));
+            break;
+        case BinaryValue::Chunk: {
+            auto hex = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : 0;
+            };
+            size_t n = std::min<size_t>(v.size() / 2, 255);
+            out += char(n);
+            for (size_t k = 0; k < n; ++k)
+                out += char(hex(v[2 * k]) << 4 | hex(v[2 * k + 1]));
+            break;
+        }
+        }
+    }
+
     void tag(int code, std::string_view v) {
+        if (d.binaryCodeBytes) {
+            binaryTag(code, v);
+            return;
+        }
         char buf[12];
         char* e = buf + sizeof buf;
         char* q = e;
@@ -38,20 +130,7 @@ private:
             *--q = ' ';
         out.append(q, size_t(e - q));
         out += d.eol;
-        if (!codec.utf8() && TextCodec::hasHighBytes(v)) {
-            // Each distinct text is converted once (names repeat; converting is costly).
-            auto it = encoded.find(v);
-            if (it != encoded.end()) {
-                out += it->second;
-            } else {
-                codec.encode(v, tmp);
-                out += tmp;
-                if (encoded.size() < 500000)
-                    encoded.emplace(v, tmp);
-            }
-        } else {
-            out += v;
-        }
+        text(code, v);
         out += d.eol;
     }
     void record(const DnDbRecord& r) {
@@ -108,6 +187,8 @@ private:
 };
 
 void Writer::run() {
+    if (d.binaryCodeBytes)
+        out.append(kBinarySentinel, kBinarySentinelSize);
     for (DnDbObjectId tid : {d.vportTable, d.ltypeTable, d.layerTable, d.styleTable, d.viewTable,
                              d.ucsTable, d.appidTable, d.dimstyleTable, d.blockTable}) {
         auto* t = d.table(tid);
@@ -158,6 +239,8 @@ void Writer::run() {
             break;
         default:
             section(s.name);
+            for (const DnDbTag& t : s.lead)
+                tag(t.code, t.value());
             for (const DnDbRecord& r : s.raw)
                 record(r);
             tag(0, "ENDSEC");
@@ -295,43 +378,8 @@ Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
         return es;
     }
     // A temporary file beside the target, renamed over it: a failed save leaves the old file.
-    std::string tmpl = target + ".XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        mImpl->setError(target + ": " + std::strerror(errno));
-        return Dn::eFileAccessErr;
-    }
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    int err = errno;
-    if (ok && ::fsync(fd) != 0)
-        ok = false, err = errno;
-    if (::close(fd) != 0 && ok)
-        ok = false, err = errno;
-    if (ok && std::rename(tmpl.c_str(), target.c_str()) != 0)
-        ok = false, err = errno;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
+    // A new file gets the usual mode less the umask; an existing one keeps its mode.
+    if (int err = dnwin::replaceFile(target, text, 0666, false); err != 0) {
         mImpl->setError(target + ": " + std::strerror(err));
         return Dn::eWriteFailed;
     }

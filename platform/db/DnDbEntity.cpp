@@ -163,6 +163,8 @@ Dn::ErrorStatus DnDbEntity::appendSubent(DnDbEntity* sub, DnDbObjectId& id) {
     if (sub->stub())
         return Dn::eAlreadyInDb;
     DatabaseImpl& d = implOf(stub()->db);
+    if (!d.handlesLeft(2))
+        return Dn::eInputTooLarge; // no handle left for it
     Stub* s = d.addNew(sub, stub());
     mSubents.push_back(DnDbObjectId(s));
     sub->openFor(DnDb::kForWrite);

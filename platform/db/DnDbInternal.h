@@ -36,6 +36,7 @@ struct Stub {
     uint64_t handle = 0;
     bool erased = false;
     bool inEntitiesSection = false; // written in ENTITIES, not inside its block
+    bool linkedColumn = false;      // a column of a multiline text listed by its first column
 };
 
 // Map handle -> stub (first object wins for a repeated handle). Files list their handles
@@ -96,6 +97,7 @@ enum class SectionKind { Header, Classes, Tables, Blocks, Entities, Objects, Oth
 struct Section {
     SectionKind kind;
     std::string name;
+    DnDbRecord lead;             // tags before the first record (no name of its own)
     std::vector<DnDbRecord> raw; // CLASSES and sections the database does not interpret
 };
 
@@ -107,6 +109,7 @@ struct DatabaseImpl {
     std::deque<Stub> stubs;
     HandleMap handles;
     uint64_t handseed = 1;
+    bool handlesFull = false; // the seed went past the largest handle
     std::vector<std::unique_ptr<char[]>> buffers;
     Arena arena;
     TagStore tagStore;
@@ -115,6 +118,7 @@ struct DatabaseImpl {
     std::string version = "AC1015";
     std::string codePage = "ANSI_1252";
     std::string eol = "\n";
+    int binaryCodeBytes = 0; // a binary DXF file's group code size (1 or 2); 0 for ASCII DXF
     std::string lastError;
     int lastErrorLine = 0;
 
@@ -145,6 +149,10 @@ struct DatabaseImpl {
     bool fileHasHandles = true;
     // Adds an object with the handle it has (0: a new handle from the seed).
     Stub* adopt(DnDbObject* obj, uint64_t handle, Stub* owner);
+    // A handle no object has, never 0; 0 when none is left.
+    uint64_t newHandle();
+    // True when n more objects can get handles (callers check before adding anything).
+    bool handlesLeft(uint64_t n) const { return !handlesFull && handseed <= UINT64_MAX - n; }
     // A new object added by a caller: gives it a handle (written into its record unless the
     // drawing keeps no handles) and an owner tag.
     Stub* addNew(DnDbObject* obj, Stub* owner);

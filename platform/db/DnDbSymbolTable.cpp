@@ -379,6 +379,8 @@ Dn::ErrorStatus DnDbBlockTableRecord::appendEntity(DnDbObjectId& id, DnDbEntity*
         int at = ent->record().findSubclass("AcDbEntity");
         ent->record().setInt(67, 1, at >= 0 ? at + 1 : -1);
     }
+    if (!d.handlesLeft(1))
+        return Dn::eInputTooLarge; // no handle left for it
     Stub* s = d.addNew(ent, stub());
     mEntities.push_back(DnDbObjectId(s));
     if (objectId() == d.modelSpace || objectId() == d.paperSpace) {
@@ -493,9 +495,11 @@ Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* re
     auto* btr = DnDbBlockTableRecord::cast(rec);
     if (btr && objectId() != d.blockTable)
         return Dn::eNotThatKindOfClass;
+    if (!d.handlesLeft(4))
+        return Dn::eInputTooLarge; // no handle left for it
     if (synthesized && !stub()->handle && d.fileHasHandles && d.hasSubclassMarkers()) {
         // A made-up table is written once it has records; it needs a handle for their owner tag.
-        stub()->handle = d.handseed++;
+        stub()->handle = d.newHandle();
         d.handles.insert(stub()->handle, stub());
         d.dirtyHandles = true;
     }
@@ -551,7 +555,8 @@ Dn::ErrorStatus DnDbSymbolTable::newIterator(DnDbSymbolTableIterator*& it, bool 
 template <class V> static void skipOver(const V& v, long& pos, bool forward, bool skipDeleted) {
     while (pos >= 0 && pos < long(v.size())) {
         Stub* s = v[size_t(pos)].stub();
-        if (!(skipDeleted && (!s || s->erased || !s->obj)))
+        // Linked columns of a multiline text are part of their first column, never listed alone.
+        if (!(skipDeleted && (!s || s->erased || !s->obj)) && !(s && s->linkedColumn))
             return;
         pos += forward ? 1 : -1;
     }

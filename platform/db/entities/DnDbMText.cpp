@@ -1,5 +1,6 @@
 #include "platform/db/entities/DnDbMText.h"
 
+#include "platform/db/DnDbInternal.h"
 #include "platform/db/entities/DnDbEntityGeom.h"
 #include "platform/db/entities/DnDbEntityUtil.h"
 #include "platform/db/entities/DnDbTextMetrics.h"
@@ -116,7 +117,46 @@ DnDbObjectId DnDbMText::textStyle() const {
     return recordIdByName(this, Table::TextStyle, textStyleName());
 }
 
+std::vector<uint64_t> DnDbMText::linkedColumnHandles() const {
+    std::vector<uint64_t> out;
+    const DnDbRecord& r = record();
+    bool acad = false, inList = false;
+    for (size_t i = size_t(mainPartEnd()); i < r.size(); ++i) {
+        int code = r[i].code;
+        std::string_view v = r[i].value();
+        if (code == 1001) {
+            acad = v == "ACAD";
+            inList = false;
+        } else if (acad && code == 1000) {
+            if (v == "ACAD_MTEXT_COLUMNS_BEGIN")
+                inList = true;
+            else if (v == "ACAD_MTEXT_COLUMNS_END")
+                inList = false;
+        } else if (inList && code == 1005) {
+            DnDbHandle h;
+            if (h.setFromText(v) && !h.isNull())
+                out.push_back(h.value());
+        }
+    }
+    return out;
+}
+
 std::string DnDbMText::contents() const {
+    std::string s = ownContents();
+    if (!stub() || !stub()->db)
+        return s;
+    for (uint64_t h : linkedColumnHandles()) {
+        DnDbObjectId id;
+        if (stub()->db->getObjectId(id, false, DnDbHandle(h)) != Dn::eOk || id.stub() == stub() ||
+            !id.stub()->linkedColumn || id.isErased())
+            continue;
+        if (auto* column = DnDbMText::cast(id.stub()->obj))
+            s += column->ownContents();
+    }
+    return s;
+}
+
+std::string DnDbMText::ownContents() const {
     std::string s, last;
     int end = mainPartEnd();
     for (int i = 0; i < end; ++i) {

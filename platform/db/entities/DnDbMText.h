@@ -10,6 +10,7 @@
 #include "platform/ge/DnGeVector3d.h"
 
 #include <string>
+#include <vector>
 
 namespace DnDb {
 enum AttachmentPoint : int {
@@ -57,8 +58,12 @@ public:
     DnDbObjectId textStyle() const;
 
     // Contents with formatting codes, as stored (groups 3 then 1).
+    // The contents, followed by those of the linked column texts it lists (columns some
+    // programs store as further MTEXT entities): one text, as those programs treat it.
     std::string contents() const;
     void setContents(std::string_view s);
+    // Handles of the linked column texts listed in the extended data, in column order.
+    std::vector<uint64_t> linkedColumnHandles() const;
     // Contents without formatting codes (paragraphs become '\n').
     std::string text() const;
 
@@ -77,6 +82,7 @@ public:
 
 private:
     int mainPartEnd() const; // index of an embedded object marker, or the record size
+    std::string ownContents() const;
     int mainTag(int code) const;
     bool columnValue(int embeddedCode, int xdataCode, double& v) const;
     void layout(int& lines, double& widest) const;

@@ -55,8 +55,8 @@ size_t layerCount(DnDbDatabase& db) {
 }
 
 TEST(MadeUpTables, AddedLayerSurvivesSave) {
-    char tmpl[] = "/tmp/dbmadeupXXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    TempDir tmp;
+    const std::string& dir = tmp.path;
     std::vector<std::string> saved;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -144,9 +144,6 @@ TEST(MadeUpTables, AddedLayerSurvivesSave) {
         int rc = pclose(p);
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
     }
-    for (const std::string& f : saved)
-        std::remove(f.c_str());
-    rmdir(dir.c_str());
 }
 
 } // namespace

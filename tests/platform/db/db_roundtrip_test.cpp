@@ -30,16 +30,6 @@ std::string normalizeEscapes(std::string s) {
     return s;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/dbtestXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
-
 const char* const kFixtures[] = {
     "drawing_r12.dxf",           "drawing_r2000.dxf",
     "drawing_r2004.dxf",         "drawing_r2007.dxf",

@@ -3,8 +3,29 @@
 // Small helpers shared by the database tests.
 #include "platform/db/DnDb.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// A folder of its own in the test run's temporary folder, removed with all it holds.
+class TempDir {
+public:
+    TempDir() {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dbtestXXXXXX";
+        if (mkdtemp(tmpl.data()))
+            path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+};
 
 inline std::string fixture(const std::string& name) {
     return std::string(DB_FIXTURES_DIR) + "/" + name;

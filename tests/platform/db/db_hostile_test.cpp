@@ -1,0 +1,165 @@
+// Hostile files: what is not a drawing is refused at once with the reason; handles never
+// wrap; what reads saves the same twice.
+#include "db_testutil.h"
+#include "platform/db/entities/DnDbLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string r2000(const std::string& header, const std::string& entities) {
+    return "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n" + header +
+           "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+std::string line(const char* handle) {
+    return std::string("  0\nLINE\n  5\n") + handle +
+           "\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n "
+           "31\n0\n";
+}
+
+TEST(HostileFiles, NotRegularOrTooLargeIsRefusedBeforeReading) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string fifo = dir.path + "/pipe.dxf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    DnDbDatabase db(false);
+    // Opening a pipe nobody writes to would wait for ever.
+    EXPECT_EQ(db.readDxfFile(fifo.c_str()), Dn::eFileAccessErr);
+    EXPECT_NE(db.lastError().find("pipe.dxf: not a regular file (a named pipe)"), std::string::npos)
+        << db.lastError();
+
+    // Sparse files: nothing of them is held; a drawing too large says its size, anything
+    // else is refused for what its first line is.
+    struct Big {
+        const char* name;
+        std::string head;
+        off_t size;
+        Dn::ErrorStatus status;
+        const char* message;
+    };
+    const Big cases[] = {
+        {"big.dxf", "  0\nSECTION\n  2\nHEADER\n", (off_t(1) << 31) + 1, Dn::eInputTooLarge,
+         "2147483649 bytes"},
+        {"junk.dxf", "just some text\n", off_t(3) << 30, Dn::eNotDxfFile, "not a DXF drawing"},
+    };
+    for (const Big& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path + "/" + c.name;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, c.head.data(), c.head.size()), ssize_t(c.head.size()));
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        ::close(fd);
+        EXPECT_EQ(db.readDxfFile(path.c_str()), c.status);
+        EXPECT_NE(db.lastError().find(c.message), std::string::npos) << db.lastError();
+    }
+}
+
+TEST(HostileFiles, CarriageReturnLineEndsAreNamed) {
+    const std::string text = "  0\rSECTION\r  2\rENTITIES\r  0\rENDSEC\r  0\rEOF\r";
+    DnDbDatabase db(false);
+    EXPECT_EQ(db.readDxfBuffer(text.data(), text.size(), "mac.dxf"), Dn::eNotDxfFile);
+    EXPECT_NE(db.lastError().find("CR alone"), std::string::npos) << db.lastError();
+}
+
+TEST(HostileFiles, HandlesThatLeaveNoRoomAreRefused) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"seed at the top", r2000("  9\n$HANDSEED\n  5\nFFFFFFFFFFFFFFFF\n", line("20"))},
+        {"handle at the top", r2000("", line("FFFFFFFFFFFFFFFF"))},
+        {"handle just below the top", r2000("", line("FFFFFFFFFFFFFFF0"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DnDbDatabase db(false);
+        EXPECT_EQ(db.readDxfBuffer(c.text.data(), c.text.size(), "wrap.dxf"), Dn::eBadDxfFile);
+        EXPECT_NE(db.lastError().find("leave no room for new objects"), std::string::npos)
+            << db.lastError();
+    }
+}
+
+TEST(HostileFiles, NewHandlesAreNeverNullNorTaken) {
+    // The seed points at a handle an object has already; a made-up id sits just above it.
+    const std::string text = r2000("  9\n$HANDSEED\n  5\n30\n", line("30") + line("31"));
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), "seed.dxf"), Dn::eOk) << db.lastError();
+    DnDbObjectId madeUp;
+    ASSERT_EQ(db.getObjectId(madeUp, true, DnDbHandle(0x32)), Dn::eOk);
+    DnDbObjectId far;
+    ASSERT_EQ(db.getObjectId(far, true, DnDbHandle(~uint64_t(0))), Dn::eOk);
+    DnDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForWrite), Dn::eOk);
+    std::vector<uint64_t> seen;
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new DnDbLine;
+        DnDbObjectId id;
+        ASSERT_EQ(ms->appendEntity(id, l), Dn::eOk);
+        l->close();
+        seen.push_back(id.handle().value());
+    }
+    ms->close();
+    EXPECT_EQ(seen, (std::vector<uint64_t>{0x33, 0x34, 0x35}));
+}
+
+TEST(HostileFiles, ManyBlocksOfAPlainR12FileKeepTheirNames) {
+    // Without a BLOCK_RECORD table the records come from the blocks; a name repeated in
+    // another case is the same record, a repeated name gets a record of its own.
+    std::string text = "  0\nSECTION\n  2\nBLOCKS\n";
+    for (const char* n : {"Door", "WINDOW", "door", "Door"})
+        text += std::string("  0\nBLOCK\n  2\n") + n + "\n 70\n0\n 10\n0\n 20\n0\n  0\nENDBLK\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), "r12.dxf"), Dn::eOk) << db.lastError();
+    DnDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db.getBlockTable(bt, DnDb::kForRead), Dn::eOk);
+    std::vector<std::string> names;
+    for (DnDbObjectId id : bt->records()) {
+        DnDbBlockTableRecord* r = nullptr;
+        ASSERT_EQ(dnOpenObject(r, id, DnDb::kForRead), Dn::eOk);
+        names.push_back(r->name());
+        r->close();
+    }
+    bt->close();
+    std::string out;
+    ASSERT_EQ(db.writeDxf(out), Dn::eOk);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Door", "WINDOW", "door", "*Model_Space", "*Paper_Space"}));
+    EXPECT_EQ(out, text);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostileFiles, SaveKeepsTheUmaskAndRemovesStaleTemporaries) {
+    TempDir dir;
+    const std::string target = dir.path + "/exam.dxf";
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = target + ".orvtmp-" + std::to_string(gone) + "-00000000deadbeef";
+    { std::ofstream(stale) << "half a drawing"; }
+    mode_t old = umask(027);
+    DnDbDatabase db;
+    Dn::ErrorStatus es = db.saveAs(target.c_str());
+    umask(old);
+    ASSERT_EQ(es, Dn::eOk) << db.lastError();
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_NE(stat(stale.c_str(), &st), 0) << "a stale temporary file is left";
+}
+
+} // namespace
