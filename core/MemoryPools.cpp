@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+
+// In a sanitizer build a cached block is poisoned while it waits in the cache, so a
+// read through a stale pointer is reported like a use of freed heap memory. The
+// macros do nothing in other builds.
+#define ORV_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define ORV_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+
 BlockPool::BlockPool(int cap, std::size_t blockSize) : mBlockSize(blockSize), mCap(cap) {
     mCache.reserve(8);
 }
@@ -24,6 +32,7 @@ void* BlockPool::alloc(std::size_t size) {
         if (size == mBlockSize && !mCache.empty()) {
             void* block = mCache.back();
             mCache.pop_back();
+            ORV_UNPOISON(block, mBlockSize);
             return block;
         }
     }
@@ -38,6 +47,7 @@ void BlockPool::free(void* block, std::size_t size) {
         if (!mClosed && size == mBlockSize && static_cast<int>(mCache.size()) < mCap) {
             try {
                 mCache.push_back(block);
+                ORV_POISON(block, size);
                 return;
             } catch (...) {
                 // no room to cache it: release it below
@@ -64,8 +74,11 @@ void BlockPool::releaseCache() {
         blocks.swap(mCache);
         mClosed = true;
     }
-    for (void* block : blocks)
+    const std::size_t size = blockSize();
+    for (void* block : blocks) {
+        ORV_UNPOISON(block, size);
         std::free(block);
+    }
 }
 
 void* PlainHeap::alloc(std::size_t size) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/MemoryPools.h"
+#include "rules/MatchWorkBudget.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -258,6 +259,8 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     while (!queue.empty()) {
         MatchCombinationNode* node = queue.front();
         queue.pop_front();
+        if (mBudget && !mBudget->spend(1))
+            return false;
         if (!Compatible(node->mEntry, entry))
             continue;
         if (!node->mChildren.empty()) {
@@ -292,7 +295,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list) {
             for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
-            if (!list.addUnlessSubsumed(group))
+            if (!list.addUnlessSubsumed(group, mBudget))
                 delete group;
         }
     }
@@ -365,11 +368,29 @@ bool MatchGroupList::containsHandleOf(const MatchEntry* entry) const {
 }
 
 bool MatchGroupList::addUnlessSubsumed(MatchGroup* group) {
+    return addUnlessSubsumed(group, nullptr);
+}
+
+namespace {
+
+// A comparison of two groups costs one unit per member of the larger.
+int64_t CompareCost(const MatchGroup* a, const MatchGroup* b) {
+    const int sa = a ? a->size() : 0;
+    const int sb = b ? b->size() : 0;
+    return 1 + (sa > sb ? sa : sb);
+}
+
+} // namespace
+
+bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget) {
     if (!group)
         return true;
     if (group->hasNoHead())
         return false;
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+        // A spent budget refuses the group: it was not checked against the list.
+        if (budget && !budget->spend(CompareCost(node->mGroup, group)))
+            return false;
         const int relation = node->mGroup ? node->mGroup->compare(group) : -1;
         if (relation == 0 || relation == 1)
             return false;
@@ -381,10 +402,10 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group) {
     return append(group);
 }
 
-void MatchGroupList::resolve() {
+void MatchGroupList::resolve(MatchWorkBudget* budget) {
     cleanMembers();
-    splitConflicts();
-    removeSubsumed();
+    splitConflicts(budget);
+    removeSubsumed(budget);
 }
 
 void MatchGroupList::cleanMembers() {
@@ -398,22 +419,33 @@ void MatchGroupList::cleanMembers() {
     }
 }
 
-void MatchGroupList::splitConflicts() {
+void MatchGroupList::splitConflicts(MatchWorkBudget* budget) {
     MatchGroupList split;
     while (MatchGroup* group = popBack()) {
+        if (budget && !budget->spend(1 + split.count())) {
+            delete group;
+            break;
+        }
         if (split.containsHandleOf(group->head())) {
             delete group;
             continue;
         }
-        MatchCombinationTree tree;
+        MatchCombinationTree tree(budget);
         bool stored = tree.add(group->head());
         for (MatchEntry* member : group->members()) {
             if (stored)
                 stored = tree.add(member);
         }
         delete group;
+        // A tree cut short by the budget is not a resolved group: it is dropped.
+        if (budget && budget->exhausted()) {
+            tree.clear();
+            break;
+        }
         tree.emitGroups(split);
     }
+    // Groups never split are not kept once the budget is spent.
+    clear();
     // Back in reverse order of the split list; the nodes move as they are.
     while (MatchGroupListNode* node = split.mLast) {
         split.mLast = node->mPrev;
@@ -445,7 +477,7 @@ void MatchGroupList::sortBySize() {
     }
 }
 
-void MatchGroupList::removeSubsumed() {
+void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
         if (!node->mGroup || node->mGroup->hasNoHead())
@@ -456,6 +488,13 @@ void MatchGroupList::removeSubsumed() {
     for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
         for (MatchGroupListNode* r = p->mNext; r;) {
             MatchGroupListNode* next = r->mNext;
+            if (budget && !budget->spend(CompareCost(p->mGroup, r->mGroup))) {
+                // Only the groups compared with every later one are resolved.
+                while (p->mNext)
+                    remove(p->mNext);
+                remove(p);
+                return;
+            }
             const int relation = p->mGroup->compare(r->mGroup);
             if (relation == 2)
                 p->mGroup->assign(*r->mGroup);

@@ -18,6 +18,7 @@
 class VkScoreObjectRule;
 class VkScoreRule;
 class MatchGroupList;
+class MatchWorkBudget;
 
 // One exam entity handed to one object; owned by that object's candidate array.
 class MatchEntry {
@@ -120,7 +121,9 @@ public:
 // that are: every path from the root to a leaf is a chain of compatible entries.
 class MatchCombinationTree {
 public:
-    MatchCombinationTree() = default;
+    // With a budget, every node visited costs a unit; a spent budget makes add
+    // give false like a lack of storage.
+    explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr) : mBudget(budget) {}
     ~MatchCombinationTree() { clear(); }
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
@@ -136,6 +139,7 @@ public:
 
 private:
     MatchCombinationNode* mRoot = nullptr;
+    MatchWorkBudget* mBudget = nullptr;
 };
 
 struct MatchGroupListNode {
@@ -169,14 +173,18 @@ public:
     // a listed group that lies inside it is replaced.
     bool addUnlessSubsumed(MatchGroup* group);
 
-    void resolve();
+    // With a budget the work is counted; once it is spent only the groups that
+    // were fully resolved stay (see MatchWorkBudget).
+    void resolve(MatchWorkBudget* budget = nullptr);
     void cleanMembers();
-    void splitConflicts();
-    void removeSubsumed();
+    void splitConflicts(MatchWorkBudget* budget = nullptr);
+    void removeSubsumed(MatchWorkBudget* budget = nullptr);
     void sortBySize();
 
 private:
     void remove(MatchGroupListNode* node);
+    bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget);
+    friend class MatchCombinationTree;
 
     int32_t mCount = 0;
     MatchGroupListNode* mFirst = nullptr;
@@ -192,6 +200,8 @@ public:
     MatchCandidateList& operator=(const MatchCandidateList&) = delete;
 
     int count() const { return static_cast<int>(mGroups.size()); }
+    // The groups in order (the list keeps owning them).
+    const std::vector<MatchGroup*>& groups() const { return mGroups; }
     void append(MatchGroup* group);
     MatchGroup* at(int index) const;
     MatchGroup* firstGroup() const { return at(0); }

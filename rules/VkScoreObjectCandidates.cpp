@@ -3,6 +3,7 @@
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
 
 namespace {
 
@@ -12,10 +13,27 @@ bool SameHandle(const MatchEntry* a, const MatchEntry* b) {
 
 } // namespace
 
-void VkScoreObjectRule::clearCandidates() {
+VkScoreRule* VkScoreObjectRule::owningItem() const {
+    ScoreRuleBase* drawing = mParent;
+    if (!drawing || drawing->ruleKind() != Rule_ScoreDrawing)
+        return nullptr;
+    ScoreRuleBase* item = drawing->parent();
+    return item && item->ruleKind() == Rule_Score ? static_cast<VkScoreRule*>(item) : nullptr;
+}
+
+void VkScoreObjectRule::deleteEntries() {
     for (MatchEntry* entry : mCandidates)
         delete entry;
     mCandidates.clear();
+}
+
+void VkScoreObjectRule::clearCandidates() {
+    // The item's groups point into this list: they go first.
+    if (!mCandidates.empty()) {
+        if (VkScoreRule* item = owningItem())
+            item->freeCandidates();
+    }
+    deleteEntries();
 }
 
 void VkScoreObjectRule::removeDuplicateCandidates() {
@@ -42,8 +60,19 @@ bool VkScoreObjectRule::chooseCandidate(int index) {
     if (index < 0 || index >= static_cast<int>(mCandidates.size()) || !mCandidates[index])
         return false;
     MatchEntry* chosen = mCandidates[index];
+    // Groups that give this object another entry would point at a deleted one.
+    VkScoreRule* item = owningItem();
+    if (MatchCandidateList* list = item ? item->candidates() : nullptr) {
+        for (int i = list->count() - 1; i >= 0; --i) {
+            MatchGroup* group = list->at(i);
+            if (group && group->entryForRule(this) == chosen)
+                continue;
+            list->removeAt(i);
+            delete group;
+        }
+    }
     mCandidates[index] = nullptr;
-    clearCandidates();
+    deleteEntries();
     mCandidates.push_back(chosen);
     return true;
 }
@@ -62,28 +91,53 @@ void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group) {
     mCandidates.swap(kept);
 }
 
+namespace {
+
+// The candidate a group's entry stands for: the entry itself when it is one of
+// the candidates, else the first candidate with its handle.
+std::vector<MatchEntry*>::iterator FindCandidate(std::vector<MatchEntry*>& candidates,
+                                                 const MatchEntry* wanted) {
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+        if (*it == wanted)
+            return it;
+    }
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+        if (SameHandle(*it, wanted))
+            return it;
+    }
+    return candidates.end();
+}
+
+bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) {
+    for (const MatchEntry* present : list) {
+        if (present == entry)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
+    std::erase(mCandidates, nullptr);
     std::vector<MatchEntry*> kept;
+    std::vector<const MatchEntry*> used; // entries the groups point at
     for (MatchGroup* group : groups) {
         const MatchEntry* wanted = group ? group->entryForRule(this) : nullptr;
         if (!wanted)
             continue;
-        for (auto it = mCandidates.begin(); it != mCandidates.end();) {
-            if (!*it) {
-                it = mCandidates.erase(it);
-                continue;
-            }
-            if (SameHandle(*it, wanted)) {
-                kept.push_back(*it);
-                mCandidates.erase(it);
-                break;
-            }
-            ++it;
-        }
+        used.push_back(wanted);
+        auto it = FindCandidate(mCandidates, wanted);
+        if (it == mCandidates.end())
+            continue;
+        kept.push_back(*it);
+        mCandidates.erase(it);
     }
-    clearCandidates();
+    deleteEntries();
+    // A later entry with an earlier one's handle is dropped, unless a group
+    // points at it: that group would be left with a deleted entry.
     for (MatchEntry* entry : kept) {
-        if (hasCandidate(entry))
+        if (hasCandidate(entry) && !Holds(used, entry))
             delete entry;
         else
             mCandidates.push_back(entry);

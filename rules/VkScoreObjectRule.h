@@ -91,10 +91,13 @@ public:
     void resetAchievedScores();
     void clearCandidatesAndMatch();
 
-    // Candidates of the exam paper being matched (owned entries).
+    // Candidates of the exam paper being matched (owned entries). Clearing them
+    // frees the item's groups first, since those point into the list.
     std::vector<MatchEntry*>& candidates() { return mCandidates; }
     void clearCandidates();
     void removeDuplicateCandidates();
+    // Keeps one candidate; the item's groups that give this object any other
+    // entry are deleted with the other candidates.
     bool chooseCandidate(int index);
     void keepCandidatesOfGroup(MatchGroup* group);
     void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
@@ -111,6 +114,9 @@ public:
 
 private:
     void deleteSubRules();
+    void deleteEntries();
+    // The score item above the object's drawing rule, or null.
+    VkScoreRule* owningItem() const;
 
     HrString mName;
     int32_t mKind = 0;

@@ -18,7 +18,9 @@ VkScoreRule::~VkScoreRule() {
     // No argument path may keep pointing at an item that is gone.
     if (ScoreAppContext* context = ScoreAppContext::get())
         context->forgetRuleNode(this);
+    // The groups first, then the entries they point to.
     freeCandidates();
+    clearObjectCandidates();
     delete mObjectTopology;
     mObjectTopology = nullptr;
 }

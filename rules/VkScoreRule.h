@@ -6,12 +6,16 @@
 
 #include "core/SCalExtents.h"
 #include "platform/ge/DnGe.h"
+#include "rules/MatchWorkBudget.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreVisualRule.h"
 
+class DbExamHelp;
 class DbHelp;
+class ExtentBucketArray;
 class MatchCandidateList;
+class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
 
@@ -90,6 +94,33 @@ public:
     float achievedScore() const { return mAchievedScore; }
     void setAchievedScore(float score) { mAchievedScore = score; }
 
+    // Matching one exam paper (the sample runs the steps; see VkScoreSampleRule).
+    bool fillBuckets(ExtentBucketArray& buckets);
+    bool fillIncludedBuckets(ExtentBucketArray& buckets);
+    bool fillAxisBuckets(XOrYBucketArray& buckets);
+    bool matchTopology();
+    bool combineObjectCandidates(VkScoreObjectRule* object, int index);
+    bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
+    void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam);
+    void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);
+    bool resolveIncludedCandidates();
+    bool resolveCentreLineCandidates();
+    void distributeCandidates();
+    bool pruneSmallerGroups();
+    // The box of the first group: the one that is scored.
+    SCalExtents matchedBox() const;
+    void clearObjectCandidates();
+    void resetMatching();
+    bool chooseCandidate(int index);
+    void collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const;
+    void drawCandidateBoxes(DbHelp* drawing, int colourIndex) const;
+    MatchWorkBudget& matchBudget() { return mBudget; }
+
+    // Scoring.
+    void keepFirstCandidate();
+    void resetAchievedScore();
+    void computeScore(DbExamHelp* exam);
+
 private:
     bool mGraphic = false;
     VkScoreVisualRule mVisualRule;
@@ -102,4 +133,5 @@ private:
     SCalExtents mReferencedExtents;
     SCalExtents mReferenceBox;
     DnGePoint3d mReferencePoint;
+    MatchWorkBudget mBudget;
 };

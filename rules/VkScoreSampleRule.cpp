@@ -8,6 +8,7 @@
 #include "platform/db/DnDb.h"
 #include "platform/host/DnApDocManager.h"
 #include "rules/DbHelp.h"
+#include "rules/ExtentBuckets.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 
@@ -79,6 +80,8 @@ VkScoreSampleRule::VkScoreSampleRule(const HrString& drawingPath) : VkScoreSampl
 VkScoreSampleRule::~VkScoreSampleRule() {
     clearScoreRules();
     clearBuckets();
+    delete mBuckets;
+    mBuckets = nullptr;
     mModified.removeAll();
     for (RuleFileEntry* e : mEntries)
         delete e;
@@ -177,6 +180,7 @@ bool VkScoreSampleRule::renameScoreRule(VkScoreRule* item, const HrString& newNa
 }
 
 void VkScoreSampleRule::clearScoreRules() {
+    clearBuckets(); // they point at the objects
     for (VkScoreRule* item : mItems)
         delete item;
     mItems.clear();
@@ -187,7 +191,10 @@ void VkScoreSampleRule::clearRuleFile() {
     clearScoreRules();
 }
 
-void VkScoreSampleRule::clearBuckets() {}
+void VkScoreSampleRule::clearBuckets() {
+    if (mBuckets)
+        mBuckets->clear();
+}
 
 bool VkScoreSampleRule::appendItem(VkScoreRule* item) {
     try {

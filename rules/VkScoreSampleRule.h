@@ -10,10 +10,14 @@
 #include "core/ScoreStringArray.h"
 #include "platform/host/dned.h"
 #include "rules/ScoreRuleBase.h"
+#include "rules/ToleranceVector.h"
 #include "rules/VkScoreConfigRule.h"
 
+class DbExamHelp;
 class DbHelp;
 class DnDbObjectId;
+class MatchCandidateList;
+class MatchGroup;
 class ExtentBucketArray;
 class ScoreKeyTopologyMap;
 class VkScoreRule;
@@ -79,6 +83,34 @@ public:
     void clearRuleFile();
     void clearBuckets();
 
+    // Matching an exam paper, in this order (each step only after the previous
+    // one succeeded): fill the buckets, collect the exam's candidates, group them
+    // inside each item, prune by the relations between items, re-match items that
+    // refer to another. The steps show nothing and log nothing but the line of
+    // an item whose work budget ran out.
+    bool fillBuckets();
+    bool collectExamCandidates(DbExamHelp* exam);
+    bool matchItemTopology();
+    bool matchTopologyBetweenItems();
+    void matchReferencedItems(DbExamHelp* exam);
+    void matchIncludedItem(VkScoreRule* item, DbExamHelp* exam);
+    void matchCentreLineItem(VkScoreRule* item, DbExamHelp* exam);
+    // False when a group was pruned away, so that the pair loop starts over.
+    bool checkItemPairTopology(VkScoreRule* a, VkScoreRule* b);
+    bool groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,
+                        const ToleranceVector& vector) const;
+    void keepGroupsAt(MatchCandidateList* list, std::vector<int> indices);
+    void resetObjectCandidates();
+    void resetCandidates();
+
+    // Scoring the matched paper: manual order keepBestCandidates,
+    // distributeCandidates, resetAchievedScores, toCompWork; automatic order
+    // steps 1-4, keepBestCandidates, step 5, resetAchievedScores, toCompWork.
+    void keepBestCandidates();
+    void distributeCandidates();
+    void resetAchievedScores();
+    bool toCompWork(DbExamHelp* exam);
+
     // Topology between items.
     void addItemTopology(VkScoreRule* item);
     void replaceTopology(VkScoreRule* item);
@@ -143,6 +175,8 @@ private:
     void dropRulesAndCurrentName();
     int indexOfEntry(const HrString& name) const;
     bool appendItem(VkScoreRule* item);
+    // Logs, once per paper, an item whose matching work ran out.
+    void reportBudget(VkScoreRule* item);
 
     VkScoreConfigRule mConfigRule;
     std::vector<VkScoreRule*> mItems;
@@ -156,4 +190,5 @@ private:
     bool mLoaded = false;
     int32_t mOpenCount = 0;
     bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules
+    HrString mPaperName;            // the exam paper being matched, for the log
 };

@@ -1,0 +1,398 @@
+// Matching of one score item against an exam paper: its buckets, its candidate
+// groups, the re-matching of included-object and centre-line items, and the
+// manual choice.
+#include <new>
+
+#include "core/ScoreUtils.h"
+#include "rules/DbHelp.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+namespace {
+
+// Centre-line candidates must be level (or plumb) lines.
+constexpr double kFlatTolerance = 0.00001;
+
+int SlotCount(const std::vector<VkScoreObjectRule*>& objects) {
+    return static_cast<int>(objects.size());
+}
+
+} // namespace
+
+bool VkScoreRule::fillBuckets(ExtentBucketArray& buckets) {
+    if (!mGraphic)
+        return true;
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (!object)
+            continue;
+        const DnDbExtents extents = object->entityExtents();
+        const SCalExtents box(extents);
+        if (!box.isValid())
+            continue;
+        if (ExtentBucket* bucket = buckets.findSameSize(extents)) {
+            bucket->rules.push_back(object);
+            continue;
+        }
+        auto* bucket = new (std::nothrow) ExtentBucket();
+        if (!bucket)
+            return false;
+        bucket->box = box;
+        bucket->rules.push_back(object);
+        buckets.append(bucket);
+    }
+    return true;
+}
+
+bool VkScoreRule::fillIncludedBuckets(ExtentBucketArray& buckets) {
+    if (mItemType != ItemType_Included)
+        return false;
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (!object)
+            continue;
+        const DnDbExtents extents = object->entityExtents();
+        const SCalExtents box(extents);
+        if (!box.isValid())
+            continue;
+        if (ExtentBucket* bucket = buckets.findNearSize(extents)) {
+            bucket->rules.push_back(object);
+            continue;
+        }
+        auto* bucket = new (std::nothrow) ExtentBucket();
+        if (!bucket)
+            return false;
+        bucket->box = box;
+        bucket->rules.push_back(object);
+        buckets.append(bucket);
+    }
+    return true;
+}
+
+bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
+    if (mItemType != ItemType_CentreLine)
+        return false;
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (!object || !SCalExtents(object->entityExtents()).isValid())
+            continue;
+        if (XOrYBucket* bucket =
+                buckets.find(object->centreLineOffset(), object->isCentreLineHorizontal())) {
+            bucket->rules.push_back(object);
+            continue;
+        }
+        auto* bucket = new (std::nothrow) XOrYBucket();
+        if (!bucket)
+            return false;
+        bucket->horizontal = object->isCentreLineHorizontal();
+        bucket->offset = object->centreLineOffset();
+        bucket->rules.push_back(object);
+        buckets.append(bucket);
+    }
+    return true;
+}
+
+bool VkScoreRule::matchTopology() {
+    if (!mGraphic)
+        return true;
+    freeCandidates();
+    mCandidates = new (std::nothrow) MatchCandidateList();
+    if (!mCandidates)
+        return false;
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    for (int i = 0; i < SlotCount(objects); ++i) {
+        VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
+        if (object && object->kind() == ObjectKind_SysVar) {
+            freeCandidates();
+            return false;
+        }
+        if (!combineObjectCandidates(object, i))
+            return false;
+    }
+    mCandidates->removeSubsumed();
+    distributeCandidates();
+    return true;
+}
+
+bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index) {
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    const int n = SlotCount(objects);
+    if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n)
+        return true;
+    MatchGroupList groups;
+    for (MatchEntry* head : object->candidates()) {
+        auto* group = new MatchGroup(head);
+        if (!group)
+            return false;
+        for (int j = index + 1; j < n; ++j) {
+            VkScoreObjectRule* other = objects[static_cast<size_t>(j)];
+            if (!other)
+                continue;
+            const ScoreTopoBase* relation = mObjectTopology->findRelation(
+                TopologyKeyOfHandle(object->handle()), TopologyKeyOfHandle(other->handle()));
+            if (!relation)
+                continue;
+            for (MatchEntry* candidate : other->candidates()) {
+                if (ItemRelationHoldsWith(head, candidate, relation->vector(),
+                                          relation->directionCode()))
+                    group->addMember(candidate);
+            }
+        }
+        if (group->hasNoMembers() && n > 1) {
+            delete group;
+            continue;
+        }
+        if (!groups.append(group)) {
+            delete group;
+            return false;
+        }
+    }
+    groups.resolve(&mBudget);
+    while (MatchGroup* group = groups.popBack()) {
+        if (group->hasNoHead()) {
+            delete group;
+            continue;
+        }
+        group->computeCentre();
+        mCandidates->append(group);
+    }
+    return true;
+}
+
+bool VkScoreRule::combineCentreLineCandidates(VkScoreObjectRule* object, int /*index*/) {
+    if (!object || !mCandidates)
+        return true;
+    MatchGroup* first = mCandidates->at(0);
+    std::vector<MatchEntry*>& candidates = object->candidates();
+    std::vector<MatchEntry*> kept;
+    for (MatchEntry* entry : candidates) {
+        if (!entry)
+            continue;
+        const SCalExtents& box = entry->box();
+        const bool flat = object->isCentreLineHorizontal() ? IsNearlyEqual(box.mHeight, 0.0)
+                                                           : IsNearlyEqual(box.mWidth, 0.0);
+        if (!IsSameString(entry->className(), object->className()) || !flat) {
+            delete entry;
+            continue;
+        }
+        if (!kept.empty()) {
+            delete entry; // one line per object
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    candidates.swap(kept);
+    if (candidates.empty())
+        return true;
+    const bool made = !first;
+    if (made) {
+        first = new MatchGroup(candidates.front());
+        if (!first)
+            return false;
+    } else {
+        first->addMember(candidates.front());
+    }
+    first->computeCentre();
+    if (made)
+        mCandidates->append(first);
+    return true;
+}
+
+void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam) {
+    mReferenceBox = SCalExtents();
+    freeCandidates();
+    clearObjectCandidates();
+    if (!reference || !exam)
+        return;
+    const SCalExtents matched = reference->matchedBox();
+    // A stored range that is no box places nothing.
+    if (!matched.isValid() || !mReferencedExtents.isValid())
+        return;
+    SCalExtents box = mReferencedExtents;
+    const DnGePoint3d& c = matched.mCentre;
+    box.translate(c.x, c.y, c.z);
+    box.normalize();
+    mReferenceBox = box;
+    ExtentBucketArray buckets;
+    if (fillIncludedBuckets(buckets) && exam->scanInBox(buckets, mReferenceBox) &&
+        resolveIncludedCandidates())
+        pruneSmallerGroups();
+}
+
+void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam) {
+    freeCandidates();
+    clearObjectCandidates();
+    if (!reference || !exam)
+        return;
+    const SCalExtents matched = reference->matchedBox();
+    if (!matched.isValid())
+        return;
+    XOrYBucketArray buckets;
+    if (fillAxisBuckets(buckets) && exam->scanOnAxes(buckets, matched.mCentre) &&
+        resolveCentreLineCandidates())
+        pruneSmallerGroups();
+}
+
+bool VkScoreRule::resolveIncludedCandidates() {
+    if (mItemType != ItemType_Included)
+        return false;
+    freeCandidates();
+    mCandidates = new (std::nothrow) MatchCandidateList();
+    if (!mCandidates)
+        return false;
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    for (int i = 0; i < SlotCount(objects); ++i) {
+        if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i)) {
+            freeCandidates();
+            return false;
+        }
+    }
+    mCandidates->removeSubsumed();
+    distributeCandidates();
+    return true;
+}
+
+bool VkScoreRule::resolveCentreLineCandidates() {
+    if (mItemType != ItemType_CentreLine)
+        return false;
+    freeCandidates();
+    mCandidates = new (std::nothrow) MatchCandidateList();
+    if (!mCandidates)
+        return false;
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    for (int i = 0; i < SlotCount(objects); ++i) {
+        if (!combineCentreLineCandidates(objects[static_cast<size_t>(i)], i)) {
+            freeCandidates();
+            return false;
+        }
+    }
+    mCandidates->removeSubsumed();
+    distributeCandidates();
+    return true;
+}
+
+void VkScoreRule::distributeCandidates() {
+    if (!mCandidates)
+        return;
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (object)
+            object->keepCandidatesOfGroups(mCandidates->groups());
+    }
+}
+
+bool VkScoreRule::pruneSmallerGroups() {
+    if (!mCandidates)
+        return false;
+    int largest = 0;
+    for (const MatchGroup* group : mCandidates->groups()) {
+        if (group && group->size() > largest)
+            largest = group->size();
+    }
+    if (largest < 1)
+        return false;
+    bool removed = false;
+    for (int i = mCandidates->count() - 1; i >= 0; --i) {
+        MatchGroup* group = mCandidates->at(i);
+        if (group && group->size() >= largest)
+            continue;
+        mCandidates->removeAt(i);
+        delete group;
+        removed = true;
+    }
+    if (removed)
+        distributeCandidates();
+    return removed;
+}
+
+SCalExtents VkScoreRule::matchedBox() const {
+    // The first group is the one scoring keeps; placing referenced items
+    // against any other would make manual and automatic scoring disagree.
+    const MatchGroup* group = mCandidates ? mCandidates->at(0) : nullptr;
+    return group ? group->box() : SCalExtents();
+}
+
+void VkScoreRule::clearObjectCandidates() {
+    freeCandidates();
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (object)
+            object->clearCandidates();
+    }
+}
+
+void VkScoreRule::resetMatching() {
+    freeCandidates();
+    mDrawingRule.clearCandidates();
+}
+
+bool VkScoreRule::chooseCandidate(int index) {
+    if (!mCandidates)
+        return true;
+    MatchGroup* chosen = mCandidates->at(index);
+    if (!chosen)
+        return false;
+    mCandidates->removeAt(index);
+    mCandidates->deleteAll();
+    mCandidates->append(chosen);
+    return true;
+}
+
+void VkScoreRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const {
+    if (!mCandidates)
+        return;
+    for (int k = 0; k < mCandidates->count(); ++k) {
+        const MatchGroup* group = mCandidates->at(k);
+        if (!group)
+            continue;
+        IndexedExtents box;
+        box.mExtents.copyFrom(group->box());
+        box.mIndex = k;
+        boxes.push_back(box);
+    }
+}
+
+void VkScoreRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
+    if (!drawing || !mCandidates)
+        return;
+    for (const MatchGroup* group : mCandidates->groups()) {
+        if (group)
+            DrawBoxOnScreen(group->box().toExtents(), colourIndex);
+    }
+}
+
+// ---- scoring ----
+
+void VkScoreRule::keepFirstCandidate() {
+    if (!mCandidates)
+        return;
+    while (mCandidates->count() > 1) {
+        MatchGroup* last = mCandidates->at(mCandidates->count() - 1);
+        mCandidates->removeAt(mCandidates->count() - 1);
+        delete last;
+    }
+}
+
+void VkScoreRule::resetAchievedScore() {
+    mDrawingRule.resetAchievedScores();
+    mAchievedScore = 0.0f;
+}
+
+void VkScoreRule::computeScore(DbExamHelp* exam) {
+    mAchievedScore = 0.0f;
+    MatchGroup* group = nullptr;
+    if (mCandidates) {
+        group = mCandidates->at(0);
+        if (!group && mItemType == ItemType_Entity)
+            return;
+    }
+    mDrawingRule.scoreObjects(exam, group, mIsObjectived);
+    const double possible = mDrawingRule.fullScore();
+    if (!(possible > 0.0)) {
+        if (!mGraphic)
+            mAchievedScore = static_cast<float>(mDefaultScore);
+        return;
+    }
+    const double got = mDrawingRule.achievedScore();
+    if (!(got > 0.0))
+        return;
+    mAchievedScore = static_cast<float>(mDefaultScore / possible * got);
+}

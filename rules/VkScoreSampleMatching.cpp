@@ -1,0 +1,279 @@
+// The matching steps and the scoring of one exam paper against the sample.
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "core/Log.h"
+#include "rules/DbHelp.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+namespace {
+
+std::string Text(const HrString& s) {
+    return s.isEmpty() ? std::string() : std::string(s.text());
+}
+
+} // namespace
+
+void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
+    if (!item || !item->matchBudget().takeReport())
+        return;
+    const std::string line = "匹配工作量超出上限，只保留已完整解出的候选组: 试卷 " +
+                             Text(mPaperName) + " 大项 " + Text(item->name());
+    WriteLog(HrString(line.c_str()), 2);
+}
+
+// ---- step 1 ----
+
+bool VkScoreSampleRule::fillBuckets() {
+    if (mItems.empty())
+        return false;
+    clearBuckets();
+    if (!mBuckets)
+        mBuckets = new (std::nothrow) ExtentBucketArray();
+    if (!mBuckets)
+        return false;
+    for (VkScoreRule* item : mItems) {
+        if (item && !item->fillBuckets(*mBuckets)) {
+            resetObjectCandidates();
+            clearBuckets();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- step 2 ----
+
+bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
+    if (!exam)
+        return false;
+    resetObjectCandidates();
+    mPaperName = exam->fileName();
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->matchBudget().reset();
+    }
+    return mBuckets && exam->scanIntoBuckets(*mBuckets);
+}
+
+// ---- step 3 ----
+
+bool VkScoreSampleRule::matchItemTopology() {
+    for (VkScoreRule* item : mItems) {
+        if (!item)
+            continue;
+        const bool matched = item->matchTopology();
+        reportBudget(item);
+        if (!matched) {
+            // Nothing half-matched may be scored.
+            resetObjectCandidates();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- step 4 ----
+
+bool VkScoreSampleRule::matchTopologyBetweenItems() {
+    const size_t n = mItems.size();
+    for (bool restart = true; restart;) {
+        restart = false;
+        for (size_t i = 0; i < n && !restart; ++i) {
+            VkScoreRule* a = mItems[i];
+            if (!a || !a->isGraphic())
+                continue;
+            for (size_t j = i + 1; j < n; ++j) {
+                VkScoreRule* b = mItems[j];
+                if (!b || !b->isGraphic())
+                    continue;
+                if (!checkItemPairTopology(a, b)) {
+                    restart = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->distributeCandidates();
+    }
+    return true;
+}
+
+bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
+    if (!a || !b)
+        return false;
+    MatchCandidateList* listA = a->candidates();
+    MatchCandidateList* listB = b->candidates();
+    if (!listA || !listB)
+        return true;
+    // An item whose work ran out keeps the groups it has; every pair visit,
+    // restarts included, costs a unit.
+    if (!a->matchBudget().spend(1)) {
+        reportBudget(a);
+        return true;
+    }
+    const ScoreTopoBase* relation =
+        mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr;
+    if (!relation)
+        return true;
+    std::vector<int> keepA;
+    std::vector<int> keepB;
+    for (int p = 0; p < listA->count(); ++p) {
+        const int64_t cost = listB->count();
+        if (!a->matchBudget().spend(cost) || !b->matchBudget().spend(cost)) {
+            reportBudget(a);
+            reportBudget(b);
+            return true;
+        }
+        for (int q = 0; q < listB->count(); ++q) {
+            if (groupPairHolds(listA->at(p), listB->at(q), relation->directionCode(),
+                               relation->vector())) {
+                keepA.push_back(p);
+                keepB.push_back(q);
+            }
+        }
+    }
+    if (!keepA.empty()) {
+        keepGroupsAt(listA, keepA);
+        keepGroupsAt(listB, keepB);
+    }
+    if (a->pruneSmallerGroups())
+        return false;
+    return !b->pruneSmallerGroups();
+}
+
+bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,
+                                       const ToleranceVector& vector) const {
+    if (!a || !b)
+        return false;
+    ScoreTopoBase relation;
+    relation.setFromPoints(a->centre(), b->centre());
+    if (relation.directionCode() != code)
+        return false;
+    // An inactive relation between items checks the direction only.
+    if (vector.isRemoved())
+        return true;
+    return relation.vector().equals(vector);
+}
+
+void VkScoreSampleRule::keepGroupsAt(MatchCandidateList* list, std::vector<int> indices) {
+    if (!list)
+        return;
+    std::vector<int> unique;
+    for (int index : indices) {
+        if (std::find(unique.begin(), unique.end(), index) == unique.end())
+            unique.push_back(index);
+    }
+    if (static_cast<int>(unique.size()) == list->count())
+        return;
+    std::vector<MatchGroup*> kept;
+    for (int index : unique) {
+        if (MatchGroup* group = list->at(index)) {
+            kept.push_back(group);
+            list->setAt(index, nullptr);
+        }
+    }
+    list->deleteAll();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        list->append(*it);
+}
+
+// ---- step 5 ----
+
+void VkScoreSampleRule::matchReferencedItems(DbExamHelp* exam) {
+    if (!exam)
+        return;
+    for (VkScoreRule* item : mItems) {
+        if (!item)
+            continue;
+        if (item->itemType() == ItemType_Included)
+            matchIncludedItem(item, exam);
+        else if (item->itemType() == ItemType_CentreLine)
+            matchCentreLineItem(item, exam);
+        reportBudget(item);
+    }
+}
+
+void VkScoreSampleRule::matchIncludedItem(VkScoreRule* item, DbExamHelp* exam) {
+    if (!item || !exam || item->itemType() != ItemType_Included)
+        return;
+    if (item->referencedName().isEmpty()) {
+        item->clearObjectCandidates();
+        item->setReferenceBox(SCalExtents());
+        return;
+    }
+    if (VkScoreRule* reference = findScoreRule(item->referencedName()))
+        item->resolveIncludedItem(reference, exam);
+}
+
+void VkScoreSampleRule::matchCentreLineItem(VkScoreRule* item, DbExamHelp* exam) {
+    if (!item || !exam || item->itemType() != ItemType_CentreLine)
+        return;
+    if (item->referencedName().isEmpty()) {
+        item->clearObjectCandidates();
+        return;
+    }
+    if (VkScoreRule* reference = findScoreRule(item->referencedName()))
+        item->resolveCentreLineItem(reference, exam);
+}
+
+// ---- resets ----
+
+void VkScoreSampleRule::resetObjectCandidates() {
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->clearObjectCandidates();
+    }
+}
+
+void VkScoreSampleRule::resetCandidates() {
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->resetMatching();
+    }
+    clearBuckets();
+}
+
+// ---- scoring ----
+
+void VkScoreSampleRule::keepBestCandidates() {
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->keepFirstCandidate();
+    }
+}
+
+void VkScoreSampleRule::distributeCandidates() {
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->distributeCandidates();
+    }
+}
+
+void VkScoreSampleRule::resetAchievedScores() {
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->resetAchievedScore();
+    }
+}
+
+bool VkScoreSampleRule::toCompWork(DbExamHelp* exam) {
+    WriteLog(HrString("toCompWork"), 3);
+    if (!exam)
+        return false;
+    WriteLog(exam->fileName(), 3);
+    if (!exam->prepareOriginMatrices())
+        return false;
+    for (VkScoreRule* item : mItems) {
+        if (item)
+            item->computeScore(exam);
+    }
+    return true;
+}
