@@ -25,7 +25,7 @@ APP = "ORV_CASE"
 
 
 def new_doc():
-    doc = ezdxf.new("R2010")
+    doc = ezdxf.new("R2018")  # multiline attributes need R2018
     doc.header["$HANDSEED"] = "1000"
     doc.appids.new(APP)
     doc.styles.new("Named", dxfattribs={"font": "txt.shx"})
@@ -116,7 +116,9 @@ def mtexts(msp, exam):
     # The rotation follows the x direction, so both change.
     add_mtext(msp, "mtext@67+70", (110, 540), direction=(0.6, 0.8, 0.0))
     add_mtext(msp, "mtext@68", (110, 580), flow_direction=1)
-    add_mtext(msp, "mtext@69", (110, 620), count=3)
+    add_mtext(msp, "mtext@69", (110, 620), gutter=2.5)
+    # Another column adds its text to the contents and its lines to the height.
+    add_mtext(msp, "mtext@69count", (110, 780), count=3)
     add_mtext(msp, "mtext@gutter_within_bound", (110, 660), gutter=1.250005)
     m = add_mtext(msp, "mtext@65transparency", (110, 700))
     m.dxf.bg_fill_transparency = 0x02000080
@@ -317,8 +319,8 @@ def ellipses(msp, exam):
         add_ellipse(msp, "ellipse", (3000, 0))
         return
     add_ellipse(msp, "ellipse@moved", (3100, 50))
-    # The minor axis follows the ratio and the normal.
-    add_ellipse(msp, "ellipse@88+89", (3100, 100), ratio=0.6)
+    # The minor axis follows the ratio and the normal; the angles follow the ratio.
+    add_ellipse(msp, "ellipse@88+89+90", (3100, 100), ratio=0.6)
     add_ellipse(msp, "ellipse@89", (3100, 150), major=(6.0, 8.0, 0.0))
     add_ellipse(msp, "ellipse@89reversed", (3100, 200), major=(-3.0, -4.0, 0.0))
     add_ellipse(msp, "ellipse@90", (3100, 250), end=4.0001)
