@@ -16,8 +16,7 @@ const ValueSlot kBlockName[] = {
              LimitStoredText(v.text, "块引用名称");
      }}};
 const ValueSlot kNormal[] = {
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, Reference(o).normal()); },
-     0.0, &VectorsMatch}};
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = Reference(o).normal(); }}};
 const ValueSlot kRotation[] = {
     {ValueClass::Real, [](DnDbObject& o, MemberValue& v) { v.real = Reference(o).rotation(); }}};
 const ValueSlot kScales[] = {

@@ -12,18 +12,15 @@ DnDbEllipse& Ellipse(DnDbObject& object) {
 const ValueSlot kRatio[] = {
     {ValueClass::Real, [](DnDbObject& o, MemberValue& v) { v.real = Ellipse(o).radiusRatio(); }}};
 const ValueSlot kAxes[] = {
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, Ellipse(o).majorAxis()); },
-     0.0, &VectorsMatch},
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, Ellipse(o).minorAxis()); },
-     0.0, &VectorsMatch},
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = Ellipse(o).majorAxis(); }},
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = Ellipse(o).minorAxis(); }},
 };
 const ValueSlot kAngles[] = {
     {ValueClass::Real, [](DnDbObject& o, MemberValue& v) { v.real = Ellipse(o).startAngle(); }},
     {ValueClass::Real, [](DnDbObject& o, MemberValue& v) { v.real = Ellipse(o).endAngle(); }},
 };
 const ValueSlot kNormal[] = {
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, Ellipse(o).normal()); },
-     0.0, &VectorsMatch}};
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = Ellipse(o).normal(); }}};
 
 constexpr auto kCreators = CreatorsOf<EllipseRadiusDataSubRule, EllipseAxisDataSubRule,
                                       EllipseAngleDataSubRule, EllipseNormalDataSubRule>();

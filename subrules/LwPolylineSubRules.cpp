@@ -21,8 +21,7 @@ const ValueSlot kOnlyLines[] = {{ValueClass::Flag, [](DnDbObject& o, MemberValue
                                      v.integer = Polyline(o).isOnlyLines();
                                  }}};
 const ValueSlot kNormal[] = {
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, Polyline(o).normal()); },
-     0.0, &VectorsMatch}};
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = Polyline(o).normal(); }}};
 
 constexpr auto kCreators =
     CreatorsOf<LwPolyElevationDataSubRule, LwPolyNumVertsDataSubRule, LwPolyIsClosedDataSubRule,

@@ -48,8 +48,7 @@ const ValueSlot kContents[] = {{ValueClass::SameText, [](DnDbObject& o, MemberVa
                                     LimitStoredText(v.text, "多行文字内容");
                                 }}};
 const ValueSlot kDirection[] = {
-    {ValueClass::Point, [](DnDbObject& o, MemberValue& v) { SetVector(v, MText(o).direction()); },
-     0.0, &VectorsMatch}};
+    {ValueClass::Vector, [](DnDbObject& o, MemberValue& v) { v.vector = MText(o).direction(); }}};
 const ValueSlot kFlowDirection[] = {
     {ValueClass::Integer,
      [](DnDbObject& o, MemberValue& v) { v.integer = MText(o).flowDirection(); }, -1}};

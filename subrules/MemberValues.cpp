@@ -7,6 +7,8 @@
 void InitValue(const ValueSlot& slot, MemberValue& value) {
     value = MemberValue();
     value.real = slot.initialReal;
+    if (slot.valueClass == ValueClass::Integer)
+        value.integer = static_cast<int32_t>(slot.initialReal);
 }
 
 bool WriteValue(VkScoreRuleFiler& filer, const ValueSlot& slot, const MemberValue& value) {
@@ -26,6 +28,8 @@ bool WriteValue(VkScoreRuleFiler& filer, const ValueSlot& slot, const MemberValu
         return filer.WriteInt(static_cast<int32_t>(value.colour.colorNumber()));
     case ValueClass::Point:
         return filer.WriteDnGePoint3d(value.point);
+    case ValueClass::Vector:
+        return filer.WriteDnGeVector3d(value.vector);
     }
     return false;
 }
@@ -59,6 +63,8 @@ bool ReadValue(VkScoreRuleFiler& filer, const ValueSlot& slot, MemberValue& valu
     }
     case ValueClass::Point:
         return filer.ReadDnGePoint3d(value.point);
+    case ValueClass::Vector:
+        return filer.ReadDnGeVector3d(value.vector);
     }
     return false;
 }
@@ -81,6 +87,8 @@ bool ValueMatches(const ValueSlot& slot, const MemberValue& exam, const MemberVa
         return stored.colour == exam.colour;
     case ValueClass::Point:
         return exam.point == stored.point;
+    case ValueClass::Vector:
+        return exam.vector == stored.vector;
     }
     return false;
 }

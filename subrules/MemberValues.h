@@ -7,6 +7,7 @@
 #include "core/HrString.h"
 #include "platform/db/DnCmColor.h"
 #include "platform/ge/DnGePoint3d.h"
+#include "platform/ge/DnGeVector3d.h"
 
 class DnDbObject;
 class VkScoreRuleFiler;
@@ -20,6 +21,7 @@ enum class ValueClass : uint8_t {
     PackedColour,  // colour as its packed 32-bit value (tag 3); colour equality
     ColourNumber,  // colour as its 16-bit colour number (tag 3); colour equality
     Point,         // three doubles (tag 5); geometry equality at the default tolerance
+    Vector,        // three doubles (tag 5); vector equality at the default tolerance
 };
 
 // One value; the slot's class says which field holds it.
@@ -29,6 +31,7 @@ struct MemberValue {
     HrString text;
     DnCmColor colour;
     DnGePoint3d point;
+    DnGeVector3d vector;
 };
 
 // Takes the value from an object already known to be of the member's kind; leaves
@@ -40,7 +43,7 @@ using ValueMatcher = bool (*)(const MemberValue& exam, const MemberValue& stored
 struct ValueSlot {
     ValueClass valueClass;
     ValueGetter get;
-    double initialReal = 0.0;       // a Real's initial value
+    double initialReal = 0.0;       // a Real's or an Integer's initial value
     ValueMatcher matcher = nullptr; // null: the class's own comparison
 };
 

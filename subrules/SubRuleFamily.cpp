@@ -1,12 +1,20 @@
 #include "subrules/SubRuleFamily.h"
 
 #include "core/ScoreUtils.h"
+#include "subrules/AttributeSubRules.h"
+#include "subrules/BlockReferenceSubRules.h"
 #include "subrules/DimStyleRecordSubRules.h"
+#include "subrules/EllipseSubRules.h"
 #include "subrules/EntityPropertySubRules.h"
+#include "subrules/HatchSubRules.h"
 #include "subrules/LayerRecordSubRules.h"
 #include "subrules/LineArcCircleSubRules.h"
+#include "subrules/LwPolylineSubRules.h"
+#include "subrules/MTextSubRules.h"
+#include "subrules/PolylineSubRules.h"
 #include "subrules/SysVarSubRules.h"
 #include "subrules/TextStyleRecordSubRules.h"
+#include "subrules/TextSubRules.h"
 
 namespace {
 
@@ -109,8 +117,10 @@ const int32_t kRegistrationOrder[] = {
 // Each file of members lists its creators; a member missing from every list is not
 // part of this build yet.
 std::span<const MemberCreator> (*const kCreatorLists[])() = {
-    &EntityPropertyCreators, &LineArcCircleCreators,   &SysVarCreators,
-    &LayerRecordCreators,    &TextStyleRecordCreators, &DimStyleRecordCreators,
+    &EntityPropertyCreators,  &LineArcCircleCreators,  &SysVarCreators,     &LayerRecordCreators,
+    &TextStyleRecordCreators, &DimStyleRecordCreators, &PolylineCreators,   &TextCreators,
+    &MTextCreators,           &HatchCreators,          &LwPolylineCreators, &EllipseCreators,
+    &BlockReferenceCreators,  &AttributeCreators,
 };
 
 } // namespace
