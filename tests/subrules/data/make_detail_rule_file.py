@@ -7,30 +7,20 @@ target. Run with /usr/bin/python3; the output depends on nothing but this script
 import os
 import shutil
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEEDS = os.path.join(HERE, "..", "..", "rules", "data", "file_fuzz_seeds")
 
 
-def i(v): return struct.pack("<ii", 3, v)
-def rt(v): return struct.pack("<ii", 1, v)
-def b(v): return struct.pack("<iB", 8, 1 if v else 0)
-def d(v): return struct.pack("<id", 9, v)
-def pt(x, y, z): return struct.pack("<iddd", 5, x, y, z)
+# The value encodings of the rule-file seed writer.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "rules", "data"))
+from file_make_fuzz_seeds import b, base, d, i, pt, rt, s  # noqa: E402
+
+
 def p2(x, y): return struct.pack("<idd", 10, x, y)
 def ext(*v): return struct.pack("<i6d", 4, *v)
 def handle(h): return struct.pack("<iII", 6, h & 0xFFFFFFFF, h >> 32)
-
-
-def s(text):
-    raw = text.encode("utf-8")
-    if not raw:
-        return struct.pack("<iBi", 2, 0, 0)
-    return struct.pack("<iBi", 2, 0, len(raw) + 1) + raw + b"\0"
-
-
-def base(tag, score=0.0, objectived=False):
-    return rt(1) + s(tag) + d(score) + b(objectived)
 
 
 # type: (display name, DXF code, body)
