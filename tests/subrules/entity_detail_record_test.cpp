@@ -286,3 +286,37 @@ TEST(EntityDetailRecords, GoldenRuleFileReloadsAndSavesByteIdentically) {
     EXPECT_EQ(bytesOf(folder / "G2"), bytesOf(folder / "G"));
     fs::remove_all(folder);
 }
+
+// A damaged vertex count is not trusted: nothing is reserved by it, and the read
+// fails at the first point that is not there.
+TEST(EntityDetailRecords, DamagedVertexCountFailsAtTheFirstMissingPoint) {
+    ASSERT_NE(Context(), nullptr);
+    Bytes bytes = Head("优化多段线点数据", -10, 86);
+    Point2d(bytes.integer(2147483647), 1, 2);
+    VkScoreRuleFiler reader(true);
+    ASSERT_TRUE(LoadBytes(reader, bytes.bytes(), 3));
+    auto detail = Fresh(86);
+    EXPECT_FALSE(detail->read(&reader));
+    EXPECT_TRUE(detail->compareFns().empty());
+}
+
+// A background colour or transparency the text cannot give stays -1 on both sides, so
+// it matches only texts that cannot give theirs either.
+TEST(EntityDetailRecords, UnreadableBackgroundColourMatchesOnlyItsLike) {
+    ASSERT_NE(Context(), nullptr);
+    DnDbMText sample;
+    auto detail = std::unique_ptr<VkScoreCmpSubRule>(
+        Context()->subRuleCreators()->findCreator(65)->create(&sample));
+    DnDbExtents box;
+    detail->initFromEntity(&sample, box);
+    auto* background = dynamic_cast<TableSubRule*>(detail.get());
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->integer(1), -1);
+    EXPECT_EQ(background->integer(2), -1);
+    EXPECT_DOUBLE_EQ(background->real(3), 1.0);
+    DnDbMText same;
+    EXPECT_DOUBLE_EQ(detail->compareSum(&same, UnusedDrawing()), 1.0);
+    DnDbMText coloured;
+    coloured.record().append(63, "3");
+    EXPECT_DOUBLE_EQ(detail->compareSum(&coloured, UnusedDrawing()), 0.0);
+}
