@@ -67,7 +67,10 @@ HrString GetAppDataFolder() {
 
 HrString GetIniFilePath() {
     HrString folder = GetAppDataFolder() + HrString("配置");
+#ifndef ORV_SETTINGS_FOLDER_MADE_ELSEWHERE
+    // The launcher leaves this folder to the installation of its menu file.
     CreateFolder(folder);
+#endif
     return folder + HrString("/Orvelle.ini");
 }
 

@@ -9,7 +9,7 @@ HrString GetModuleFolder();
 // $XDG_DATA_HOME/Orvelle/ (created when missing); else <temp>/Orvelle/; else
 // the module folder.
 HrString GetAppDataFolder();
-// <app data>/配置/Orvelle.ini (the folder is created when missing).
+// <app data>/配置/Orvelle.ini (the folder is created when missing, except in the launcher).
 HrString GetIniFilePath();
 HrString GetResourceFolder();
 // Deploys both library folders when their version differs; the sample library.

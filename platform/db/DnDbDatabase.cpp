@@ -259,6 +259,10 @@ std::string DnDbDatabase::codePage() const {
 DnDbHandle DnDbDatabase::handseed() const {
     return DnDbHandle(mImpl->handseed);
 }
+uint64_t DnDbDatabase::changeCount() const {
+    return mImpl->changes;
+}
+
 size_t DnDbDatabase::openObjectCount() const {
     return mImpl->openCount;
 }

@@ -83,6 +83,8 @@ public:
 
     // Objects currently open (read or write); 0 when every open was closed.
     size_t openObjectCount() const;
+    // Grows with every open for write and header write: equal counts mean no change between.
+    uint64_t changeCount() const;
     size_t objectCount() const;
 
     // For the library's own use.

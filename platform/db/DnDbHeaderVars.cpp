@@ -197,6 +197,7 @@ Dn::ErrorStatus DnDbDatabase::setHeaderVar(std::string_view name, const DnResBuf
     if (upper.empty() || v.restype == kDnRtNone || v.restype == kDnRtEntName)
         return Dn::eInvalidInput;
     DnDbRecord& h = mImpl->header;
+    ++mImpl->changes;
     int i = findVar(h, upper);
     int code;
     if (i >= 0 && size_t(i) + 1 < h.size() && h[size_t(i) + 1].code != 9) {

@@ -137,6 +137,7 @@ struct DatabaseImpl {
     std::map<std::string, std::unique_ptr<DnRxClass>, std::less<>> unknownClasses;
     std::deque<std::string> classNames;
     size_t openCount = 0;
+    uint64_t changes = 0; // write opens and header writes, for the host's modified mark
     bool dirtyHandles = false;
 
     bool isUtf8File() const { return version >= "AC1021"; }

@@ -41,6 +41,8 @@ bool DnDbObject::openFor(DnDb::OpenMode mode) {
         if (mWriter)
             return false;
         mWriter = true;
+        if (mStub && mStub->db)
+            ++implOf(mStub->db).changes;
     } else {
         ++mReaders;
     }

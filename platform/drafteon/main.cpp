@@ -1,14 +1,16 @@
 // The host program.
 //
 //   drafteon [--headless] [--script FILE] [--load PLUGIN]... [--profile NAME | /p NAME]
-//            [/product NAME] [/language LOCALE]
+//            [/product NAME] [/language LOCALE] [--installation FOLDER]
 //
 // --headless runs without a window (Qt's offscreen platform). --script runs the file's lines
 // as command-line input (commands and prompt answers; "@" lines answer modals) and then ends:
 // status 0 when every command succeeded, 1 when a command failed or was unknown, 2 for bad
 // options, 3 when the script cannot be read. Without --script the program runs until QUIT.
 // At start it loads the auto-load plug-ins of its version and locale from the key store, then
-// the --load plug-ins, then opens an empty drawing.
+// the --load plug-ins, then opens an empty drawing. Its version is that of the installation
+// whose "Location" is its folder (--installation names it for a host started by a script in
+// another folder); when no installation has that folder it records itself as "2014".
 //
 // Script lines are typed input: a blank or the line end ends a command name or an answer, so
 // "ZOOM E" on one line runs ZOOM and answers its prompt. Answers: points "x,y" or "x,y,z"
@@ -39,6 +41,7 @@ struct Args {
     std::vector<std::string> plugins;
     std::string profile;
     std::string locale = "zh-CN";
+    std::string installation;
     std::string error;
 };
 
@@ -65,6 +68,8 @@ Args parse(int argc, char** argv) {
                 a.plugins.push_back(p);
         } else if (o == "--profile" || o == "/p")
             value(a.profile);
+        else if (o == "--installation")
+            value(a.installation);
         else if (o == "/language")
             value(a.locale);
         else if (o == "/product")
@@ -99,8 +104,11 @@ int main(int argc, char** argv) {
     o.headless = args.headless;
     o.profile = args.profile;
     o.locale = args.locale;
-    o.version =
-        DnHost::installedVersion(QCoreApplication::applicationDirPath().toStdString(), "2014");
+    std::string folder = args.installation.empty()
+                             ? QCoreApplication::applicationDirPath().toStdString()
+                             : args.installation;
+    DnHost::registerInstallation(folder);
+    o.version = DnHost::installedVersion(folder, "2014");
     o.autoRun = true;
     o.listen = true;
     if (!DnHost::init(o)) {

@@ -91,6 +91,9 @@ std::vector<std::string> loadedPlugins();
 void loadStartupPlugins();
 // The version of the installation whose "Location" is programFolder; fallback when none.
 std::string installedVersion(const std::string& programFolder, const std::string& fallback);
+// Records programFolder as installation "2014" / "zh-CN" when no installation has it as its
+// "Location" and that key names no existing program. True when it wrote the entry.
+bool registerInstallation(const std::string& programFolder);
 // The profile given with the options, else the key store's current profile, else "Default".
 std::string currentProfile();
 // A command asked the host to end (QUIT); the command loop stops taking input.

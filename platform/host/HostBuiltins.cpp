@@ -86,6 +86,7 @@ bool saveTo(Document* d, const std::string& path) {
     }
     d->mPath = path;
     d->mUntitled = false;
+    d->mSavedChanges = d->database()->changeCount();
     print("Saved \"" + path + "\".\n");
     return true;
 }

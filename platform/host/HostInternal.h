@@ -48,7 +48,7 @@ struct Frame {
 class Document : public DnApDocument {
 public:
     Document(std::string path, std::unique_ptr<DnDbDatabase> db)
-        : mPath(std::move(path)), mDb(std::move(db)) {}
+        : mPath(std::move(path)), mDb(std::move(db)), mSavedChanges(mDb ? mDb->changeCount() : 0) {}
     const char* fileName() const override { return mPath.c_str(); }
     DnDbDatabase* database() const override { return mDb.get(); }
     DnApDocLockMode lockMode() const override { return mLocks > 0 ? mMode : kDnNotLocked; }
@@ -58,6 +58,8 @@ public:
     int mLocks = 0;
     DnApDocLockMode mMode = kDnNotLocked;
     bool mUntitled = false;
+    uint64_t mSavedChanges; // the database's change count when read or last saved
+    bool isModified() const { return mDb && mDb->changeCount() != mSavedChanges; }
 };
 
 struct Plugin {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -97,6 +98,28 @@ std::string installedVersion(const std::string& programFolder, const std::string
         }
     }
     return fallback;
+}
+
+bool registerInstallation(const std::string& programFolder) {
+    std::string folder = cleanFolder(programFolder);
+    if (folder.empty() || installedVersion(folder, "") != "")
+        return false;
+    const std::string key = "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN";
+    std::string location;
+    // Another installation registered under this key keeps its entry.
+    if (readString(HKEY_LOCAL_MACHINE, key, "Location", location) &&
+        QFileInfo(QString::fromStdString(location + "drafteon")).isFile())
+        return false;
+    HKEY handle = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::string value = folder + "/";
+    LSTATUS st =
+        RegSetValueEx(handle, "Location", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                      DWORD(value.size() + 1));
+    RegCloseKey(handle);
+    return st == ERROR_SUCCESS;
 }
 
 std::string currentProfile() {

@@ -5,6 +5,7 @@
 //   "DFTN" kind:u32 dwData:u32 size:u32 data[size]     (little-endian, size <= 64 KiB)
 // kind 1: WM_COPYDATA text -> reply i32 (1 taken, 0 refused)
 // kind 2: child window titles of the main window -> reply u32 size, then titles ending in "\n"
+// kind 3: number of open drawings changed since read or saved -> reply u32
 
 #include <QCoreApplication>
 #include <QObject>
@@ -126,6 +127,14 @@ bool request(intptr_t handle, uint32_t kind, uint32_t dwData, const std::string&
     return done(true);
 }
 
+uint32_t modifiedDocuments() {
+    uint32_t n = 0;
+    if (HostImpl::State* s = HostImpl::state())
+        for (const auto& d : s->documents)
+            n += d->isModified() ? 1 : 0;
+    return n;
+}
+
 std::string childTitles() {
     return std::string(kCmdLineTitle) + "\n";
 }
@@ -194,6 +203,8 @@ private:
             if (ok)
                 DnHost::postInput(data.substr(0, end));
             putU32(reply, ok ? 1 : 0);
+        } else if (kind == 3) {
+            putU32(reply, modifiedDocuments());
         } else if (kind == 2) {
             std::string t = childTitles();
             putU32(reply, uint32_t(t.size()));
@@ -395,4 +406,16 @@ int GetWindowText(HWND window, LPSTR text, int maxCount) {
     std::memcpy(text, title.data(), n);
     text[n] = 0;
     return int(n);
+}
+
+int dqswModifiedDrawingCount(HWND mainWindow) {
+    intptr_t h = reinterpret_cast<intptr_t>(mainWindow);
+    if (h <= 0 || (h & kCmdLineBit))
+        return -1;
+    if (h == ownHandle())
+        return int(modifiedDocuments());
+    std::string reply;
+    if (!request(h, 3, 0, {}, &reply, 4))
+        return -1;
+    return int(std::min<uint32_t>(getU32(reply.data()), 0x7fffffff));
 }

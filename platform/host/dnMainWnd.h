@@ -22,3 +22,7 @@ typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM data);
 BOOL IsWindow(HWND window);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM data);
 int GetWindowText(HWND window, LPSTR text, int maxCount);
+
+// Number of drawings open in a host (in this process or another) that changed since they
+// were read or last saved; -1 when the host cannot be asked.
+int dqswModifiedDrawingCount(HWND mainWindow);

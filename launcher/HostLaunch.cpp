@@ -1,0 +1,264 @@
+// Launch of the chosen host: handshake reset, auto-load entry, profile, start, the waits for
+// the plug-in's handshake and the command-line window, the start-up commands and the
+// clean-up on every path.
+#include "core/RegistryHandshake.h"
+#include "launcher/VkOrvelleRunDlg.h"
+#include "platform/win/windows.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUserRoot = "Software\\HALVEK\\DRAFTEON\\";
+constexpr const char* kProgramVersion = "1.0.0.31";
+constexpr int kMaxPauses = 240;
+constexpr const char* kStartupCommands[] = {
+    "commandlinehide ",   "propertiesclose ", "drawingrecoveryhide ",
+    "ToolPalettesClose ", "adcclose ",        "UserGuide "};
+constexpr const char* kMenuName = "VKTessarionMenu";
+constexpr const char* kMenuCaches[] = {".menuc", ".menur", ".mns"};
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string CVkOrvelleRunDlg::userKey(const ExeInfo& host) const {
+    return kUserRoot + host.version + "\\" + mLocaleFolder;
+}
+
+std::string CVkOrvelleRunDlg::autoLoadKey(const ExeInfo& host) const {
+    return userKey(host) + "\\Applications\\VkOrvelle";
+}
+
+std::string CVkOrvelleRunDlg::profilesKey(const ExeInfo& host) const {
+    return userKey(host) + "\\Profiles";
+}
+
+bool CVkOrvelleRunDlg::buildCommandLineAndLaunch(const ExeInfo& host) {
+    HostCommandLine line = BuildHostCommandLine(host, mProfileName);
+    if (line.empty())
+        return false;
+    const QString failed = text("不支持的平台版本，启动失败！");
+    // A line the host's buffer cannot hold is refused before anything is written.
+    if (HrString::codePageLength(line.text.data(), line.text.size()) > kMaxCommandLine) {
+        ShowLauncherMessage(failed);
+        return false;
+    }
+    bool unicode = strcasecmp(host.version.c_str(), "2015") == 0;
+    if (!launchHostAndWait(line, unicode, host)) {
+        ShowLauncherMessage(failed);
+        return false;
+    }
+    return true;
+}
+
+bool CVkOrvelleRunDlg::launchHostAndWait(const HostCommandLine& line, bool unicode,
+                                         const ExeInfo& host) {
+    resetHandshakeValues();
+    if (!writeAutoLoadEntry(unicode, host)) {
+        removeAutoLoadEntry(host);
+        saveDefaultHost(true);
+        ShowLauncherMessage(text("无法正确的添加自动加载!"));
+        return false;
+    }
+    if (!configureProfile(unicode, host)) {
+        removeAutoLoadEntry(host);
+        // The user's next plain start of the host must not come up in our profile.
+        if (mProfileMadeCurrent)
+            restoreProfile(host);
+        return false;
+    }
+    int64_t pid = mOps.start ? mOps.start(line.program, line.arguments) : 0;
+    if (pid <= 0) {
+        restoreProfile(host);
+        removeAutoLoadEntry(host);
+        saveDefaultHost(true);
+        ShowLauncherMessage(text("启动CAD平台失败!"));
+        return false;
+    }
+    // Only the host started here counts: its main-window handle is its process id.
+    intptr_t mainWindow = 0;
+    if (!waitPaced([&] { return (mainWindow = readHostMainWindow()) == pid; })) {
+        giveUp(host, pid, text("没有正确的获取CAD平台的主窗口!"));
+        return false;
+    }
+    if (!waitForCommandLineWindow(mainWindow)) {
+        giveUp(host, pid, text("没有正确的获取CAD平台的命令窗口!"));
+        return false;
+    }
+    restoreProfile(host);
+    sendStartupCommands(mainWindow);
+    saveDefaultHost(false);
+    removeAutoLoadEntry(host);
+    resetHandshakeValues();
+    return true;
+}
+
+bool CVkOrvelleRunDlg::waitPaced(const std::function<bool()>& found) {
+    if (found())
+        return true;
+    for (int pauses = 1; pauses <= kMaxPauses; ++pauses) {
+        if (mOps.sleep)
+            mOps.sleep(mPause);
+        if (found())
+            return true;
+    }
+    return false;
+}
+
+void CVkOrvelleRunDlg::giveUp(const ExeInfo& host, int64_t pid, const QString& message) {
+    restoreProfile(host);
+    // A host the user already works in keeps running: ending it would lose the drawings.
+    int modified = mOps.modifiedDrawings ? mOps.modifiedDrawings(pid) : -1;
+    bool keep = modified > 0;
+    if (!keep && mOps.end)
+        mOps.end(pid);
+    removeAutoLoadEntry(host);
+    resetHandshakeValues();
+    saveDefaultHost(true);
+    QString shown = message;
+    if (keep)
+        shown += text("\nCAD平台中有尚未保存的图纸，因此没有关闭它。");
+    ShowLauncherMessage(shown);
+}
+
+void CVkOrvelleRunDlg::resetHandshakeValues() {
+    writeRegString(kHandshakeKey, kHandshakeMainWindow, "0", kHandshakeByteCount);
+    writeRegString(kHandshakeKey, kHandshakeCommand, "False", kHandshakeByteCount);
+}
+
+intptr_t CVkOrvelleRunDlg::readHostMainWindow() {
+    std::string value;
+    if (!readRegString(true, kHandshakeKey, kHandshakeMainWindow, value, kHandshakeByteCount))
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    long long n = std::strtoll(value.c_str(), &end, 10);
+    if (errno != 0 || end == value.c_str())
+        return 0;
+    return static_cast<intptr_t>(n);
+}
+
+bool CVkOrvelleRunDlg::writeAutoLoadEntry(bool unicode, const ExeInfo& host) {
+    std::string key = autoLoadKey(host);
+    if (!writeRegString(key, "DESCRIPTION", "Orvelle"))
+        return false;
+    if (!writeRegDword(key, "LOADCTRLS", 2))
+        return false;
+    std::string folder;
+    if (!getLauncherFolder(folder))
+        return false;
+    std::string module = folder + (unicode ? "VkOrvelleU.drx" : "VkOrvelle.drx");
+    return writeRegString(key, "LOADER", module, 1024);
+}
+
+void CVkOrvelleRunDlg::removeAutoLoadEntry(const ExeInfo& host) {
+    deleteRegKey(autoLoadKey(host));
+}
+
+bool CVkOrvelleRunDlg::configureProfile(bool unicode, const ExeInfo& host) {
+    mProfileMadeCurrent = false;
+    std::string profiles = profilesKey(host);
+    std::string previous;
+    if (readRegString(true, profiles, nullptr, previous, 1024))
+        mPreviousProfile = previous;
+    if (!writeRegString(profiles, nullptr, mProfileName))
+        return false;
+    mProfileMadeCurrent = true;
+    if (!isSampleLibraryStale())
+        return true;
+    std::string orvelle = profiles + "\\" + mProfileName;
+    if (!writeRegDword(orvelle + "\\Config", "Ribbon", 0))
+        return false;
+    std::string launcherFolder;
+    if (!getLauncherFolder(launcherFolder))
+        return false;
+    std::string common = orvelle + "\\CommonSettings";
+    if (!writeRegString(common, "CustomResFile",
+                        launcherFolder + (unicode ? "CustomResFileU.dll" : "CustomResFile.dll")))
+        return false;
+    std::string data;
+    if (!getDataFolder(data))
+        return false;
+    if (!writeRegString(common, "MenuFile", data + "配置/" + kMenuName))
+        return false;
+    installMenuFile();
+    for (const char* profile : {mProfileName.c_str(), "Default"}) {
+        std::string dialogs = profiles + "\\" + profile + "\\UserInterfaceSettings\\";
+        writeRegString(dialogs + "OpenSampleDialog", "InitialDirectory", data + "样卷库/");
+    }
+    for (const char* profile : {mProfileName.c_str(), "Default"}) {
+        std::string dialogs = profiles + "\\" + profile + "\\UserInterfaceSettings\\";
+        writeRegString(dialogs + "OpenExamDialog", "InitialDirectory", data + "考生试卷/");
+    }
+    return true;
+}
+
+void CVkOrvelleRunDlg::restoreProfile(const ExeInfo& host) {
+    writeRegString(profilesKey(host), nullptr, mPreviousProfile);
+}
+
+bool CVkOrvelleRunDlg::isSampleLibraryStale() {
+    std::string data;
+    if (!getDataFolder(data))
+        return false;
+    FILE* f = std::fopen((data + "样卷库/BLINFO").c_str(), "rb");
+    if (!f)
+        return true;
+    char buffer[512] = {};
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    std::string marker = n >= 1 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+    return strcasecmp(marker.c_str(), kProgramVersion) != 0;
+}
+
+void CVkOrvelleRunDlg::installMenuFile() {
+    std::string data;
+    if (!getDataFolder(data))
+        return;
+    createFolderLongPath(data + "配置");
+    std::string launcherFolder;
+    if (!getLauncherFolder(launcherFolder))
+        return;
+    std::string source = launcherFolder + "配置/" + kMenuName + ".mnu";
+    if (!exists(source))
+        return;
+    std::string target = data + "配置/" + kMenuName;
+    if (!CopyFile(source.c_str(), (target + ".mnu").c_str(), FALSE))
+        return;
+    for (const char* cache : kMenuCaches)
+        if (exists(target + cache))
+            DeleteFile((target + cache).c_str());
+}
+
+bool CVkOrvelleRunDlg::waitForCommandLineWindow(intptr_t mainWindow) {
+    return waitPaced([&] {
+        return mOps.findChildWindow && mOps.findChildWindow(mainWindow, "CmdLineWindow") != 0;
+    });
+}
+
+void CVkOrvelleRunDlg::sendStartupCommands(intptr_t mainWindow) {
+    if (!mainWindow || !mOps.sendCommand)
+        return;
+    for (const char* command : kStartupCommands)
+        mOps.sendCommand(mainWindow, command);
+}
+
+void CVkOrvelleRunDlg::saveDefaultHost(bool clear) {
+    if (!clear)
+        return;
+    mSettings.setCadVersion(HrString(""));
+    mSettings.save();
+}

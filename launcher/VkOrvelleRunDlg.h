@@ -1,0 +1,109 @@
+#pragma once
+// The launch controller: finds the installed hosts, chooses one, prepares the host's profile
+// and the plug-in's auto-load entry in the key store, starts the host and waits for the
+// plug-in's handshake. It shows no window; every message is a modal box.
+#include "core/OptionsInitCadPathSetting.h"
+#include "launcher/ExeInfo.h"
+#include "launcher/HostCommandLine.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// How the controller reaches the host process; tests replace single members.
+struct HostProcessOps {
+    // Starts program with arguments (no shell); the process id, 0 on failure.
+    std::function<int64_t(const QString& program, const QStringList& arguments)> start;
+    // Number of modified drawings the host holds; -1 when it cannot be asked.
+    std::function<int(int64_t pid)> modifiedDrawings;
+    // Ends the process and waits until it has ended.
+    std::function<void(int64_t pid)> end;
+    // The first window below the main window with that title (letter case ignored); 0 none.
+    std::function<intptr_t(intptr_t mainWindow, const std::string& title)> findChildWindow;
+    // Sends one command text as WM_COPYDATA to the host main window; true when taken.
+    std::function<bool(intptr_t mainWindow, const std::string& text)> sendCommand;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+HostProcessOps DefaultHostProcessOps();
+
+class CVkOrvelleRunDlg {
+public:
+    CVkOrvelleRunDlg();
+
+    // --- discovery and choice ---
+    void enumHostInstalls();
+    std::string getDefaultHostName();
+    const std::vector<ExeInfo>& hostEntries() const { return mHosts; }
+    int hostCount() const { return static_cast<int>(mHosts.size()); }
+    const ExeInfo* findDefaultHostEntry(const std::string& version) const;
+    // The whole start-up after discovery: choose and launch, or say that none qualifies.
+    void launchChosenHost();
+
+    // --- launch ---
+    bool buildCommandLineAndLaunch(const ExeInfo& host);
+    bool launchHostAndWait(const HostCommandLine& commandLine, bool unicode, const ExeInfo& host);
+    void resetHandshakeValues();
+    intptr_t readHostMainWindow();
+    bool writeAutoLoadEntry(bool unicode, const ExeInfo& host);
+    void removeAutoLoadEntry(const ExeInfo& host);
+    bool configureProfile(bool unicode, const ExeInfo& host);
+    void restoreProfile(const ExeInfo& host);
+    bool isSampleLibraryStale();
+    void installMenuFile();
+    bool waitForCommandLineWindow(intptr_t mainWindow);
+    void sendStartupCommands(intptr_t mainWindow);
+    void saveDefaultHost(bool clear);
+
+    // --- key store (HKEY_CURRENT_USER when currentUser, else HKEY_LOCAL_MACHINE) ---
+    // A value that is missing, not text, or longer than maxBytes - 1 bytes is not read.
+    static bool readRegString(bool currentUser, const std::string& key, const char* valueName,
+                              std::string& out, int maxBytes);
+    static bool readRegDword(bool currentUser, const std::string& key, const char* valueName,
+                             uint32_t& out);
+    // Writes under HKEY_CURRENT_USER, creating the key when missing. byteCount -1: the text
+    // and its terminator; else exactly byteCount bytes (zero-padded).
+    static bool writeRegString(const std::string& key, const char* valueName,
+                               const std::string& text, int byteCount = -1);
+    static bool writeRegDword(const std::string& key, const char* valueName, uint32_t value);
+    static bool enumRegSubKeys(bool currentUser, const std::string& key,
+                               std::vector<std::string>& names);
+    static bool deleteRegKey(const std::string& key);
+
+    // --- folders (with their trailing "/") ---
+    static bool getLauncherFolder(std::string& folder);
+    static bool getDataFolder(std::string& folder);
+    static bool createFolderLongPath(const std::string& folder);
+
+    // --- parameters ---
+    void setPause(std::chrono::milliseconds pause) { mPause = pause; }
+    void setProcessOps(HostProcessOps ops) { mOps = std::move(ops); }
+    HostProcessOps& processOps() { return mOps; }
+    const std::string& previousProfile() const { return mPreviousProfile; }
+
+    // Key-store paths of an installation's per-user settings.
+    std::string userKey(const ExeInfo& host) const;
+    std::string autoLoadKey(const ExeInfo& host) const;
+    std::string profilesKey(const ExeInfo& host) const;
+
+private:
+    bool waitPaced(const std::function<bool()>& found);
+    // Clean-up after the host was started but did not come up.
+    void giveUp(const ExeInfo& host, int64_t pid, const QString& message);
+
+    std::vector<ExeInfo> mHosts;
+    OptionsInitCadPathSetting mSettings;
+    std::string mProfileName{"Orvelle"};
+    std::string mPreviousProfile{"Default"};
+    std::string mLocaleFolder{"zh-CN"};
+    bool mProfileMadeCurrent = false;
+    std::chrono::milliseconds mPause{1000};
+    HostProcessOps mOps;
+};
+
+// Caption of every message of the launcher.
+constexpr const char* kLauncherCaption = "HalvekTessarion";
+void ShowLauncherMessage(const QString& text);
