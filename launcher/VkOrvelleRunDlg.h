@@ -80,6 +80,7 @@ public:
 
     // --- parameters ---
     void setPause(std::chrono::milliseconds pause) { mPause = pause; }
+    void setProfileName(const std::string& name) { mProfileName = name; }
     void setProcessOps(HostProcessOps ops) { mOps = std::move(ops); }
     HostProcessOps& processOps() { return mOps; }
     const std::string& previousProfile() const { return mPreviousProfile; }

@@ -1,0 +1,490 @@
+// The launch controller over key-store and folder fixtures: discovery, the choice of the
+// host, the command line, the version marker, the menu file and every launch outcome. The
+// host process is faked through the controller's process operations.
+#include "core/RegistryHandshake.h"
+#include "launcher/VkOrvelleRunDlg.h"
+#include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUser = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN";
+const std::string kAutoLoad = kUser + "\\Applications\\VkOrvelle";
+const std::string kProfiles = kUser + "\\Profiles";
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "launcher_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::string pattern = (fs::temp_directory_path() / "orv_launcher_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+        fs::create_directories(mRoot / "registry");
+        fs::create_directories(mRoot / "appdata");
+        setenv("DRAFTEON_REGISTRY_DIR", (mRoot / "registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", (mRoot / "appdata").c_str(), 1);
+        mData = mRoot / "appdata" / "Orvelle";
+        mMessages.clear();
+        DqModal::setHeadless(true);
+        DqModal::setTranscript([this](const QString& line) {
+            // Message "CAPTION": TEXT -> ANSWER
+            QString text = line.section(": ", 1).section(" -> ", 0, 0);
+            mMessages.push_back(text.toStdString());
+            EXPECT_TRUE(line.startsWith("Message \"HalvekTessarion\"")) << line.toStdString();
+        });
+    }
+    void TearDown() override {
+        DqModal::setTranscript(nullptr);
+        std::error_code ignored;
+        fs::remove_all(mRoot, ignored);
+    }
+
+    // An installation in HKEY_LOCAL_MACHINE; its folder gets the host's program when asked.
+    fs::path install(const std::string& version, const std::string& localeKey,
+                     const std::string& folderName, bool withProgram = true,
+                     bool trailingSlash = true) {
+        fs::path folder = mRoot / "hosts" / folderName;
+        fs::create_directories(folder);
+        if (withProgram)
+            std::ofstream(folder / "drafteon") << "#!/bin/sh\n";
+        std::string location = folder.string() + (trailingSlash ? "/" : "");
+        HKEY key = nullptr;
+        std::string path = "SOFTWARE\\HALVEK\\DRAFTEON\\" + version + "\\" + localeKey;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueEx(key, "Location", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                      DWORD(location.size() + 1));
+        RegCloseKey(key);
+        return folder;
+    }
+
+    void storeDefaultHost(const std::string& name) {
+        fs::create_directories(mData / "配置");
+        std::ofstream(mData / "配置" / "Orvelle.ini") << "[CAD启动版本]\nCAD版本=" << name << "\n";
+    }
+    std::string storedDefaultHost() {
+        std::ifstream in(mData / "配置" / "Orvelle.ini");
+        std::string line, value;
+        while (std::getline(in, line))
+            if (line.rfind("CAD版本=", 0) == 0)
+                value = line.substr(std::string("CAD版本=").size());
+        return value;
+    }
+
+    static std::optional<std::string> userString(const std::string& key, const char* name) {
+        std::string out;
+        if (!CVkOrvelleRunDlg::readRegString(true, key, name, out, 4096))
+            return std::nullopt;
+        return out;
+    }
+    static bool userKeyExists(const std::string& key) {
+        HKEY h = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(h);
+        return true;
+    }
+    void expectIdleHandshake() {
+        EXPECT_EQ(userString(kHandshakeKey, kHandshakeMainWindow), "0");
+        EXPECT_EQ(userString(kHandshakeKey, kHandshakeCommand), "False");
+    }
+
+    fs::path mRoot, mData;
+    std::vector<std::string> mMessages;
+};
+
+ExeInfo Host2014(const std::string& folder) {
+    return ExeInfo{folder, "Host", "2014", "zh-CN"};
+}
+
+// --- discovery ---------------------------------------------------------------------------
+
+TEST_F(LauncherTest, DiscoveryTakesOnlyExactVersionsLocaleKeysAndFolderLocations) {
+    install("2014a", "zh-CN", "A");
+    install("2014 ", "zh-CN", "B");
+    install("2014", "zh-cn", "C");
+    install("2012", "DRAFTEONA:zh-CN", "D");
+    install("2015", "zh-CN", "E", true, false);        // Location without "/"
+    install("2015", "drafteonm:zh-CN", "F", false);    // no program there
+    install("2015", "zh-CN-x", "G");                   // contains zh-CN: taken
+    install("2014", "x:zh-CN", std::string(200, 'L')); // folder name longer than its field
+    CVkOrvelleRunDlg run;
+    run.enumHostInstalls();
+    std::vector<std::string> found;
+    for (const ExeInfo& host : run.hostEntries())
+        found.push_back(host.version + "/" + host.localeKey + "/" + host.displayName);
+    EXPECT_EQ(found, (std::vector<std::string>{"2012/DRAFTEONA:zh-CN/D", "2015/zh-CN-x/G"}));
+    EXPECT_EQ(run.hostEntries()[0].installPath, (mRoot / "hosts" / "D").string() + "/");
+}
+
+TEST_F(LauncherTest, DiscoveryKeepsTenInstallations) {
+    for (int i = 0; i < 12; ++i)
+        install("2014", "k" + std::to_string(10 + i) + ":zh-CN", "H" + std::to_string(10 + i));
+    CVkOrvelleRunDlg run;
+    run.enumHostInstalls();
+    ASSERT_EQ(run.hostCount(), 10);
+    EXPECT_EQ(run.hostEntries().back().displayName, "H19");
+}
+
+TEST_F(LauncherTest, DisplayNameIsTheInstallationFolder) {
+    EXPECT_EQ(DisplayNameOfLocation("/opt/Host 2014/"), "Host 2014");
+    EXPECT_EQ(DisplayNameOfLocation("/opt/Host 2014"), "opt");
+    EXPECT_EQ(DisplayNameOfLocation("Host/"), "Host");
+}
+
+// --- the choice --------------------------------------------------------------------------
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> installs; // version, folder
+    const char* stored;                                        // null: no settings file
+    const char* started;                                       // null: none started
+};
+
+TEST_F(LauncherTest, ChoiceOfTheHost) {
+    const ChoiceCase cases[] = {
+        {"one 2012 wins over the stored name", {{"2012", "Solo"}}, "Other", "Solo"},
+        {"stored name picks the second",
+         {{"2014", "First"}, {"2015", "Second"}},
+         "Second",
+         "Second"},
+        {"2012 and 2015, nothing stored", {{"2012", "Old"}, {"2015", "New"}}, nullptr, nullptr},
+        {"letter case differs: falls to 2014",
+         {{"2015", "Host"}, {"2014", "Plain"}},
+         "host",
+         "Plain"},
+        {"nothing installed", {}, "Host", nullptr},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const auto& [version, folder] : c.installs)
+            install(version, "zh-CN", folder);
+        if (c.stored)
+            storeDefaultHost(c.stored);
+        CVkOrvelleRunDlg run;
+        std::string started;
+        run.processOps().start = [&](const QString& program, const QStringList&) {
+            started = program.toStdString();
+            return int64_t(0);
+        };
+        run.enumHostInstalls();
+        run.launchChosenHost();
+        if (c.started) {
+            EXPECT_EQ(started, (mRoot / "hosts" / c.started / "drafteon").string());
+        } else {
+            EXPECT_EQ(started, "");
+            EXPECT_EQ(mMessages,
+                      std::vector<std::string>{"请先安装DRAFTEON+2014, 然后再运行评分软件！"});
+        }
+    }
+}
+
+// --- the command line --------------------------------------------------------------------
+
+TEST_F(LauncherTest, CommandLineTable) {
+    const std::string p = "/opt/H/";
+    const std::string lang = "  /product DRAFTEON /language \"zh-CN\"";
+    struct Case {
+        const char* locale;
+        const char* version;
+        std::string text;
+        QStringList arguments;
+    } cases[] = {
+        {"zh-CN", "2012", p + "drafteon", {}},
+        {"ZH-cn", "2014", p + "drafteon" + lang, {"/product", "DRAFTEON", "/language", "zh-CN"}},
+        {"zh-CN", "2015", p + "drafteon" + lang, {"/product", "DRAFTEON", "/language", "zh-CN"}},
+        {"DRAFTEONA:zh-CN",
+         "2012",
+         p + "drafteon" + lang + " /p Orvelle",
+         {"/product", "DRAFTEON", "/language", "zh-CN", "/p", "Orvelle"}},
+        {"drafteonm:zh-CN",
+         "2015",
+         p + "drafteon" + lang + " /p Orvelle",
+         {"/product", "DRAFTEON", "/language", "zh-CN", "/p", "Orvelle"}},
+        {"zh-CNx", "2014", "", {}},
+        {"zh-CN", "2016", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.version);
+        HostCommandLine line =
+            BuildHostCommandLine(ExeInfo{p, "H", c.version, c.locale}, "Orvelle");
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.arguments, c.arguments);
+        if (!c.text.empty()) {
+            EXPECT_EQ(line.program.toStdString(), p + "drafteon");
+        }
+    }
+}
+
+TEST_F(LauncherTest, NoCommandLineOrOneTooLongWritesNothing) {
+    struct Case {
+        ExeInfo host;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {ExeInfo{"/opt/H/", "H", "2014", "zh-CNx"}, {}},
+        // 480 units of path: the options push the line past 511
+        {ExeInfo{"/" + std::string(479, 'p'), "H", "2014", "zh-CN"},
+         {"不支持的平台版本，启动失败！"}},
+    };
+    for (const Case& c : cases) {
+        mMessages.clear();
+        CVkOrvelleRunDlg run;
+        bool started = false;
+        run.processOps().start = [&](const QString&, const QStringList&) {
+            started = true;
+            return int64_t(0);
+        };
+        EXPECT_FALSE(run.buildCommandLineAndLaunch(c.host));
+        EXPECT_FALSE(started);
+        EXPECT_EQ(mMessages, c.messages);
+        EXPECT_TRUE(fs::is_empty(mRoot / "registry")) << "the key store was written";
+    }
+}
+
+// --- version marker ----------------------------------------------------------------------
+
+TEST_F(LauncherTest, VersionMarkerDecidesTheFirstStart) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> marker; // nullopt: no file
+        bool stale;
+    } cases[] = {
+        {"same version", std::string("1.0.0.31"), false},
+        {"with a line break", std::string("1.0.0.31\n"), true},
+        {"512 bytes", std::string(512, '1'), true},
+        {"older version", std::string("1.0.0.30"), true},
+        {"missing file", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mData);
+        fs::create_directories(mData / "样卷库");
+        if (c.marker)
+            std::ofstream(mData / "样卷库" / "BLINFO", std::ios::binary) << *c.marker;
+        EXPECT_EQ(CVkOrvelleRunDlg().isSampleLibraryStale(), c.stale);
+    }
+    // Without a data folder nothing counts as a first start.
+    std::ofstream(mRoot / "file") << "x";
+    setenv("XDG_DATA_HOME", (mRoot / "file").c_str(), 1);
+    EXPECT_FALSE(CVkOrvelleRunDlg().isSampleLibraryStale());
+}
+
+// --- menu file ---------------------------------------------------------------------------
+
+TEST_F(LauncherTest, MenuFileReplacesTheCachesOnlyAfterAGoodCopy) {
+    for (bool copyFails : {false, true}) {
+        SCOPED_TRACE(copyFails ? "copy fails" : "copy succeeds");
+        fs::remove_all(mData);
+        fs::create_directories(mData / "配置");
+        fs::path target = mData / "配置" / "VKTessarionMenu";
+        for (const char* cache : {".menuc", ".menur", ".mns"})
+            std::ofstream(target.string() + cache) << "cache";
+        if (copyFails)
+            fs::create_directories(target.string() + ".mnu"); // a folder where the file goes
+        CVkOrvelleRunDlg().installMenuFile();
+        for (const char* cache : {".menuc", ".menur", ".mns"})
+            EXPECT_EQ(fs::exists(target.string() + cache), copyFails) << cache;
+        EXPECT_EQ(fs::is_regular_file(target.string() + ".mnu"), !copyFails);
+    }
+}
+
+// --- the launch --------------------------------------------------------------------------
+
+struct FakeHost {
+    int64_t pid = 4242;
+    bool starts = true;
+    bool handshakes = true;          // writes its own handle once started
+    const char* otherHost = nullptr; // a handle another host wrote meanwhile
+    bool hasCommandLine = true;
+    int modified = 0;
+    // observed
+    std::vector<int64_t> ended{};
+    std::vector<std::string> sent{};
+    int pauses = 0;
+
+    void attach(CVkOrvelleRunDlg& run) {
+        HostProcessOps& ops = run.processOps();
+        ops.start = [this](const QString&, const QStringList&) -> int64_t {
+            if (!starts)
+                return 0;
+            std::string handle = otherHost ? otherHost : handshakes ? std::to_string(pid) : "0";
+            CVkOrvelleRunDlg::writeRegString(kHandshakeKey, kHandshakeMainWindow, handle, 50);
+            return pid;
+        };
+        ops.modifiedDrawings = [this](int64_t) { return modified; };
+        ops.end = [this](int64_t p) { ended.push_back(p); };
+        ops.findChildWindow = [this](intptr_t, const std::string& title) -> intptr_t {
+            return hasCommandLine && title == "CmdLineWindow" ? 7 : 0;
+        };
+        ops.sendCommand = [this](intptr_t window, const std::string& text) {
+            EXPECT_EQ(window, pid);
+            sent.push_back(text);
+            return true;
+        };
+        ops.sleep = [this](std::chrono::milliseconds) { ++pauses; };
+    }
+};
+
+struct LaunchCase {
+    const char* name;
+    FakeHost host;
+    std::vector<std::string> messages;
+    bool defaultCleared;
+    bool hostEnded;
+};
+
+TEST_F(LauncherTest, LaunchOutcomesLeaveTheKeyStoreAsPromised) {
+    const std::string failed = "不支持的平台版本，启动失败！";
+    const std::string noMain = "没有正确的获取CAD平台的主窗口!";
+    LaunchCase cases[] = {
+        {"success", FakeHost{}, {}, false, false},
+        {"not started", FakeHost{.starts = false}, {"启动CAD平台失败!", failed}, true, false},
+        {"no handshake", FakeHost{.handshakes = false}, {noMain, failed}, true, true},
+        {"another host's handshake", FakeHost{.otherHost = "777"}, {noMain, failed}, true, true},
+        {"no command-line window",
+         FakeHost{.hasCommandLine = false},
+         {"没有正确的获取CAD平台的命令窗口!", failed},
+         true,
+         true},
+        {"no handshake, modified drawings kept",
+         FakeHost{.handshakes = false, .modified = 1},
+         {noMain + "\nCAD平台中有尚未保存的图纸，因此没有关闭它。", failed},
+         true,
+         false},
+    };
+    for (LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::path folder = install("2014", "zh-CN", "Host");
+        storeDefaultHost("Host");
+        CVkOrvelleRunDlg::writeRegString(kProfiles, nullptr, "Mine");
+        CVkOrvelleRunDlg run;
+        c.host.attach(run);
+        bool ok = run.buildCommandLineAndLaunch(Host2014(folder.string() + "/"));
+        EXPECT_EQ(ok, c.messages.empty());
+        EXPECT_EQ(mMessages, c.messages);
+        EXPECT_FALSE(userKeyExists(kAutoLoad));
+        expectIdleHandshake();
+        EXPECT_EQ(userString(kProfiles, nullptr), "Mine");
+        EXPECT_EQ(storedDefaultHost(), c.defaultCleared ? "" : "Host");
+        EXPECT_EQ(c.host.ended, c.hostEnded ? std::vector<int64_t>{4242} : std::vector<int64_t>{});
+        if (ok) {
+            EXPECT_EQ(c.host.sent,
+                      (std::vector<std::string>{"commandlinehide ", "propertiesclose ",
+                                                "drawingrecoveryhide ", "ToolPalettesClose ",
+                                                "adcclose ", "UserGuide "}));
+            EXPECT_EQ(c.host.pauses, 0);
+        } else if (c.host.starts && c.host.hasCommandLine) {
+            EXPECT_EQ(c.host.pauses, 240); // gave up when a 241st pause was needed
+        }
+    }
+}
+
+TEST_F(LauncherTest, FirstStartFillsTheProfileAndTheAutoLoadEntryNamesTheModule) {
+    for (const char* version : {"2014", "2015"}) {
+        SCOPED_TRACE(version);
+        TearDown();
+        SetUp();
+        fs::path folder = install(version, "zh-CN", "Host");
+        ExeInfo host{folder.string() + "/", "Host", version, "zh-CN"};
+        bool unicode = std::string(version) == "2015";
+        CVkOrvelleRunDlg run;
+        ASSERT_TRUE(run.writeAutoLoadEntry(unicode, host));
+        std::string launcher;
+        ASSERT_TRUE(CVkOrvelleRunDlg::getLauncherFolder(launcher));
+        std::string loader = run.autoLoadKey(host);
+        EXPECT_EQ(userString(loader, "LOADER"),
+                  launcher + (unicode ? "VkOrvelleU.drx" : "VkOrvelle.drx"));
+        EXPECT_EQ(userString(loader, "DESCRIPTION"), "Orvelle");
+        uint32_t ctrls = 0;
+        EXPECT_TRUE(CVkOrvelleRunDlg::readRegDword(true, loader, "LOADCTRLS", ctrls));
+        EXPECT_EQ(ctrls, 2u);
+
+        ASSERT_TRUE(run.configureProfile(unicode, host));
+        std::string profiles = run.profilesKey(host);
+        std::string data = mData.string() + "/";
+        EXPECT_EQ(userString(profiles, nullptr), "Orvelle");
+        EXPECT_EQ(run.previousProfile(), "Default");
+        uint32_t ribbon = 1;
+        EXPECT_TRUE(
+            CVkOrvelleRunDlg::readRegDword(true, profiles + "\\Orvelle\\Config", "Ribbon", ribbon));
+        EXPECT_EQ(ribbon, 0u);
+        std::string common = profiles + "\\Orvelle\\CommonSettings";
+        EXPECT_EQ(userString(common, "CustomResFile"),
+                  launcher + (unicode ? "CustomResFileU.dll" : "CustomResFile.dll"));
+        EXPECT_EQ(userString(common, "MenuFile"), data + "配置/VKTessarionMenu");
+        for (const char* profile : {"Orvelle", "Default"}) {
+            std::string dialogs = profiles + "\\" + profile + "\\UserInterfaceSettings\\";
+            EXPECT_EQ(userString(dialogs + "OpenSampleDialog", "InitialDirectory"),
+                      data + "样卷库/");
+            EXPECT_EQ(userString(dialogs + "OpenExamDialog", "InitialDirectory"),
+                      data + "考生试卷/");
+        }
+        EXPECT_TRUE(fs::is_regular_file(mData / "配置" / "VKTessarionMenu.mnu"));
+    }
+}
+
+TEST_F(LauncherTest, FailuresBeforeTheStartUndoWhatWasWritten) {
+    // The key store refuses a key part this long: the first write of each step fails.
+    const std::string tooLong(300, 'v');
+    struct Case {
+        const char* name;
+        bool badVersion; // else the profile's own keys fail after it was made current
+        std::vector<std::string> messages;
+        bool defaultCleared;
+    } cases[] = {
+        {"auto-load entry not written", true, {"无法正确的添加自动加载!"}, true},
+        {"profile not prepared", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::create_directories(mData / "样卷库"); // no marker: a first start
+        storeDefaultHost("Host");
+        ExeInfo host{"/opt/H/", "H", c.badVersion ? tooLong : "2014", "zh-CN"};
+        CVkOrvelleRunDlg run;
+        if (!c.badVersion)
+            CVkOrvelleRunDlg::writeRegString(run.profilesKey(host), nullptr, "Mine");
+        if (!c.badVersion)
+            run.setProfileName(tooLong);
+        FakeHost fake;
+        fake.attach(run);
+        HostCommandLine line =
+            BuildHostCommandLine(ExeInfo{"/opt/H/", "H", "2014", "zh-CN"}, "Orvelle");
+        EXPECT_FALSE(run.launchHostAndWait(line, false, host));
+        EXPECT_EQ(mMessages, c.messages);
+        EXPECT_FALSE(userKeyExists(run.autoLoadKey(host)));
+        expectIdleHandshake();
+        EXPECT_EQ(userString(run.profilesKey(host), nullptr),
+                  c.badVersion ? std::nullopt : std::optional<std::string>("Mine"));
+        EXPECT_EQ(storedDefaultHost(), c.defaultCleared ? "" : "Host");
+        EXPECT_TRUE(fake.sent.empty());
+    }
+}
+
+} // namespace
