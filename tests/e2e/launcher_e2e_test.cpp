@@ -1,0 +1,261 @@
+// VkOrvelleRun against the real host: a test installation whose program starts the built
+// host headless is registered in a private key store; the launcher runs headless with a
+// short pause and the test watches the key store, the host's output and its processes.
+#include "platform/host/dnMainWnd.h"
+#include "platform/win/windows.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUser = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN";
+
+bool Ended(pid_t pid) {
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Polls until done() holds; false when it did not within the bound.
+bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool UserString(const std::string& key, const char* name, std::string& out) {
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    char data[2048] = {};
+    DWORD type = 0, size = sizeof data - 1;
+    LSTATUS st = RegQueryValueEx(h, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(h);
+    out = data;
+    return st == ERROR_SUCCESS;
+}
+
+std::string UserString(const std::string& key, const char* name) {
+    std::string out;
+    return UserString(key, name, out) ? out : "<missing>";
+}
+
+bool UserKeyExists(const std::string& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+void SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const void* data,
+              DWORD size) {
+    HKEY h = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+        ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(h, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(h);
+}
+
+void SetUserString(const std::string& key, const char* name, const std::string& text) {
+    SetValue(HKEY_CURRENT_USER, key, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+bool SendText(pid_t host, const std::string& text) {
+    HWND window = reinterpret_cast<HWND>(intptr_t(host));
+    COPYDATASTRUCT data{1, DWORD(text.size() + 1), const_cast<char*>(text.c_str())};
+    return SendMessage(window, WM_COPYDATA, WPARAM(intptr_t(host)), LPARAM(&data)) == 1;
+}
+
+size_t After(const std::string& output, const std::string& text, size_t from) {
+    return from == std::string::npos ? from : output.find(text, from);
+}
+
+class LauncherE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orv_run_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+        for (const char* name :
+             {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(mRoot / name);
+            fs::permissions(mRoot / name, fs::perms::owner_all);
+            setenv(name, (mRoot / name).c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        // Every host of this test was started inside its private runtime folder.
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                ::kill(pid, SIGKILL);
+        std::error_code ignored;
+        fs::remove_all(mRoot, ignored);
+    }
+
+    // Registers an installation whose program starts the built host headless.
+    fs::path install(const std::string& version) {
+        fs::path folder = mRoot / "hosts" / ("Host " + version);
+        fs::create_directories(folder);
+        std::string location = folder.string() + "/";
+        std::ofstream script(folder / "drafteon");
+        script << "#!/bin/sh\nexec '" << ORV_HOST_PROGRAM << "' --headless --installation '"
+               << location << "' \"$@\"\n";
+        script.close();
+        fs::permissions(folder / "drafteon", fs::perms::owner_all);
+        SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\" + version + "\\zh-CN",
+                 "Location", REG_SZ, location.c_str(), DWORD(location.size() + 1));
+        return folder;
+    }
+
+    void startLauncher(QProcess& launcher, const fs::path& output) {
+        launcher.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        launcher.setStandardOutputFile(QString::fromStdString(output.string()));
+        launcher.setStandardErrorFile(QString::fromStdString(output.string()), QIODevice::Append);
+        launcher.start(ORV_LAUNCHER_PROGRAM, {"--headless", "--pause", "100"});
+        ASSERT_TRUE(launcher.waitForStarted());
+    }
+
+    // The hosts that opened their socket in this test's runtime folder.
+    std::vector<pid_t> hosts() {
+        std::vector<pid_t> out;
+        fs::path folder = mRoot / "XDG_RUNTIME_DIR" / ("drafteon-" + std::to_string(getuid()));
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            out.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
+        return out;
+    }
+
+    void expectHandedOver(const std::string& profile) {
+        EXPECT_FALSE(UserKeyExists(kUser + "\\Applications\\VkOrvelle"));
+        EXPECT_EQ(UserString("Software\\Orvelle", "CADMAINWND"), "0");
+        EXPECT_EQ(UserString("Software\\Orvelle", "COMMAND"), "False");
+        EXPECT_EQ(UserString(kUser + "\\Profiles", nullptr), profile);
+    }
+
+    void quit(pid_t host) {
+        EXPECT_TRUE(SendText(host, "QUIT\n"));
+        EXPECT_TRUE(WaitFor([&] { return Ended(host); }));
+    }
+
+    fs::path mRoot;
+};
+
+TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOwnHost) {
+    install("2014");
+    SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+
+    QProcess first;
+    fs::path out1 = mRoot / "first.txt";
+    startLauncher(first, out1);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    EXPECT_EQ(first.exitCode(), 0);
+    expectHandedOver("Mine");
+    std::string profile = kUser + "\\Profiles\\Orvelle";
+    std::string data = (mRoot / "XDG_DATA_HOME" / "Orvelle").string() + "/";
+    EXPECT_EQ(UserString(profile + "\\CommonSettings", "MenuFile"), data + "配置/VKTessarionMenu");
+    EXPECT_EQ(UserString(profile + "\\UserInterfaceSettings\\OpenSampleDialog", "InitialDirectory"),
+              data + "样卷库/");
+    EXPECT_TRUE(fs::is_regular_file(data + "配置/VKTessarionMenu.mnu"));
+
+    std::vector<pid_t> running = hosts();
+    ASSERT_EQ(running.size(), 1u);
+    pid_t host1 = running[0];
+    EXPECT_FALSE(Ended(host1));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out1).find("UserGuide: ") != std::string::npos; }))
+        << ReadFile(out1);
+    std::string output = ReadFile(out1);
+    size_t at = After(output, "VkOrvelle.drx\" loaded.", 0);
+    for (const char* command : {"commandlinehide", "propertiesclose", "drawingrecoveryhide",
+                                "ToolPalettesClose", "adcclose", "UserGuide"})
+        at = After(output, std::string("Command: ") + command + "\n", at);
+    EXPECT_NE(at, std::string::npos) << output;
+
+    // The first-start values are written once: a changed one stays changed.
+    DWORD ribbon = 1;
+    SetValue(HKEY_CURRENT_USER, profile + "\\Config", "Ribbon", REG_DWORD, &ribbon, 4);
+
+    // A second launch while that host runs: its own host refuses the plug-in, the first host's
+    // handshake (it loads a drawing meanwhile) is not taken, and only the new host is ended.
+    QProcess second;
+    fs::path out2 = mRoot / "second.txt";
+    startLauncher(second, out2);
+    ASSERT_TRUE(WaitFor([&] { return UserKeyExists(kUser + "\\Applications\\VkOrvelle"); }));
+    fs::path drawing = mRoot / "exam.dxf";
+    fs::copy_file(ORV_EXAM_DRAWING, drawing);
+    ASSERT_TRUE(SendText(host1, "OPEN " + drawing.string() + "\n"));
+    EXPECT_TRUE(WaitFor(
+        [&] { return UserString("Software\\Orvelle", "CADMAINWND") == std::to_string(host1); }));
+    ASSERT_TRUE(second.waitForFinished(180000));
+    output = ReadFile(out2);
+    at = After(output, "HalvekTessarion已经加载，请先卸载！", 0);
+    at = After(output, "没有正确的获取CAD平台的主窗口!", at);
+    at = After(output, "不支持的平台版本，启动失败！", at);
+    EXPECT_NE(at, std::string::npos) << output;
+    expectHandedOver("Mine");
+    DWORD kept = 0;
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (profile + "\\Config").c_str(), 0, KEY_READ, &h),
+              ERROR_SUCCESS);
+    DWORD size = 4;
+    RegQueryValueEx(h, "Ribbon", nullptr, nullptr, reinterpret_cast<BYTE*>(&kept), &size);
+    RegCloseKey(h);
+    EXPECT_EQ(kept, 1u);
+
+    running = hosts();
+    ASSERT_EQ(running.size(), 2u);
+    for (pid_t pid : running)
+        EXPECT_EQ(Ended(pid), pid != host1) << pid;
+    quit(host1);
+    EXPECT_EQ(UserString("Software\\Orvelle", "CADMAINWND"), "0");
+}
+
+TEST_F(LauncherE2eTest, A2015InstallationLoadsTheModuleUnderItsOtherName) {
+    install("2015");
+    QProcess launcher;
+    fs::path out = mRoot / "out.txt";
+    startLauncher(launcher, out);
+    ASSERT_TRUE(launcher.waitForFinished(180000));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("UserGuide: ") != std::string::npos; }))
+        << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("VkOrvelleU.drx\" loaded."), std::string::npos) << ReadFile(out);
+    std::vector<pid_t> running = hosts();
+    ASSERT_EQ(running.size(), 1u);
+    quit(running[0]);
+}
+
+} // namespace
