@@ -17,6 +17,7 @@
 #include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/host/DnHost.h"
+#include "platform/host/dnMainWnd.h"
 #include "platform/host/drafteon.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
@@ -475,6 +476,20 @@ TEST_F(HostTest, XrefAttachAddsAReferenceToTheDrawing) {
     EXPECT_FALSE(ok);
 }
 
+TEST_F(HostTest, DrawingsCountAsModifiedFromAChangeUntilSaved) {
+    HWND main = dqsw_dftnMainWnd();
+    open("plate.dxf");
+    EXPECT_EQ(dqswModifiedDrawingCount(main), 0);
+    bool ok = false;
+    run("-XREF", {"A", kData + "/frame.dxf", "0,0", "1", "1", "0"}, &ok);
+    ASSERT_TRUE(ok) << DnHost::transcript();
+    EXPECT_EQ(dqswModifiedDrawingCount(main), 1);
+    std::string saved = testing::TempDir() + "/plate_modified.dxf";
+    ASSERT_TRUE(DnHost::runCommandLine("SAVEAS " + saved + "\n"));
+    EXPECT_EQ(dqswModifiedDrawingCount(main), 0);
+    std::remove(saved.c_str());
+}
+
 TEST_F(HostTest, UnloadRemovesCommandsAndReactors) {
     ASSERT_TRUE(DnHost::unloadPlugin(kPlugin));
     EXPECT_EQ(dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -674,6 +689,32 @@ TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {
     EXPECT_EQ(DnHost::currentProfile(), "Other");
     DnHost::shutdown();
     unsetenv("DRAFTEON_REGISTRY_DIR");
+}
+
+TEST(HostStartup, RecordsItsOwnInstallationWhenNoneHasItsFolder) {
+    std::string root = testing::TempDir() + "/host_install_" + std::to_string(getpid());
+    setenv("DRAFTEON_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+    std::system(("mkdir -p '" + root + "/a' '" + root + "/b' '" + root + "/c'").c_str());
+    std::ofstream(root + "/b/drafteon") << "#!/bin/sh\n";
+    setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\zh-CN", "Location",
+              root + "/a/");
+    struct Case {
+        const char* folder;
+        bool recorded;
+        const char* versionAfter;
+    } cases[] = {
+        {"/a", false, "2015"}, // its folder is an installation already
+        {"/c", true, "2014"},  // none: recorded as 2014
+        {"/b", true, "2014"},  // the 2014 entry names no program: taken over
+        {"/c", false, ""},     // the 2014 entry names b's program: b keeps it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(DnHost::registerInstallation(root + c.folder), c.recorded);
+        EXPECT_EQ(DnHost::installedVersion(root + c.folder, ""), c.versionAfter);
+    }
+    unsetenv("DRAFTEON_REGISTRY_DIR");
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 } // namespace
