@@ -152,6 +152,16 @@ public:
     Bytes& base(const char* tag, double score, bool objectived) {
         return ruleType(1).str(tag).dbl(score).boolean(objectived);
     }
+    // The common record of a detail item, up to its repeated type code.
+    Bytes& detailHead(const char* tag, int32_t dxf, int32_t type, double score = 1.0) {
+        return base(tag, score, false)
+            .ruleType(4)
+            .integer(dxf)
+            .dbl(0.0)
+            .point(0, 0, 0)
+            .point(0, 0, 0)
+            .ruleType(type);
+    }
     const std::vector<uint8_t>& bytes() const { return mBytes; }
 
 private:

@@ -63,15 +63,7 @@ TEST_F(SubRuleRecord, BytesOfEachMember) {
     const DnDbObjectId circle = ofKind("geom", DnDbCircle::desc());
     const DnDbObjectId arc = ofKind("geom", DnDbArc::desc());
     auto head = [](const char* tag, int32_t dxf, int32_t type) {
-        Bytes b;
-        b.base(tag, 1.0, false)
-            .ruleType(4)
-            .integer(dxf)
-            .dbl(0.0)
-            .point(0, 0, 0)
-            .point(0, 0, 0)
-            .ruleType(type);
-        return b;
+        return Bytes().detailHead(tag, dxf, type);
     };
     DnDbArc* arcEntity = nullptr;
     ASSERT_EQ(dnOpenObject(arcEntity, arc, DnDb::kForRead), Dn::eOk);
@@ -112,15 +104,7 @@ TEST_F(SubRuleRecord, BytesOfEachMember) {
 
 TEST_F(SubRuleRecord, RefusedRecords) {
     auto bytesOf = [](int32_t repeatedType) {
-        Bytes b;
-        b.base("对象线宽", 1.0, false)
-            .ruleType(4)
-            .integer(370)
-            .dbl(0.0)
-            .point(0, 0, 0)
-            .point(0, 0, 0);
-        b.ruleType(repeatedType).integer(25);
-        return b.bytes();
+        return Bytes().detailHead("对象线宽", 370, repeatedType).integer(25).bytes();
     };
     const std::vector<uint8_t> good = bytesOf(43);
     const struct {
