@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/db/entities/DnDbBlockReference.h"
 #include "platform/db/entities/DnDbMText.h"
 #include "platform/db/entities/DnDbText.h"
 #include "rules/VkScoreObjectRule.h"
@@ -319,4 +320,26 @@ TEST(EntityDetailRecords, UnreadableBackgroundColourMatchesOnlyItsLike) {
     DnDbMText coloured;
     coloured.record().append(63, "3");
     EXPECT_DOUBLE_EQ(detail->compareSum(&coloured, UnusedDrawing()), 0.0);
+}
+
+// A style or block record that cannot be opened gives no name: the sample stores none,
+// and an exam that cannot name its record scores 0 even against that.
+TEST(EntityDetailRecords, UnresolvedRecordNamesNeverMatch) {
+    ASSERT_NE(Context(), nullptr);
+    DnDbText text; // in no drawing: its style id is null
+    DnDbBlockReference reference;
+    const struct {
+        int32_t type;
+        DnDbObject* object;
+    } cases[] = {{60, &text}, {92, &reference}};
+    for (const auto& c : cases) {
+        auto detail = std::unique_ptr<VkScoreCmpSubRule>(
+            Context()->subRuleCreators()->findCreator(c.type)->create(c.object));
+        ASSERT_TRUE(detail) << c.type;
+        DnDbExtents box;
+        detail->initFromEntity(c.object, box);
+        EXPECT_EQ(dynamic_cast<TableSubRule*>(detail.get())->text(0).text(), nullptr) << c.type;
+        EXPECT_EQ(detail->compareFns().size(), 1u) << c.type;
+        EXPECT_DOUBLE_EQ(detail->compareSum(c.object, UnusedDrawing()), 0.0) << c.type;
+    }
 }
