@@ -22,8 +22,12 @@ std::string Text(const HrString& s) {
 void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
     if (!item || !item->matchBudget().takeReport())
         return;
-    const std::string line = "匹配工作量超出上限，只保留已完整解出的候选组: 试卷 " +
-                             Text(mPaperName) + " 大项 " + Text(item->name());
+    // The item first: a log line is cut at its length limit.
+    std::string paper = Text(mPaperName);
+    paper = paper.substr(
+        paper.find_last_of("/\\") == std::string::npos ? 0 : paper.find_last_of("/\\") + 1);
+    const std::string line = "匹配工作量超出上限，只保留已完整解出的候选组: 大项 " +
+                             Text(item->name()) + " 试卷 " + paper;
     WriteLog(HrString(line.c_str()), 2);
 }
 

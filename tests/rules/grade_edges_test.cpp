@@ -2,6 +2,7 @@
 // sample part, on a pair of lines, or on text.
 #include "tests/rules/grade_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,14 @@
 using namespace gradetest;
 
 namespace {
+
+// ezdxf's audit, the same handles, nothing changed but the marks.
+void ExpectSoundCopy(const fs::path& paper, const fs::path& copy) {
+    const std::string check = "/usr/bin/python3 '" + std::string(ORV_TEST_DATA_DIR) +
+                              "/check_marked_copy.py' '" + paper.string() + "' '" + copy.string() +
+                              "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+}
 
 // Runs steps 1 to 4 on the paper; false when one fails.
 bool FirstFourSteps(VkScoreSampleRule& s, DbExamHelp& exam) {
@@ -265,6 +274,7 @@ TEST_F(GradeEdges, AnExistingMarkLayerIsReusedAndSwitchedOn) {
     EXPECT_FALSE(layer->isLocked());
     EXPECT_EQ(layer->color().colorIndex(), 8);
     layer->close();
+    ExpectSoundCopy(Data("grade_locked.dxf"), copy);
 
     // A path that is no drawing is refused and left as it was.
     const fs::path junk = dir / "junk.dxf";
@@ -279,10 +289,35 @@ TEST_F(GradeEdges, AnExistingMarkLayerIsReusedAndSwitchedOn) {
 }
 
 TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
-    // Thousands of equal lines stacked on the outline's bottom edge.
+    // Thousands of equal lines stacked on the outline's bottom edge. The log (in
+    // the temporary folder) names the item and the paper.
+    const fs::path logs = dir / "log";
+    fs::create_directories(logs);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", logs.c_str(), 1);
+    treetest::Context()->setLogLevel(2);
     DbExamHelp stacked;
     ASSERT_TRUE(open(stacked, "grade_stacked.dxf"));
-    ASSERT_TRUE(FirstFourSteps(*sample, stacked));
+    const bool matched = FirstFourSteps(*sample, stacked);
+    treetest::Context()->setLogLevel(0);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_TRUE(matched);
+    std::string logged;
+    for (const auto& file : fs::directory_iterator(logs)) {
+        std::ifstream in(file.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        logged += text.str();
+    }
+    EXPECT_NE(logged.find("->->匹配工作量超出上限，只保留已完整解出的候选组: 大项 外形 试卷 "
+                          "grade_stacked.dxf at "),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("大项 孔"), std::string::npos) << logged;
     VkScoreRule* outline = item("外形");
     EXPECT_TRUE(outline->matchBudget().exhausted());
     // The other items are untouched by it.
@@ -323,4 +358,5 @@ TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
     }
     space->close();
     EXPECT_TRUE(sawLoop);
+    ExpectSoundCopy(Data("grade_selfnest.dxf"), copy);
 }

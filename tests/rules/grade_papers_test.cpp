@@ -2,7 +2,9 @@
 // in the manual and the automatic order, and its marked copy is written.
 #include "tests/rules/grade_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "platform/db/entities/DnDbBlockReference.h"
@@ -193,6 +195,24 @@ protected:
         rec->close();
     }
 
+    // The host program opens the copy and lists its entities on the mark layers.
+    void expectOpensInHost(const fs::path& copy) {
+        const fs::path script = dir / "open.scr";
+        std::ofstream(script) << "OPEN\n" << copy.string() << "\nLIST\n";
+        const std::string command = std::string("'") + ORV_HOST_PROGRAM +
+                                    "' --headless --script '" + script.string() + "' 2>&1";
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, n);
+            EXPECT_EQ(pclose(pipe), 0) << output;
+        }
+        EXPECT_NE(output.find("\tUNDISPOSED\t8\t"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("\t") + kFull + "\t3\t"), std::string::npos) << output;
+    }
+
     void checkAttributes(DnDbBlockReference* ref, const std::string& layer) {
         for (size_t i = 0; i < ref->attributeCount(); ++i) {
             DnDbEntity* att = nullptr;
@@ -262,5 +282,13 @@ TEST_F(GradePapers, EveryPaperInBothOrdersAndItsMarkedCopy) {
         DbDiffExamHelp marks;
         ASSERT_TRUE(marks.writeMatchMarks(sample.get(), HrString(copy.string().c_str())));
         checkMarks(copy, c);
+        // ezdxf's audit, the same handles, nothing changed but the marks.
+        const std::string check = "/usr/bin/python3 '" + Data("check_marked_copy.py").string() +
+                                  "' '" + paper.string() + "' '" + copy.string() + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << check;
+#ifdef ORV_HOST_PROGRAM
+        if (std::string(c.file) == "grade_noise.dxf" || std::string(c.file) == "grade_gbk.dxf")
+            expectOpensInHost(copy);
+#endif
     }
 }
