@@ -1,0 +1,325 @@
+// bench_match [papers] [crafted-folder]: grades a class of papers against a generated
+// sample, the way the scoring worker does (without its pause per paper): each paper is
+// read, matched (steps 1-4, best group, step 5), scored, and its marked copy written.
+//
+// Reports: per paper (read + match + score) median and maximum; the whole class with
+// its marked copies; the per-entity cost at samples of 500, 2,000 and 8,000 entities;
+// the resident memory along the class; the largest share of an item's work budget
+// used; and the times of the crafted papers of the tests, when their folder is given.
+// Times are process CPU time: single-threaded, and meaningful on a busy machine.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/ScoreAppContext.h"
+#include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbCircle.h"
+#include "platform/db/entities/DnDbLine.h"
+#include "rules/DbDiffExamHelp.h"
+#include "rules/DbHelp.h"
+#include "rules/MatchWorkBudget.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// One part of the sample: a rectangle, two holes and a slot of four short lines, ten
+// entities. Part k has sizes of its own (steps above the match precision), so that parts
+// rarely take each other's entities; they lie in one row.
+struct Part {
+    double x, y, w, h, r, sw, sh;
+};
+
+Part PartAt(int k) {
+    Part p{};
+    p.w = 30.0 + 1.5 * k;
+    p.h = 20.0 + 1.5 * k;
+    p.r = 2.0 + 0.75 * k;
+    p.sw = 6.0 + 0.3 * k;
+    p.sh = 2.0 + 1.1 * k;
+    // The row: every part 50 units after the one before.
+    p.x = 50.0 * k + 1.5 * (double(k) * (k - 1) / 2.0) + 30.0 * k;
+    p.y = 0.0;
+    return p;
+}
+
+// What a paper changes in a part.
+enum class Change { None, HoleNear, HoleFar, Layer, Radius, Missing };
+
+struct Paper {
+    double dx = 0, dy = 0;
+    std::vector<Change> changes;
+    int noise = 0;
+    unsigned seed = 0;
+};
+
+void Add(DnDbBlockTableRecord* space, DnDbEntity* e, const char* layer = "0") {
+    e->setLayer(layer, false, true);
+    space->appendEntity(e);
+    e->close();
+}
+
+void AddLayer(DnDbDatabase& db, const char* name) {
+    DnDbLayerTable* table = nullptr;
+    if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
+        return;
+    auto* layer = new DnDbLayerTableRecord();
+    layer->setName(name);
+    if (table->add(layer) == Dn::eOk)
+        layer->close();
+    else
+        delete layer;
+    table->close();
+}
+
+// Writes the sample (no changes) or a paper.
+bool WriteDrawing(const std::string& path, int parts, const Paper& paper) {
+    DnDbDatabase db(true, true);
+    AddLayer(db, "轮廓");
+    AddLayer(db, "孔");
+    DnDbBlockTableRecord* space = nullptr;
+    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
+        return false;
+    for (int k = 0; k < parts; ++k) {
+        const Part p = PartAt(k);
+        const Change c = paper.changes.empty() ? Change::None : paper.changes[size_t(k)];
+        const double x = p.x + paper.dx, y = p.y + paper.dy;
+        const DnGePoint3d corner[4] = {
+            {x, y, 0}, {x + p.w, y, 0}, {x + p.w, y + p.h, 0}, {x, y + p.h, 0}};
+        for (int i = 0; i < 4; ++i) {
+            if (c == Change::Missing && i == 2)
+                continue;
+            Add(space, new DnDbLine(corner[i], corner[(i + 1) % 4]), "轮廓");
+        }
+        const double hole = c == Change::HoleNear ? 0.4 : c == Change::HoleFar ? 3.0 : 0.0;
+        const double radius = p.r + (c == Change::Radius ? 0.3 : 0.0);
+        Add(space, new DnDbCircle({x + p.w * 0.25 + hole, y + p.h / 2, 0}, {0, 0, 1}, radius),
+            c == Change::Layer ? "0" : "孔");
+        Add(space, new DnDbCircle({x + p.w * 0.75, y + p.h / 2, 0}, {0, 0, 1}, p.r * 0.5), "孔");
+        const double sx = x + p.w * 0.4, sy = y + p.h * 0.05, sw = p.sw, sh = p.sh;
+        Add(space, new DnDbLine({sx, sy, 0}, {sx + sw, sy, 0}), "轮廓");
+        Add(space, new DnDbLine({sx + sw, sy, 0}, {sx + sw, sy + sh, 0}), "轮廓");
+        Add(space, new DnDbLine({sx + sw, sy + sh, 0}, {sx, sy + sh, 0}), "轮廓");
+        Add(space, new DnDbLine({sx, sy + sh, 0}, {sx, sy, 0}), "轮廓");
+    }
+    std::mt19937 rng(paper.seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < paper.noise; ++i) {
+        const double x = paper.dx + u(rng) * 12000.0, y = paper.dy + 5000.0 + u(rng) * 3000.0;
+        if (i % 3 == 0)
+            Add(space, new DnDbCircle({x, y, 0}, {0, 0, 1}, 0.5 + u(rng) * 20.0));
+        else
+            Add(space, new DnDbLine({x, y, 0}, {x + u(rng) * 60.0, y + u(rng) * 60.0, 0}));
+    }
+    space->close();
+    return db.saveAs(path.c_str()) == Dn::eOk;
+}
+
+// The score items: one per part, of its ten entities.
+bool BuildItems(VkScoreSampleRule& sample, DbHelp& drawing) {
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    if (!space)
+        return false;
+    const std::vector<DnDbObjectId> ids = space->entities();
+    space->close();
+    for (size_t k = 0; k * 10 < ids.size(); ++k) {
+        std::vector<DnDbObjectId> part(ids.begin() + long(k * 10),
+                                       ids.begin() + long(std::min(ids.size(), k * 10 + 10)));
+        if (!sample.appendEntityRuleFromIds(part, HrString(("件" + std::to_string(k)).c_str()), 10))
+            return false;
+    }
+    return true;
+}
+
+struct Graded {
+    double seconds = 0;
+    int64_t budgetUsed = 0;
+    bool ok = false;
+};
+
+// Read, match and score one paper the way the scoring worker does.
+Graded Grade(VkScoreSampleRule& sample, const std::string& path) {
+    Graded g;
+    const double t0 = CpuNow();
+    DbExamHelp exam;
+    if (exam.readDrawing(HrString(path.c_str())) && sample.fillBuckets() &&
+        sample.collectExamCandidates(&exam) && sample.matchItemTopology() &&
+        sample.matchTopologyBetweenItems()) {
+        sample.keepBestCandidates();
+        sample.matchReferencedItems(&exam);
+        sample.resetAchievedScores();
+        g.ok = sample.toCompWork(&exam);
+    }
+    g.seconds = CpuNow() - t0;
+    for (VkScoreRule* item : sample.scoreRules())
+        g.budgetUsed = std::max(g.budgetUsed, item->matchBudget().used());
+    return g;
+}
+
+bool MarkCopy(VkScoreSampleRule& sample, const std::string& paper, const std::string& copy) {
+    std::error_code error;
+    fs::copy_file(paper, copy, fs::copy_options::overwrite_existing, error);
+    DbDiffExamHelp marks;
+    return !error && marks.writeMatchMarks(&sample, HrString(copy.c_str()));
+}
+
+Paper RandomPaper(int parts, unsigned seed, std::mt19937& rng) {
+    Paper p;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    p.dx = std::floor(u(rng) * 2000.0) - 1000.0;
+    p.dy = std::floor(u(rng) * 2000.0) - 1000.0;
+    const Change kinds[] = {Change::None,  Change::HoleNear, Change::HoleFar,
+                            Change::Layer, Change::Radius,   Change::Missing};
+    for (int k = 0; k < parts; ++k)
+        p.changes.push_back(u(rng) < 0.7 ? Change::None : kinds[size_t(u(rng) * 6) % 6]);
+    p.noise = parts; // one noise entity in ten
+    p.seed = seed;
+    return p;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median per-entity grading time of a few papers at a sample size.
+double PerEntity(const fs::path& dir, int entities) {
+    const int parts = entities / 10;
+    const std::string samplePath = (dir / ("sample_" + std::to_string(entities) + ".dxf")).string();
+    if (!WriteDrawing(samplePath, parts, Paper()))
+        return 0;
+    DbHelp drawing;
+    VkScoreSampleRule sample;
+    if (!drawing.readDrawing(HrString(samplePath.c_str())) || !BuildItems(sample, drawing))
+        return 0;
+    std::mt19937 rng(7);
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        const std::string path = (dir / "size_paper.dxf").string();
+        WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
+        times.push_back(Grade(sample, path).seconds / (entities * 1.1));
+    }
+    return Median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int papers = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const fs::path dir = fs::temp_directory_path() / ("bench_match_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
+    if (!ScoreAppContext::create()) {
+        std::fprintf(stderr, "no context\n");
+        return 1;
+    }
+
+    const int parts = 200; // 2,000 entities
+    const std::string samplePath = (dir / "sample.dxf").string();
+    DbHelp drawing;
+    VkScoreSampleRule sample;
+    if (!WriteDrawing(samplePath, parts, Paper()) ||
+        !drawing.readDrawing(HrString(samplePath.c_str())) || !BuildItems(sample, drawing)) {
+        std::fprintf(stderr, "sample not built\n");
+        return 1;
+    }
+    std::printf("sample: %d entities, %zu items\n", parts * 10, sample.scoreRules().size());
+
+    std::mt19937 rng(2026);
+    std::vector<double> perPaper;
+    double classSeconds = 0;
+    int64_t budgetUsed = 0;
+    int failed = 0;
+    std::vector<long> resident;
+    for (int i = 0; i < papers; ++i) {
+        const std::string paper = (dir / "paper.dxf").string();
+        const std::string copy = (dir / "匹配查询-paper.dxf").string();
+        WriteDrawing(paper, parts, RandomPaper(parts, unsigned(i), rng)); // not timed
+        const Graded g = Grade(sample, paper);
+        const double t0 = CpuNow();
+        const bool marked = MarkCopy(sample, paper, copy);
+        classSeconds += g.seconds + (CpuNow() - t0);
+        perPaper.push_back(g.seconds);
+        budgetUsed = std::max(budgetUsed, g.budgetUsed);
+        failed += g.ok && marked ? 0 : 1;
+        if ((i + 1) % (papers / 4 > 0 ? papers / 4 : 1) == 0)
+            resident.push_back(ResidentKb());
+    }
+    sample.resetCandidates();
+    std::printf("papers: %d (%d failed)\n", papers, failed);
+    std::printf("per paper (read, match, score): median %.2f ms, max %.2f ms\n",
+                Median(perPaper) * 1e3,
+                perPaper.empty() ? 0 : *std::max_element(perPaper.begin(), perPaper.end()) * 1e3);
+    std::printf("class with marked copies: %.2f s\n", classSeconds);
+    std::printf("resident memory along the class (KiB):");
+    for (long kb : resident)
+        std::printf(" %ld", kb);
+    std::printf("\nlargest work of one item: %lld of %lld units (%.4f%%)\n",
+                static_cast<long long>(budgetUsed), static_cast<long long>(MatchWorkBudget::kUnits),
+                100.0 * double(budgetUsed) / double(MatchWorkBudget::kUnits));
+
+    const double at500 = PerEntity(dir, 500);
+    const double at2000 = PerEntity(dir, 2000);
+    const double at8000 = PerEntity(dir, 8000);
+    std::printf("per entity: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
+                at500 * 1e6, at2000 * 1e6, at8000 * 1e6, at500 > 0 ? at8000 / at500 : 0.0);
+
+    if (argc > 2) {
+        // The crafted papers of the tests against the part sample's outline and mark.
+        const fs::path data = argv[2];
+        DbHelp part;
+        VkScoreSampleRule partSample;
+        if (part.readDrawing(HrString((data / "grade_sample.dxf").c_str()))) {
+            DnDbBlockTableRecord* space = part.openModelSpace(DnDb::kForRead);
+            std::vector<DnDbObjectId> ids = space ? space->entities() : std::vector<DnDbObjectId>();
+            if (space)
+                space->close();
+            if (ids.size() >= 4)
+                partSample.appendEntityRuleFromIds({ids[0], ids[1], ids[2], ids[3]},
+                                                   HrString("外形"), 20);
+            for (const char* name : {"grade_stacked.dxf", "grade_selfnest.dxf"}) {
+                const std::string paper = (data / name).string();
+                const Graded g = Grade(partSample, paper);
+                const double t0 = CpuNow();
+                const bool marked = MarkCopy(partSample, paper, (dir / "crafted.dxf").string());
+                std::printf("%s: graded in %.2f ms (budget used %lld), marked in %.2f ms%s\n", name,
+                            g.seconds * 1e3, static_cast<long long>(g.budgetUsed),
+                            (CpuNow() - t0) * 1e3, marked ? "" : " (no copy)");
+            }
+            partSample.resetCandidates();
+        }
+    }
+    ScoreAppContext::destroy();
+    fs::remove_all(dir);
+    return failed == 0 ? 0 : 2;
+}

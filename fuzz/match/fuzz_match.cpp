@@ -1,0 +1,118 @@
+// Feeds arbitrary bytes to the grading road as an exam drawing: matching steps 1 to
+// 5, scoring and the marked copy, against the part sample of the grading tests.
+// Seeds: the papers beside that sample (tests/rules/data/grade_*.dxf). Run with
+// -timeout so that a stall is reported.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/ScoreAppContext.h"
+#include "platform/db/DnDb.h"
+#include "rules/DbDiffExamHelp.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+namespace {
+
+// An item of one kind made by hand: the builders of included-object and centre-line
+// items take the host's selections, which a fuzz run has not.
+VkScoreRule* ReferringItem(VkScoreSampleRule& sample, const char* name, int32_t type,
+                           DnDbObjectId entity) {
+    auto* item = new VkScoreRule();
+    item->setName(HrString(name));
+    item->setGraphic(true);
+    item->setItemType(type);
+    item->setDefaultScore(5);
+    item->setReferencedName(HrString("外形"));
+    item->setParent(&sample);
+    auto* object = new VkScoreObjectRule();
+    object->setKind(type);
+    object->setParent(&item->drawingRule());
+    object->setEntityId(entity);
+    object->setEntityClassName(entity);
+    object->createSubRulesFromEntity();
+    item->objectRules().push_back(object);
+    sample.scoreRules().push_back(item);
+    return item;
+}
+
+struct Workspace {
+    std::string folder;
+    DbHelp drawing;
+    VkScoreSampleRule sample;
+
+    Workspace() {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "orv_fuzz_matchXXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            std::abort();
+        folder = templ;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        setenv("DRAFTEON_REGISTRY_DIR", folder.c_str(), 1);
+        if (!ScoreAppContext::create() || !drawing.readDrawing(HrString(ORV_FUZZ_SAMPLE)))
+            std::abort();
+        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+        if (!space)
+            std::abort();
+        const std::vector<DnDbObjectId> ids = space->entities();
+        space->close();
+        // The part: four outline lines, the holes, the pins, the keyway arc, the
+        // centre line, the mark (make_grading_drawings.py).
+        if (ids.size() < 11 ||
+            !sample.appendEntityRuleFromIds({ids[0], ids[1], ids[2], ids[3]}, HrString("外形"),
+                                            20) ||
+            !sample.appendEntityRuleFromIds({ids[4]}, HrString("孔"), 10) ||
+            !sample.appendEntityRuleFromIds({ids[6], ids[7]}, HrString("销孔"), 8) ||
+            !sample.appendEntityRuleFromIds({ids[10]}, HrString("标记"), 4))
+            std::abort();
+        VkScoreRule* key = ReferringItem(sample, "键槽", ItemType_Included, ids[8]);
+        SCalExtents range;
+        range.setFromExtents(DnGePoint3d(-10, 10, 0), DnGePoint3d(10, 26, 0));
+        key->setReferencedExtents(range);
+        VkScoreRule* axis = ReferringItem(sample, "中心线", ItemType_CentreLine, ids[9]);
+        axis->firstObjectRule()->computeCentreLineOffset(DnGePoint3d(50, 30, 0));
+        sample.appendSubjectiveRule(HrString("整洁"), 5);
+    }
+};
+
+void Put(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Workspace ws;
+    const std::string paper = ws.folder + "/paper.dxf";
+    const std::string copy = ws.folder + "/匹配查询-paper.dxf";
+    Put(paper, data, size);
+    {
+        DbExamHelp exam;
+        if (exam.readDrawing(HrString(paper.c_str())) && ws.sample.fillBuckets() &&
+            ws.sample.collectExamCandidates(&exam) && ws.sample.matchItemTopology() &&
+            ws.sample.matchTopologyBetweenItems()) {
+            ws.sample.keepBestCandidates();
+            ws.sample.matchReferencedItems(&exam);
+            ws.sample.resetAchievedScores();
+            ws.sample.toCompWork(&exam);
+            Put(copy, data, size);
+            DbDiffExamHelp marks;
+            marks.writeMatchMarks(&ws.sample, HrString(copy.c_str()));
+        }
+    }
+    ws.sample.resetCandidates();
+    return 0;
+}
