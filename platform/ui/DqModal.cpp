@@ -1,23 +1,32 @@
 #include "platform/ui/DqModal.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QThread>
+#include <QTreeView>
 #include <deque>
 #include <mutex>
 
@@ -32,6 +41,9 @@ struct State {
     bool headless = false;
     std::function<void(const QString&)> transcript;
     std::function<bool()> pull;
+    // The popup-menu path of the "@menu" step being run, for popupMenu.
+    QString menuPath;
+    bool menuPending = false;
 };
 
 State& state() {
@@ -222,6 +234,303 @@ QAbstractButton* standardButton(QDialog* d, int button) {
 
 } // namespace
 
+namespace {
+
+// Types text as a user does: the old text selected and replaced (the edit's own checks run
+// on the change), then the field is left, so checks on focus loss run too.
+void typeAndLeave(QWidget* w, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setFocus(Qt::TabFocusReason);
+        e->selectAll();
+        if (text.isEmpty())
+            e->del();
+        else
+            e->insert(text);
+    }
+    // A window that is not active (offscreen) gives no real focus: the focus loss is sent.
+    if (w->hasFocus()) {
+        w->clearFocus();
+    } else {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(w, &out);
+    }
+}
+
+QModelIndex findInLevel(QAbstractItemModel* model, const QModelIndex& parent, const QString& text) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        QModelIndex i = model->index(r, 0, parent);
+        if (i.data().toString() == text)
+            return i;
+    }
+    return {};
+}
+
+QModelIndex findAnywhere(QAbstractItemModel* model, const QModelIndex& parent,
+                         const QString& text) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        QModelIndex i = model->index(r, 0, parent);
+        if (i.data().toString() == text)
+            return i;
+        QModelIndex below = findAnywhere(model, i, text);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+// The row named by its first column's text, a tree path "a|b" or "#N".
+QModelIndex findRow(QAbstractItemView* view, const QString& row) {
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return {};
+    QModelIndex root = view->rootIndex();
+    if (row.startsWith('#')) {
+        bool ok = false;
+        int n = row.mid(1).toInt(&ok);
+        if (ok && n >= 0 && n < model->rowCount(root))
+            return model->index(n, 0, root);
+    }
+    QModelIndex direct = findInLevel(model, root, row);
+    if (direct.isValid())
+        return direct;
+    if (!qobject_cast<QTreeView*>(view))
+        return {};
+    if (row.contains('|')) {
+        QModelIndex at = root;
+        for (const QString& part : row.split('|')) {
+            at = findInLevel(model, at, part);
+            if (!at.isValid())
+                return {};
+        }
+        return at;
+    }
+    return findAnywhere(model, root, row);
+}
+
+// Shows the row and presses a mouse button on it, as a user's click does; true when it
+// could be clicked (false: the row is not on screen and was only made current).
+bool clickRow(QAbstractItemView* view, const QModelIndex& index, Qt::MouseButton button) {
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            tree->expand(p);
+    view->scrollTo(index);
+    QRect r = view->visualRect(index);
+    if (!r.isValid() || !view->viewport()->rect().intersects(r)) {
+        view->setCurrentIndex(index);
+        return false;
+    }
+    QPointF at = r.center();
+    QPointF global = view->viewport()->mapToGlobal(at.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    return true;
+}
+
+bool typeIntoCell(QAbstractItemView* view, const QModelIndex& cell, const QString& text) {
+    QList<QLineEdit*> before = view->viewport()->findChildren<QLineEdit*>();
+    view->scrollTo(cell);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+        if (!before.contains(e) || e->isVisible())
+            editor = e;
+    if (!editor)
+        return false;
+    editor->selectAll();
+    if (text.isEmpty())
+        editor->del();
+    else
+        editor->insert(text);
+    // Enter commits the edit the way the view's delegate does for a user.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &enter);
+    // The delegate commits through a queued call: run it now, as the next event would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return true;
+}
+
+QAction* findMenuAction(QMenu* menu, const QString& path) {
+    QStringList parts = path.split('|');
+    for (int level = 0; menu && level < parts.size(); ++level) {
+        QAction* hit = nullptr;
+        for (QAction* a : menu->actions()) {
+            QString t = a->text();
+            t.remove('&');
+            if (!a->isSeparator() && t.trimmed() == parts[level].trimmed()) {
+                hit = a;
+                break;
+            }
+        }
+        if (!hit)
+            return nullptr;
+        if (level == parts.size() - 1)
+            return hit;
+        menu = hit->menu();
+    }
+    return nullptr;
+}
+
+void runStep(QDialog* dialog, const Step& step) {
+    QWidget* w = dialog->findChild<QWidget*>(step.name);
+    if (!w) {
+        report(QString("   no control \"%1\"").arg(step.name));
+        return;
+    }
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    switch (step.kind) {
+    case Step::kSet:
+        if (!qobject_cast<QLineEdit*>(w) && !setWidgetValue(w, step.text)) {
+            report(QString("   no widget \"%1\" takes \"%2\"").arg(step.name, step.text));
+            return;
+        }
+        typeAndLeave(w, step.text);
+        return;
+    case Step::kClick:
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->click();
+        else
+            report(QString("   no button \"%1\"").arg(step.name));
+        return;
+    default:
+        break;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && step.kind == Step::kSelect) {
+        int i = combo->findText(step.row);
+        if (i < 0) {
+            report(QString("   no item \"%1\" in \"%2\"").arg(step.row, step.name));
+            return;
+        }
+        combo->setCurrentIndex(i);
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, i));
+        return;
+    }
+    if (step.kind == Step::kCell &&
+        w->metaObject()->indexOfMethod("typeIntoCell(int,int,QString)") >= 0) {
+        // A control with its own in-place editor finds the row by its text itself.
+        int row = -1;
+        if (view) {
+            QModelIndex i = findRow(view, step.row);
+            row = i.isValid() ? i.row() : -1;
+        }
+        if (row < 0 && step.row.startsWith('#'))
+            row = step.row.mid(1).toInt();
+        bool done = false;
+        QMetaObject::invokeMethod(w, "typeIntoCell", Q_RETURN_ARG(bool, done), Q_ARG(int, row),
+                                  Q_ARG(int, step.column), Q_ARG(QString, step.text));
+        if (!done)
+            report(QString("   cell %1,%2 of \"%3\" takes no text")
+                       .arg(step.row)
+                       .arg(step.column)
+                       .arg(step.name));
+        return;
+    }
+    if (!view) {
+        report(QString("   \"%1\" has no rows").arg(step.name));
+        return;
+    }
+    QModelIndex index = findRow(view, step.row);
+    if (!index.isValid()) {
+        report(QString("   no row \"%1\" in \"%2\"").arg(step.row, step.name));
+        return;
+    }
+    switch (step.kind) {
+    case Step::kSelect:
+        clickRow(view, index, Qt::LeftButton);
+        return;
+    case Step::kCell: {
+        QModelIndex cell = index.sibling(index.row(), step.column);
+        if (!cell.isValid() || !typeIntoCell(view, cell, step.text))
+            report(QString("   cell %1,%2 of \"%3\" takes no text")
+                       .arg(step.row)
+                       .arg(step.column)
+                       .arg(step.name));
+        return;
+    }
+    case Step::kCheck: {
+        // A row shows a check box when it is checkable and has a check state.
+        if (!(index.flags() & Qt::ItemIsUserCheckable) ||
+            !index.data(Qt::CheckStateRole).isValid()) {
+            report(QString("   row \"%1\" of \"%2\" has no check box").arg(step.row, step.name));
+            return;
+        }
+        Qt::CheckState want = step.text == "1" ? Qt::Checked : Qt::Unchecked;
+        if (index.data(Qt::CheckStateRole).toInt() != want)
+            view->model()->setData(index, want, Qt::CheckStateRole);
+        return;
+    }
+    case Step::kMenu: {
+        clickRow(view, index, Qt::RightButton);
+        {
+            std::lock_guard lock(state().mutex);
+            state().menuPath = step.text;
+            state().menuPending = true;
+        }
+        QRect r = view->visualRect(index);
+        QPoint at = r.isValid() ? r.center() : QPoint(0, 0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        bool unused = false;
+        {
+            std::lock_guard lock(state().mutex);
+            unused = state().menuPending;
+            state().menuPending = false;
+            state().menuPath.clear();
+        }
+        if (unused)
+            report(QString("   no popup menu on \"%1\"").arg(step.name));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+QAction* popupMenu(QMenu* menu, const QPoint& globalPos) {
+    if (!menu)
+        return nullptr;
+    QString path;
+    bool answered = false;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.menuPending) {
+            path = s.menuPath;
+            answered = true;
+            s.menuPending = false;
+        } else {
+            if (s.answers.empty() && s.pull) {
+                std::function<bool()> pull = s.pull;
+                pull();
+            }
+            if (!s.answers.empty() && s.answers.front().isMenu) {
+                path = s.answers.front().path;
+                s.answers.pop_front();
+                answered = true;
+            }
+        }
+    }
+    QAction* chosen = nullptr;
+    if (answered) {
+        chosen = findMenuAction(menu, path);
+        if (chosen && !chosen->isEnabled())
+            chosen = nullptr;
+        if (chosen)
+            chosen->trigger();
+    } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        chosen = menu->exec(globalPos);
+    }
+    QString chosenText = chosen ? chosen->text().remove('&') : QString("nothing");
+    report(QString("Popup menu -> %1")
+               .arg(answered && !chosen ? QString("no item \"%1\"").arg(path) : chosenText));
+    return chosen;
+}
+
 void queueAnswer(const Answer& answer) {
     std::lock_guard lock(state().mutex);
     state().answers.push_back(answer);
@@ -239,74 +548,135 @@ int pendingAnswers() {
     return int(state().answers.size());
 }
 
+namespace {
+
+// Takes the next word of rest: a double-quoted text (quotes removed) or up to a blank.
+QString takeWord(QString& rest) {
+    rest = rest.trimmed();
+    QString word;
+    if (rest.startsWith('"')) {
+        int end = rest.indexOf('"', 1);
+        if (end < 0)
+            end = rest.size();
+        word = rest.mid(1, end - 1);
+        rest = rest.mid(end + 1);
+    } else {
+        int end = rest.indexOf(' ');
+        if (end < 0)
+            end = rest.size();
+        word = rest.left(end);
+        rest = rest.mid(end);
+    }
+    return word;
+}
+
+// The last text of a line, taken whole; double quotes round all of it are removed.
+QString lastText(const QString& rest) {
+    QString t = rest.startsWith(' ') ? rest.mid(1) : rest;
+    if (t.size() >= 2 && t.startsWith('"') && t.endsWith('"') && t.count('"') == 2)
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
+} // namespace
+
 bool answerFromScriptLine(const QString& rawLine, QString* error) {
     QString line = rawLine.trimmed();
-    if (!line.startsWith('@')) {
+    auto fail = [&](const char* why) {
         if (error)
-            *error = "not an answer line";
+            *error = why;
         return false;
-    }
+    };
+    if (!line.startsWith('@'))
+        return fail("not an answer line");
     line = line.mid(1);
-    QString word = line.section(' ', 0, 0, QString::SectionSkipEmpty);
-    QString rest = line.mid(line.indexOf(word) + word.size()).trimmed();
-    QString key = word.toLower();
+    QString rest = line;
+    QString key = takeWord(rest).toLower();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    auto finish = [&](int button, const QString& path) {
+    auto finish = [&](int button, const QString& path, bool menu = false) {
         Answer a = s.gathering;
         a.button = button;
         a.path = path;
+        a.isMenu = menu;
         s.answers.push_back(a);
         s.gathering = Answer{};
         s.gatheringUsed = false;
         return true;
     };
+    auto gather = [&](const Step& step) {
+        s.gathering.steps.push_back(step);
+        s.gatheringUsed = true;
+        return true;
+    };
     static const std::pair<const char*, int> buttons[] = {
         {"ok", kOk},         {"cancel", kCancel}, {"abort", kAbort}, {"retry", kRetry},
         {"ignore", kIgnore}, {"yes", kYes},       {"no", kNo}};
-    if (rest.isEmpty())
+    if (rest.trimmed().isEmpty())
         for (auto& [name, b] : buttons)
             if (key == name)
                 return finish(b, {});
+    Step step;
     if (key == "set") {
-        QString name = rest.section(' ', 0, 0, QString::SectionSkipEmpty);
-        if (name.isEmpty()) {
-            if (error)
-                *error = "@set needs a widget name";
-            return false;
-        }
-        QString value = rest.mid(rest.indexOf(name) + name.size());
-        if (value.startsWith(' '))
-            value = value.mid(1);
-        s.gathering.values.emplace_back(name, value);
-        s.gatheringUsed = true;
-        return true;
+        step.kind = Step::kSet;
+        step.name = takeWord(rest);
+        if (step.name.isEmpty())
+            return fail("@set needs a widget name");
+        step.text = lastText(rest);
+        return gather(step);
     }
     if (key == "click") {
-        if (rest.isEmpty()) {
-            if (error)
-                *error = "@click needs a button name";
-            return false;
+        step.kind = Step::kClick;
+        step.name = lastText(rest.trimmed());
+        if (step.name.isEmpty())
+            return fail("@click needs a button name");
+        return gather(step);
+    }
+    if (key == "select" || key == "cell" || key == "check" || key == "menu") {
+        step.kind = key == "select"  ? Step::kSelect
+                    : key == "cell"  ? Step::kCell
+                    : key == "check" ? Step::kCheck
+                                     : Step::kMenu;
+        step.name = takeWord(rest);
+        if (step.kind == Step::kSelect) {
+            step.row = lastText(rest.trimmed());
+            if (step.name.isEmpty() || step.row.isEmpty())
+                return fail("@select needs a control name and a row");
+            return gather(step);
         }
-        s.gathering.clicks << rest;
-        s.gatheringUsed = true;
-        return true;
+        step.row = takeWord(rest);
+        if (step.kind == Step::kCell) {
+            bool ok = false;
+            step.column = takeWord(rest).toInt(&ok);
+            if (!ok || step.column < 0)
+                return fail("@cell needs a control name, a row, a column number and a text");
+        }
+        step.text = lastText(rest);
+        if (step.kind != Step::kCell)
+            step.text = step.text.trimmed();
+        if (step.name.isEmpty() || step.row.isEmpty())
+            return fail("the line needs a control name and a row");
+        if (step.kind == Step::kCheck && step.text != "0" && step.text != "1")
+            return fail("@check needs 0 or 1");
+        if (step.kind == Step::kMenu && step.text.isEmpty())
+            return fail("@menu needs a menu path");
+        return gather(step);
+    }
+    if (key == "popup") {
+        QString path = lastText(rest.trimmed());
+        if (path.isEmpty())
+            return fail("@popup needs a menu path");
+        return finish(kNone, path, true);
     }
     if (key == "result") {
         bool ok = false;
-        int code = rest.toInt(&ok);
-        if (!ok) {
-            if (error)
-                *error = "@result needs a number";
-            return false;
-        }
+        int code = rest.trimmed().toInt(&ok);
+        if (!ok)
+            return fail("@result needs a number");
         return finish(code, {});
     }
-    if (line.isEmpty()) {
-        if (error)
-            *error = "empty answer";
-        return false;
-    }
+    if (line.isEmpty())
+        return fail("empty answer");
     // Anything else is a path for a file dialog or the folder browser.
     return finish(kNone, line);
 }
@@ -400,6 +770,11 @@ int exec(QDialog* dialog) {
                     b->click();
                 else
                     report(QString("   no button \"%1\"").arg(name));
+            }
+            for (const Step& step : a.steps) {
+                if (finished)
+                    break;
+                runStep(dialog, step);
             }
             if (!finished && a.button != kNone) {
                 if (QAbstractButton* b = standardButton(dialog, a.button))

@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QColor;
+class QMenu;
+class QPoint;
 class QDialog;
 class QWidget;
 
@@ -33,6 +36,23 @@ enum Button : int {
 enum Buttons : int { kOkOnly, kOkCancel, kAbortRetryIgnore, kYesNoCancel, kYesNo, kRetryCancel };
 enum Icon : int { kNoIcon, kInformation, kQuestion, kWarning, kError };
 
+// One user action inside a dialog, addressed by the control's object name.
+struct Step {
+    enum Kind : int {
+        kSet,    // type text into an edit (then leave it), or set a box, spin or check box
+        kClick,  // click a button
+        kSelect, // click the row of a list, table or tree whose text (or path) is row
+        kCell,   // type text into a cell of an editable list, committed as a user's edit
+        kCheck,  // tick (text "1") or clear (text "0") the check box of a row
+        kMenu,   // right-click a row, then choose the popup-menu item at path text
+    };
+    Kind kind = kSet;
+    QString name; // object name of the control
+    QString row;  // row text, "a|b" path in a tree, or "#N" for row N (from 0)
+    int column = 0;
+    QString text; // value, cell text, check state or menu path "sub|item"
+};
+
 // One answer to one modal.
 struct Answer {
     // For message boxes and dialogs: the button (kOk, kYes ...) or, for a dialog, any result
@@ -43,17 +63,39 @@ struct Answer {
     // check boxes, radio buttons); then buttons to click, by object name.
     std::vector<std::pair<QString, QString>> values;
     QStringList clicks;
+    // Then these steps, in order (what "@" lines gather, see answerFromScriptLine).
+    std::vector<Step> steps;
+    // A popup-menu answer ("@popup PATH"): taken only by popupMenu.
+    bool isMenu = false;
 };
 
 // --- answers -------------------------------------------------------------------------------
 void queueAnswer(const Answer& answer);
 void clearAnswers();
 int pendingAnswers();
-// Parses one "@" line: "@yes", "@no", "@ok", "@cancel", "@abort", "@retry", "@ignore",
-// "@set NAME VALUE", "@click NAME", "@result N", "@PATH" (a path for a file dialog, or a
-// colour for the colour dialog).
-// "@set" and "@click" lines gather into the answer that the next button or path line
-// completes. False with *error for a line it does not know.
+// Parses one "@" line. Lines that end an answer: "@yes", "@no", "@ok", "@cancel", "@abort",
+// "@retry", "@ignore", "@result N", "@PATH" (a path for a file dialog, or a colour for the
+// colour dialog), "@popup PATH" (a popup menu shown outside a dialog answer).
+// Lines that gather into the answer the next ending line completes, run in their order:
+//   @set NAME VALUE          an edit gets VALUE typed (each change runs the edit's checks)
+//                            and then loses the focus (its focus-loss check runs); spin
+//                            boxes, combo boxes (item text or index) and check boxes too
+//   @click NAME              a button is clicked
+//   @select NAME ROW         the row is clicked: a list, table or tree row by the text of
+//                            its first column, a tree row also by its path "paper|item",
+//                            any row by "#N" (from 0); a combo box item by its text
+//   @cell NAME ROW COL TEXT  TEXT is typed into column COL of the row and committed as a
+//                            user's edit is (a control may take it through an invokable
+//                            typeIntoCell(int row, int column, QString text))
+//   @check NAME ROW 0|1      the row's check box is cleared or ticked
+//   @menu NAME ROW PATH      the row is right-clicked and the popup-menu item at PATH
+//                            ("添加" or "sub|item") is chosen (see popupMenu)
+// Words with blanks go in double quotes ("a b"); the last text of a line is taken whole.
+// Example, a result tree edited and the dialog closed:
+//   @select tree "a.dxf|尺寸"
+//   @menu tree "a.dxf|尺寸" 删除
+//   @ok
+// False with *error for a line it does not know.
 bool answerFromScriptLine(const QString& line, QString* error = nullptr);
 
 // Headless: no modal window ever shows; one without an answer takes its default.
@@ -75,6 +117,11 @@ int exec(QDialog* dialog);
 // Runs a dialog that closes itself (a progress dialog that its worker ends): its event loop
 // runs also when headless, and it takes no answers. Returns its result code.
 int execSelfClosing(QDialog* dialog);
+// A popup menu at a global position: inside a dialog answer, the item its "@menu" step
+// names is chosen; otherwise the next queued "@popup" answer. The chosen action is
+// triggered and returned; headless without an answer nothing is chosen (null). Dialogs
+// show every popup menu through this.
+QAction* popupMenu(QMenu* menu, const QPoint& globalPos);
 // File dialogs: true with the chosen files. filter like "Drawings (*.dxf)".
 bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& startPath,
                       const QString& filter, bool multiple, QStringList* files);

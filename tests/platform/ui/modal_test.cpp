@@ -16,29 +16,13 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/DqModal.h"
+#include "tests/platform/ui/modal_fixture.h"
 
 namespace {
 
-class ModalTest : public ::testing::Test {
+class ModalTest : public ModalFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "ui_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance())
-            static QApplication app(argc, argv);
-    }
-    void SetUp() override {
-        DqModal::clearAnswers();
-        DqModal::setHeadless(true);
-        mTranscript.clear();
-        DqModal::setTranscript([this](const QString& line) { mTranscript << line; });
-    }
-    void TearDown() override {
-        DqModal::setTranscript(nullptr);
-        DqModal::clearAnswers();
-    }
-    QStringList mTranscript;
+    QStringList& mTranscript = transcript;
 };
 
 DqModal::Answer button(int b) {

@@ -1,0 +1,181 @@
+// The score entry and confirmation dialogs answered by "@" lines, the byte-limited edit
+// and the dialog-unit conversion.
+#include "tests/dialogs/dialog_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "dialogs/ByteLimitedEdit.h"
+#include "dialogs/CScoreInputDlg.h"
+#include "dialogs/CScoreMsgboxDlg.h"
+#include "dialogs/DialogTemplate.h"
+
+using namespace dialogtest;
+
+namespace {
+
+class ScoreDialogs : public DialogTest {};
+
+TEST_F(ScoreDialogs, InputDialogChecksNameAndValueAtOk) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> lines;
+        int result;
+        const char* name;
+        const char* value;
+        const char* message; // refusal shown first, or null
+    } cases[] = {
+        {"name typed, value left", {"@set nameEdit 尺寸", "@ok"}, 1, "尺寸", "0", nullptr},
+        {"value typed", {"@set nameEdit a", "@set valueEdit 7.5", "@ok"}, 1, "a", "7.5", nullptr},
+        {"no name: refused, then cancelled",
+         {"@ok", "@ok", "@cancel"},
+         0,
+         "",
+         "0",
+         "项目名称不能为空！"},
+        {"letters refused",
+         {"@set nameEdit a", "@set valueEdit abc", "@ok", "@ok", "@cancel"},
+         0,
+         "a",
+         "abc",
+         "请重新输入有效分数！"},
+        {"negative refused",
+         {"@set nameEdit a", "@set valueEdit -1", "@ok", "@ok", "@cancel"},
+         0,
+         "a",
+         "-1",
+         "请重新输入有效分数！"},
+        {"refused, then mended",
+         {"@set nameEdit a", "@set valueEdit x", "@ok", "@ok", "@set valueEdit 12.25", "@ok"},
+         1,
+         "a",
+         "12.25",
+         "请重新输入有效分数！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transcript.clear();
+        DqModal::clearAnswers();
+        script(c.lines);
+        CScoreInputDlg dialog;
+        EXPECT_EQ(DqModal::exec(&dialog), c.result);
+        HrString name, value;
+        dialog.values(name, value);
+        if (c.result == 1) {
+            EXPECT_STREQ(name.text(), c.name);
+            EXPECT_STREQ(value.text(), c.value);
+        }
+        EXPECT_EQ(saw(c.message ? c.message : "\x01"), c.message != nullptr);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    }
+}
+
+TEST_F(ScoreDialogs, InputDialogCutsTypedTextAtItsByteLimits) {
+    script({"@set nameEdit 一二三四五六七八九十一二三四五", "@set valueEdit 1234567", "@ok"});
+    CScoreInputDlg dialog;
+    EXPECT_EQ(DqModal::exec(&dialog), 1);
+    HrString name, value;
+    dialog.values(name, value);
+    EXPECT_STREQ(name.text(), "一二三四五六七八九十一二"); // 12 characters, 24 units
+    EXPECT_STREQ(value.text(), "123456");
+}
+
+TEST_F(ScoreDialogs, MessageBoxTextCaptionAndCheckBox) {
+    struct Case {
+        const char* text;
+        const char* caption;
+        std::initializer_list<const char*> lines;
+        int result;
+        int dontAskAgain;
+        const char* shownText;
+        const char* shownCaption;
+    } cases[] = {
+        {"",
+         "",
+         {"@ok"},
+         1,
+         1,
+         "修改该项值会引起其关联项值的变化 , 是否继续 ?",
+         "HalvekTessarion-提示"},
+        {"[a.dxf]\n问题",
+         "HalvekTessarion - 成绩表",
+         {"@set dontAskAgain 0", "@ok"},
+         1,
+         0,
+         "[a.dxf]\n问题",
+         "HalvekTessarion - 成绩表"},
+        {"q", "c", {"@set dontAskAgain 0", "@cancel"}, 0, 1, "q", "c"},
+        {"q", "c", {}, 0, 1, "q", "c"}, // headless without an answer: declined
+    };
+    for (const Case& c : cases) {
+        DqModal::clearAnswers();
+        script(c.lines);
+        CScoreMsgboxDlg dialog(c.text, c.caption);
+        EXPECT_EQ(DqModal::exec(&dialog), c.result) << c.text;
+        EXPECT_EQ(dialog.dontAskAgain(), c.dontAskAgain) << c.text;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.shownCaption));
+        EXPECT_EQ(dialog.control<QLabel>("questionText")->text(), QString::fromUtf8(c.shownText));
+    }
+}
+
+TEST_F(ScoreDialogs, ByteLimitCutsWholeCharactersWhereTheTextWasTyped) {
+    struct Case {
+        int limit;
+        const char* before;
+        int cursor; // where the text is typed
+        const char* typed;
+        const char* after;
+    } cases[] = {
+        {6, "", 0, "123456", "123456"},
+        {6, "", 0, "1234567", "123456"},
+        {6, "", 0, "12345中", "12345"},  // half of the last character never stays
+        {6, "12中", 3, "ab", "12中ab"},  // exactly 6 units
+        {6, "12中", 2, "abc", "12ab中"}, // typed in the middle: its tail dropped
+        {6, "123456", 3, "x", "123456"}, // full: the typed character is refused
+        {25, "", 0, "一二三四五六七八九十一二三", "一二三四五六七八九十一二"},
+        {3, "", 0, "a😀b", "a😀"}, // a surrogate pair stays whole
+        {0, "", 0, "unlimited text", "unlimited text"},
+    };
+    for (const Case& c : cases) {
+        ByteLimitedEdit edit;
+        edit.setByteLimit(c.limit);
+        edit.setText(QString::fromUtf8(c.before));
+        edit.setCursorPosition(c.cursor);
+        edit.insert(QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.after)) << c.limit << " " << c.typed;
+        EXPECT_LE(ByteLimitUnits(edit.text()), c.limit > 0 ? c.limit : 1000);
+    }
+}
+
+TEST_F(ScoreDialogs, DialogUnitsScaleByTheFixedFontBase) {
+    struct Case {
+        int x, y, w, h;
+        QRect pixels;
+    } cases[] = {
+        {0, 0, 4, 8, QRect(0, 0, 6, 13)},
+        {7, 7, 119, 51, QRect(11, 11, 178, 83)},
+        {150, 53, 50, 14, QRect(225, 86, 75, 23)},
+        {1, 1, 1, 1, QRect(2, 2, 1, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DialogUnits::toPixels(c.x, c.y, c.w, c.h), c.pixels) << c.x << "," << c.y;
+    // Neighbours stay neighbours: the right edge of one is the left edge of the next.
+    QRect a = DialogUnits::toPixels(23, 62, 50, 14), b = DialogUnits::toPixels(73, 62, 50, 14);
+    EXPECT_EQ(a.right() + 1, b.left());
+}
+
+TEST_F(ScoreDialogs, EveryControlAUserSetsOrClicksHasAName) {
+    CScoreInputDlg input;
+    CScoreMsgboxDlg box("", "");
+    for (QDialog* d : {static_cast<QDialog*>(&input), static_cast<QDialog*>(&box)}) {
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w))
+                EXPECT_FALSE(w->objectName().isEmpty()) << d->windowTitle().toStdString();
+        }
+        EXPECT_NE(d->findChild<QAbstractButton*>("IDOK"), nullptr);
+        EXPECT_NE(d->findChild<QAbstractButton*>("IDCANCEL"), nullptr);
+    }
+}
+
+} // namespace
