@@ -6,12 +6,6 @@
 #include "core/HostInterface.h"
 #include "core/ScoreAppContext.h"
 
-// Result tree (results/).
-CScoreResultData* NewScoreResultData() {
-    return nullptr;
-}
-void DeleteScoreResultData(CScoreResultData*) {}
-
 // Main panel (palette/).
 CVkUiPaletteSetLeft* NewLeftPaletteSet() {
     return nullptr;

@@ -9,7 +9,7 @@ packages=(
   libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
-  python3 python3-ezdxf
+  python3 python3-ezdxf python3-openpyxl
   xvfb xdg-utils
 )
 

@@ -1,0 +1,181 @@
+#include "results/AdoDriver.h"
+
+#include <QString>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include "core/ScoreUtils.h"
+#include "platform/ui/DqModal.h"
+#include "results/CScoreData.h"
+#include "results/ResultFileWriter.h"
+#include "results/ScoreResultPath.h"
+
+namespace {
+
+constexpr int kMaxSheetName = 31;
+
+std::string str(const HrString& s) {
+    return s.text() ? std::string(s.text(), std::size_t(s.length())) : std::string();
+}
+
+bool takenIgnoringCase(const QString& name, const std::vector<std::string>& used) {
+    const QString folded = name.toCaseFolded();
+    for (const std::string& u : used)
+        if (QString::fromStdString(u).toCaseFolded() == folded)
+            return true;
+    return false;
+}
+
+// At most n characters (code points) of text.
+QString leftChars(const QString& text, int n) {
+    const QList<uint> ucs = text.toUcs4();
+    if (ucs.size() <= n)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), n);
+}
+
+void writeRow(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std::string>& cells,
+              lxw_error& error) {
+    for (std::size_t c = 0; c < cells.size() && error == LXW_NO_ERROR; ++c)
+        error = worksheet_write_string(sheet, row, lxw_col_t(c), cells[c].c_str(), nullptr);
+}
+
+} // namespace
+
+std::string MakeSheetName(const std::string& wanted, std::vector<std::string>& used) {
+    QString base = QString::fromStdString(wanted);
+    for (QChar& c : base)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = '_';
+    if (base.isEmpty())
+        base = QString::fromUtf8("试卷");
+    base = leftChars(base, kMaxSheetName);
+    auto mendApostrophes = [](QString& name) {
+        if (name.startsWith('\''))
+            name[0] = '_';
+        if (name.endsWith('\''))
+            name[name.size() - 1] = '_';
+    };
+    mendApostrophes(base);
+    QString name = base;
+    for (int n = 2; takenIgnoringCase(name, used); ++n) {
+        const QString suffix = QString("(%1)").arg(n);
+        name = leftChars(base, kMaxSheetName - int(suffix.size())) + suffix;
+        mendApostrophes(name);
+    }
+    used.push_back(name.toStdString());
+    return used.back();
+}
+
+AdoDriver::AdoDriver()
+    : mTotalColumns{"学生试卷", "分数"}, mPaperColumns{"评分项",   "得分",     "满分",
+                                                       "评分对象", "对象得分", "评分细项",
+                                                       "细项得分"},
+      mTotalTable("成绩总表") {}
+
+AdoDriver::~AdoDriver() {
+    mTotalColumns.clear();
+    mPaperColumns.clear();
+}
+
+bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* result) {
+    if (!result || path.isEmpty())
+        return false;
+    std::vector<const CScorePaperData*> papers;
+    for (const CScorePaperData* p : result->children())
+        if (p)
+            papers.push_back(p);
+    if (papers.empty())
+        return false;
+    const std::string target = str(path);
+    const std::string temp = MakeTempFileBeside(target);
+    if (temp.empty())
+        return false;
+
+    lxw_workbook_options options{};
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string tmp = tmpdir && *tmpdir ? tmpdir : "";
+    options.tmpdir = tmp.empty() ? nullptr : tmp.data();
+    lxw_workbook* book = workbook_new_opt(temp.c_str(), &options);
+    lxw_error error = book ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+
+    std::vector<std::string> used;
+    std::string totalName;
+    lxw_worksheet* total = nullptr;
+    if (error == LXW_NO_ERROR) {
+        totalName = MakeSheetName(mTotalTable, used);
+        total = workbook_add_worksheet(book, totalName.c_str());
+        if (!total)
+            error = LXW_ERROR_SHEETNAME_ALREADY_USED;
+    }
+    if (error == LXW_NO_ERROR)
+        writeRow(total, 0, mTotalColumns, error);
+    lxw_row_t totalRow = 1;
+    std::vector<std::string> row(7);
+    for (const CScorePaperData* paper : papers) {
+        if (error != LXW_NO_ERROR)
+            break;
+        const std::string sheetName =
+            MakeSheetName(str(GetFileNameWithoutExt(paper->path())), used);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+        if (!sheet) {
+            error = LXW_ERROR_SHEETNAME_ALREADY_USED;
+            break;
+        }
+        // The total sheet names the paper's own sheet.
+        writeRow(total, totalRow++, {sheetName, str(paper->scoreText())}, error);
+        writeRow(sheet, 0, mPaperColumns, error);
+        lxw_row_t r = 1;
+        for (const CScoreBigitemData* item : paper->children()) {
+            if (!item)
+                continue;
+            const CScoreObjectData* firstObject = nullptr;
+            for (const CScoreObjectData* o : item->children())
+                if (o) {
+                    firstObject = o;
+                    break;
+                }
+            for (const CScoreObjectData* object : item->children()) {
+                if (!object)
+                    continue;
+                bool firstDetail = true;
+                for (const CScoreDetailData* detail : object->children()) {
+                    if (!detail)
+                        continue;
+                    const bool itemCells = firstDetail && object == firstObject;
+                    row[0] = itemCells ? str(item->name()) : "*";
+                    row[1] = itemCells ? str(item->scoreText()) : "*";
+                    row[2] = itemCells ? str(item->fullScoreText()) : "*";
+                    row[3] = firstDetail ? str(object->name()) : "*";
+                    row[4] = firstDetail ? str(object->scoreText()) : "*";
+                    row[5] = str(detail->name());
+                    row[6] = str(detail->scoreText());
+                    writeRow(sheet, r++, row, error);
+                    firstDetail = false;
+                }
+            }
+        }
+    }
+    if (book) {
+        const lxw_error closed = workbook_close(book);
+        if (error == LXW_NO_ERROR)
+            error = closed;
+    }
+    if (error == LXW_NO_ERROR) {
+        // Readable like any file the user saves (the temporary file was private).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temp.c_str(), 0666 & ~mask);
+    }
+    if (error == LXW_NO_ERROR && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = LXW_ERROR_CREATING_XLSX_FILE;
+    if (error != LXW_NO_ERROR) {
+        ::unlink(temp.c_str());
+        DqModal::messageBox(nullptr, QString::fromUtf8(lxw_strerror(error)), kResultQuestionCaption,
+                            DqModal::kOkOnly, DqModal::kError);
+        return false;
+    }
+    return true;
+}

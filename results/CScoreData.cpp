@@ -1,0 +1,477 @@
+#include "results/CScoreData.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/ScoreUtils.h"
+#include "results/VkBinaryResultFiler.h"
+#include "rules/VkScoreCmpSubRule.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+namespace {
+
+constexpr int kResultRecordVersion = 1;
+
+// Factor that makes parts summing to sum add up to target; 0 when sum is exactly 0.
+float factorOf(float target, float sum) {
+    return sum == 0.0f ? 0.0f : target / sum;
+}
+
+} // namespace
+
+// --- CScoreData ------------------------------------------------------------------------
+
+void CScoreData::copyValues(const CScoreData* source) {
+    if (!source)
+        return;
+    mName = source->mName;
+    mTypeName = source->mTypeName;
+    mScore = source->mScore;
+    mFullScore = source->mFullScore;
+}
+
+void CScoreData::copyTree(const CScoreData* source) {
+    if (source)
+        copyValues(source);
+}
+
+HrString CScoreData::scoreTextOf(float score) {
+    // Kept in single precision throughout, so 12.345 shows 12.35 and 99.995 shows 100.00.
+    volatile float shifted = score + 0.005f;
+    volatile float hundredths = shifted * 100.0f;
+    float cut = shifted;
+    if (std::isfinite(hundredths) && std::fabs(hundredths) < 2147483520.0f)
+        cut = float(int(hundredths)) / 100.0f;
+    HrString text;
+    FormatFloat(cut, text, 2);
+    return text;
+}
+
+HrString CScoreData::fullScoreTextOf(float score) {
+    HrString text;
+    FormatFloat(score, text, 2);
+    return text;
+}
+
+HrString CScoreData::scoreText() const {
+    return scoreTextOf(mScore);
+}
+
+HrString CScoreData::fullScoreText() const {
+    return fullScoreTextOf(mFullScore);
+}
+
+bool CScoreData::writeNodePart(VkBinaryResultFiler* filer) const {
+    return filer && filer->version() == kResultRecordVersion && filer->WriteScoreString(mName) &&
+           filer->WriteScoreString(mTypeName) && filer->WriteFloat(mScore) &&
+           filer->WriteFloat(mFullScore);
+}
+
+// --- ScoreDataBase -----------------------------------------------------------------------
+
+template <class Child> Child* ScoreDataBase<Child>::findChildByName(const HrString& name) const {
+    for (Child* c : mChildren)
+        if (c && IsSameString(c->name(), name))
+            return c;
+    return nullptr;
+}
+
+template <class Child> void ScoreDataBase<Child>::removeChild(Child* child) {
+    for (auto it = mChildren.begin(); it != mChildren.end(); ++it)
+        if (*it == child) {
+            mChildren.erase(it);
+            return;
+        }
+}
+
+template <class Child> bool ScoreDataBase<Child>::writeChildren(VkBinaryResultFiler* filer) const {
+    if (!filer->WriteInt(int32_t(mChildren.size())))
+        return false;
+    for (Child* c : mChildren)
+        if (!c || !c->writeRecord(filer))
+            return false;
+    return true;
+}
+
+template class ScoreDataBase<CScoreDetailData>;
+template class ScoreDataBase<CScoreObjectData>;
+template class ScoreDataBase<CScoreBigitemData>;
+template class ScoreDataBase<CScorePaperData>;
+
+// --- detail ------------------------------------------------------------------------------
+
+CScoreDetailData::CScoreDetailData(CScoreData* parent) : CScoreData("ScoreDetailData") {
+    mParent = parent;
+}
+
+void CScoreDetailData::copyValues(const CScoreData* source) {
+    CScoreData::copyValues(source);
+    if (auto* s = dynamic_cast<const CScoreDetailData*>(source))
+        mAchievedScore = s->mAchievedScore;
+}
+
+void CScoreDetailData::rebalanceSiblings(int ownIndex, float, float newAchieved) {
+    auto* object = dynamic_cast<CScoreObjectData*>(mParent);
+    if (!object)
+        return;
+    const float delta = newAchieved - mAchievedScore;
+    float others = 0;
+    for (int i = 0; i < object->childCount(); ++i)
+        if (CScoreDetailData* d = object->childAt(i); d && i != ownIndex)
+            others += d->mAchievedScore;
+    const float r = IsNearlyEqual(others, 0) ? 0.0f : delta / others;
+    const float ratio = IsNearlyEqual(object->achievedScore(), 0)
+                            ? 0.0f
+                            : object->score() / object->achievedScore();
+    for (int i = 0; i < object->childCount(); ++i)
+        if (CScoreDetailData* d = object->childAt(i); d && i != ownIndex) {
+            d->mAchievedScore -= d->mAchievedScore * r;
+            d->mScore = d->mAchievedScore * ratio;
+        }
+}
+
+bool CScoreDetailData::writeRecord(VkBinaryResultFiler* filer) const {
+    return writeNodePart(filer) && filer->WriteFloat(mAchievedScore);
+}
+
+// --- object ------------------------------------------------------------------------------
+
+CScoreObjectData::CScoreObjectData(CScoreData* parent) : ScoreDataBase("ScoreObjectData") {
+    mParent = parent;
+}
+
+void CScoreObjectData::copyValues(const CScoreData* source) {
+    CScoreData::copyValues(source);
+    if (auto* s = dynamic_cast<const CScoreObjectData*>(source)) {
+        mAchievedScore = s->mAchievedScore;
+        mExamHandle = s->mExamHandle;
+        mSampleHandle = s->mSampleHandle;
+    }
+}
+
+void CScoreObjectData::copyTree(const CScoreData* source) {
+    auto* s = dynamic_cast<const CScoreObjectData*>(source);
+    if (!s)
+        return CScoreData::copyTree(source);
+    deleteChildren();
+    copyValues(s);
+    copyChildren(s);
+}
+
+void CScoreObjectData::rescaleDetails() {
+    float sum = 0;
+    for (CScoreDetailData* d : mChildren)
+        if (d)
+            sum += d->score();
+    const float f = factorOf(mScore, sum);
+    for (CScoreDetailData* d : mChildren)
+        if (d)
+            d->setScore(d->score() * f);
+}
+
+void CScoreObjectData::rebalanceSiblings(int ownIndex, float, float newAchieved) {
+    auto* item = dynamic_cast<CScoreBigitemData*>(mParent);
+    if (!item)
+        return;
+    const float delta = newAchieved - mAchievedScore;
+    float others = 0;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (CScoreObjectData* o = item->childAt(i); o && i != ownIndex)
+            others += o->mAchievedScore;
+    const float r = IsNearlyEqual(others, 0) ? 0.0f : delta / others;
+    const float total = others + mAchievedScore;
+    const float ratio = IsNearlyEqual(total, 0) ? 0.0f : item->score() / total;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (CScoreObjectData* o = item->childAt(i); o && i != ownIndex) {
+            o->mAchievedScore -= o->mAchievedScore * r;
+            o->mScore = o->mAchievedScore * ratio;
+            o->spreadToDetails();
+        }
+}
+
+void CScoreObjectData::spreadToDetails() {
+    float d = 0;
+    for (CScoreDetailData* detail : mChildren)
+        if (detail)
+            d += detail->achievedScore();
+    const float r = IsNearlyEqual(d, 0) ? 0.0f : (mAchievedScore - d) / d;
+    const float k =
+        IsNearlyEqual(d, 0) || IsNearlyEqual(mAchievedScore, 0) ? 0.0f : mScore / mAchievedScore;
+    for (CScoreDetailData* detail : mChildren)
+        if (detail) {
+            detail->setAchievedScore(detail->achievedScore() * r + detail->achievedScore());
+            detail->setScore(detail->achievedScore() * k);
+        }
+}
+
+bool CScoreObjectData::writeRecord(VkBinaryResultFiler* filer) const {
+    return writeNodePart(filer) && filer->WriteFloat(mAchievedScore) &&
+           filer->WriteDnDbHandle(mExamHandle) && writeChildren(filer);
+}
+
+// --- big item ----------------------------------------------------------------------------
+
+CScoreBigitemData::CScoreBigitemData(CScoreData* parent) : ScoreDataBase("ScoreBigitemData") {
+    mParent = parent;
+}
+
+void CScoreBigitemData::copyValues(const CScoreData* source) {
+    CScoreData::copyValues(source);
+    if (auto* s = dynamic_cast<const CScoreBigitemData*>(source))
+        mItemKind = s->mItemKind;
+}
+
+void CScoreBigitemData::copyTree(const CScoreData* source) {
+    auto* s = dynamic_cast<const CScoreBigitemData*>(source);
+    if (!s)
+        return CScoreData::copyTree(source);
+    deleteChildren();
+    copyValues(s);
+    copyChildren(s);
+}
+
+void CScoreBigitemData::rescaleObjects() {
+    float sum = 0;
+    for (CScoreObjectData* o : mChildren)
+        if (o)
+            sum += o->score();
+    const float f = factorOf(mScore, sum);
+    for (CScoreObjectData* o : mChildren)
+        if (o) {
+            o->setScore(o->score() * f);
+            o->rescaleDetails();
+        }
+}
+
+void CScoreBigitemData::setScoreAndRescale() {
+    if (auto* paper = dynamic_cast<CScorePaperData*>(mParent))
+        paper->recomputeScore();
+    rescaleObjects();
+}
+
+bool CScoreBigitemData::collectHandles(std::vector<DnDbHandle>& exam,
+                                       std::vector<DnDbHandle>& sample) const {
+    if (mChildren.empty())
+        return false;
+    for (CScoreObjectData* o : mChildren) {
+        if (!o)
+            continue;
+        if (!o->examHandle().isNull())
+            exam.push_back(o->examHandle());
+        if (!o->sampleHandle().isNull())
+            sample.push_back(o->sampleHandle());
+    }
+    return true;
+}
+
+bool CScoreBigitemData::writeRecord(VkBinaryResultFiler* filer) const {
+    return writeNodePart(filer) && filer->WriteInt(mItemKind) && writeChildren(filer);
+}
+
+// --- paper -------------------------------------------------------------------------------
+
+CScorePaperData::CScorePaperData(CScoreData* parent) : ScoreDataBase("ScorePaperData") {
+    mParent = parent;
+}
+
+void CScorePaperData::copyValues(const CScoreData* source) {
+    CScoreData::copyValues(source);
+    if (auto* s = dynamic_cast<const CScorePaperData*>(source))
+        mPath = s->mPath;
+}
+
+void CScorePaperData::copyTree(const CScoreData* source) {
+    auto* s = dynamic_cast<const CScorePaperData*>(source);
+    if (!s)
+        return CScoreData::copyTree(source);
+    deleteChildren();
+    copyValues(s);
+    copyChildren(s);
+}
+
+void CScorePaperData::recomputeScore() {
+    float sum = 0;
+    for (CScoreBigitemData* item : mChildren)
+        if (item)
+            sum += item->score();
+    mScore = sum;
+}
+
+void CScorePaperData::scaleToItemScores() {
+    for (CScoreBigitemData* item : mChildren) {
+        if (!item)
+            continue;
+        float s = 0;
+        for (CScoreObjectData* o : item->children())
+            if (o)
+                s += o->fullScore();
+        const float factor = factorOf(item->fullScore(), s);
+        for (CScoreObjectData* o : item->children()) {
+            if (!o)
+                continue;
+            o->setScore(o->achievedScore() * factor);
+            for (CScoreDetailData* d : o->children())
+                if (d)
+                    d->setScore(d->achievedScore() * factor);
+        }
+    }
+}
+
+CScoreBigitemData* CScorePaperData::findBigitemByName(const HrString& name) const {
+    for (CScoreBigitemData* item : mChildren)
+        if (item && item->name() == name)
+            return item;
+    return nullptr;
+}
+
+bool CScorePaperData::writeRecord(VkBinaryResultFiler* filer) const {
+    return writeNodePart(filer) && filer->WriteScoreString(mPath) && writeChildren(filer);
+}
+
+// --- root --------------------------------------------------------------------------------
+
+CScoreResultData::CScoreResultData() : ScoreDataBase("ScoreResultData") {}
+
+void CScoreResultData::copyValues(const CScoreData* source) {
+    CScoreData::copyValues(source);
+    if (auto* s = dynamic_cast<const CScoreResultData*>(source)) {
+        mSampleName = s->mSampleName;
+        mRuleName = s->mRuleName;
+    }
+}
+
+void CScoreResultData::copyTree(const CScoreData* source) {
+    auto* s = dynamic_cast<const CScoreResultData*>(source);
+    if (!s || s == this)
+        return s ? void() : CScoreData::copyTree(source);
+    reset();
+    copyValues(s);
+    copyChildren(s);
+}
+
+void CScoreResultData::reset() {
+    removeAllPapers();
+    mName = HrString();
+    mScore = 0;
+    mFullScore = 0;
+    mSampleName = HrString();
+    mRuleName = HrString();
+}
+
+bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrString& examPath) {
+    if (!sample)
+        return false;
+    auto* paper = new CScorePaperData(this);
+    addChild(paper);
+    paper->setName(GetFileNameOfPath(examPath));
+    paper->setPath(examPath);
+    float paperScore = 0, paperFull = 0;
+    for (VkScoreRule* rule : sample->scoreRules()) {
+        if (!rule)
+            continue;
+        auto* item = new CScoreBigitemData(paper);
+        paper->addChild(item);
+        item->setName(rule->name());
+        item->setFullScore(float(rule->getScore()));
+        item->setScore(rule->achievedScore());
+        item->setKind(rule->itemType());
+        for (VkScoreObjectRule* objectRule : rule->objectRules()) {
+            if (!objectRule)
+                continue;
+            auto* object = new CScoreObjectData(item);
+            object->setName(objectRule->getTag());
+            const double full = objectRule->fullScore();
+            object->setFullScore(float(full));
+            if (objectRule->isValid()) {
+                object->setExamHandle(objectRule->matchedHandle(rule));
+                object->setSampleHandle(objectRule->handle());
+            }
+            object->setAchievedScore(full == 0 ? 0.0f : float(objectRule->achievedScore()));
+            item->addChild(object);
+            for (VkScoreCmpSubRule* subRule : objectRule->subRules()) {
+                if (!subRule)
+                    continue;
+                auto* detail = new CScoreDetailData(object);
+                detail->setName(subRule->getTag());
+                detail->setFullScore(float(subRule->getScore()));
+                detail->setAchievedScore(float(subRule->achievedScore()));
+                object->addChild(detail);
+            }
+        }
+        paperScore += item->score();
+        paperFull += item->fullScore();
+    }
+    paper->setScore(paperScore);
+    paper->setFullScore(paperFull);
+    paper->scaleToItemScores();
+    mFullScore = paper->fullScore();
+    return true;
+}
+
+CScorePaperData* CScoreResultData::findPaperByPath(const HrString& path) const {
+    for (CScorePaperData* p : mChildren)
+        if (p && p->path() == path)
+            return p;
+    return nullptr;
+}
+
+CScorePaperData* CScoreResultData::findPaperByName(const HrString& name) const {
+    for (CScorePaperData* p : mChildren)
+        if (p && p->name() == name)
+            return p;
+    return nullptr;
+}
+
+void CScoreResultData::sortPapersByName() {
+    std::erase(mChildren, nullptr);
+    for (std::size_t i = 0; i < mChildren.size(); ++i)
+        for (std::size_t j = i + 1; j < mChildren.size(); ++j)
+            if (IsStringGreater(mChildren[i]->name(), mChildren[j]->name()))
+                std::swap(mChildren[i], mChildren[j]);
+}
+
+bool CScoreResultData::sharesPaperWith(const CScoreResultData* other) const {
+    if (!other)
+        return false;
+    for (CScorePaperData* mine : mChildren)
+        for (CScorePaperData* theirs : other->mChildren)
+            if (mine && theirs && IsSameString(mine->name(), theirs->name()))
+                return true;
+    return false;
+}
+
+bool CScoreResultData::mergePapers(const CScoreResultData* other, bool replace) {
+    if (!other || other == this)
+        return true;
+    for (CScorePaperData* source : other->mChildren) {
+        if (!source)
+            continue;
+        if (CScorePaperData* own = findPaperByPath(source->path())) {
+            if (!replace)
+                continue;
+            removeChild(own);
+            delete own;
+        }
+        auto* paper = new CScorePaperData(this);
+        paper->copyValues(source);
+        addChild(paper);
+    }
+    return true;
+}
+
+bool CScoreResultData::writeRecord(VkBinaryResultFiler* filer) const {
+    return writeNodePart(filer) && filer->WriteScoreString(mSampleName) &&
+           filer->WriteScoreString(mRuleName) && writeChildren(filer);
+}
+
+bool CScoreResultData::saveBinary(const HrString& path) const {
+    VkBinaryResultFiler filer;
+    if (!filer.writeVersion(kResultRecordVersion))
+        return false;
+    filer.setVersion(kResultRecordVersion);
+    if (!writeRecord(&filer))
+        return false;
+    return filer.save(path);
+}

@@ -1,0 +1,209 @@
+#pragma once
+// The score result tree: one root per grading run, under it one node per exam paper,
+// score item (大项), object (对象) and detail item (细项). Every node carries its name,
+// the score reached and the full score as 32-bit floats. A node owns its children and
+// deletes them with itself.
+#include <cstdint>
+#include <vector>
+
+#include "core/HrString.h"
+#include "platform/db/DnDbCore.h"
+
+class VkBinaryResultFiler;
+class VkScoreSampleRule;
+
+class CScoreData {
+public:
+    CScoreData() = default;
+    CScoreData(const CScoreData&) = delete;
+    CScoreData& operator=(const CScoreData&) = delete;
+    virtual ~CScoreData() = default;
+
+    // Name, type name and both scores of the source (never the parent or children).
+    virtual void copyValues(const CScoreData* source);
+    virtual void copyTree(const CScoreData* source);
+
+    const HrString& name() const { return mName; }
+    void setName(const HrString& name) { mName = name; }
+    const HrString& typeName() const { return mTypeName; }
+    CScoreData* parent() const { return mParent; }
+    void setParent(CScoreData* parent) { mParent = parent; }
+    float score() const { return mScore; }
+    void setScore(float score) { mScore = score; }
+    float fullScore() const { return mFullScore; }
+    void setFullScore(float score) { mFullScore = score; }
+
+    // The score plus 0.005 cut to hundredths, "%.2f"; the full score "%.2f".
+    HrString scoreText() const;
+    HrString fullScoreText() const;
+    static HrString scoreTextOf(float score);
+    static HrString fullScoreTextOf(float score);
+
+    virtual bool writeRecord(VkBinaryResultFiler* filer) const { return false; }
+
+protected:
+    explicit CScoreData(const char* typeName) : mTypeName(typeName) {}
+    bool writeNodePart(VkBinaryResultFiler* filer) const;
+
+    HrString mName;
+    HrString mTypeName;
+    float mScore = 0;
+    float mFullScore = 0;
+    CScoreData* mParent = nullptr;
+};
+
+// A node with an owned, ordered list of children of one class.
+template <class Child> class ScoreDataBase : public CScoreData {
+public:
+    ~ScoreDataBase() override { deleteChildren(); }
+
+    int childCount() const { return int(mChildren.size()); }
+    Child* childAt(int index) const { return mChildren[std::size_t(index)]; }
+    const std::vector<Child*>& children() const { return mChildren; }
+    void addChild(Child* child) {
+        if (child)
+            child->setParent(this);
+        mChildren.push_back(child);
+    }
+    // Empties the list without deleting the children.
+    void clearChildren() { mChildren.clear(); }
+    Child* findChildByName(const HrString& name) const;
+    // Removes the first occurrence; the child is not deleted.
+    void removeChild(Child* child);
+    void deleteChildren() {
+        for (Child* c : mChildren)
+            delete c;
+        mChildren.clear();
+    }
+
+protected:
+    using CScoreData::CScoreData;
+    // Deep copy of the source's children below this node.
+    void copyChildren(const ScoreDataBase<Child>* source) {
+        for (Child* s : source->mChildren)
+            if (s) {
+                auto* c = new Child(this);
+                c->copyTree(s);
+                addChild(c);
+            }
+    }
+    bool writeChildren(VkBinaryResultFiler* filer) const;
+
+    std::vector<Child*> mChildren;
+};
+
+class CScoreDetailData : public CScoreData {
+public:
+    explicit CScoreDetailData(CScoreData* parent = nullptr);
+    using CScoreData::copyTree;
+    using CScoreData::copyValues;
+    void copyValues(const CScoreData* source) override;
+    void copyTree(const CScoreData* source) override { copyValues(source); }
+
+    float achievedScore() const { return mAchievedScore; }
+    void setAchievedScore(float v) { mAchievedScore = v; }
+    // Before this detail is changed: the other details absorb the change of its achieved
+    // score in proportion, and their scores follow the object's ratio.
+    void rebalanceSiblings(int ownIndex, float newScore, float newAchieved);
+    bool writeRecord(VkBinaryResultFiler* filer) const override;
+
+private:
+    float mAchievedScore = 0;
+};
+
+class CScoreObjectData : public ScoreDataBase<CScoreDetailData> {
+public:
+    explicit CScoreObjectData(CScoreData* parent = nullptr);
+    void copyValues(const CScoreData* source) override;
+    void copyTree(const CScoreData* source) override;
+
+    float achievedScore() const { return mAchievedScore; }
+    void setAchievedScore(float v) { mAchievedScore = v; }
+    DnDbHandle examHandle() const { return mExamHandle; }
+    void setExamHandle(DnDbHandle h) { mExamHandle = h; }
+    DnDbHandle sampleHandle() const { return mSampleHandle; }
+    void setSampleHandle(DnDbHandle h) { mSampleHandle = h; }
+
+    // Details' scores scaled so that they sum to this object's score.
+    void rescaleDetails();
+    void rebalanceSiblings(int ownIndex, float newScore, float newAchieved);
+    // Details' achieved scores scaled to sum to the object's, their scores to its ratio.
+    void spreadToDetails();
+    void deleteDetails() { deleteChildren(); }
+    bool writeRecord(VkBinaryResultFiler* filer) const override;
+
+private:
+    float mAchievedScore = 0;
+    DnDbHandle mExamHandle;
+    DnDbHandle mSampleHandle;
+};
+
+class CScoreBigitemData : public ScoreDataBase<CScoreObjectData> {
+public:
+    explicit CScoreBigitemData(CScoreData* parent = nullptr);
+    void copyValues(const CScoreData* source) override;
+    void copyTree(const CScoreData* source) override;
+
+    int kind() const { return mItemKind; }
+    void setKind(int kind) { mItemKind = kind; }
+    // Objects' (and their details') scores scaled so that they sum to this item's score.
+    void rescaleObjects();
+    // After the item's score was set: the paper's sum, then the objects follow.
+    void setScoreAndRescale();
+    void deleteObjects() { deleteChildren(); }
+    // The non-null handles of the objects; false for an item without objects.
+    bool collectHandles(std::vector<DnDbHandle>& exam, std::vector<DnDbHandle>& sample) const;
+    bool writeRecord(VkBinaryResultFiler* filer) const override;
+
+private:
+    int mItemKind = 0;
+};
+
+class CScorePaperData : public ScoreDataBase<CScoreBigitemData> {
+public:
+    explicit CScorePaperData(CScoreData* parent = nullptr);
+    void copyValues(const CScoreData* source) override;
+    void copyTree(const CScoreData* source) override;
+
+    const HrString& path() const { return mPath; }
+    void setPath(const HrString& path) { mPath = path; }
+    void recomputeScore();
+    // Objects and details get their achieved score times the item factor.
+    void scaleToItemScores();
+    CScoreBigitemData* findBigitemByName(const HrString& name) const;
+    void deleteBigitems() { deleteChildren(); }
+    bool writeRecord(VkBinaryResultFiler* filer) const override;
+
+private:
+    HrString mPath;
+};
+
+class CScoreResultData : public ScoreDataBase<CScorePaperData> {
+public:
+    CScoreResultData();
+    void copyValues(const CScoreData* source) override;
+    void copyTree(const CScoreData* source) override;
+
+    const HrString& sampleName() const { return mSampleName; }
+    void setSampleName(const HrString& name) { mSampleName = name; }
+    const HrString& ruleName() const { return mRuleName; }
+    void setRuleName(const HrString& name) { mRuleName = name; }
+
+    // Appends one paper built from the scored rule tree of the sample.
+    bool addPaperFromRules(VkScoreSampleRule* sample, const HrString& examPath);
+    void removeAllPapers() { deleteChildren(); }
+    void reset();
+    CScorePaperData* findPaperByPath(const HrString& path) const;
+    CScorePaperData* findPaperByName(const HrString& name) const;
+    void sortPapersByName();
+    bool sharesPaperWith(const CScoreResultData* other) const;
+    // Copies (values only) of the other's papers; an existing paper of the same path is
+    // kept (replace false) or replaced (replace true).
+    bool mergePapers(const CScoreResultData* other, bool replace);
+    bool saveBinary(const HrString& path) const;
+    bool writeRecord(VkBinaryResultFiler* filer) const override;
+
+private:
+    HrString mSampleName;
+    HrString mRuleName;
+};

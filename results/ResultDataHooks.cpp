@@ -1,0 +1,11 @@
+// The application context's result tree is made and deleted here.
+#include "core/AppContextHooks.h"
+#include "results/CScoreData.h"
+
+CScoreResultData* NewScoreResultData() {
+    return new CScoreResultData();
+}
+
+void DeleteScoreResultData(CScoreResultData* data) {
+    delete data;
+}

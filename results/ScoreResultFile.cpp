@@ -1,0 +1,310 @@
+#include "results/ScoreResultFile.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/ScoreUtils.h"
+#include "results/CScoreData.h"
+#include "results/CsvText.h"
+#include "results/ResultFileWriter.h"
+
+namespace {
+
+// The keys in the order the reader tests them.
+enum Key { kSample, kRule, kPaper, kCurrentScore, kFullScore, kVersion, kKeyCount };
+constexpr const char* kKeys[kKeyCount] = {"[样卷名称]", "[规则名称]", "[试卷名称]",
+                                          "[当前得分]", "[满分]",     "[版本信息]"};
+
+constexpr off_t kMaxTableBytes = 64 << 20;
+
+HrString keyBlock(int key, const std::string& valueCell) {
+    std::string block = kKeys[key];
+    block += kCsvLineEnd;
+    block += valueCell;
+    block += kCsvLineEnd;
+    return HrString(block.c_str());
+}
+
+bool readWholeFile(const HrString& path, std::string& text) {
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(path.text(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxTableBytes;
+    if (ok) {
+        text.resize(std::size_t(st.st_size));
+        std::size_t got = 0;
+        while (ok && got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n <= 0)
+                ok = false;
+            else
+                got += std::size_t(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+HrString numberText(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return HrString(buffer);
+}
+
+} // namespace
+
+HrString* ScoreResultFile::keyValue(int key) {
+    HrString* fields[kKeyCount] = {&mSampleText,       &mRuleText,      &mPaperText,
+                                   &mCurrentScoreText, &mFullScoreText, &mVersionText};
+    return fields[key];
+}
+
+bool ScoreResultFile::setHeader(const HrString& line) {
+    if (line.isEmpty())
+        return false;
+    mHeader = line;
+    return true;
+}
+
+bool ScoreResultFile::header(HrString& out) const {
+    if (mHeader.isEmpty())
+        return false;
+    out = mHeader;
+    return true;
+}
+
+bool ScoreResultFile::setSampleName(const HrString& value) {
+    if (value.isEmpty())
+        return false;
+    mSampleText = keyBlock(kSample, CsvNameCell(View(value)));
+    return true;
+}
+
+bool ScoreResultFile::setRuleName(const HrString& value) {
+    if (value.isEmpty())
+        return false;
+    mRuleText = keyBlock(kRule, CsvNameCell(View(value)));
+    return true;
+}
+
+bool ScoreResultFile::setPaperName(const HrString& value) {
+    if (value.isEmpty())
+        return false;
+    mPaperText = keyBlock(kPaper, CsvNameCell(View(value)));
+    return true;
+}
+
+bool ScoreResultFile::sampleName(HrString& out) const {
+    if (mSampleText.isEmpty())
+        return false;
+    out = mSampleText;
+    return true;
+}
+
+bool ScoreResultFile::ruleName(HrString& out) const {
+    if (mRuleText.isEmpty())
+        return false;
+    out = mRuleText;
+    return true;
+}
+
+bool ScoreResultFile::setVersion(int version) {
+    if (version < 0)
+        return false;
+    mVersionText = keyBlock(kVersion, numberText("%.1f", version).text());
+    return true;
+}
+
+bool ScoreResultFile::version(int& out) const {
+    if (mVersionText.isEmpty())
+        return false;
+    out = 0;
+    return mVersionText.toInt(out);
+}
+
+bool ScoreResultFile::setCurrentScore(float score) {
+    if (score < 0)
+        return false;
+    mCurrentScoreText = keyBlock(kCurrentScore, numberText("%.2f", score).text());
+    return true;
+}
+
+bool ScoreResultFile::setFullScore(float score) {
+    if (score < 0)
+        return false;
+    mFullScoreText = keyBlock(kFullScore, numberText("%.2f", score).text());
+    return true;
+}
+
+bool ScoreResultFile::write(const HrString& path) {
+    std::string text(kUtf8Bom);
+    text.reserve(4096);
+    if (!mHeader.isEmpty())
+        text.append(View(mHeader)).append(kCsvLineEnd);
+    for (int i = 0; i < mLines.count(); ++i) {
+        const HrString line = mLines.getAt(i);
+        text.append(View(line)).append(kCsvLineEnd);
+    }
+    for (const HrString* block : {&mSampleText, &mRuleText})
+        text.append(View(*block));
+    if (!mIsTotal)
+        for (const HrString* block : {&mPaperText, &mCurrentScoreText, &mFullScoreText})
+            text.append(View(*block));
+    text.append(View(mVersionText));
+    return WriteFileReplacing(path.isEmpty() ? std::string() : std::string(path.text()),
+                              [&](int fd) { return WriteAllBytes(fd, text.data(), text.size()); });
+}
+
+bool ScoreResultFile::read(const HrString& path) {
+    std::string text;
+    if (!readWholeFile(path, text))
+        return false;
+    const std::vector<std::string> records = SplitCsvRecords(text);
+    if (records.empty() || records.front().empty())
+        return false;
+    mHeader = HrString(records.front().c_str());
+    mLines.removeAll();
+    bool keySeen = false;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (records[i].empty())
+            break;
+        // A key line is one whose first cell is the key.
+        const std::string first = ParseCsvRecord(records[i]).front();
+        int key = -1;
+        for (int k = 0; k < kKeyCount && key < 0; ++k)
+            if (first == kKeys[k])
+                key = k;
+        if (key < 0) {
+            if (!keySeen)
+                mLines.add(HrString(records[i].c_str()));
+            continue;
+        }
+        keySeen = true;
+        if (i + 1 >= records.size())
+            break;
+        ++i;
+        if (records[i].empty())
+            continue; // an empty value line is consumed and skipped
+        const std::string value = CsvNameFromCell(ParseCsvRecord(records[i]).front());
+        if (!value.empty())
+            *keyValue(key) = HrString(value.c_str());
+    }
+    return true;
+}
+
+// --- total table ---------------------------------------------------------------------
+
+TotalScoreResultFile::TotalScoreResultFile() {
+    setHeader(HrString("试卷名称,总得分,满分"));
+}
+
+bool TotalScoreResultFile::read(const HrString& path) {
+    mIsTotal = true;
+    return ScoreResultFile::read(path);
+}
+
+bool TotalScoreResultFile::write(const HrString& path) {
+    mIsTotal = true;
+    return ScoreResultFile::write(path);
+}
+
+bool TotalScoreResultFile::fillFromResult(const CScoreResultData* result) {
+    if (!result || result->childCount() == 0)
+        return false;
+    for (CScorePaperData* paper : result->children()) {
+        if (!paper)
+            continue;
+        std::string line = CsvNameCell(View(paper->path()));
+        line.append(",").append(View(paper->scoreText()));
+        line.append(",").append(View(paper->fullScoreText()));
+        mLines.add(HrString(line.c_str()));
+    }
+    return true;
+}
+
+bool TotalScoreResultFile::applyToResult(CScoreResultData* result) const {
+    if (!result || mLines.count() == 0)
+        return false;
+    for (int i = 0; i < mLines.count(); ++i) {
+        const HrString line = mLines.getAt(i);
+        if (line.isEmpty())
+            continue;
+        const std::vector<std::string> cells = ParseCsvRecord(View(line));
+        if (cells.size() < 2)
+            continue; // a row without comma names no paper
+        const HrString path(CsvNameFromCell(cells[0]).c_str());
+        if (path.isEmpty())
+            continue;
+        double score = 0, full = 0;
+        HrString(cells[1].c_str()).toDouble(score);
+        if (cells.size() > 2)
+            HrString(cells[2].c_str()).toDouble(full);
+        CScorePaperData* paper = result->findPaperByPath(path);
+        if (!paper) {
+            paper = new CScorePaperData(result);
+            paper->setPath(path);
+            paper->setName(GetFileNameOfPath(path));
+            result->addChild(paper);
+        }
+        paper->setScore(float(score));
+        paper->setFullScore(float(full));
+    }
+    return true;
+}
+
+// --- detail table --------------------------------------------------------------------
+
+bool SingleScoreResultFile::read(const HrString& path) {
+    mIsTotal = false;
+    return ScoreResultFile::read(path);
+}
+
+bool SingleScoreResultFile::write(const HrString& path) {
+    mIsTotal = false;
+    return ScoreResultFile::write(path);
+}
+
+bool SingleScoreResultFile::fillFromPaper(const CScorePaperData* paper) {
+    if (!paper || paper->childCount() == 0)
+        return false;
+    std::string line;
+    for (CScoreBigitemData* item : paper->children()) {
+        if (!item)
+            continue;
+        bool firstOfItem = true;
+        for (CScoreObjectData* object : item->children()) {
+            if (!object)
+                continue;
+            bool firstOfObject = true;
+            for (CScoreDetailData* detail : object->children()) {
+                if (!detail)
+                    continue;
+                line.clear();
+                if (firstOfItem) {
+                    line.append(CsvNameCell(View(item->name()))).append(",");
+                    line.append(View(item->scoreText())).append(",");
+                    line.append(View(item->fullScoreText())).append(",");
+                } else {
+                    line.append(",,,");
+                }
+                if (firstOfObject) {
+                    line.append(CsvNameCell(View(object->name()))).append(",");
+                    line.append(View(object->scoreText())).append(",");
+                } else {
+                    line.append(",,");
+                }
+                line.append(CsvNameCell(View(detail->name()))).append(",");
+                line.append(View(detail->scoreText()));
+                mLines.add(HrString(line.c_str()));
+                firstOfItem = firstOfObject = false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,147 @@
+// The spreadsheet export read back with openpyxl: sheet names, the "*" layout, text cells,
+// a paper without items, and the previous workbook kept after a failure.
+#include "tests/results/result_fixture.h"
+
+#include <cstdio>
+
+#include "results/AdoDriver.h"
+
+using namespace resulttest;
+
+namespace {
+
+// Every sheet as "== name" followed by its rows, cells joined by "|", each cell prefixed
+// by its type ("s" text, anything else the Python type's name).
+std::string dumpWorkbook(const std::string& path) {
+    const std::string cmd = "/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                            "for ws in wb.worksheets:\n"
+                            "    print('== ' + ws.title)\n"
+                            "    for row in ws.iter_rows(values_only=True):\n"
+                            "        print('|'.join(('s' + v) if isinstance(v, str) else "
+                            "type(v).__name__ for v in row))\n"
+                            "\" '" +
+                            path + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool haveOpenpyxl() {
+    return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0;
+}
+
+class Workbook : public ResultTest {
+protected:
+    void SetUp() override {
+        ResultTest::SetUp();
+        if (!haveOpenpyxl())
+            GTEST_SKIP() << "python3-openpyxl is not installed (scripts/setup.sh installs it)";
+    }
+};
+
+TEST_F(Workbook, SheetsRowsAndStarLayout) {
+    CScoreResultData root;
+    Name(root, "/s/样.dxf", "r");
+    AddPaper(
+        root, "/e/张三.dxf",
+        {{"甲",
+          10,
+          7.5f,
+          {{"o1", 5, 3, {{"d1", 2, 2}, {"d2", 3, 1}}}, {"o2", 5, 2, {{"d3", 2, 1}, {"d4", 3, 1}}}}},
+         {"乙",
+          4,
+          2.25f,
+          {{"o3", 2, 1, {{"d5", 1, 1}, {"d6", 1, 0}}},
+           {"o4", 2, 1, {{"d7", 1, 1}, {"d8", 1, 0}}}}}});
+    AddPaper(root, "/e/nothing.dxf", {}); // no items: header only, the export goes on
+    AddPaper(root, "/e/late.dxf",
+             {{"丙", 1, 1, {{"none", 0, 0, {}}, {"o5", 1, 1, {{"d9", 1, 1}}}}}});
+    const std::string path = dir + "r.xlsx";
+    ASSERT_TRUE(AdoDriver().exportResult(HrString(path.c_str()), &root));
+    EXPECT_EQ(dumpWorkbook(path), "== 成绩总表\n"
+                                  "s学生试卷|s分数\n"
+                                  "s张三|s9.75\n"
+                                  "snothing|s0.00\n"
+                                  "slate|s1.00\n"
+                                  "== 张三\n"
+                                  "s评分项|s得分|s满分|s评分对象|s对象得分|s评分细项|s细项得分\n"
+                                  "s甲|s7.50|s10.00|so1|s3.00|sd1|s2.00\n"
+                                  "s*|s*|s*|s*|s*|sd2|s1.00\n"
+                                  "s*|s*|s*|so2|s2.00|sd3|s1.00\n"
+                                  "s*|s*|s*|s*|s*|sd4|s1.00\n"
+                                  "s乙|s2.25|s4.00|so3|s1.00|sd5|s1.00\n"
+                                  "s*|s*|s*|s*|s*|sd6|s0.00\n"
+                                  "s*|s*|s*|so4|s1.00|sd7|s1.00\n"
+                                  "s*|s*|s*|s*|s*|sd8|s0.00\n"
+                                  "== nothing\n"
+                                  "s评分项|s得分|s满分|s评分对象|s对象得分|s评分细项|s细项得分\n"
+                                  "== late\n"
+                                  "s评分项|s得分|s满分|s评分对象|s对象得分|s评分细项|s细项得分\n"
+                                  "s*|s*|s*|so5|s1.00|sd9|s1.00\n");
+}
+
+TEST_F(Workbook, BadAndRepeatedStemsGetValidSheetNames) {
+    CScoreResultData root;
+    Name(root, "/s/样.dxf", "r");
+    const char* paths[] = {"/e/a[1]:*?.dxf",
+                           "/x/A.dxf",
+                           "/y/a.dxf",
+                           "/e/成绩总表.dxf",
+                           "/e/'quoted'.dxf",
+                           "/e/0123456789012345678901234567890123456789.dxf",
+                           "/f/0123456789012345678901234567890123456789.dxf",
+                           "/e/a\\b.dxf"};
+    for (const char* p : paths)
+        AddPaper(root, p, {{"i", 1, 1, {{"o", 1, 1, {{"d", 1, 1}}}}}});
+    const std::string path = dir + "r.xlsx";
+    ASSERT_TRUE(AdoDriver().exportResult(HrString(path.c_str()), &root));
+    std::string sheets, totalRows;
+    std::istringstream lines(dumpWorkbook(path));
+    std::string line;
+    bool inTotal = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("== ", 0) == 0) {
+            sheets += line.substr(3) + "\n";
+            inTotal = line == "== 成绩总表";
+        } else if (inTotal) {
+            totalRows += line.substr(1, line.find('|') - 1) + "\n";
+        }
+    }
+    const std::string expected = "成绩总表\n"
+                                 "a_1____\n"
+                                 "A\n"
+                                 "a(2)\n"
+                                 "成绩总表(2)\n"
+                                 "_quoted_\n"
+                                 "0123456789012345678901234567890\n"
+                                 "0123456789012345678901234567(2)\n"
+                                 "a_b\n";
+    EXPECT_EQ(sheets, expected);
+    // The total sheet names each paper's sheet.
+    EXPECT_EQ(totalRows, "学生试卷\n" + expected.substr(expected.find('\n') + 1));
+}
+
+TEST_F(Workbook, AFailureKeepsThePreviousWorkbookAndShowsTheReason) {
+    const std::string path = dir + "r.xlsx";
+    WriteFile(path, "previous");
+    CScoreResultData root;
+    Name(root, "/s/样.dxf", "r");
+    AddPaper(root, "/e/a.dxf",
+             {{std::string(40000, 'x').c_str(), 1, 1, {{"o", 1, 1, {{"d", 1, 1}}}}}});
+    EXPECT_FALSE(AdoDriver().exportResult(HrString(path.c_str()), &root));
+    EXPECT_EQ(ReadFile(path), "previous");
+    EXPECT_TRUE(transcript.join("\n").contains("32,767"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    CScoreResultData empty;
+    EXPECT_FALSE(AdoDriver().exportResult(HrString(path.c_str()), &empty));
+    EXPECT_EQ(ReadFile(path), "previous");
+}
+
+} // namespace
