@@ -2,10 +2,12 @@
 
 #include "rules/RuleFileEntry.h"
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbDimension.h"
 #include "platform/host/DnApDocManager.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
@@ -46,7 +48,8 @@ bool isDimension(const DnDbObjectId& id) {
     DnDbObject* obj = nullptr;
     if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
         return false;
-    const bool dim = std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0;
+    // every kind of dimension, whatever its DXF name (ARC_DIMENSION, ...)
+    const bool dim = DnDbDimension::cast(obj) != nullptr;
     obj->close();
     return dim;
 }
@@ -575,6 +578,12 @@ bool VkScoreSampleRule::bindToDatabase(DbHelp* drawing) {
     return true;
 }
 
+void VkScoreSampleRule::unbindFromDatabase() {
+    for (VkScoreRule* item : mItems)
+        if (item)
+            item->unbindFromDatabase();
+}
+
 void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
     if (currentRuleFileName().isEmpty())
         return;
@@ -589,7 +598,11 @@ void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
             if (each && each->refreshObjects(&drawing))
                 changed = true;
     }
-    bindToDatabase(&drawing);
+    unbindFromDatabase();
+    DbSampleHelp document;
+    if (document.attachCurrentDocument() &&
+        IsSameString(CanonicalFileName(document.fileName()), CanonicalFileName(mTag)))
+        bindToDatabase(&document);
     // A repair that found nothing to change leaves the file unmarked.
     if (changed)
         markCurrentRuleFileModified();
