@@ -257,10 +257,10 @@ bool offerEntity(VkScoreRule* item, const DnDbObjectId& id, bool& sawDimension) 
 VkScoreObjectRule* newSelectedObject(const dn_name ss, int32_t i, const HrString& name,
                                      int32_t kind, VkScoreRule* item) {
     dn_name ent = {0, 0};
-    if (dnedSSName(ss, i, ent) != 5100)
+    if (dnedSSName(ss, i, ent) != kDnRtNorm)
         return nullptr;
     DnDbObjectId id;
-    if (dnedGetObjectId(id, ent) != 5100 || !id.isValid())
+    if (dnedGetObjectId(id, ent) != kDnRtNorm || !id.isValid())
         return nullptr;
     if (!opens(id) || isDimension(id))
         return nullptr;
@@ -286,7 +286,7 @@ bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name,
         return false;
     }
     int32_t length = 0;
-    if (dnedSSLength(ss, &length) != 5100) {
+    if (dnedSSLength(ss, &length) != kDnRtNorm) {
         log3(fail);
         return false;
     }
@@ -294,7 +294,7 @@ bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name,
     for (int32_t i = 0; i < length; ++i) {
         dn_name ent = {0, 0};
         DnDbObjectId id;
-        if (dnedSSName(ss, i, ent) != 5100 || dnedGetObjectId(id, ent) != 5100)
+        if (dnedSSName(ss, i, ent) != kDnRtNorm || dnedGetObjectId(id, ent) != kDnRtNorm)
             break;
         ids.push_back(id);
     }
@@ -483,7 +483,7 @@ bool VkScoreSampleRule::appendIncludedRule(const HrString& name, double score, c
         log3("appendIncludedRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+    if (dnedSSLength(ss, &length) != kDnRtNorm || length <= 0)
         return false;
     if (findScoreRule(name)) {
         log3("appendIncludedRule fail!");
@@ -530,7 +530,7 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
         log3("appendMiddleLineRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+    if (dnedSSLength(ss, &length) != kDnRtNorm || length <= 0)
         return false;
     if (findScoreRule(name)) {
         log3("appendMiddleLineRule fail!");
