@@ -46,9 +46,9 @@ PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item,
         AppendRuleToPath(head, item);
         if (!object)
             object = item->firstObjectRule();
-        if (object)
-            AppendObjectRuleToPath(head, object);
     }
+    if (object)
+        AppendObjectRuleToPath(head, object);
     head->appendPlainStep();
     return head;
 }

@@ -2,6 +2,7 @@
 #include "core/Folders.h"
 
 #include "core/FileUtils.h"
+#include "core/Log.h"
 #include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
 
@@ -79,6 +80,9 @@ void CopyTree(const std::string& target, const std::string& source, int depth) {
     }
     ::closedir(dir);
     for (const std::string& name : names) {
+        // the version file is written last, by the deployment, once all was copied
+        if (depth == 0 && name == kVersionFile)
+            continue;
         std::string from = source + "/" + name, to = target + "/" + name;
         struct stat src, dst;
         if (::lstat(from.c_str(), &src) != 0)
@@ -99,6 +103,23 @@ void CopyTree(const std::string& target, const std::string& source, int depth) {
         }
         // links and special files of the source are not shipped
     }
+}
+
+// A sub-folder name that stays inside the sample library: not absolute, no "..".
+bool IsInsideLibrary(const HrString& sub) {
+    std::string text = Text(sub);
+    if (text.empty() || text[0] == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -126,8 +147,10 @@ HrString GetCurrentLibraryFolder() {
     OptionsSettingSet* options = context ? context->options() : nullptr;
     if (options) {
         HrString sub = options->pathSetting()->samplePath();
-        if (!sub.isEmpty())
+        if (IsInsideLibrary(sub))
             library += sub + HrString("/");
+        else if (!sub.isEmpty())
+            WriteLog(HrString("样卷路径不在样卷库内，已忽略：") + sub, 1);
     }
     return library;
 }

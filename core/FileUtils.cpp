@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <string>
@@ -129,4 +130,15 @@ HrString GetTimeString() {
     char text[32];
     std::snprintf(text, sizeof text, "%02d%02d%02d", now.tm_hour, now.tm_min, now.tm_sec);
     return HrString(text);
+}
+
+HrString CanonicalFileName(const HrString& path) {
+    if (path.isEmpty())
+        return path;
+    char* real = ::realpath(path.text(), nullptr);
+    if (!real)
+        return path;
+    HrString canonical(real);
+    std::free(real);
+    return canonical;
 }

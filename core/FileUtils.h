@@ -5,6 +5,9 @@
 class ScoreStringArray;
 struct WIN32_FIND_DATA;
 
+// The file's name with links, "." and ".." resolved; the name as given when the
+// file cannot be reached.
+HrString CanonicalFileName(const HrString& path);
 // Creates that one folder (not its parents); true only when this call made it.
 bool CreateFolder(const HrString& folder);
 // Removes an empty folder; failures are ignored.

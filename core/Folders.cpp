@@ -3,7 +3,12 @@
 #include "core/FileUtils.h"
 #include "platform/win/windows.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,42 @@ HrString TempFolder() {
     return WithSlash(HrString(buffer));
 }
 
+std::string Text(const HrString& s) {
+    return std::string(s.text() ? s.text() : "", static_cast<std::size_t>(s.length()));
+}
+
+// The folder with every missing parent; folders made here are the user's alone.
+bool MakeFolderPath(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolderPath(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 ||
+           (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// The folder's canonical name with a trailing "/"; empty when it is not a folder.
+HrString CanonicalFolder(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return HrString();
+    HrString folder(real);
+    std::free(real);
+    return WithSlash(folder);
+}
+
+// A folder in the shared temporary folder is used only when it is ours alone: made
+// by us (or earlier by us), not a link, owned by this user, closed to others.
+bool IsPrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 HrString GetModuleFolder() {
@@ -51,16 +92,22 @@ HrString GetModuleFolder() {
 
 HrString GetAppDataFolder() {
     HrString base = DataHome();
-    if (!base.isEmpty()) {
-        HrString folder = WithSlash(base) + HrString("Orvelle");
-        CreateFolder(folder);
-        return folder + HrString("/");
+    if (!base.isEmpty() && base.text()[0] == '/') {
+        std::string folder = Text(WithSlash(base)) + "Orvelle";
+        if (MakeFolderPath(folder)) {
+            HrString canonical = CanonicalFolder(folder);
+            if (!canonical.isEmpty())
+                return canonical;
+        }
     }
     HrString temp = TempFolder();
     if (!temp.isEmpty()) {
-        HrString folder = temp + HrString("Orvelle");
-        CreateFolder(folder);
-        return folder + HrString("/");
+        std::string folder = Text(temp) + "Orvelle-" + std::to_string(::getuid());
+        if (IsPrivateFolder(folder)) {
+            HrString canonical = CanonicalFolder(folder);
+            if (!canonical.isEmpty())
+                return canonical;
+        }
     }
     return GetModuleFolder();
 }

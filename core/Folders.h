@@ -6,8 +6,9 @@
 
 // The folder of the loaded plug-in module; empty when it cannot be had.
 HrString GetModuleFolder();
-// $XDG_DATA_HOME/Orvelle/ (created when missing); else <temp>/Orvelle/; else
-// the module folder.
+// $XDG_DATA_HOME/Orvelle/ or ~/.local/share/Orvelle/, created with its parents
+// (0700) and in canonical form; else a private <temp>/Orvelle-<uid>/ (made by and
+// for this user only); else the module folder.
 HrString GetAppDataFolder();
 // <app data>/配置/Orvelle.ini (the folder is created when missing, except in the launcher).
 HrString GetIniFilePath();

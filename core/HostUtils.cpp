@@ -47,9 +47,11 @@ bool IsDrawingOpen(const HrString& fileName) {
     if (!it)
         return false;
     bool found = false;
+    HrString canonical = CanonicalFileName(fileName);
     for (; !it->done() && !found; it->step()) {
         DnApDocument* doc = it->document();
-        found = doc && IsSameString(HrString(doc->fileName()), fileName);
+        found = doc && (IsSameString(HrString(doc->fileName()), fileName) ||
+                        IsSameString(CanonicalFileName(HrString(doc->fileName())), canonical));
     }
     delete it;
     return found;

@@ -53,7 +53,31 @@ bool OptionsBase::save() {
         return false;
     mWriting = true;
     mModified = true;
+    mEdits.clear();
+    mEditRefused = false;
     return true;
+}
+
+bool OptionsBase::writeEdits(const std::vector<ProfileEdit>& edits) {
+    if (edits.empty())
+        return true;
+    HrString path = GetIniFilePath();
+    return !path.isEmpty() && WritePrivateProfileEdits(edits, path.text()) != 0;
+}
+
+bool OptionsBase::isStorableKey(const HrString& key) {
+    const char* text = key.text();
+    if (!text || !*text)
+        return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (!*text || *text == ';' || *text == '#' || *text == '[')
+        return false;
+    return !std::strpbrk(text, "=\r\n") && isStorableValue(key);
+}
+
+bool OptionsBase::isStorableValue(const HrString& value) {
+    return !value.text() || !std::strpbrk(value.text(), "\r\n");
 }
 
 bool OptionsBase::load() {
@@ -68,16 +92,21 @@ bool OptionsBase::openFile() {
     HrString path = GetIniFilePath();
     if (path.isEmpty())
         return false;
-    int fd = ::open(path.text(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
+    // The file is made by the first save, in one write.
     mOpen = true;
     mFilePath = path;
     return true;
 }
 
 void OptionsBase::closeFile() {
+    if (mWriting && !mEditRefused) {
+        if (mSharedEdits)
+            mSharedEdits->insert(mSharedEdits->end(), mEdits.begin(), mEdits.end());
+        else
+            writeEdits(mEdits);
+    }
+    mEdits.clear();
+    mEditRefused = false;
     mOpen = false;
     mSection.clear();
     mFilePath.clear();
@@ -115,8 +144,16 @@ bool OptionsBase::selectSection(const HrString& name) {
 bool OptionsBase::writeString(const HrString& key, const HrString& value) {
     if (!mOpen || mSection.isEmpty() || key.isEmpty())
         return false;
-    return WritePrivateProfileString(mSection.text(), key.text(), value.text() ? value.text() : "",
-                                     mFilePath.text()) != 0;
+    if (!isStorableKey(key) || !isStorableValue(value) || !isStorableValue(mSection) ||
+        std::strchr(mSection.text(), ']')) {
+        mEditRefused = true;
+        return false;
+    }
+    if (!mWriting)
+        return WritePrivateProfileString(mSection.text(), key.text(),
+                                         value.text() ? value.text() : "", mFilePath.text()) != 0;
+    mEdits.push_back({mSection.text(), key.text(), value.text() ? value.text() : "", false});
+    return true;
 }
 
 bool OptionsBase::readString(const HrString& key, HrString& value) {
@@ -151,6 +188,10 @@ bool OptionsBase::readSectionLines(ScoreStringArray& lines) {
 bool OptionsBase::clearSection() {
     if (!mOpen || mSection.isEmpty())
         return false;
+    if (mWriting) {
+        mEdits.push_back({mSection.text(), "", "", true});
+        return true;
+    }
     static const char kNoLines[2] = {'\0', '\0'};
     return WritePrivateProfileSection(mSection.text(), kNoLines, mFilePath.text()) == 1;
 }

@@ -6,6 +6,7 @@
 #include "core/ScoreUtils.h"
 #include "rules/SubRuleCreatorRegistry.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -180,11 +181,23 @@ bool OptionsColorSetting::load() {
         return false;
     }
     int width = mActiveLineWidth;
+    HrString precision;
     bool ok = readHex("匹配亮显颜色", mColors[1]) && readHex("手工匹配亮显颜色", mColors[2]) &&
-              readHex("激活窗口颜色", mColors[3]) && readDouble("匹配精度", mMatchPrecision) &&
+              readHex("激活窗口颜色", mColors[3]) && readString("匹配精度", precision) &&
               readInt("激活窗口线宽", width);
     if (ok)
         mActiveLineWidth = width;
+    // A hand-written whole number counts too; a precision of 0 or below (no box
+    // would ever match) keeps the one in use.
+    double value = 0.0;
+    int whole = 0;
+    bool read = ParseDouble(precision, value);
+    if (!read && precision.toInt(whole)) {
+        value = whole;
+        read = true;
+    }
+    if (read && value > 0.0 && std::isfinite(value))
+        mMatchPrecision = value;
     closeFile();
     return ok;
 }
@@ -315,12 +328,14 @@ bool OptionsGrahpicsSetting::load() {
     return ok;
 }
 
+// A kind whose class this build lacks stays switched on in the settings: it is
+// only absent from the registry, and is there once its class is built.
 void OptionsGrahpicsSetting::apply() {
     for (OptionFlagItem& item : mFlags) {
         if (!item.on)
             unregisterCompareKind(item.name);
-        else if (!registerCompareKind(item.name))
-            setEnabled(item.name, false);
+        else
+            registerCompareKind(item.name);
     }
 }
 

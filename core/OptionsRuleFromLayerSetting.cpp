@@ -2,6 +2,7 @@
 
 #include "core/ScoreUtils.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -66,11 +67,43 @@ ScoreStringArray* OptionsRuleFromLayerSetting::findLayerCategory(const HrString&
     return nullptr;
 }
 
+const char* OptionsRuleFromLayerSetting::categoryRefusal(const HrString& category) const {
+    if (category.isEmpty())
+        return "评分项类别不能为空，请重新输入！";
+    if (!isStorableKey(category) || std::strchr(category.text(), ']'))
+        return "评分项类别不能含有“=”或“]”，也不能以“;”“#”“[”开头，请重新输入！";
+    if (isReservedCategoryName(category))
+        return "评分项类别与设置项同名，请重新输入！";
+    // Categories of one name share a section: a spelling that differs only in
+    // letter case would silently share it too.
+    for (const LayerDiscipline& discipline : mDisciplines)
+        for (const auto& entry : discipline.categories)
+            if (entry && !IsSameString(entry->name, category) &&
+                CompareTextNoCase(entry->name.text(), category.text()) == 0)
+                return "已有仅大小写不同的同名评分项类别，请重新输入！";
+    return nullptr;
+}
+
+const char* OptionsRuleFromLayerSetting::layerRefusal(const HrString& layer,
+                                                      const ScoreStringArray& layers) {
+    if (layer.isEmpty())
+        return "图层名不能为空，请重新输入！";
+    if (!isStorableKey(layer))
+        return "图层名不能含有“=”，也不能以“;”“#”“[”开头，请重新输入！";
+    for (int i = 0; i < layers.count(); ++i)
+        if (CompareTextNoCase(layers.getAt(i).text(), layer.text()) == 0)
+            return "该类别中已有同名图层（不区分大小写），请重新输入！";
+    return nullptr;
+}
+
 bool OptionsRuleFromLayerSetting::addCategory(const HrString& category,
                                               const HrString& discipline) {
     LayerDiscipline* found = findDiscipline(discipline);
-    if (!found || isReservedCategoryName(category))
+    if (!found || categoryRefusal(category))
         return false;
+    for (const auto& entry : found->categories)
+        if (entry && IsSameString(entry->name, category))
+            return false;
     LayerCategory* entry = NewCategory(category);
     if (!entry)
         return false;
@@ -78,14 +111,12 @@ bool OptionsRuleFromLayerSetting::addCategory(const HrString& category,
     return true;
 }
 
-void OptionsRuleFromLayerSetting::addLayer(const HrString& layer, const HrString& category,
+bool OptionsRuleFromLayerSetting::addLayer(const HrString& layer, const HrString& category,
                                            const HrString& discipline) {
-    LayerDiscipline* found = findDiscipline(discipline);
-    if (!found)
-        return;
-    for (auto& entry : found->categories)
-        if (entry && IsSameString(entry->name, category))
-            entry->layers.add(layer);
+    ScoreStringArray* layers = findLayerCategory(discipline, category);
+    if (!layers || layerRefusal(layer, *layers))
+        return false;
+    return layers->add(layer) >= 0;
 }
 
 void OptionsRuleFromLayerSetting::removeLayer(const HrString& layer, const HrString& category,

@@ -33,10 +33,16 @@ public:
     const LayerDiscipline* disciplines() const { return mDisciplines; }
     LayerDiscipline* findDiscipline(const HrString& name);
     ScoreStringArray* findLayerCategory(const HrString& discipline, const HrString& category);
-    // Refused (false) for an empty name or one that is the name of a discipline or
-    // of another settings section, which its own section would overwrite.
+    // Refused (false) for a name that categoryRefusal refuses, or that the
+    // discipline holds already.
     bool addCategory(const HrString& category, const HrString& discipline);
-    void addLayer(const HrString& layer, const HrString& category, const HrString& discipline);
+    // Refused (false) for a name that layerRefusal refuses in that category.
+    bool addLayer(const HrString& layer, const HrString& category, const HrString& discipline);
+    // Why a name cannot be added (the message to show), or null when it can: empty,
+    // not storable in the settings file, another section's name, or differing only in
+    // letter case from a category or from a layer of the same category.
+    const char* categoryRefusal(const HrString& category) const;
+    static const char* layerRefusal(const HrString& layer, const ScoreStringArray& layers);
     void removeLayer(const HrString& layer, const HrString& category, const HrString& discipline);
 
     static bool isReservedCategoryName(const HrString& name);

@@ -15,10 +15,15 @@ void OptionsSettingSet::applyAll() {
         setting->apply();
 }
 
+// The whole set in one write of the settings file (none when nothing changed).
 bool OptionsSettingSet::saveAll() {
-    for (OptionsBase* setting : mDrive)
+    std::vector<ProfileEdit> edits;
+    for (OptionsBase* setting : mDrive) {
+        setting->setSharedEdits(&edits);
         setting->save();
-    return true;
+        setting->setSharedEdits(nullptr);
+    }
+    return OptionsBase::writeEdits(edits);
 }
 
 void OptionsSettingSet::loadApplySave() {

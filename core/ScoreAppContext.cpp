@@ -2,6 +2,7 @@
 
 #include "core/AppContextHooks.h"
 #include "core/ArgumentPaths.h"
+#include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/HostInterface.h"
 #include "core/Log.h"
@@ -220,12 +221,20 @@ int ScoreAppContext::addSample(VkScoreSampleRule* sample) {
 int ScoreAppContext::indexOfSample(const HrString& fileName) const {
     if (fileName.isEmpty())
         return -1;
-    for (int i = 0; i < sampleCount(); ++i) {
-        if (!mSamples[i])
-            continue;
-        HrString name = mSamples[i]->getTag();
-        if (!name.isEmpty() && IsSameString(name, fileName))
-            return i;
+    // Sample names are canonical (the library folder is); a document may be named
+    // through a link, "." or "//": it is looked for in its canonical form too.
+    HrString canonical;
+    for (const HrString* wanted : {&fileName, static_cast<const HrString*>(&canonical)}) {
+        for (int i = 0; i < sampleCount(); ++i) {
+            if (!mSamples[i])
+                continue;
+            HrString name = mSamples[i]->getTag();
+            if (!name.isEmpty() && IsSameString(name, *wanted))
+                return i;
+        }
+        canonical = CanonicalFileName(fileName);
+        if (IsSameString(canonical, fileName))
+            break;
     }
     return -1;
 }

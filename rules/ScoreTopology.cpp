@@ -166,8 +166,9 @@ bool ToleranceVector::equals(const ToleranceVector& other) const {
     ScoreAppContext* context = ScoreAppContext::get();
     const double p = context ? context->matchPrecision() : 1.0;
     // A difference of exactly p still counts as equal.
-    return !(p < std::fabs(dx - other.dx)) && !(p < std::fabs(dy - other.dy)) &&
-           !(p < std::fabs(dz - other.dz));
+    // (a NaN difference is never equal)
+    return std::fabs(dx - other.dx) <= p && std::fabs(dy - other.dy) <= p &&
+           std::fabs(dz - other.dz) <= p;
 }
 
 // ---- ScoreTopoBase ----
@@ -211,6 +212,9 @@ bool ScoreTopoBase::read(VkScoreRuleFiler* filer) {
         !filer->ReadDouble(vector.dy) || !filer->ReadDouble(vector.dz) ||
         !filer->ReadBool(removed) || !filer->ReadInt(code) || !filer->ReadDnGePoint3d(first) ||
         !filer->ReadDnGePoint3d(second))
+        return false;
+    // a vector that is not a number would accept any pair: the record is damaged
+    if (!std::isfinite(vector.dx) || !std::isfinite(vector.dy) || !std::isfinite(vector.dz))
         return false;
     vector.setRemoved(removed);
     mVector = vector;

@@ -383,6 +383,10 @@ bool VkScoreObjectRule::bindObjectId(DbHelp* drawing) {
     return mObjectId.isValid();
 }
 
+void VkScoreObjectRule::unbindObjectId() {
+    mObjectId = DnDbObjectId();
+}
+
 bool VkScoreObjectRule::rebindHandleByBox(DbHelp* drawing) {
     // Only entity objects have a box to look for; table-record and system-variable
     // objects keep their handle. No exact match keeps the handle too, so a repair

@@ -75,6 +75,8 @@ public:
 
     // Drawings.
     bool bindObjectId(DbHelp* drawing);
+    // Forgets the object's id (the handle stays), before its drawing goes.
+    void unbindObjectId();
     // Looks the entity up again by its box; keeps the handle when nothing matches.
     // Returns true when the handle changed.
     bool rebindHandleByBox(DbHelp* drawing);

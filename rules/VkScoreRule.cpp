@@ -209,6 +209,12 @@ bool VkScoreRule::bindToDatabase(DbHelp* drawing) {
     return true;
 }
 
+void VkScoreRule::unbindFromDatabase() {
+    for (VkScoreObjectRule* object : mDrawingRule.objectRules())
+        if (object)
+            object->unbindObjectId();
+}
+
 bool VkScoreRule::refreshObjects(DbHelp* sampleDrawing) {
     if (!sampleDrawing)
         return false;

@@ -84,6 +84,7 @@ public:
     void buildTopology();
 
     bool bindToDatabase(DbHelp* drawing);
+    void unbindFromDatabase();
     // Looks every object's entity up again; true when some handle changed.
     bool refreshObjects(DbHelp* sampleDrawing);
 

@@ -555,7 +555,7 @@ bool VkScoreRuleFiler::WriteScoreString(const HrString& text) {
     if (!currentBlock() && !newBlock())
         return logResult(name, false);
     const int32_t n = stringByteCount(text);
-    if (n > kStringBufferSize)
+    if (text.codePageLength() > kMaxStringUnits || n > kStringBufferSize)
         return logResult(name, false);
     if (n > 0) {
         std::memset(mStringBuffer, 0, sizeof mStringBuffer);

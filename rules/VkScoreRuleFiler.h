@@ -33,8 +33,11 @@ public:
     };
 
     static constexpr int32_t kBlockSize = 4194304;
-    // A string carries at most this many text bytes, its terminator included.
-    static constexpr int32_t kStringBufferSize = 2048;
+    // A string's text is at most 2047 units long, counted as every narrow text
+    // limit is (ASCII 1, any other character 2); its UTF-8 bytes and terminator
+    // take at most twice that plus one.
+    static constexpr int32_t kMaxStringUnits = 2047;
+    static constexpr int32_t kStringBufferSize = 2 * kMaxStringUnits + 2;
     // Far above any rule file a sample can produce; larger files are refused
     // before anything is read, so a hostile file cannot exhaust memory.
     static constexpr int64_t kMaxFileSize = int64_t(256) * 1024 * 1024;

@@ -298,6 +298,17 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
         }
         if (version == 3 && (!filer->ReadScoreString(author) || !filer->readSystemTime(created)))
             return false;
+        // An entry without a name, or with one already listed, would make every
+        // later save of this sample file fail: it is dropped.
+        bool repeated = false;
+        for (const RuleFileEntry* kept : mEntries)
+            repeated = repeated || (kept && IsSameString(kept->name, name));
+        if (name.isEmpty() || repeated) {
+            log(std::string("rule file entry dropped: ") +
+                    (name.isEmpty() ? "<empty>" : name.text()),
+                3);
+            continue;
+        }
         auto* entry = new (std::nothrow) RuleFileEntry(name, author, created);
         if (!entry)
             return false;

@@ -2,10 +2,12 @@
 
 #include "rules/RuleFileEntry.h"
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbDimension.h"
 #include "platform/host/DnApDocManager.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
@@ -46,7 +48,8 @@ bool isDimension(const DnDbObjectId& id) {
     DnDbObject* obj = nullptr;
     if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
         return false;
-    const bool dim = std::strcmp(obj->isA()->dxfName(), "DIMENSION") == 0;
+    // every kind of dimension, whatever its DXF name (ARC_DIMENSION, ...)
+    const bool dim = DnDbDimension::cast(obj) != nullptr;
     obj->close();
     return dim;
 }
@@ -254,10 +257,10 @@ bool offerEntity(VkScoreRule* item, const DnDbObjectId& id, bool& sawDimension) 
 VkScoreObjectRule* newSelectedObject(const dn_name ss, int32_t i, const HrString& name,
                                      int32_t kind, VkScoreRule* item) {
     dn_name ent = {0, 0};
-    if (dnedSSName(ss, i, ent) != 5100)
+    if (dnedSSName(ss, i, ent) != kDnRtNorm)
         return nullptr;
     DnDbObjectId id;
-    if (dnedGetObjectId(id, ent) != 5100 || !id.isValid())
+    if (dnedGetObjectId(id, ent) != kDnRtNorm || !id.isValid())
         return nullptr;
     if (!opens(id) || isDimension(id))
         return nullptr;
@@ -283,7 +286,7 @@ bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name,
         return false;
     }
     int32_t length = 0;
-    if (dnedSSLength(ss, &length) != 5100) {
+    if (dnedSSLength(ss, &length) != kDnRtNorm) {
         log3(fail);
         return false;
     }
@@ -291,7 +294,7 @@ bool VkScoreSampleRule::appendEntityRule(const dn_name ss, const HrString& name,
     for (int32_t i = 0; i < length; ++i) {
         dn_name ent = {0, 0};
         DnDbObjectId id;
-        if (dnedSSName(ss, i, ent) != 5100 || dnedGetObjectId(id, ent) != 5100)
+        if (dnedSSName(ss, i, ent) != kDnRtNorm || dnedGetObjectId(id, ent) != kDnRtNorm)
             break;
         ids.push_back(id);
     }
@@ -480,7 +483,7 @@ bool VkScoreSampleRule::appendIncludedRule(const HrString& name, double score, c
         log3("appendIncludedRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+    if (dnedSSLength(ss, &length) != kDnRtNorm || length <= 0)
         return false;
     if (findScoreRule(name)) {
         log3("appendIncludedRule fail!");
@@ -527,7 +530,7 @@ bool VkScoreSampleRule::appendMiddleLineRule(const HrString& name, double score,
         log3("appendMiddleLineRule fail!");
         return false;
     }
-    if (dnedSSLength(ss, &length) != 5100 || length <= 0)
+    if (dnedSSLength(ss, &length) != kDnRtNorm || length <= 0)
         return false;
     if (findScoreRule(name)) {
         log3("appendMiddleLineRule fail!");
@@ -575,6 +578,12 @@ bool VkScoreSampleRule::bindToDatabase(DbHelp* drawing) {
     return true;
 }
 
+void VkScoreSampleRule::unbindFromDatabase() {
+    for (VkScoreRule* item : mItems)
+        if (item)
+            item->unbindFromDatabase();
+}
+
 void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
     if (currentRuleFileName().isEmpty())
         return;
@@ -589,7 +598,11 @@ void VkScoreSampleRule::refreshScoreRule(const HrString& itemName) {
             if (each && each->refreshObjects(&drawing))
                 changed = true;
     }
-    bindToDatabase(&drawing);
+    unbindFromDatabase();
+    DbSampleHelp document;
+    if (document.attachCurrentDocument() &&
+        IsSameString(CanonicalFileName(document.fileName()), CanonicalFileName(mTag)))
+        bindToDatabase(&document);
     // A repair that found nothing to change leaves the file unmarked.
     if (changed)
         markCurrentRuleFileModified();

@@ -117,6 +117,10 @@ public:
 
     // Drawings.
     bool bindToDatabase(DbHelp* drawing);
+    void unbindFromDatabase();
+    // Looks the objects up again in the sample drawing read from its file; the
+    // objects are bound afterwards to the host document when that is the sample
+    // drawing, else left unbound (never to the side drawing, which goes).
     void refreshScoreRule(const HrString& itemName);
 
     // Sums.

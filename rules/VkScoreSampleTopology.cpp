@@ -1,66 +1,46 @@
-// The sample's relations between score items. Until the topology code is part
-// of the build the sample keeps none: an empty record is written, and a file
-// whose record lists relations is refused rather than read in part.
+// The sample's relations between score items and their record in the rule file.
 #include "rules/VkScoreSampleRule.h"
 
 #include "core/Log.h"
 #include "core/ScoreUtils.h"
+#include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreRuleFiler.h"
-
-#if __has_include("rules/ScoreTopology.h")
-#include "rules/ScoreTopology.h"
-#define ORV_SAMPLE_HAVE_TOPOLOGY 1
-#endif
 
 namespace {
 constexpr int32_t kKeyTopologyRecord = 7;
 }
 
 void VkScoreSampleRule::newKeyTopology() {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     mKeyTopology = new ScoreKeyTopologyMap();
-#endif
 }
 
 void VkScoreSampleRule::deleteKeyTopology() {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     delete mKeyTopology;
-#endif
     mKeyTopology = nullptr;
 }
 
 void VkScoreSampleRule::clearKeyTopology() {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (mKeyTopology)
         mKeyTopology->clear();
-#endif
 }
 
 void VkScoreSampleRule::copyKeyTopology(const VkScoreSampleRule& other) {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (mKeyTopology && other.mKeyTopology)
         mKeyTopology->copyFrom(*other.mKeyTopology);
-#else
-    (void)other;
-#endif
 }
 
 bool VkScoreSampleRule::writeKeyTopology(VkScoreRuleFiler* filer) {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (mKeyTopology)
         return mKeyTopology->write(filer);
-#endif
     WriteLog("保存拓扑数据...", 1);
     return filer && IsKnownRecordVersion(filer->version()) && filer->WriteInt(kKeyTopologyRecord) &&
            filer->WriteBool(false) && filer->WriteInt(0);
 }
 
 bool VkScoreSampleRule::readKeyTopology(VkScoreRuleFiler* filer) {
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (mKeyTopology)
         return mKeyTopology->read(filer);
-#endif
     int32_t number = 0, count = -1;
     bool more = true;
     return filer && IsKnownRecordVersion(filer->version()) && filer->ReadInt(number) &&
@@ -74,7 +54,6 @@ void VkScoreSampleRule::addItemTopology(VkScoreRule* item) {
     WriteLog("修复拓扑", 3);
     if (!item || !item->isGraphic() || mItems.empty())
         return;
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (!mKeyTopology)
         return;
     const DnGePoint3d c = extentsCentre(item->drawingRule().objectsExtents());
@@ -90,14 +69,12 @@ void VkScoreSampleRule::addItemTopology(VkScoreRule* item) {
         if (!mKeyTopology->addRelation(g->name(), item->name(), relation))
             delete relation;
     }
-#endif
 }
 
 void VkScoreSampleRule::replaceTopology(VkScoreRule* item) {
     if (!item || item->name().isEmpty())
         return;
     WriteLog("重置拓扑 replaceTopology", 3);
-#ifdef ORV_SAMPLE_HAVE_TOPOLOGY
     if (!mKeyTopology)
         return;
     const HrString name = item->name();
@@ -117,5 +94,4 @@ void VkScoreSampleRule::replaceTopology(VkScoreRule* item) {
         if (wasRemoved)
             relation->setRemoved(true);
     }
-#endif
 }

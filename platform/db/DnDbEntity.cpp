@@ -19,8 +19,31 @@ DnDbEntity::DnDbEntity() {
 
 DnDbEntity::~DnDbEntity() = default;
 
+// The name as the table record it refers to spells it (writers differ in letter
+// case); the name as stored when the table has no such record.
+static std::string RecordName(DnDbDatabase* db, DnDbObjectId table, std::string stored) {
+    DnDbSymbolTable* t = db ? implOf(db).table(table) : nullptr;
+    DnDbObjectId id;
+    if (!t || t->getAt(stored, id) == Dn::eOk)
+        return stored;
+    DnDbSymbolTableIterator it(t);
+    for (it.start(); !it.done(); it.step()) {
+        DnDbSymbolTableRecord* record = nullptr;
+        if (it.getRecord(record, DnDb::kForRead) != Dn::eOk)
+            continue;
+        std::string name;
+        const bool same = record->getName(name) == Dn::eOk && ieq(name, stored);
+        record->close();
+        if (same)
+            return name;
+    }
+    return stored;
+}
+
 std::string DnDbEntity::layer() const {
-    return std::string(mRecord.getString(8, "0"));
+    DnDbDatabase* db = database();
+    return RecordName(db, db ? implOf(db).layerTable : DnDbObjectId(),
+                      std::string(mRecord.getString(8, "0")));
 }
 
 DnDbObjectId DnDbEntity::layerId() const {
@@ -134,7 +157,13 @@ Dn::ErrorStatus DnDbEntity::setColorIndex(uint16_t index, bool doSubents) {
 }
 
 std::string DnDbEntity::linetype() const {
-    return std::string(mRecord.getString(6, "BYLAYER"));
+    std::string stored(mRecord.getString(6, "ByLayer"));
+    if (ieq(stored, "BYLAYER"))
+        return "ByLayer";
+    if (ieq(stored, "BYBLOCK"))
+        return "ByBlock";
+    DnDbDatabase* db = database();
+    return RecordName(db, db ? implOf(db).ltypeTable : DnDbObjectId(), stored);
 }
 int32_t DnDbEntity::lineWeight() const {
     return mRecord.getInt(370, DnDb::kLnWtByLayer);

@@ -33,7 +33,8 @@ public:
     Dn::ErrorStatus setColor(const DnCmColor& c, bool doSubents = true);
     Dn::ErrorStatus setColorIndex(uint16_t index, bool doSubents = true);
 
-    // Own linetype name as stored ("BYLAYER" when the tag is missing).
+    // Own linetype name: "ByLayer" or "ByBlock" however the file spells them (also
+    // when the tag is missing), else the name as its linetype record spells it.
     std::string linetype() const;
     // Lineweight in hundredths of a millimetre or a DnDb::LineWeight value (ByLayer when missing).
     int32_t lineWeight() const;

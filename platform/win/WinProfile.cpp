@@ -219,6 +219,38 @@ bool validKey(LPCSTR k) {
     return t.empty() || (t[0] != ';' && t[0] != '#' && t[0] != '[');
 }
 
+void setKey(Doc& doc, const std::string& sec, const std::string& k, const std::string& v) {
+    long h = doc.findSection(sec);
+    if (h < 0)
+        h = doc.appendSection(sec);
+    for (size_t i = h + 1, end = doc.sectionEnd(h); i < end; ++i) {
+        Line& l = doc.lines[i];
+        if (l.kind == LineKind::Entry && equalNoCase(l.name, k)) {
+            if (l.value != v || l.text.find('=') == std::string::npos)
+                l = parseLine(l.name + "=" + v);
+            return;
+        }
+    }
+    doc.lines.insert(doc.lines.begin() + static_cast<long>(doc.insertPoint(h)),
+                     parseLine(k + "=" + v));
+}
+
+void replaceSection(Doc& doc, const std::string& sec, const std::vector<Line>& body) {
+    long h = doc.findSection(sec);
+    if (h < 0) {
+        h = doc.appendSection(sec);
+    } else {
+        // Later duplicates of the section go too, so it holds exactly these lines.
+        size_t end = doc.sectionEnd(h);
+        std::string header = doc.lines[h].text;
+        doc.lines.erase(doc.lines.begin() + h + 1, doc.lines.begin() + static_cast<long>(end));
+        doc.lines.erase(doc.lines.begin() + h);
+        doc.eraseSections(sec);
+        doc.lines.insert(doc.lines.begin() + h, parseLine(header));
+    }
+    doc.lines.insert(doc.lines.begin() + h + 1, body.begin(), body.end());
+}
+
 // Runs `edit` on the file under its lock and saves the result atomically.
 template <class Edit> BOOL modifyFile(LPCSTR fileName, bool createIfMissing, Edit edit) {
     try {
@@ -370,21 +402,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         });
     }
     std::string v = trimBlanks(value);
-    return modifyFile(fileName, true, [&](Doc& doc) {
-        long h = doc.findSection(sec);
-        if (h < 0)
-            h = doc.appendSection(sec);
-        for (size_t i = h + 1, end = doc.sectionEnd(h); i < end; ++i) {
-            Line& l = doc.lines[i];
-            if (l.kind == LineKind::Entry && equalNoCase(l.name, k)) {
-                if (l.value != v || l.text.find('=') == std::string::npos)
-                    l = parseLine(l.name + "=" + v);
-                return;
-            }
-        }
-        doc.lines.insert(doc.lines.begin() + static_cast<long>(doc.insertPoint(h)),
-                         parseLine(k + "=" + v));
-    });
+    return modifyFile(fileName, true, [&](Doc& doc) { setKey(doc, sec, k, v); });
 }
 
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName) {
@@ -410,19 +428,31 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    return modifyFile(fileName, true, [&](Doc& doc) {
-        long h = doc.findSection(sec);
-        if (h < 0) {
-            h = doc.appendSection(sec);
-        } else {
-            // Later duplicates of the section go too, so it holds exactly these lines.
-            size_t end = doc.sectionEnd(h);
-            std::string header = doc.lines[h].text;
-            doc.lines.erase(doc.lines.begin() + h + 1, doc.lines.begin() + static_cast<long>(end));
-            doc.lines.erase(doc.lines.begin() + h);
-            doc.eraseSections(sec);
-            doc.lines.insert(doc.lines.begin() + h, parseLine(header));
+    return modifyFile(fileName, true, [&](Doc& doc) { replaceSection(doc, sec, body); });
+}
+
+BOOL WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, LPCSTR fileName) {
+    if (fileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Every edit is checked before the file is touched: one refused edit leaves it as it was.
+    for (const ProfileEdit& e : edits) {
+        bool ok = validSection(e.section.c_str()) &&
+                  (e.clearSection ||
+                   (!e.key.empty() && validKey(e.key.c_str()) && !dnwin::hasLineBreak(e.value)));
+        if (!ok) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
         }
-        doc.lines.insert(doc.lines.begin() + h + 1, body.begin(), body.end());
+    }
+    return modifyFile(fileName, true, [&](Doc& doc) {
+        for (const ProfileEdit& e : edits) {
+            std::string sec = trimBlanks(e.section);
+            if (e.clearSection)
+                replaceSection(doc, sec, {});
+            else
+                setKey(doc, sec, trimBlanks(e.key), trimBlanks(e.value));
+        }
     });
 }

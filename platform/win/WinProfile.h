@@ -2,6 +2,9 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <string>
+#include <vector>
+
 // Profile (ini) files. Files are UTF-8; section and key names compare without regard to
 // ASCII letter case; names and values are trimmed of surrounding blanks. Every write is a
 // read-modify-write under a lock on the file, saved to a temporary file beside it and
@@ -43,3 +46,19 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 // the header stays (an empty list "\0" clears the section but keeps it). The section is
 // created when missing. lines null: deletes the section.
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName);
+
+// One edit of WritePrivateProfileEdits: set key=value in the section (as
+// WritePrivateProfileString), or empty the section keeping its header (as
+// WritePrivateProfileSection with no lines).
+struct ProfileEdit {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool clearSection = false;
+};
+
+// Applies the edits in order in one read-modify-write of the file: one write at most,
+// none when nothing changes. Any refused name or value refuses the whole list and
+// leaves the file as it was. (No such call on the system this stands in for: it
+// saves a whole settings set at once.)
+BOOL WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, LPCSTR fileName);

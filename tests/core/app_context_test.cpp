@@ -9,7 +9,10 @@
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +246,22 @@ TEST_F(AppContextTest, ExamDrawingOpensThroughTheContext) {
     EXPECT_TRUE(context->openExamHelp(ORV_TEST_DATA_DIR "/app/sample.dxf"));
     context->closeExamHelp();
     EXPECT_EQ(*context->examHelp(), nullptr);
+}
+
+// A document named through a link or with "/./" is the sample of its canonical name.
+TEST_F(AppContextTest, SamplesAreFoundByTheirCanonicalName) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::canonical(fs::temp_directory_path()) / ("orv_canon_" + std::to_string(getpid()));
+    fs::create_directories(dir / "lib");
+    std::ofstream(dir / "lib" / "a.dxf") << "0\nEOF\n";
+    fs::create_directory_symlink(dir / "lib", dir / "link");
+    VkScoreSampleRule* sample = addSample((dir / "lib" / "a.dxf").c_str());
+    for (const fs::path& name : {dir / "lib" / "a.dxf", dir / "link" / "a.dxf",
+                                 dir / "lib" / "." / "a.dxf", dir / "link" / ".." / "lib/a.dxf"})
+        EXPECT_EQ(context->findSample(name.c_str()), sample) << name;
+    EXPECT_EQ(context->findSample((dir / "lib" / "b.dxf").c_str()), nullptr);
+    fs::remove_all(dir);
 }
 
 } // namespace

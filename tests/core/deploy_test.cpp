@@ -208,4 +208,82 @@ TEST_F(DeployTest, ApplicationDataFolders) {
         unsetenv("XDG_DATA_HOME");
 }
 
+// Sets the variables for one case and puts the old values back.
+class EnvScope {
+public:
+    explicit EnvScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            mSaved.push_back({name, old ? old : "", old != nullptr});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~EnvScope() {
+        for (const auto& saved : mSaved) {
+            if (saved.present)
+                setenv(saved.name, saved.value.c_str(), 1);
+            else
+                unsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool present;
+    };
+    std::vector<Saved> mSaved;
+};
+
+TEST_F(DeployTest, ApplicationDataFolderIsMadeWholeCanonicalAndPrivate) {
+    const fs::path real = fs::canonical(mDir);
+    fs::create_directories(real / "xdg");
+    fs::create_directory_symlink(real / "xdg", real / "link");
+    fs::create_directories(real / "home");
+    fs::create_directories(real / "tmp");
+    const std::string uid = std::to_string(getuid());
+    const std::string home = (real / "home").string(), tmp = (real / "tmp").string();
+    const struct {
+        const char* name;
+        std::string xdg; // "-": unset
+        std::string home;
+        std::string expected;
+    } cases[] = {
+        {"XDG set", (real / "xdg").string(), home, (real / "xdg/Orvelle/").string()},
+        {"XDG not made yet", (real / "new/deep").string(), home,
+         (real / "new/deep/Orvelle/").string()},
+        {"XDG through a link", (real / "link").string(), home, (real / "xdg/Orvelle/").string()},
+        {"XDG with /./", (real / "xdg/./").string(), home, (real / "xdg/Orvelle/").string()},
+        {"XDG unset, HOME", "-", home, home + "/.local/share/Orvelle/"},
+        {"HOME ending in /", "-", home + "/", home + "/.local/share/Orvelle/"},
+        {"neither", "-", "-", tmp + "/Orvelle-" + uid + "/"},
+    };
+    for (const auto& c : cases) {
+        EnvScope env({{"XDG_DATA_HOME", c.xdg == "-" ? nullptr : c.xdg.c_str()},
+                      {"HOME", c.home == "-" ? nullptr : c.home.c_str()},
+                      {"TMPDIR", tmp.c_str()}});
+        EXPECT_EQ(str(GetAppDataFolder()), c.expected) << c.name;
+        EXPECT_TRUE(fs::is_directory(c.expected)) << c.name;
+    }
+    // Folders made for the user are closed to others, parents included.
+    for (const char* made : {"new", "new/deep", "new/deep/Orvelle", "home/.local"}) {
+        EXPECT_EQ(fs::status(real / made).permissions() & fs::perms::all, fs::perms::owner_all)
+            << made;
+    }
+    EXPECT_EQ(fs::status(tmp + "/Orvelle-" + uid).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    // A temporary folder of that name that others can reach, or a link, is not used.
+    EnvScope env({{"XDG_DATA_HOME", nullptr}, {"HOME", nullptr}, {"TMPDIR", tmp.c_str()}});
+    fs::permissions(tmp + "/Orvelle-" + uid, fs::perms::owner_all | fs::perms::others_all);
+    EXPECT_EQ(str(GetAppDataFolder()), str(GetModuleFolder()));
+    fs::remove(tmp + "/Orvelle-" + uid);
+    fs::create_directory_symlink(real / "xdg", tmp + "/Orvelle-" + uid);
+    EXPECT_EQ(str(GetAppDataFolder()), str(GetModuleFolder()));
+}
+
 } // namespace

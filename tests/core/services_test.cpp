@@ -165,6 +165,15 @@ TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples) {
     EXPECT_EQ(chain->next()->kind(), PathKind_Step);
     EXPECT_EQ(chain->next()->next(), nullptr);
     FreePathChain(&chain);
+    // The object given is kept also when the sample has no item to put before it.
+    auto* given = reinterpret_cast<VkScoreObjectRule*>(sample); // never dereferenced
+    chain = MakeObjectPath(path.c_str(), nullptr, given);
+    ASSERT_NE(chain, nullptr);
+    auto* objectNode =
+        static_cast<ScoreObjectRulePathObject*>(FindPathNode(chain, PathKind_ObjectRule));
+    ASSERT_NE(objectNode, nullptr);
+    EXPECT_EQ(objectNode->rule(), given);
+    FreePathChain(&chain);
 
     auto* item = reinterpret_cast<VkScoreRule*>(sample); // never dereferenced by the builder
     auto* object = reinterpret_cast<VkScoreObjectRule*>(sample);

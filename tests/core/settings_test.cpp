@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -48,6 +50,11 @@ protected:
             block += line + '\0';
         block += '\0';
         ASSERT_TRUE(WritePrivateProfileSection(section, block.c_str(), mIni.c_str()));
+    }
+
+    std::string Bytes() {
+        std::ifstream in(mIni, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     fs::path mDir;
@@ -176,13 +183,68 @@ TEST_F(SettingsTest, KeysAbsentOrOddInAnExistingFile) {
     EXPECT_EQ(set.replaceStringSetting()->term(3).length(), 1 + 2046 * 3);
     EXPECT_EQ(str(set.replaceStringSetting()->term(2)), "评分项");
 
-    // six decimals: a tiny precision is stored as zero
+    // six decimals: a tiny precision is stored as zero, which is read as the default
     set.colorSetting()->setMatchPrecision(0.0000004);
     set.colorSetting()->save();
     EXPECT_EQ(Value("匹配设置", "匹配精度"), "0.000000");
     OptionsColorSetting again;
     again.load();
-    EXPECT_DOUBLE_EQ(again.matchPrecision(), 0.0);
+    EXPECT_DOUBLE_EQ(again.matchPrecision(), 1.0);
+}
+
+TEST_F(SettingsTest, MatchPrecisionAsWrittenByHand) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {{"2", 2.0},  {"0.5", 0.5},  {" 3 ", 3.0}, {"0", 1.0},
+                 {"-2", 1.0}, {"-0.5", 1.0}, {"abc", 1.0}, {"", 1.0}};
+    for (const auto& c : cases) {
+        WriteLines("匹配设置", {"匹配亮显颜色=ff0000", "手工匹配亮显颜色=ff", "激活窗口颜色=ff",
+                                std::string("匹配精度=") + c.text, "激活窗口线宽=3"});
+        OptionsColorSetting color;
+        color.load();
+        EXPECT_DOUBLE_EQ(color.matchPrecision(), c.expected) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, LayerCategoryNamesTheFileCannotHoldAreRefused) {
+    OptionsRuleFromLayerSetting layers;
+    ASSERT_TRUE(layers.addCategory("Wall", "建筑"));
+    const struct {
+        const char* name;
+        bool category; // else a layer of "Wall"
+    } refused[] = {{"A=B", true},  {"[x", true},    {"a]b", true},  {";c", true}, {"", true},
+                   {"WALL", true}, {"#1墙", false}, {"x=y", false}, {"", false}};
+    for (const auto& r : refused) {
+        if (r.category) {
+            EXPECT_NE(layers.categoryRefusal(r.name), nullptr) << r.name;
+            EXPECT_FALSE(layers.addCategory(r.name, "建筑")) << r.name;
+        } else {
+            EXPECT_FALSE(layers.addLayer(r.name, "Wall", "建筑")) << r.name;
+        }
+    }
+    EXPECT_TRUE(layers.addCategory("Wall", "机械")); // the same name shares its section
+    EXPECT_TRUE(layers.addLayer("墙1", "Wall", "建筑"));
+    EXPECT_FALSE(layers.addLayer("墙1", "Wall", "建筑"));
+    EXPECT_TRUE(layers.addLayer("Brick", "Wall", "建筑"));
+    EXPECT_FALSE(layers.addLayer("BRICK", "Wall", "建筑"));
+    EXPECT_EQ(layers.findLayerCategory("建筑", "Wall")->count(), 2);
+}
+
+TEST_F(SettingsTest, ALayerCategorySaveIsWholeOrNothing) {
+    OptionsSettingSet set;
+    set.loadAll();
+    set.saveAll();
+    const std::string before = Bytes();
+    // A name that reached the setting some other way (an older file, a caller that
+    // skipped the check) refuses the save; the file stays as it was.
+    OptionsRuleFromLayerSetting layers;
+    layers.load();
+    ASSERT_TRUE(layers.addCategory("甲", "通用"));
+    layers.findLayerCategory("通用", "甲")->add("#1墙");
+    ASSERT_TRUE(layers.addCategory("乙", "通用"));
+    EXPECT_FALSE(layers.save());
+    EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(SettingsTest, SectionProbeIgnoresLetterCase) {

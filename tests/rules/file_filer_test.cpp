@@ -252,16 +252,25 @@ TEST(FilerStrings, LengthLimitsAndWideText) {
     TempDir dir;
     const std::string longest(2047, 'x');
     const std::string tooLong(2048, 'x');
+    // Counted as 2 units per character that is not ASCII, never in UTF-8 bytes.
+    std::string wideLongest = "x", wideTooLong;
+    for (int i = 0; i < 1023; ++i)
+        wideLongest += "评", wideTooLong += "评";
+    wideTooLong += "评";
     VkScoreRuleFiler w(false);
     EXPECT_TRUE(w.WriteScoreString(HrString(longest.c_str())));
     EXPECT_FALSE(w.WriteScoreString(HrString(tooLong.c_str())));
+    EXPECT_FALSE(w.WriteScoreString(HrString(wideTooLong.c_str())));
+    EXPECT_TRUE(w.WriteScoreString(HrString(wideLongest.c_str())));
     EXPECT_TRUE(w.WriteScoreString(HrString("评分")));
     ASSERT_TRUE(w.Save(HrString(dir.file("s.bin").c_str())));
     auto r = loaded(dir.file("s.bin"));
     HrString s;
     ASSERT_TRUE(r->ReadScoreString(s));
     EXPECT_EQ(s.length(), 2047);
-    ASSERT_TRUE(r->ReadScoreString(s)) << "the refused string left nothing behind";
+    ASSERT_TRUE(r->ReadScoreString(s)) << "the refused strings left nothing behind";
+    EXPECT_EQ(s.length(), 1 + 1023 * 3);
+    ASSERT_TRUE(r->ReadScoreString(s));
     EXPECT_TRUE(s == "评分");
 
     // Stored strings as another writer could have made them.
@@ -277,7 +286,7 @@ TEST(FilerStrings, LengthLimitsAndWideText) {
         {"wide text", 1, 8, {0x2D, 0x4E, 'a', 0, 0, 0, 'z', 0}, true, "中a"},
         {"wide surrogate pair", 1, 6, {0x3D, 0xD8, 0x00, 0xDE, 0, 0}, true, "\xF0\x9F\x98\x80"},
         {"narrow text stops at its terminator", 0, 4, {'a', 0, 'b', 0}, true, "a"},
-        {"count above the buffer", 0, 2049, Bytes(2049, 'y'), false, nullptr},
+        {"count above the buffer", 0, 4097, Bytes(4097, 'y'), false, nullptr},
         {"negative count", 0, -1, {}, false, nullptr},
         {"count beyond the data", 0, 10, {'a', 'b'}, false, nullptr},
     };

@@ -152,3 +152,44 @@ TEST_F(SampleItems, RefreshAgainstAnUnchangedDrawing) {
     EXPECT_FALSE(sample->isRuleFileModified(HrString("A1.dxf.000")));
     EXPECT_EQ(handlesOf(sample->scoreRules()[0]), before);
 }
+
+// After a repair the objects never point into the side drawing it read: removing
+// an object and highlighting the item afterwards reads no freed memory.
+TEST_F(SampleItems, ARepairLeavesNoObjectBoundToItsSideDrawing) {
+    ASSERT_TRUE(sample->createRuleFile(HrString("A1.dxf.000"), HrString(), makeTime(2014, 3, 7)));
+    ASSERT_TRUE(sample->appendEntityRuleFromIds(ms.others, HrString("轮廓"), 40));
+    sample->refreshScoreRule(HrString("*"));
+    VkScoreRule* item = sample->scoreRules()[0];
+    for (VkScoreObjectRule* obj : item->objectRules())
+        EXPECT_FALSE(obj->objectId().isValid() && obj->objectId().database() != &db);
+    item->highlight();
+    item->objectRules()[0]->removeFromParent(); // rebuilds the topology
+    item->highlight();
+    item->buildTopology();
+    EXPECT_EQ(item->objectRules().size(), 3u);
+}
+
+// A dimension of another kind (ARC_DIMENSION) is skipped as well: dimensions are
+// told by class, not by DXF name.
+TEST_F(SampleItems, EveryKindOfDimensionIsSkipped) {
+    DnDbDatabase other{false};
+    ASSERT_EQ(other.readDxfFile(ORV_TEST_DATA_DIR "/file_sample_C3.dxf"), Dn::eOk);
+    DnDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(dnOpenObject(space, other.modelSpaceId(), DnDb::kForRead), Dn::eOk);
+    std::vector<DnDbObjectId> line, arcDimension;
+    for (const DnDbObjectId& id : space->entities()) {
+        DnDbObject* obj = nullptr;
+        ASSERT_EQ(dnOpenObject(obj, id, DnDb::kForRead), Dn::eOk);
+        (std::strcmp(obj->isA()->dxfName(), "ARC_DIMENSION") == 0 ? arcDimension : line)
+            .push_back(id);
+        obj->close();
+    }
+    space->close();
+    ASSERT_EQ(arcDimension.size(), 1u);
+    ASSERT_TRUE(sample->createRuleFile(HrString("A1.dxf.000"), HrString(), makeTime(2014, 3, 7)));
+    EXPECT_FALSE(sample->appendEntityRuleFromIds(arcDimension, HrString("弧长标注"), 10));
+    std::vector<DnDbObjectId> both = line;
+    both.push_back(arcDimension[0]);
+    ASSERT_TRUE(sample->appendEntityRuleFromIds(both, HrString("线"), 10));
+    EXPECT_EQ(sample->scoreRules()[0]->objectRules().size(), line.size());
+}

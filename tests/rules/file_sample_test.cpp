@@ -269,6 +269,24 @@ TEST_F(SampleFolder, OlderAndBrokenSampleFiles) {
     EXPECT_FALSE(plain.loadSampleFile());
 }
 
+// Entries without a name or with a name listed before are dropped on read, so
+// the sample file can be saved again.
+TEST_F(SampleFolder, EmptyAndRepeatedEntryNamesAreDropped) {
+    VkScoreRuleFiler w(false);
+    w.setVersion(2);
+    ASSERT_TRUE(w.WriteInt(2) && w.WriteInt(kSampleTag));
+    ASSERT_TRUE(sample->ScoreRuleBase::write(&w) && w.writeRuleType(Rule_ScoreSample));
+    ASSERT_TRUE(sample->configRule().write(&w));
+    ASSERT_TRUE(w.WriteInt(5));
+    for (const char* name : {"甲", "", "乙", "甲", ""})
+        ASSERT_TRUE(w.WriteScoreString(HrString(name)));
+    ASSERT_TRUE(w.Save(HrString((folder() / "A1.ovr").string().c_str())));
+
+    ASSERT_TRUE(sample->loadSampleFile());
+    EXPECT_EQ(entryNames(*sample), (std::vector<std::string>{"甲", "乙"}));
+    EXPECT_TRUE(sample->saveSampleFile());
+}
+
 // Entry names read from a sample file are used only as plain names in the
 // sample folder: a name that climbs out of it is never read, written or deleted.
 TEST_F(SampleFolder, EntryNamesFromFilesNeverLeaveTheFolder) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -60,9 +61,12 @@ TEST(MatchTopology, ToleranceVectorEquality) {
         ToleranceVector other;
         bool equal;
     } cases[] = {
-        {"defaults", ToleranceVector(), true}, {"by 1.0", shifted(1.0), true},
-        {"by -1.0", shifted(-1.0), true},      {"by 1.0001", shifted(1.0001), false},
+        {"defaults", ToleranceVector(), true},
+        {"by 1.0", shifted(1.0), true},
+        {"by -1.0", shifted(-1.0), true},
+        {"by 1.0001", shifted(1.0001), false},
         {"removed flag only", removed, false},
+        {"not a number", shifted(std::numeric_limits<double>::quiet_NaN()), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToleranceVector().equals(c.other), c.equal) << c.name;
@@ -316,9 +320,9 @@ TEST_F(TopologyRecords, ObjectMapRoundTripAndUnknownVersion) {
 }
 
 TEST_F(TopologyRecords, DamagedRecordsAreRefused) {
-    auto relationBody = [](VkScoreRuleFiler& w, int32_t kind) {
+    auto relationBody = [](VkScoreRuleFiler& w, int32_t kind, double dx = 1.0) {
         w.WriteInt(kind);
-        w.WriteDouble(1.0);
+        w.WriteDouble(dx);
         w.WriteDouble(0.0);
         w.WriteDouble(0.0);
         w.WriteBool(false);
@@ -347,6 +351,13 @@ TEST_F(TopologyRecords, DamagedRecordsAreRefused) {
          [&](VkScoreRuleFiler& w) {
              w.WriteInt(4), w.WriteBool(true), w.WriteInt(9), relationBody(w, 1),
                  w.WriteBool(false), w.WriteInt(1);
+         },
+         false},
+        {"a vector that is not a number",
+         [&](VkScoreRuleFiler& w) {
+             w.WriteInt(4), w.WriteBool(true), w.WriteInt(9),
+                 relationBody(w, 0, std::numeric_limits<double>::quiet_NaN()), w.WriteBool(false),
+                 w.WriteInt(1);
          },
          false},
         {"map kind of the item map",

@@ -27,6 +27,17 @@ def b2():
     doc.saveas(os.path.join(HERE, "file_sample_B2.dxf"))
 
 
+def c3():
+    """An arc dimension (ARC_DIMENSION) beside a line: a dimension by class, not by name."""
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0))
+    dim = msp.add_arc_dim_3p(base=(0, 15), center=(0, 0), p1=(10, 0), p2=(0, 10))
+    dim.render()
+    doc.saveas(os.path.join(HERE, "file_sample_C3.dxf"))
+
+
 if __name__ == "__main__":
     a1()
     b2()
+    c3()
