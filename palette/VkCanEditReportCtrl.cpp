@@ -404,6 +404,14 @@ bool CVkCanEditReportCtrl::endEdit(bool commit) {
     return changed;
 }
 
+bool CVkCanEditReportCtrl::typeIntoCell(int row, int column, const QString& text) {
+    if (!startEdit(row, column))
+        return false;
+    mEdit->setText(text);
+    endEdit(true);
+    return true;
+}
+
 bool CVkCanEditReportCtrl::handleKey(int key) {
     if (!isEditRunning())
         return key == Qt::Key_Space;

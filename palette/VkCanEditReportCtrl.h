@@ -77,6 +77,9 @@ public:
     bool isEditRunning() const;
     int editRow() const { return mEditRow; }
     int editColumn() const { return mEditColumn; }
+    // Types a text into a cell as a user does: opens the editor there, sets the text and
+    // commits (Enter). False when no edit can start at the cell. Scripted answers use it.
+    Q_INVOKABLE bool typeIntoCell(int row, int column, const QString& text);
     // The in-place editor (a test types into it).
     QLineEdit* editor() const { return mEdit; }
 

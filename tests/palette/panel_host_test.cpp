@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -83,6 +82,13 @@ std::vector<std::string> ChainNames(PathObjectBase* chain) {
     return names;
 }
 
+// A copy of the drawings shipped with the plug-in: the sample or the exam paper.
+void CopyDrawing(const char* shipped, const fs::path& to) {
+    fs::copy_file(fs::path(ORV_SHIPPED_DATA) / shipped, to, fs::copy_options::overwrite_existing);
+}
+const char* const kShippedSample = "样卷库/示例样卷.dxf";
+const char* const kShippedPaper = "考生试卷/示例试卷.dxf";
+
 class PanelHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +126,9 @@ protected:
     }
     // A sample with two rule files ("A" current) and three items.
     VkScoreSampleRule* addSample(const std::string& samplePath) {
+        std::error_code noFolder;
+        fs::copy_file(fs::path(ORV_SHIPPED_DATA) / kShippedSample, samplePath,
+                      fs::copy_options::overwrite_existing, noFolder);
         auto* sample = new VkScoreSampleRule(HrString(samplePath.c_str()));
         EXPECT_GE(context->addSample(sample), 0);
         context->setCurrentSampleIndex(context->sampleCount() - 1);
@@ -351,7 +360,7 @@ TEST_F(PanelHostTest, AuthorAndDateKeptWhenTheSampleFileCannotBeWritten) {
     EXPECT_NE(DnHost::transcript().find("/nonexistent-orv/s.dxf保存失败！"), std::string::npos);
 
     VkScoreSampleRule* writable = addSample((folder / "w.dxf").string());
-    std::ofstream(folder / "w.dxf") << "0\nEOF\n";
+    CopyDrawing(kShippedSample, folder / "w.dxf");
     entry = writable->ruleFileEntries()[0];
     EXPECT_TRUE(ApplyRuleFileAuthorDate(nullptr, writable, entry, HrString("王五"), changed));
     EXPECT_STREQ(entry->author.text(), "王五");
@@ -424,7 +433,7 @@ TEST_F(PanelHostTest, ExamMenuUsesTheMarkedCopyWhereScoringWritesIt) {
     addSample((folder / "s.dxf").string());
     const fs::path paperA = folder / "b.dxf", paperB = folder / "a.dxf";
     for (const fs::path& p : {paperA, paperB})
-        std::ofstream(p) << "0\nEOF\n";
+        CopyDrawing(kShippedPaper, p);
     context->addExamPaper(HrString(paperA.c_str()));
     context->addExamPaper(HrString(paperB.c_str()));
     const fs::path output = folder / "out";
@@ -458,10 +467,10 @@ TEST_F(PanelHostTest, ExamMenuUsesTheMarkedCopyWhereScoringWritesIt) {
               QString::fromStdString(paperB.string()));
 
     // A copy beside the paper is not the one scoring wrote: the item stays grayed.
-    std::ofstream(folder / "匹配查询-a.dxf") << "0\nEOF\n";
+    CopyDrawing(kShippedPaper, folder / "匹配查询-a.dxf");
     choose(&list, 0, kExViewMatch);
     EXPECT_TRUE(ran().empty());
-    std::ofstream(output / "匹配查询-a.dxf") << "0\nEOF\n";
+    CopyDrawing(kShippedPaper, output / "匹配查询-a.dxf");
     choose(&list, 0, kExViewMatch);
     EXPECT_EQ(ChainNames(*context->checkPaperPath()),
               (std::vector<std::string>{(output / "匹配查询-a.dxf").string(), "step0"}));

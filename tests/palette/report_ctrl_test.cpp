@@ -131,6 +131,16 @@ TEST_F(ReportCtrlTest, KeysCommitCancelAndMoveTheEditor) {
     EXPECT_EQ(list->rowCount(), 2);
 }
 
+TEST_F(ReportCtrlTest, TypingIntoACellCommitsLikeAUser) {
+    fill(2);
+    EXPECT_TRUE(list->typeIntoCell(1, 2, "typed"));
+    EXPECT_FALSE(list->typeIntoCell(1, 1, "refused")); // column not editable
+    EXPECT_EQ(list->getItemText(1, 2), "typed");
+    EXPECT_EQ(list->getItemText(1, 1), "10");
+    EXPECT_EQ(notes, (std::vector<Note>{{WM_CELL_EDITED, 1, 2}}));
+    EXPECT_FALSE(list->isEditRunning());
+}
+
 TEST_F(ReportCtrlTest, AnOwnerEndingTheEditInItsHandlerSeesOneMessage) {
     fill(1);
     QObject::connect(list.get(), &CVkCanEditReportCtrl::notify,
