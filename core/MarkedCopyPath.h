@@ -1,0 +1,11 @@
+#pragma once
+// Where the marked copy of a scored exam paper lives: the output folder followed by
+// "匹配查询-" and the paper's file name. While no output folder is set, the folder (with
+// its trailing "/") of the first exam paper of the list. Used by everything that writes,
+// offers or opens the copy, so they always agree.
+#include "core/HrString.h"
+
+// The folder with its trailing "/"; empty when neither folder is known.
+HrString MarkedCopyFolder();
+// Empty when the folder is unknown or the paper path has no file name.
+HrString MarkedCopyPath(const HrString& paperPath);

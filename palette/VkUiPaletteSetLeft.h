@@ -1,0 +1,53 @@
+#pragma once
+// The plug-in's docked palette set on the host main frame: one palette holding the
+// main panel, docked back at the left edge beside the drawing view on every refresh.
+#include "platform/ui/DqUiPaletteSet.h"
+
+#include <memory>
+
+class CVkUiScoreMainDlgLeftBar;
+
+class CVkUiMainLeftPalette : public CDqUiPalette {
+public:
+    CVkUiMainLeftPalette();
+    ~CVkUiMainLeftPalette() override;
+    bool createPanel();
+    CVkUiScoreMainDlgLeftBar* getPanel() const { return mPanel; }
+    // Asks the set the palette sits in.
+    bool GetMinimumSize(QSize& size) override;
+    bool GetMaximumSize(QSize& size) override;
+    bool CanFrameworkTakeFocus() override;
+    // The panel keeps its template size; the palette asks for room for it.
+    QSize sizeHint() const override;
+
+private:
+    CVkUiScoreMainDlgLeftBar* mPanel = nullptr; // a child widget: deleted with the palette
+};
+
+class CVkUiPaletteSetLeft : public CDqUiPaletteSet {
+public:
+    // Host values kept as given, not interpreted.
+    static constexpr unsigned long kSetStyle = 0x00400000;
+    static constexpr unsigned long kSetFlags = 46;
+    static constexpr int kLevel = 100;
+
+    CVkUiPaletteSetLeft();
+    ~CVkUiPaletteSetLeft() override;
+
+    static QRect getFloatingRect() { return QRect(QPoint(0, 50), QPoint(199, 849)); }
+    bool createMainPalette();
+    CVkUiMainLeftPalette* getMainPalette() const { return mPalette.get(); }
+    CVkUiScoreMainDlgLeftBar* panel() const;
+
+    // Each runs on the GUI thread, whichever thread calls it.
+    void focusPanel();
+    void enablePanel(bool busy);
+    void refreshPanel();
+    bool dockLeft();
+
+    void GetMinimumSize(QSize& size) override { size = QSize(10, 150); }
+    void GetMaximumSize(QSize& size) override { size = QSize(222, 850); }
+
+private:
+    std::unique_ptr<CVkUiMainLeftPalette> mPalette;
+};

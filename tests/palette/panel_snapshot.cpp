@@ -1,0 +1,104 @@
+// Renders the main panel offscreen into two pictures: idle with a sample, and rule
+// editing. The sample and exam paper are the drawings shipped in data/.
+//   panel_snapshot DATA_DIR OUT_IDLE.png OUT_EDITING.png
+#include "commands/PanelCommands.h"
+#include "core/ArgumentPaths.h"
+#include "core/ScoreAppContext.h"
+#include "palette/VkUiPaletteSetLeft.h"
+#include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/host/DnHost.h"
+#include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: panel_snapshot DATA_DIR IDLE.png EDITING.png\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Everything the run writes stays in one scratch folder.
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path root = fs::path(tmp ? tmp : "/tmp") / "orv_panel_snapshot";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        fs::create_directories(root / name);
+        setenv(name, (root / name).c_str(), 1);
+    }
+    const fs::path data = argv[1];
+    const fs::path sampleDir = root / "样卷库", examDir = root / "考生试卷";
+    fs::create_directories(sampleDir);
+    fs::create_directories(examDir);
+    fs::copy_file(data / "样卷库" / "示例样卷.dxf", sampleDir / "机械零件.dxf");
+    for (const char* name : {"张明.dxf", "李华.dxf", "王芳.dxf"})
+        fs::copy_file(data / "考生试卷" / "示例试卷.dxf", examDir / name);
+
+    DnHostOptions options;
+    options.headless = true;
+    if (!DnHost::init(options) || !ScoreAppContext::create())
+        return 1;
+    DqModal::setHeadless(true);
+    QMainWindow frame;
+    auto* view = new QWidget;
+    view->setStyleSheet("background: black");
+    frame.setCentralWidget(view);
+    frame.resize(900, 700);
+    frame.show();
+    DnHost::setMainFrame(&frame);
+
+    ScoreAppContext* context = ScoreAppContext::get();
+    auto* sample = new VkScoreSampleRule(HrString((sampleDir / "机械零件.dxf").c_str()));
+    context->addSample(sample);
+    context->setCurrentSampleIndex(0);
+    SYSTEMTIME t{};
+    t.wYear = 2014;
+    t.wMonth = 3;
+    t.wDay = 5;
+    sample->createRuleFile("期中考试", "张老师", t);
+    sample->createRuleFile("期末考试", "张老师", t);
+    sample->setCurrentRuleFile("期末考试");
+    sample->appendSubjectiveRule("主视图", 30);
+    sample->appendSubjectiveRule("俯视图", 30);
+    sample->appendSubjectiveRule("尺寸标注", 25);
+    sample->appendSubjectiveRule("图面整洁", 15);
+    sample->scoreRules()[0]->setItemType(0);
+    sample->scoreRules()[1]->setItemType(0);
+    sample->scoreRules()[2]->setItemType(12);
+    *context->currentSamplePath() =
+        MakeObjectPath(sample->getTag(), sample->scoreRules()[1], nullptr);
+    for (const char* name : {"张明.dxf", "李华.dxf", "王芳.dxf"})
+        context->addExamPaper(HrString((examDir / name).c_str()));
+
+    context->setUiReady(true);
+    bool ok = true;
+    struct Shot {
+        int state;
+        const char* file;
+    } shots[] = {{WorkStateIdle, argv[2]}, {WorkStateRuleEditing, argv[3]}};
+    for (const Shot& shot : shots) {
+        context->setWorkState(shot.state);
+        OnlyUpdateUI();
+        QApplication::processEvents();
+        CVkUiPaletteSetLeft* set = context->leftPaletteSet();
+        if (!set || !set->panel() || !set->grab().save(QString::fromUtf8(shot.file))) {
+            std::fprintf(stderr, "panel_snapshot: cannot write %s\n", shot.file);
+            ok = false;
+        }
+    }
+    ScoreAppContext::destroy();
+    DnHost::setMainFrame(nullptr);
+    DnHost::shutdown();
+    fs::remove_all(root, ignored);
+    return ok ? 0 : 1;
+}
