@@ -287,7 +287,7 @@ private:
         for (const Section& s : d.sections)
             if (s.kind == k)
                 return;
-        d.sections.push_back(Section{k, name, {}});
+        d.sections.push_back(Section{k, name, {}, {}});
     }
     void prescanHeader();
     void prescanBinaryHeader();
@@ -382,8 +382,8 @@ void Reader::run() {
         else if (name == "OBJECTS")
             objectsSection();
         else {
-            d.sections.push_back(
-                Section{name == "CLASSES" ? SectionKind::Classes : SectionKind::Other, name, {}});
+            d.sections.push_back(Section{
+                name == "CLASSES" ? SectionKind::Classes : SectionKind::Other, name, {}, {}});
             other(d.sections.back());
         }
         if (!next() || !isZero("ENDSEC"))

@@ -18,8 +18,8 @@
 class HostSandbox {
 public:
     bool start() {
-        char pattern[] = "/tmp/orv_app_XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv_app_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
             return false;
         mRoot = pattern;
         // Named mutexes live in the runtime folder: each sandbox gets its own.

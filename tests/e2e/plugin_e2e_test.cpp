@@ -25,8 +25,8 @@ namespace {
 class PluginE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orv_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv_e2e_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mRoot = pattern;
         for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                                  "TMPDIR", "XDG_RUNTIME_DIR"}) {

@@ -6,6 +6,7 @@
 #include "rules/RuleFileEntry.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,10 @@ class SampleFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         // The context's settings and key store go to a scratch folder.
-        static const std::string home = [] {
-            std::string d = (fs::temp_directory_path() / "orv_file_tests_XXXXXX").string();
-            return mkdtemp(d.data()) ? d : std::string("/tmp");
-        }();
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("DRAFTEON_REGISTRY_DIR", home.c_str(), 1);
+        static const ScratchFolder home("orv_file_tests");
+        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+        setenv("DRAFTEON_REGISTRY_DIR", home.path.c_str(), 1);
         ASSERT_TRUE(ScoreAppContext::create());
         static int counter = 0;
         dir = fs::temp_directory_path() /

@@ -411,8 +411,9 @@ TEST_F(MatchScans, EntityByBoxAndItemCentreEstimate) {
 class MatchDrawingHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orv_match_host_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orv_match_host_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mRoot = pattern;
         for (const char* name :
              {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {

@@ -252,8 +252,8 @@ TEST(MatchTopology, RemovingAndRenamingItems) {
 class TopologyRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orv_topo_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv_topo_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mDir = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(mDir); }

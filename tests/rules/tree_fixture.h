@@ -21,6 +21,7 @@
 #include "rules/DbHelp.h"
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreRuleFiler.h"
+#include "tests/ScratchFolder.h"
 
 namespace treetest {
 
@@ -28,16 +29,11 @@ namespace treetest {
 inline ScoreAppContext* Context() {
     if (ScoreAppContext* context = ScoreAppContext::get())
         return context;
-    // One folder for every test process: settings files are written atomically.
-    static const std::string home = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_tree_tests";
-        std::error_code error;
-        std::filesystem::create_directories(dir, error);
-        return dir.string();
-    }();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("DRAFTEON_REGISTRY_DIR", home.c_str(), 1);
+    // A folder of the test process's own in the run's temporary folder, removed at exit.
+    static const ScratchFolder home("orv_tree_tests");
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+    setenv("DRAFTEON_REGISTRY_DIR", home.path.c_str(), 1);
     ScoreAppContext::create();
     return ScoreAppContext::get();
 }

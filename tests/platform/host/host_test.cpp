@@ -21,6 +21,7 @@
 #include "platform/host/drafteon.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
+#include "tests/ScratchFolder.h"
 
 #include <QTimer>
 #include <csignal>
@@ -36,6 +37,12 @@
 namespace {
 
 const std::string kPlugin = HOST_TEST_PLUGIN;
+
+// What the tests write goes to one folder of the process's own, removed at exit.
+const std::string& scratch() {
+    static const ScratchFolder folder("host_tests");
+    return folder.path;
+}
 const std::string kData = HOST_TEST_DATA;
 
 std::string pluginLog() {
@@ -164,7 +171,7 @@ TEST_F(HostTest, CopyDataFromOutsideRunsWhenTheLoopTakesIt) {
 }
 
 TEST_F(HostTest, ScriptLinesAreCommandsAndAnswers) {
-    std::string path = testing::TempDir() + "/host_script.scr";
+    std::string path = scratch() + "/host_script.scr";
     std::ofstream(path) << "TPING\nTPOINT\n3,4\nTSTRING\nwith blanks\n";
     ASSERT_TRUE(DnHost::loadScript(path, nullptr));
     EXPECT_TRUE(DnHost::runPending());
@@ -172,7 +179,7 @@ TEST_F(HostTest, ScriptLinesAreCommandsAndAnswers) {
               "start TPING\nTPING\nended TPING\nstart TPOINT\npoint 5100 3,4,0\nended TPOINT\n"
               "start TSTRING\nstring 5100 [with blanks]\nended TSTRING\n");
     std::string error;
-    EXPECT_FALSE(DnHost::loadScript(testing::TempDir() + "/missing.scr", &error));
+    EXPECT_FALSE(DnHost::loadScript(scratch() + "/missing.scr", &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -452,7 +459,7 @@ TEST_F(HostTest, XrefAttachAddsAReferenceToTheDrawing) {
     EXPECT_EQ(dnedCommand(kDnRtText, "-xref", kDnRtText, "a", kDnRtText, frame.c_str(), kDnRtPoint,
                           origin, kDnRtReal, 2.0, kDnRtReal, 2.0, kDnRtAngle, 0.0, 0),
               kDnRtNorm);
-    std::string saved = testing::TempDir() + "/plate_xref.dxf";
+    std::string saved = scratch() + "/plate_xref.dxf";
     ASSERT_TRUE(DnHost::runCommandLine("SAVEAS " + saved + "\n"));
     DnDbDatabase db(false, true);
     ASSERT_EQ(db.readDxfFile(saved.c_str()), Dn::eOk);
@@ -661,7 +668,7 @@ void setString(HKEY root, const std::string& key, const char* name, const std::s
 }
 
 TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {
-    std::string dir = testing::TempDir() + "/host_registry_" + std::to_string(getpid());
+    std::string dir = scratch() + "/host_registry_" + std::to_string(getpid());
     setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
     setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\DRAFTEONA:zh-CN", "Location",
               "/opt/dftn2015/");
