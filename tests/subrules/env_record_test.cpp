@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "subrules/LayerRecordSubRules.h"
+#include "subrules/SubRuleFamily.h"
 #include "subrules/SysVarSubRules.h"
 
 using namespace treetest;
@@ -164,6 +165,55 @@ TEST_F(EnvRecord, SystemVariableCreatorTakesNoObject) {
     SysVarSubRule fresh;
     EXPECT_TRUE(fresh.getTag().isEmpty());
     EXPECT_EQ(fresh.value().restype, kDnRtNone);
+}
+
+// Every member is created by its code with its display name and a full score of 1,
+// and the options find it under its item name.
+TEST_F(EnvRecord, MembersByCodeAndItemName) {
+    const struct {
+        int32_t type;
+        const char* itemName;
+        const char* tag;
+    } members[] = {
+        {16, "系统变量", ""},
+        {19, "符号表记录名称", "符号表记录名称"},
+        {20, "层表关闭", "图层开关"},
+        {21, "层表颜色", "图层颜色"},
+        {22, "层表线型", "图层线型"},
+        {23, "层表冻结", "图层冻结"},
+        {24, "层表锁定", "图层锁定"},
+        {25, "层表线宽", "图层线宽"},
+        {26, "文字样式文件名", "文本样式文件名"},
+        {27, "文本样式大字体文件名", "文本样式大字体文件名"},
+        {28, "文本样式宽度因子", "文本样式宽度因子"},
+        {29, "文本样式字型", "文本样式字型"},
+        {30, "文本样式语言", "文本样式语言"},
+        {31, "标注样式尺寸界线超出尺寸线", "标注样式尺寸界线超出尺寸线"},
+        {32, "标注样式尺寸界线起点偏移量", "标注样式尺寸界线起点偏移量"},
+        {33, "标注样式箭头", "标注样式箭头"},
+        {34, "标注样式箭头大小", "标注样式箭头大小"},
+        {35, "标注样式文字样式名", "标注样式文字样式名"},
+        {36, "标注样式文字高度", "标注样式文字高度"},
+        {37, "标注样式文字从尺寸线偏移", "标注样式文字从尺寸线偏移"},
+        {38, "标注样式文字对齐", "标注样式文字对齐"},
+        {39, "标注样式调整选项", "标注样式调整选项"},
+        {40, "标注样式文字位置", "标注样式文字位置"},
+        {41, "标注样式特征比例", "标注样式特征比例"},
+        {42, "标注样式调整文字", "标注样式调整文字"},
+    };
+    for (const auto& m : members) {
+        auto detail = Empty(m.type);
+        ASSERT_TRUE(detail) << m.type;
+        EXPECT_EQ(detail->ruleKind(), m.type);
+        EXPECT_EQ(detail->getTag(), HrString(m.tag)) << m.type;
+        EXPECT_EQ(detail->score(), 1.0);
+        EXPECT_TRUE(detail->compareFns().empty());
+        SubRuleCreatorFn creator = nullptr;
+        int32_t type = 0;
+        ASSERT_TRUE(FindSubRuleCreatorByItemName(HrString(m.itemName), creator, type)) << m.type;
+        EXPECT_EQ(type, m.type);
+        EXPECT_EQ(creator, Context()->subRuleCreators()->findCreator(m.type)->creator());
+    }
 }
 
 } // namespace
