@@ -58,8 +58,18 @@ TEST(TreeRegistry, ItemNameLeadsToTypeCode) {
         EXPECT_EQ(creator, c.creator) << c.name;
     }
     int count = 0;
-    SubRuleMembers(count);
+    const SubRuleMemberInfo* members = SubRuleMembers(count);
     EXPECT_EQ(count, 82);
+    // Every option item names a built class, so no detail kind can be switched on in vain.
+    for (int i = 0; i < count; ++i) {
+        SubRuleCreatorFn creator = &MakeNothing;
+        int32_t type = -1;
+        EXPECT_TRUE(FindSubRuleCreatorByItemName(HrString(members[i].itemName), creator, type))
+            << members[i].itemName;
+        EXPECT_EQ(type, members[i].type) << members[i].itemName;
+        EXPECT_NE(creator, nullptr) << members[i].itemName;
+        EXPECT_EQ(creator, SubRuleMemberCreator(members[i].type)) << members[i].itemName;
+    }
 }
 
 TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
@@ -73,7 +83,7 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
         {17, "层名"},   {18, "颜色"},   {43, "对象线宽"}, {44, "对象线型"},
         {45, "直线点"}, {51, "圆半径"}, {52, "圆弧半径"}, {53, "圆弧角度"},
     };
-    // Entries stand in start-up order, every built class once, 49 never.
+    // Entries stand in start-up order, all 82 classes once, 49 never.
     const std::vector<int32_t> startUp = {17, 18, 43, 44, 16, 19, 34, 33, 31, 32, 37, 38,
                                           35, 36, 39, 40, 41, 42, 21, 23, 20, 22, 25, 24,
                                           27, 26, 30, 29, 28, 45, 46, 50, 47, 48, 51, 52,
@@ -83,15 +93,13 @@ TEST(TreeRegistry, AllClassesCreatedByTypeCode) {
         expected.push_back(type);
     for (int32_t type = 65; type <= 98; ++type)
         expected.push_back(type);
-    std::vector<int32_t> built;
-    for (int32_t type : expected) {
-        if (SubRuleMemberCreator(type))
-            built.push_back(type);
-    }
+    ASSERT_EQ(expected.size(), 82u);
+    for (int32_t type : expected)
+        EXPECT_NE(SubRuleMemberCreator(type), nullptr) << type;
     std::vector<int32_t> order;
     for (VkTempRule* entry : all->entries())
         order.push_back(entry->type());
-    EXPECT_EQ(order, built);
+    EXPECT_EQ(order, expected);
     for (const auto& m : members) {
         VkTempRule* entry = all->findCreator(m.type);
         ASSERT_NE(entry, nullptr) << m.type;
@@ -109,9 +117,7 @@ TEST(TreeRegistry, SwitchingKindsByItemName) {
     SubRuleCreatorRegistry enabled;
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("")));
     EXPECT_FALSE(RegisterCompareKind(enabled, HrString("层名")));
-    // A kind whose class is not built is refused.
-    EXPECT_EQ(RegisterCompareKind(enabled, HrString("填充标高")),
-              SubRuleMemberCreator(72) != nullptr);
+    EXPECT_TRUE(RegisterCompareKind(enabled, HrString("填充标高")));
     enabled.removeCreator(72);
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("对象颜色")));
     EXPECT_TRUE(RegisterCompareKind(enabled, HrString("圆半径")));
