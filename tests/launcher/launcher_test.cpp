@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -286,10 +287,15 @@ TEST_F(LauncherTest, VersionMarkerDecidesTheFirstStart) {
             std::ofstream(mData / "样卷库" / "BLINFO", std::ios::binary) << *c.marker;
         EXPECT_EQ(CVkOrvelleRunDlg().isSampleLibraryStale(), c.stale);
     }
-    // Without a data folder nothing counts as a first start.
+    // A data home that cannot hold folders gives way to the user's private fallback folder,
+    // whose library is not deployed yet: that is a first start too.
     std::ofstream(mRoot / "file") << "x";
     setenv("XDG_DATA_HOME", (mRoot / "file").c_str(), 1);
-    EXPECT_FALSE(CVkOrvelleRunDlg().isSampleLibraryStale());
+    fs::path fallback = fs::temp_directory_path() / ("Orvelle-" + std::to_string(::getuid()));
+    bool hadFallback = fs::exists(fallback);
+    EXPECT_TRUE(CVkOrvelleRunDlg().isSampleLibraryStale());
+    if (!hadFallback)
+        fs::remove_all(fallback);
 }
 
 // --- menu file ---------------------------------------------------------------------------
