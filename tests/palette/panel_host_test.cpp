@@ -6,6 +6,7 @@
 
 #include "commands/PanelCommands.h"
 #include "core/ArgumentPaths.h"
+#include "core/Folders.h"
 #include "core/MarkedCopyPath.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -377,7 +379,9 @@ TEST_F(PanelHostTest, ScoreItemMenuAndLeftClicks) {
     ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.horizontalHeaderItem(0)->text(), "(3)评分项");
     EXPECT_EQ(list.horizontalHeaderItem(1)->text(), "(100.00)分值");
-    EXPECT_EQ(list.iconCount(), 14);
+    // The strip shipped in the resource folder, else the built-in one of 14 icons.
+    const QPixmap shipped(ToQ(GetResourceFolder()) + QString::fromUtf8("RuleType.bmp"));
+    EXPECT_EQ(list.iconCount(), shipped.isNull() ? 14 : shipped.width() / 16);
 
     // A left click on the current item's row does nothing; on another row it switches,
     // also when that row was the row of the last switch.

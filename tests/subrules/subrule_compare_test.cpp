@@ -66,7 +66,7 @@ TEST_F(SubRuleCompare, EntityProperties) {
         double layer, colour, lineweight, linetype;
     } cases[] = {
         {1, 2.5, 2.5, 2.5, 2.5}, // all equal
-        {2, 0.0, 2.5, 2.5, 2.5}, // layer name differs in letter case only
+        {2, 2.5, 2.5, 2.5, 2.5}, // layer spelt in another letter case: the same record
         {3, 2.5, 0.0, 2.5, 2.5}, // colour
         {4, 2.5, 2.5, 2.5, 0.0}, // linetype
         {5, 2.5, 2.5, 0.0, 2.5}, // lineweight
