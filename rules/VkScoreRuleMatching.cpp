@@ -20,19 +20,17 @@ int SlotCount(const std::vector<VkScoreObjectRule*>& objects) {
     return static_cast<int>(objects.size());
 }
 
-} // namespace
-
-bool VkScoreRule::fillBuckets(ExtentBucketArray& buckets) {
-    if (!mGraphic)
-        return true;
-    for (VkScoreObjectRule* object : objectRules()) {
+// Files every object with a valid box into the bucket `find` picks for it, or a new one.
+bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArray& buckets,
+                 ExtentBucket* (ExtentBucketArray::*find)(const DnDbExtents&) const) {
+    for (VkScoreObjectRule* object : objects) {
         if (!object)
             continue;
         const DnDbExtents extents = object->entityExtents();
         const SCalExtents box(extents);
         if (!box.isValid())
             continue;
-        if (ExtentBucket* bucket = buckets.findSameSize(extents)) {
+        if (ExtentBucket* bucket = (buckets.*find)(extents)) {
             bucket->rules.push_back(object);
             continue;
         }
@@ -46,28 +44,18 @@ bool VkScoreRule::fillBuckets(ExtentBucketArray& buckets) {
     return true;
 }
 
+} // namespace
+
+bool VkScoreRule::fillBuckets(ExtentBucketArray& buckets) {
+    if (!mGraphic)
+        return true;
+    return FileObjects(objectRules(), buckets, &ExtentBucketArray::findSameSize);
+}
+
 bool VkScoreRule::fillIncludedBuckets(ExtentBucketArray& buckets) {
     if (mItemType != ItemType_Included)
         return false;
-    for (VkScoreObjectRule* object : objectRules()) {
-        if (!object)
-            continue;
-        const DnDbExtents extents = object->entityExtents();
-        const SCalExtents box(extents);
-        if (!box.isValid())
-            continue;
-        if (ExtentBucket* bucket = buckets.findNearSize(extents)) {
-            bucket->rules.push_back(object);
-            continue;
-        }
-        auto* bucket = new (std::nothrow) ExtentBucket();
-        if (!bucket)
-            return false;
-        bucket->box = box;
-        bucket->rules.push_back(object);
-        buckets.append(bucket);
-    }
-    return true;
+    return FileObjects(objectRules(), buckets, &ExtentBucketArray::findNearSize);
 }
 
 bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
