@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/resource.h>
@@ -586,6 +587,15 @@ TEST(HostSocket, FloodPastTheFileLimitKeepsItListeningAndIdleClientsAreDropped) 
             highest = std::max(highest, std::atoi(e.path().filename().c_str()));
         rlimit lim{rlim_t(highest + 4), rlim_t(highest + 4)};
         setrlimit(RLIMIT_NOFILE, &lim);
+        // Descriptors below the highest may be free too: fill all but four, so the flood below
+        // surely runs the host out.
+        std::vector<int> filler;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            filler.push_back(fd);
+        for (int i = 0; i < 4 && !filler.empty(); ++i) {
+            close(filler.back());
+            filler.pop_back();
+        }
         QTimer::singleShot(60000, &app, &QCoreApplication::quit);
         app.exec();
         _exit(0);
