@@ -17,3 +17,6 @@ void AppendMechanichalRule();
 void AppendCommonMulLayerRule();
 void HighlightScoreRule();
 void HighlightAllScoreRule();
+
+// Takes away the highlight the last highlight command left; shows nothing.
+void ClearRuleHighlight();

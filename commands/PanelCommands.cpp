@@ -1,9 +1,13 @@
 #include "commands/PanelCommands.h"
 
 #include "commands/CommandFrame.h"
+#include "core/Folders.h"
 #include "core/HostInterface.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
+#include "platform/win/WinShell.h"
+
+#include <sys/stat.h>
 
 void ShowScore() {
     ModuleResourceGuard guard;
@@ -40,3 +44,35 @@ void ReexamScoreRule() {
 }
 
 void AjustExamSamplePaper() {}
+
+namespace {
+
+bool Exists(const HrString& path) {
+    struct stat info;
+    return !path.isEmpty() && ::stat(path.text(), &info) == 0;
+}
+
+} // namespace
+
+// The library that is loaded, not the shipped copy beside the module: changes
+// made there would never be loaded.
+void OpenSampleDirectory() {
+    HrString folder = GetCurrentLibraryFolder();
+    if (Exists(folder))
+        ShellExecute(nullptr, "open", folder.text(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The user guide ships beside the plug-in as a page the desktop's browser shows.
+void OpenHelpChm() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return;
+    const HrString guide = context->moduleFolder() + "/帮助/help.html";
+    if (!Exists(guide)) {
+        ShowInfoMessage(guide + "不存在！");
+        return;
+    }
+    if (reinterpret_cast<intptr_t>(
+            ShellExecute(nullptr, "open", guide.text(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+        ShowInfoMessage(guide + "无法打开！");
+}

@@ -15,3 +15,9 @@ void EditScoreRule();
 void ExitScoreRuleFileSet();
 void ExportCurRuleFile();
 void ExportAllRuleFile();
+
+// Asks whether the current rule file's unsaved edits are written; No keeps them
+// in memory unmarked.
+void SaveRulePrompt();
+// Takes the highlight away and leaves rule editing; no refresh.
+void LeaveRuleEditing();

@@ -19,14 +19,16 @@ namespace {
 
 constexpr const char* kMutexName = "OrvelleDrxModule";
 
-void AddReactors(ScoreAppContext* context) {
+} // namespace
+
+void AddContextReactors(ScoreAppContext* context) {
     if (DnApDocManager* manager = dnDocManagerPtr())
         manager->addReactor(context->documentReactor());
     if (DnEditor* editor = HostEditor())
         editor->addReactor(context->commandReactor());
 }
 
-void RemoveReactors(ScoreAppContext* context) {
+void RemoveContextReactors(ScoreAppContext* context) {
     if (!context)
         return;
     if (DnApDocManager* manager = dnDocManagerPtr())
@@ -34,8 +36,6 @@ void RemoveReactors(ScoreAppContext* context) {
     if (DnEditor* editor = HostEditor())
         editor->removeReactor(context->commandReactor());
 }
-
-} // namespace
 
 COrvelleApp& OrvelleApp() {
     // The pools are made first so that they outlive the application object,
@@ -112,7 +112,7 @@ int COrvelleApp::OnInitApp(void* packet) {
     if (read)
         WriteSaveTime(0);
 
-    AddReactors(context);
+    AddContextReactors(context);
     LoadSampleLibrary();
     return DnRx::kRetOK;
 }
@@ -128,7 +128,7 @@ int COrvelleApp::OnUnloadApp(void*) {
     int saveTime = 0;
     if (mSaveTime.valueToRestore(saveTime))
         WriteSaveTime(saveTime, true);
-    RemoveReactors(ScoreAppContext::get());
+    RemoveContextReactors(ScoreAppContext::get());
     ScoreAppContext::destroy();
     if (mMutex) {
         CloseHandle(mMutex);

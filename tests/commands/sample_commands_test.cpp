@@ -1,0 +1,266 @@
+// The sample commands and the command frame, run as typed in the real host with
+// the plug-in loaded, on copies of the shipped sample drawing.
+#include "command_host_fixture.h"
+
+#include "commands/CommandFrame.h"
+#include "commands/SampleCommands.h"
+#include "core/Folders.h"
+#include "core/OptionsReplaceStringSetting.h"
+#include "core/OptionsSettingSet.h"
+
+#include <algorithm>
+
+namespace {
+
+class SampleCommandsTest : public CommandHostTest {
+protected:
+    void SetUp() override {
+        CommandHostTest::SetUp();
+        context->clearSamples(); // the shipped library's sample
+    }
+    void setSampleTerm(const char* word) {
+        context->options()->replaceStringSetting()->setTerm(0, word);
+    }
+    // Rule files named, the first current, all written beside the sample.
+    void giveRuleFiles(VkScoreSampleRule* sample, std::vector<const char*> names) {
+        for (const char* name : names)
+            ASSERT_TRUE(sample->createRuleFile(name, "张三", Day())) << name;
+    }
+};
+
+TEST_F(SampleCommandsTest, NoSampleMessagesUseTheTermAsItIsNow) {
+    const struct {
+        const char* command;
+        const char* term;
+        const char* message;
+    } kCases[] = {
+        {"EditScoreRule", "标准图",
+         "未设置当前标准图\n请利用\"文件 - 打开标准图\"设置当前标准图！"},
+        {"RuleFileSetting", "标准图",
+         "未设置当前标准图\n请利用\"设置为当前标准图\"设置当前标准图！"},
+        {"HighlightAllScoreRule", "", "未设置当前\n请利用\"设置为当前\"设置当前！"},
+        {"EditScoreRule", "", "未设置当前\n请利用\"文件 - 打开\"设置当前！"},
+        {"ClearCurrentRuleFile", "标准图",
+         "未设置当前样卷\n请通过\"文件 - 打开样卷\"设置当前样卷！"},
+    };
+    for (const auto& c : kCases) {
+        setSampleTerm(c.term);
+        const std::string shown = run(c.command);
+        EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << c.command << shown;
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+    }
+}
+
+TEST_F(SampleCommandsTest, AddAndOpenReplacesEverythingWithTheChosenDrawing) {
+    addSample(copySample("one.dxf"));
+    addSample(copySample("two.dxf"));
+    context->addExamPaper("/x/paper1.dxf");
+    context->addExamPaper("/x/paper2.dxf");
+    const std::string chosen = copySample("plan.dxf");
+    // Given in a roundabout form: the sample's name is the document's, byte for byte.
+    const std::string roundabout = (folder / "sub/../plan.dxf").string();
+    fs::create_directories(folder / "sub");
+    run("AddandOpenSamplePaper", {"@" + roundabout});
+    ASSERT_EQ(context->sampleCount(), 1);
+    VkScoreSampleRule* sample = context->currentSample();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_STREQ(sample->getTag().text(), chosen.c_str());
+    EXPECT_FALSE(context->hasExamPapers());
+    EXPECT_TRUE(sample->isDrawingOpen());
+    EXPECT_STREQ(dnDocManagerPtr()->curDocument()->fileName(), chosen.c_str());
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+}
+
+TEST_F(SampleCommandsTest, AddAndOpenRefusesAFileThatIsNoDrawingAndKeepsEverything) {
+    VkScoreSampleRule* kept = addSample(copySample("one.dxf"));
+    context->addExamPaper("/x/paper1.dxf");
+    const fs::path bad = folder / "notes.dxf";
+    std::ofstream(bad) << "no drawing here\n";
+    const std::string shown = run("AddandOpenSamplePaper", {"@" + bad.string()});
+    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！")), std::string::npos)
+        << shown;
+    EXPECT_EQ(context->sampleCount(), 1);
+    EXPECT_EQ(context->currentSample(), kept);
+    EXPECT_TRUE(context->hasExamPapers());
+}
+
+TEST_F(SampleCommandsTest, UnsavedRuleEditsAreOfferedBeforeTheSampleGoes) {
+    const struct {
+        const char* command;
+        std::vector<std::string> before; // answers before the save question
+    } kCases[] = {
+        {"AddandOpenSamplePaper", {}},
+        {"ReloadSampleLib", {"@yes"}},
+    };
+    for (const auto& c : kCases) {
+        context->clearSamples();
+        VkScoreSampleRule* sample = addSample(copySample("one.dxf"));
+        giveRuleFiles(sample, {"R"});
+        ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
+        ASSERT_TRUE(sample->isRuleFileModified("R"));
+        std::vector<std::string> answers = c.before;
+        if (std::string(c.command) == "AddandOpenSamplePaper")
+            answers.push_back("@" + copySample("plan.dxf"));
+        answers.push_back("@yes");
+        const std::string shown = run(c.command, answers);
+        EXPECT_NE(shown.find("是否保存当前评分规则？"), std::string::npos) << c.command << shown;
+        VkScoreSampleRule reread(HrString((folder / "one.dxf").c_str()));
+        reread.loadSampleFile();
+        ASSERT_TRUE(reread.loadRuleFile("R")) << c.command;
+        EXPECT_EQ(reread.scoreRules().size(), 1u) << c.command;
+        context = ScoreAppContext::get();
+    }
+}
+
+TEST_F(SampleCommandsTest, AddSampleRefusesAListedDrawingAndKeepsAFailedSave) {
+    const std::string one = copySample("one.dxf");
+    VkScoreSampleRule* sample = addSample(one);
+    std::string shown = run("AddSamplePaper", {"@" + one});
+    EXPECT_NE(shown.find(Message(one + "已经添加，请重新选择样卷！")), std::string::npos) << shown;
+    EXPECT_EQ(context->sampleCount(), 1);
+
+    giveRuleFiles(sample, {"R"});
+    ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
+    blockFile(folder / "R");
+    for (const char* command : {"AddSamplePaper", "SetCurSample"}) {
+        shown = run(command, {"@" + copySample("two.dxf")});
+        EXPECT_NE(shown.find(Message("保存评分规则失败！")), std::string::npos) << command;
+        EXPECT_EQ(context->currentSample(), sample) << command;
+        EXPECT_EQ(sample->scoreRules().size(), 1u) << command;
+        EXPECT_TRUE(sample->isRuleFileModified("R")) << command;
+    }
+    EXPECT_EQ(context->sampleCount(), 1);
+}
+
+TEST_F(SampleCommandsTest, SetCurSamplePicksTheOnlyRuleFileQuietly) {
+    const struct {
+        std::vector<const char*> files;
+        const char* picked;
+    } kCases[] = {{{}, ""}, {{"A"}, "A"}, {{"A", "B"}, ""}};
+    int n = 0;
+    for (const auto& c : kCases) {
+        const std::string path = copySample("s" + std::to_string(n++) + ".dxf");
+        VkScoreSampleRule* sample = addSample(path, false);
+        giveRuleFiles(sample, c.files);
+        sample->loadSampleFile(); // as a library sample: no current rule file yet
+        putFileName(context->currentSamplePath(), path);
+        run("SetCurSample");
+        ASSERT_EQ(context->currentSample(), sample);
+        EXPECT_EQ(Text(sample->currentRuleFileName()), c.picked);
+    }
+}
+
+TEST_F(SampleCommandsTest, CreateCurDocSampleChoosesTheRuleFileOrSaysWhy) {
+    const struct {
+        std::vector<const char*> files;
+        bool setCurrent;
+        bool damage;
+        const char* message; // "" none
+        int state;
+    } kCases[] = {
+        {{}, false, false, "请先创建评分规则文件！", WorkStateRuleFileSetting},
+        {{"A", "B"}, false, false, "请设置当前评分规则！", WorkStateRuleFileSetting},
+        {{"A"}, false, false, "", WorkStateRuleEditing},
+        {{"A"}, true, false, "", WorkStateRuleEditing},
+        {{"A"}, true, true, "文件 A 损坏！", WorkStateIdle},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        const std::string path = copySample("c" + std::to_string(n++) + ".dxf");
+        VkScoreSampleRule* sample = addSample(path, false);
+        giveRuleFiles(sample, c.files);
+        // Read back as a library sample is: no current rule file until one is chosen.
+        sample->loadSampleFile();
+        if (c.setCurrent)
+            ASSERT_TRUE(sample->setCurrentRuleFile("A"));
+        if (c.damage)
+            std::ofstream(folder / "A") << "damaged";
+        ASSERT_TRUE(openDrawing(path));
+        context->setWorkState(WorkStateExamPaperSetting);
+        const std::string shown = run("CreateCurDocSample");
+        if (*c.message)
+            EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << n << shown;
+        else
+            EXPECT_EQ(shown.find("Message"), std::string::npos) << n << shown;
+        EXPECT_EQ(context->currentSample(), sample) << n;
+        EXPECT_EQ(context->workState(), c.state) << n;
+        fs::remove(folder / "A");
+        fs::remove(folder / "B");
+    }
+    // A document that is no listed sample, even one differing only in letter case.
+    ASSERT_TRUE(openDrawing(copySample("C0.dxf")));
+    context->setWorkState(WorkStateExamPaperSetting);
+    EXPECT_NE(run("CreateCurDocSample").find(Message("错误的评分样卷")), std::string::npos);
+    EXPECT_EQ(context->workState(), WorkStateExamPaperSetting);
+}
+
+TEST_F(SampleCommandsTest, SlotCommandsWithEmptySlotsOnlyLog) {
+    VkScoreSampleRule* sample = addSample(copySample("one.dxf"));
+    FreePathChain(context->currentSamplePath());
+    for (const char* command : {"OpenSamplePaper", "CloseSamplePaper", "SetCurSample"}) {
+        context->setWorkState(WorkStateRuleEditing);
+        EXPECT_EQ(run(command).find("Message"), std::string::npos) << command;
+        EXPECT_EQ(context->workState(), WorkStateRuleEditing) << command;
+        EXPECT_EQ(context->currentSample(), sample) << command;
+    }
+}
+
+TEST_F(SampleCommandsTest, CloseLeavesTheOpenFlagToTheDocumentThatCloses) {
+    const std::string path = copySample("one.dxf");
+    VkScoreSampleRule* sample = addSample(path);
+    ASSERT_TRUE(openDrawing(path));
+    ASSERT_TRUE(sample->isDrawingOpen());
+    putFileName(context->closeSamplePath(), path);
+    run("CloseSamplePaper");
+    EXPECT_FALSE(sample->isDrawingOpen());
+    EXPECT_EQ(dnDocManagerPtr()->documentCount(), 0);
+
+    // A name that no document has: nothing closes, the flag stays as it is.
+    ASSERT_TRUE(openDrawing(path));
+    putFileName(context->closeSamplePath(), (folder / "ONE.dxf").string());
+    run("CloseSamplePaper");
+    EXPECT_TRUE(sample->isDrawingOpen());
+    EXPECT_EQ(*context->closeSamplePath(), nullptr);
+}
+
+TEST_F(SampleCommandsTest, ReloadAsksThenStartsAfreshKeepingTheStyle) {
+    context->clearSamples();
+    const HrString library = GetCurrentLibraryFolder();
+    for (const char* name : {"lower.dxf", "UPPER.DXF", "other.txt"})
+        fs::copy_file(fs::path(ORV_SHIPPED_DATA) / "样卷库/示例样卷.dxf",
+                      fs::path(library.text()) / name, fs::copy_options::overwrite_existing);
+    addSample(copySample("one.dxf"));
+    context->setUiStyle(0);
+    run("ReloadSampleLib", {"@no"});
+    EXPECT_EQ(ScoreAppContext::get(), context);
+    EXPECT_EQ(context->sampleCount(), 1);
+
+    run("ReloadSampleLib", {"@yes"});
+    context = ScoreAppContext::get();
+    EXPECT_EQ(context->uiStyle(), 0);
+    EXPECT_TRUE(context->isUiReady());
+    EXPECT_EQ(context->currentSample(), nullptr);
+    std::vector<std::string> names;
+    for (VkScoreSampleRule* s : context->samples())
+        names.push_back(fs::path(s->getTag().text()).filename().string());
+    for (const char* name : {"lower.dxf", "UPPER.DXF"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "other.txt"), names.end());
+}
+
+TEST(CommandFrameHelpers, PathsAreMadeAbsoluteAndClean) {
+    const std::string here = fs::current_path().string();
+    const struct {
+        std::string given;
+        std::string clean;
+    } kCases[] = {
+        {"/a/b/../c.dxf", "/a/c.dxf"},
+        {"/a//b/./c.dxf", "/a/b/c.dxf"},
+        {"rel/x.dxf", here + "/rel/x.dxf"},
+        {"/a/b/", "/a/b"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_STREQ(CleanAbsolutePath(HrString(c.given.c_str())).text(), c.clean.c_str());
+}
+
+} // namespace
