@@ -177,18 +177,29 @@ bool AskYesNo(const HrString& text, const char* purpose) {
                                DqModal::kQuestion) == DqModal::kYes;
 }
 
-bool SetCurrentDocumentByName(const HrString& fileName) {
-    WriteLog("设置当前文档", 1);
+void ShowAndLog(const HrString& text) {
+    ShowInfoMessage(text);
+    WriteLog(text, 2);
+}
+
+DnApDocument* FindOpenDocument(const HrString& fileName) {
     DnApDocManager* documents = dnDocManagerPtr();
     if (!documents)
-        return false;
+        return nullptr;
     DnApDocumentIterator* it = documents->newDocumentIterator();
     DnApDocument* found = nullptr;
     for (; it && !it->done() && !found; it->step())
         if (it->document() && IsSameString(HrString(it->document()->fileName()), fileName))
             found = it->document();
     delete it;
-    if (!found || found == documents->curDocument())
+    return found;
+}
+
+bool SetCurrentDocumentByName(const HrString& fileName) {
+    WriteLog("设置当前文档", 1);
+    DnApDocManager* documents = dnDocManagerPtr();
+    DnApDocument* found = FindOpenDocument(fileName);
+    if (!documents || !found || found == documents->curDocument())
         return false;
     documents->setCurDocument(found, kDnNotLocked, true);
     WriteLog(fileName, 1);

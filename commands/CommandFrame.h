@@ -86,6 +86,11 @@ void ShowInfoMessage(const HrString& text);
 // Without a main frame logs that and returns false.
 bool AskYesNo(const HrString& text, const char* purpose);
 
+// Shows the text and logs it at level 2.
+void ShowAndLog(const HrString& text);
+
+// The first open document whose file name is exactly this one; null when none.
+DnApDocument* FindOpenDocument(const HrString& fileName);
 // Makes the open document of exactly this name current; true only when it switched.
 bool SetCurrentDocumentByName(const HrString& fileName);
 // Points the current-sample slot at the sample's first visible item.

@@ -14,11 +14,6 @@
 
 namespace {
 
-void ShowAndLog(const HrString& text) {
-    ShowInfoMessage(text);
-    WriteLog(text, 2);
-}
-
 // The name at the head of the rule-file slot. An empty slot or name is logged
 // with the command's texts; the slot is freed once a name was read.
 bool TakeRuleFileName(ScoreAppContext* context, const char* emptySlotLog, const char* emptyNameLog,

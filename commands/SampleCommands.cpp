@@ -55,11 +55,6 @@ void PickRuleFileQuietly(VkScoreSampleRule* sample) {
         sample->setCurrentRuleFile(entries[0]->name);
 }
 
-void ShowAndLog(const HrString& text) {
-    ShowInfoMessage(text);
-    WriteLog(text, 2);
-}
-
 bool FileExists(const HrString& path) {
     struct stat info;
     return ::stat(path.text(), &info) == 0;
@@ -339,12 +334,7 @@ void CloseSamplePaper() {
         const HrString name = static_cast<FileNamePathObject*>(node)->fileName();
         if (name.isEmpty())
             continue;
-        DnApDocument* found = nullptr;
-        DnApDocumentIterator* it = documents->newDocumentIterator();
-        for (; it && !it->done() && !found; it->step())
-            if (it->document() && IsSameString(HrString(it->document()->fileName()), name))
-                found = it->document();
-        delete it;
+        DnApDocument* found = FindOpenDocument(name);
         if (!found)
             continue;
         if (IsSameString(name, currentName)) {
