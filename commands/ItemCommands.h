@@ -18,5 +18,11 @@ void AppendCommonMulLayerRule();
 void HighlightScoreRule();
 void HighlightAllScoreRule();
 
+class HrString;
+class VkScoreSampleRule;
+// Makes the sample's last item current: the current-sample slot names the
+// document, that item and its first object.
+void MakeLastItemCurrent(VkScoreSampleRule* sample, const HrString& documentName);
+
 // Takes away the highlight the last highlight command left; shows nothing.
 void ClearRuleHighlight();
