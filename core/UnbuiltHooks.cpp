@@ -1,13 +1,6 @@
 // Stand-ins for functions whose real versions belong to code not built yet:
 // whoever builds the real one deletes its stand-in here in the same commit.
 #include "commands/GuideCommands.h"
-#include "core/AppContextHooks.h"
-
-// Progress dialog (dialogs/).
-CScoreProgressDlg* NewProgressDialog() {
-    return nullptr;
-}
-void DeleteProgressDialog(CScoreProgressDlg*) {}
 
 // Guide hints (commands/).
 void ShowRuleGuideHint() {}

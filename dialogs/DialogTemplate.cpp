@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -90,6 +91,12 @@ QWidget* makeControl(QWidget* owner, const ControlRow& row) {
     case ControlKind::Picture:
         w = new QLabel(owner);
         break;
+    case ControlKind::Progress: {
+        auto* bar = new QProgressBar(owner);
+        bar->setTextVisible(false);
+        w = bar;
+        break;
+    }
     }
     w->setObjectName(QString::fromUtf8(row.name ? row.name : ""));
     w->setGeometry(DialogUnits::toPixels(row.x, row.y, row.width, row.height));

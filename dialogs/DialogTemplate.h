@@ -32,6 +32,7 @@ enum class ControlKind {
     Report,  // report list with columns (QTableWidget)
     Combo,   // drop-down list
     Picture, // picture frame
+    Progress,
 };
 
 struct ControlRow {

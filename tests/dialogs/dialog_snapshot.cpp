@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/CScoreAboutDlg.h"
 #include "dialogs/CScoreInputDlg.h"
 #include "dialogs/CScoreMsgboxDlg.h"
+#include "dialogs/CScoreProgressDlg.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ const SnapshotRow kSnapshots[] = {
              "[a.dxf]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？",
              "HalvekTessarion - 成绩表"));
      }},
+    {"CScoreProgressDlg",
+     [] {
+         auto d = std::make_unique<CScoreProgressDlg>();
+         d->setRange(0, 12);
+         d->setStep(1);
+         for (int i = 0; i < 5; ++i)
+             d->stepIt();
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
+    {"CScoreAboutDlg", [] { return std::unique_ptr<QDialog>(std::make_unique<CScoreAboutDlg>()); }},
 };
 
 } // namespace
