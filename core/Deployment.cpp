@@ -1,13 +1,15 @@
 // Deployment of the sample library and the exam folder from beside the module.
 #include "core/Folders.h"
 
+#include "core/DeployManifest.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
+#include "platform/win/windows.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -48,25 +50,38 @@ bool Overlaps(const std::string& a, const std::string& b) {
     return overlap;
 }
 
-bool SameContents(const std::string& a, const std::string& b, off_t size) {
-    int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    bool same = fa >= 0 && fb >= 0;
-    char ba[65536], bb[65536];
-    while (same && size > 0) {
-        ssize_t na = ::read(fa, ba, sizeof ba);
-        ssize_t nb = na > 0 ? ::read(fb, bb, static_cast<std::size_t>(na)) : -1;
-        same = na > 0 && nb == na && std::memcmp(ba, bb, static_cast<std::size_t>(na)) == 0;
-        size -= na > 0 ? na : 0;
+// The user's changed copy of a shipped file stays beside it: "<stem>(我的修改)<ext>",
+// then "(我的修改2)" and on; an earlier kept copy is never replaced.
+bool KeepUsersCopy(const std::string& folder, const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos)
+        dot = name.size();
+    std::string stem = name.substr(0, dot), ext = name.substr(dot);
+    std::string file = folder + "/" + name;
+    for (int n = 1; n < 1000; ++n) {
+        std::string kept =
+            folder + "/" + stem + "(我的修改" + (n > 1 ? std::to_string(n) : "") + ")" + ext;
+        // a hard link claims the name only when it is free
+        if (::link(file.c_str(), kept.c_str()) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        struct stat st;
+        if (::lstat(kept.c_str(), &st) == 0)
+            continue;
+        return CopyFile(file.c_str(), kept.c_str(), TRUE) != 0;
     }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return same;
+    return false;
 }
 
-void CopyTree(const std::string& target, const std::string& source, int depth) {
+// The files shipped before and what this deployment ships.
+struct CopyRun {
+    DeployManifest shipped;
+    DeployManifest deployed;
+};
+
+void CopyTree(CopyRun& run, const std::string& target, const std::string& source,
+              const std::string& prefix, int depth) {
     if (depth > 64)
         return;
     DIR* dir = ::opendir(source.c_str());
@@ -80,8 +95,8 @@ void CopyTree(const std::string& target, const std::string& source, int depth) {
     }
     ::closedir(dir);
     for (const std::string& name : names) {
-        // the version file is written last, by the deployment, once all was copied
-        if (depth == 0 && name == kVersionFile)
+        // the version file and the record of shipped files are written once all was copied
+        if (depth == 0 && (name == kVersionFile || name == DeployManifest::kFileName))
             continue;
         std::string from = source + "/" + name, to = target + "/" + name;
         struct stat src, dst;
@@ -92,14 +107,32 @@ void CopyTree(const std::string& target, const std::string& source, int depth) {
             if (!exists)
                 ::mkdir(to.c_str(), 0755);
             if (IsRealFolder(to, dst))
-                CopyTree(to, from, depth + 1);
+                CopyTree(run, to, from, prefix + name + "/", depth + 1);
         } else if (S_ISREG(src.st_mode)) {
             // a link, folder or device of the user's stays untouched
             if (exists && !S_ISREG(dst.st_mode))
                 continue;
-            if (exists && dst.st_size == src.st_size && SameContents(from, to, src.st_size))
+            std::string relative = prefix + name, hash = DeployManifest::hashFile(from);
+            if (hash.empty())
                 continue;
-            CopyFileReplacing(HrString(from.c_str()), HrString(to.c_str()));
+            if (exists) {
+                std::string current = DeployManifest::hashFile(to);
+                if (current == hash) {
+                    run.deployed.set(relative, hash);
+                    continue;
+                }
+                // left as shipped: replaced; changed by the user, or not known to be ours: kept
+                if (current.empty() || current != run.shipped.hashOf(relative)) {
+                    if (!KeepUsersCopy(target, name)) {
+                        WriteLog(HrString("无法保留修改过的文件，未更新：") + HrString(to.c_str()),
+                                 1);
+                        continue;
+                    }
+                    WriteLog(HrString("已保留修改过的文件：") + HrString(to.c_str()), 3);
+                }
+            }
+            if (CopyFileReplacing(HrString(from.c_str()), HrString(to.c_str())))
+                run.deployed.set(relative, hash);
         }
         // links and special files of the source are not shipped
     }
@@ -198,7 +231,12 @@ bool CopyFolderContents(const HrString& target, const HrString& source) {
         return true;
     if ((st.st_dev == src.st_dev && st.st_ino == src.st_ino) || Overlaps(to, from))
         return true;
-    CopyTree(to, from, 0);
+    CopyRun run;
+    run.shipped.read(to);
+    run.deployed = run.shipped;
+    CopyTree(run, to, from, "", 0);
+    if (!run.deployed.write(to))
+        WriteLog(HrString("无法记录已部署的文件：") + target, 1);
     return true;
 }
 

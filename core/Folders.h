@@ -27,7 +27,9 @@ bool DeployFolderIfVersionDiffers(const HrString& target, const HrString& source
 // "x.0.0.x" unless folder/BLINFO holds 1 to 511 bytes.
 void ReadVersionFile(const HrString& folder, HrString& text);
 void WriteVersionFile(const HrString& folder, const HrString& version);
-// Copies new and changed files of source into target, recursively. Files only the
-// target holds stay; symbolic links are neither followed nor replaced; a target
-// that is, holds or lies in its own source is left alone.
+// Copies new and changed files of source into target, recursively, and records what
+// it shipped in target/BLMANIFEST. A shipped file the user changed since (or one no
+// record vouches for) is kept beside the new one as "<stem>(我的修改)<ext>" (then
+// "(我的修改2)", ...). Files only the target holds stay; symbolic links are neither
+// followed nor replaced; a target that is, holds or lies in its own source is left alone.
 bool CopyFolderContents(const HrString& target, const HrString& source);

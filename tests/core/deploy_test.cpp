@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -90,6 +91,106 @@ TEST_F(DeployTest, NewVersionUpdatesShippedFilesAndKeepsTheUsers) {
     // nothing temporary is left behind
     for (const auto& entry : fs::recursive_directory_iterator(mTarget))
         EXPECT_EQ(entry.path().filename().string().find(".XXX"), std::string::npos);
+}
+
+// Ships version 1, lets the user act, ships version 2 over it, then version 3 untouched.
+TEST_F(DeployTest, AShippedFileTheUserChangedIsKeptBesideTheNewOne) {
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* name;
+        Files userWrites;
+        bool dropRecord; // a folder deployed by a version that kept no record
+        const char* removed;
+        Files expected; // the whole folder after version 2, record files aside
+    } cases[] = {
+        {"untouched", {}, false, nullptr, {{"a.dxf", "a2"}, {"sub/b.dxf", "b2"}, {"noext", "n2"}}},
+        {"changed",
+         {{"a.dxf", "mine"}, {"sub/b.dxf", "my b"}, {"noext", "my n"}},
+         false,
+         nullptr,
+         {{"a.dxf", "a2"},
+          {"a(我的修改).dxf", "mine"},
+          {"sub/b.dxf", "b2"},
+          {"sub/b(我的修改).dxf", "my b"},
+          {"noext", "n2"},
+          {"noext(我的修改)", "my n"}}},
+        {"kept name taken",
+         {{"a.dxf", "mine"}, {"a(我的修改).dxf", "earlier"}, {"a(我的修改2).dxf", "earlier 2"}},
+         false,
+         nullptr,
+         {{"a.dxf", "a2"},
+          {"a(我的修改).dxf", "earlier"},
+          {"a(我的修改2).dxf", "earlier 2"},
+          {"a(我的修改3).dxf", "mine"},
+          {"sub/b.dxf", "b2"},
+          {"noext", "n2"}}},
+        {"no record, as shipped before",
+         {},
+         true,
+         nullptr,
+         {{"a.dxf", "a2"},
+          {"a(我的修改).dxf", "a1"},
+          {"sub/b.dxf", "b2"},
+          {"sub/b(我的修改).dxf", "b1"},
+          {"noext", "n2"},
+          {"noext(我的修改)", "n1"}}},
+        {"no record, same as the new",
+         {{"a.dxf", "a2"}, {"sub/b.dxf", "b2"}, {"noext", "n2"}},
+         true,
+         nullptr,
+         {{"a.dxf", "a2"}, {"sub/b.dxf", "b2"}, {"noext", "n2"}}},
+        {"deleted by the user",
+         {},
+         false,
+         "a.dxf",
+         {{"a.dxf", "a2"}, {"sub/b.dxf", "b2"}, {"noext", "n2"}}},
+    };
+    auto ship = [&](const std::string& v) {
+        fs::remove_all(mSource);
+        Put(mSource / "a.dxf", "a" + v);
+        Put(mSource / "sub" / "b.dxf", "b" + v);
+        Put(mSource / "noext", "n" + v);
+    };
+    auto deployOver = [&] {
+        Put(mTarget / "BLINFO", "1.0.0.30");
+        ASSERT_TRUE(Deploy());
+        EXPECT_EQ(Get(mTarget / "BLINFO"), "1.0.0.31");
+        EXPECT_TRUE(fs::exists(mTarget / "BLMANIFEST"));
+    };
+    auto folder = [&] {
+        Files found;
+        for (const auto& entry : fs::recursive_directory_iterator(mTarget)) {
+            std::string rel = fs::relative(entry.path(), mTarget).string();
+            if (entry.is_regular_file() && rel != "BLINFO" && rel != "BLMANIFEST")
+                found[rel] = Get(entry.path());
+        }
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mTarget);
+        fs::create_directories(mTarget);
+        ship("1");
+        ASSERT_TRUE(Deploy());
+        for (const auto& [rel, text] : c.userWrites)
+            Put(mTarget / rel, text);
+        if (c.removed)
+            fs::remove(mTarget / c.removed);
+        if (c.dropRecord)
+            fs::remove(mTarget / "BLMANIFEST");
+        ship("2");
+        deployOver();
+        EXPECT_EQ(folder(), c.expected);
+
+        // what version 2 put in place counts as shipped: version 3 replaces it silently
+        ship("3");
+        deployOver();
+        Files third = c.expected;
+        for (auto& [rel, text] : third)
+            if (rel.find("我的修改") == std::string::npos)
+                text[1] = '3';
+        EXPECT_EQ(folder(), third);
+    }
 }
 
 TEST_F(DeployTest, LinksAreNeitherFollowedNorShipped) {
