@@ -13,6 +13,10 @@ class SampleInHost : public SampleFolder {
 protected:
     void SetUp() override {
         SampleFolder::SetUp();
+        openInHost();
+    }
+    // Starts the host headless with the sample drawing as its current document.
+    void openInHost() {
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
@@ -97,4 +101,72 @@ TEST_F(SampleInHost, TableRecordItems) {
     }
     EXPECT_FALSE(sample->hasObjectRule(HrString("0"), 14));
     EXPECT_DOUBLE_EQ(sample->scoreOfItemType(ItemType_Layer), 4);
+}
+
+// Centre lines are measured from the centre (50,25) of the outline they refer to.
+class AxesInHost : public SampleInHost {
+protected:
+    void SetUp() override {
+        SampleFolder::SetUp();
+        fs::copy_file(fs::path(ORV_TEST_DATA_DIR) / "file_sample_axes.dxf", drawing,
+                      fs::copy_options::overwrite_existing);
+        openInHost();
+    }
+};
+
+TEST_F(AxesInHost, CentreLineItems) {
+    dn_name outline;
+    select(-1, -1, 101, 51, outline);
+    ASSERT_TRUE(sample->appendEntityRule(outline, HrString("外形"), 20));
+
+    struct Line {
+        bool horizontal;
+        double offset;
+    };
+    const struct {
+        const char* name;
+        double x1, y1, x2, y2; // the selection window
+        const char* referenced;
+        std::vector<Line> lines; // empty: refused
+    } cases[] = {
+        {"plumb", 140, -5, 160, 55, "外形", {{false, 100}}},
+        {"level", -5, 70, 105, 90, "外形", {{true, 55}}},
+        {"two-vertex polyline", 190, -5, 210, 55, "外形", {{false, 150}}},
+        {"slanted one left out", 140, -5, 300, 55, "外形", {{false, 100}, {false, 150}}},
+        {"slanted", 240, -5, 300, 45, "外形", {}},
+        {"circle", 335, 10, 365, 40, "外形", {}},
+        {"three vertices", 390, -5, 430, 25, "外形", {}},
+        {"nothing selected", 500, 500, 600, 600, "外形", {}},
+        {"no such referenced item", 140, -5, 160, 55, "无此项", {}},
+        {"", 140, -5, 160, 55, "外形", {}},
+        {"plumb", -5, 70, 105, 90, "外形", {}}, // the name is taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dn_name ss;
+        select(c.x1, c.y1, c.x2, c.y2, ss);
+        const size_t before = sample->scoreRules().size();
+        const VkScoreRule* earlier = sample->findScoreRule(HrString(c.name));
+        const bool ok =
+            sample->appendMiddleLineRule(HrString(c.name), 4, ss, HrString(c.referenced));
+        EXPECT_EQ(ok, !c.lines.empty());
+        EXPECT_EQ(sample->scoreRules().size(), before + (ok ? 1 : 0));
+        VkScoreRule* item = sample->findScoreRule(HrString(c.name));
+        if (!ok) {
+            EXPECT_EQ(item, earlier);
+            continue;
+        }
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->itemType(), ItemType_CentreLine);
+        EXPECT_STREQ(item->referencedName().text(), "外形");
+        EXPECT_NEAR(item->referencePoint().x, 50, 1e-9);
+        EXPECT_NEAR(item->referencePoint().y, 25, 1e-9);
+        ASSERT_EQ(item->objectRules().size(), c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const VkScoreObjectRule* line = item->objectRules()[i];
+            EXPECT_EQ(line->kind(), ObjectKind_CentreLine);
+            EXPECT_EQ(line->isCentreLineHorizontal(), c.lines[i].horizontal) << i;
+            EXPECT_NEAR(line->centreLineOffset(), c.lines[i].offset, 1e-9) << i;
+        }
+    }
 }
