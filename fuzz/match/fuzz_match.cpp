@@ -12,6 +12,7 @@
 
 #include "core/HrString.h"
 #include "core/ScoreAppContext.h"
+#include "fuzz/FuzzContext.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
@@ -44,20 +45,13 @@ VkScoreRule* ReferringItem(VkScoreSampleRule& sample, const char* name, int32_t 
 }
 
 struct Workspace {
-    std::string folder;
+    FuzzContext context{"orv_fuzz_match"};
+    std::string folder = context.folder;
     DbHelp drawing;
     VkScoreSampleRule sample;
 
     Workspace() {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "orv_fuzz_matchXXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            std::abort();
-        folder = templ;
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        setenv("DRAFTEON_REGISTRY_DIR", folder.c_str(), 1);
-        if (!ScoreAppContext::create() || !drawing.readDrawing(HrString(ORV_FUZZ_SAMPLE)))
+        if (!drawing.readDrawing(HrString(ORV_FUZZ_SAMPLE)))
             std::abort();
         DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
         if (!space)

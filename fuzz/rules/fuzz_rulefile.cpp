@@ -1,35 +1,22 @@
 // Feeds arbitrary bytes to a sample as a rule file and as its sample file.
-// Seeds: tests/rules/data/file_fuzz_seeds; keep crashing inputs in
+// Seeds: tests/rules/data/file_fuzz_seeds (rules_tree_v3 is a real rule tree with
+// entity items, details and a relation, as the rule tests save it); keep crashing inputs in
 // tests/rules/data/file_fuzz_regressions (the normal tests load them).
 #include "core/HrString.h"
+#include "fuzz/FuzzContext.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
+// The context first: without it no detail record could be read.
 struct Workspace {
-    std::string folder;
-    VkScoreSampleRule* sample = nullptr;
-
-    // One folder per run in the run's temporary folder, removed when the run ends.
-    Workspace() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv_fuzz_rulesXXXXXX";
-        if (!mkdtemp(templ.data()))
-            std::abort();
-        folder = templ;
-        sample = new VkScoreSampleRule(HrString((folder + "/A1.dxf").c_str()));
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    FuzzContext context{"orv_fuzz_rules"};
+    VkScoreSampleRule sample{HrString((context.folder + "/A1.dxf").c_str())};
 };
 
 void put(const std::string& path, const uint8_t* data, size_t size) {
@@ -45,9 +32,9 @@ void put(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace ws;
-    put(ws.folder + "/rules", data, size);
-    ws.sample->loadRuleFile(HrString("rules"));
-    put(ws.folder + "/A1.ovr", data, size);
-    ws.sample->loadSampleFile();
+    put(ws.context.folder + "/rules", data, size);
+    ws.sample.loadRuleFile(HrString("rules"));
+    put(ws.context.folder + "/A1.ovr", data, size);
+    ws.sample.loadSampleFile();
     return 0;
 }

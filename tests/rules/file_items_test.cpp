@@ -193,3 +193,32 @@ TEST_F(SampleItems, EveryKindOfDimensionIsSkipped) {
     ASSERT_TRUE(sample->appendEntityRuleFromIds(both, HrString("线"), 10));
     EXPECT_EQ(sample->scoreRules()[0]->objectRules().size(), line.size());
 }
+
+// The rule-file fuzz target's seed with entity items, their details and a relation is
+// this tree as saved. After a deliberate format change, run with ORV_WRITE_FUZZ_SEEDS=1
+// to write the seed anew.
+TEST_F(SampleItems, SavedTreeIsTheFuzzSeed) {
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[0], ms.others[1], ms.others[2]},
+                                                HrString("轮廓"), 40));
+    ASSERT_TRUE(sample->appendEntityRuleFromIds({ms.others[3]}, HrString("圆"), 10));
+    ASSERT_TRUE(sample->appendSubjectiveRule(HrString("整洁"), 5));
+    sample->keyTopologyMap()->findRelation(HrString("轮廓"), HrString("圆"))->updateVector();
+    for (VkScoreRule* item : {sample->scoreRules()[0], sample->scoreRules()[1]})
+        for (VkScoreObjectRule* obj : item->objectRules())
+            ASSERT_FALSE(obj->subRules().empty()) << "every object carries its details";
+    ASSERT_TRUE(sample->saveRuleFile(HrString("tree"), false));
+    const Bytes saved = readFile(ruleFile("tree"));
+
+    const fs::path seed = fs::path(ORV_TEST_DATA_DIR) / "file_fuzz_seeds" / "rules_tree_v3";
+    if (std::getenv("ORV_WRITE_FUZZ_SEEDS"))
+        writeFile(seed, saved);
+    EXPECT_EQ(readFile(seed), saved);
+
+    fs::copy_file(seed, ruleFile("seed"));
+    auto other = reopened();
+    ASSERT_TRUE(other->loadRuleFile(HrString("seed")));
+    EXPECT_EQ(itemNames(*other), (std::vector<std::string>{"轮廓", "圆", "整洁"}));
+    EXPECT_EQ(relations(*other), std::vector<std::string>{"轮廓>圆 on"});
+    EXPECT_EQ(other->scoreRules()[0]->objectRules()[0]->subRules().size(),
+              sample->scoreRules()[0]->objectRules()[0]->subRules().size());
+}
