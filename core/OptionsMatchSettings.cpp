@@ -5,6 +5,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/SubRuleCreatorRegistry.h"
+#include "subrules/SubRuleFamily.h"
 
 #include <cmath>
 #include <functional>
@@ -13,97 +14,6 @@ namespace {
 
 const char* const kColorSection = "匹配设置";
 const int32_t kDefaultColors[4] = {0, 0xff0000, 0xff, 0xff};
-
-struct ItemName {
-    int code;
-    const char* name;
-};
-
-// The item names of the detail kinds, as the options list and store them.
-const ItemName kItemNames[] = {
-    {17, "对象图层"},
-    {18, "对象颜色"},
-    {16, "系统变量"},
-    {45, "直线点"},
-    {19, "符号表记录名称"},
-    {22, "层表线型"},
-    {23, "层表冻结"},
-    {21, "层表颜色"},
-    {20, "层表关闭"},
-    {25, "层表线宽"},
-    {24, "层表锁定"},
-    {43, "对象线宽"},
-    {44, "对象线型"},
-    {26, "文字样式文件名"},
-    {27, "文本样式大字体文件名"},
-    {28, "文本样式宽度因子"},
-    {29, "文本样式字型"},
-    {30, "文本样式语言"},
-    {31, "标注样式尺寸界线超出尺寸线"},
-    {32, "标注样式尺寸界线起点偏移量"},
-    {33, "标注样式箭头"},
-    {34, "标注样式箭头大小"},
-    {35, "标注样式文字样式名"},
-    {36, "标注样式文字高度"},
-    {37, "标注样式文字从尺寸线偏移"},
-    {38, "标注样式文字对齐"},
-    {39, "标注样式调整选项"},
-    {40, "标注样式文字位置"},
-    {41, "标注样式特征比例"},
-    {42, "标注样式调整文字"},
-    {46, "多段线顶点"},
-    {50, "多段线长度"},
-    {47, "二维多段线标高"},
-    {48, "二维多段线厚度"},
-    {51, "圆半径"},
-    {52, "圆弧半径"},
-    {53, "圆弧角度"},
-    {54, "文字对齐点"},
-    {55, "文字高度"},
-    {58, "文字倾斜角"},
-    {59, "文字旋转角"},
-    {56, "文字对正类型"},
-    {57, "文字镜像方式"},
-    {60, "文字所用文字样式"},
-    {61, "文字内容"},
-    {62, "多行文字高度信息"},
-    {64, "多行文字附着点信息"},
-    {63, "多行文字文字样式"},
-    {65, "多行文字背景信息"},
-    {66, "多行文字内容"},
-    {67, "多行文字X轴方向"},
-    {68, "多行文字图形方向"},
-    {69, "多行文字列信息"},
-    {70, "多行文字旋转角度"},
-    {71, "填充是否关联对象"},
-    {72, "填充标高"},
-    {73, "填充图案角度"},
-    {74, "填充图案名称"},
-    {75, "填充图案是否双向"},
-    {76, "填充图案类型"},
-    {77, "填充图案比例"},
-    {78, "填充图案间距"},
-    {79, "填充风格"},
-    {80, "是否实体图案填充"},
-    {81, "填充边界数"},
-    {82, "优化多段线标高"},
-    {83, "优化多段线顶点数"},
-    {84, "优化多段线是否闭合"},
-    {85, "优化多段线是否只包含线段"},
-    {86, "优化多段线点数据"},
-    {87, "优化多段线法向"},
-    {88, "椭圆半径"},
-    {89, "椭圆轴"},
-    {90, "椭圆起终角度"},
-    {91, "椭圆法向"},
-    {92, "块引用名称"},
-    {93, "块引用法向"},
-    {94, "块引用旋转角度"},
-    {95, "块引用缩放比例"},
-    {96, "属性文字多行文字信息"},
-    {97, "属性文字标志"},
-    {98, "属性文字标签"},
-};
 
 // Order of the switches in the file and on the options page.
 std::vector<int> DefaultGraphicsOrder() {
@@ -284,10 +194,8 @@ void OptionsSymbolTabSetting::assign(const OptionsSymbolTabSetting& other) {
 // ---- OptionsGrahpicsSetting ----
 
 HrString OptionsGrahpicsSetting::itemNameOfCode(int code) {
-    for (const ItemName& entry : kItemNames)
-        if (entry.code == code)
-            return HrString(entry.name);
-    return HrString("");
+    const SubRuleMemberInfo* member = FindSubRuleMember(code);
+    return HrString(member ? member->itemName : "");
 }
 
 OptionsGrahpicsSetting::OptionsGrahpicsSetting() {
@@ -339,48 +247,16 @@ void OptionsGrahpicsSetting::apply() {
     }
 }
 
-namespace {
-
-// Steps shared by register and unregister: the enabled registry and the kind's
-// creator and code, or null.
-SubRuleCreatorRegistry* LookUpKind(const HrString& itemName, SubRuleCreatorFn& creator,
-                                   int32_t& code) {
-    if (itemName.isEmpty())
-        return nullptr;
-    creator = nullptr;
-    code = 0;
-    if (!FindSubRuleCreatorByItemName(itemName, creator, code))
-        return nullptr;
-    if (code < 16 || code > 98 || !creator) {
-        NoteUnexpected();
-        return nullptr;
-    }
-    ScoreAppContext* context = ScoreAppContext::get();
-    return context ? context->enabledSubRuleCreators() : nullptr;
-}
-
-} // namespace
-
 bool OptionsGrahpicsSetting::registerCompareKind(const HrString& itemName) {
-    SubRuleCreatorFn creator = nullptr;
-    int32_t code = 0;
-    SubRuleCreatorRegistry* enabled = LookUpKind(itemName, creator, code);
-    if (!enabled)
-        return false;
-    if (enabled->findCreator(code))
-        return true;
-    return enabled->addCreator(creator, code);
+    ScoreAppContext* context = ScoreAppContext::get();
+    SubRuleCreatorRegistry* enabled = context ? context->enabledSubRuleCreators() : nullptr;
+    return enabled && RegisterCompareKind(*enabled, itemName);
 }
 
 bool OptionsGrahpicsSetting::unregisterCompareKind(const HrString& itemName) {
-    SubRuleCreatorFn creator = nullptr;
-    int32_t code = 0;
-    SubRuleCreatorRegistry* enabled = LookUpKind(itemName, creator, code);
-    if (!enabled)
-        return false;
-    if (enabled->findCreator(code))
-        enabled->removeCreator(code);
-    return true;
+    ScoreAppContext* context = ScoreAppContext::get();
+    SubRuleCreatorRegistry* enabled = context ? context->enabledSubRuleCreators() : nullptr;
+    return enabled && UnregisterCompareKind(*enabled, itemName);
 }
 
 void OptionsGrahpicsSetting::assign(const OptionsGrahpicsSetting& other) {

@@ -5,6 +5,7 @@
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
+#include "platform/db/DnDbOpened.h"
 #include "platform/db/entities/DnDb2dPolyline.h"
 #include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
@@ -96,15 +97,13 @@ bool SegmentEnds(DnDbObject* object, DnGePoint3d& a, DnGePoint3d& b) {
             return false;
         DnGePoint3d ends[2];
         for (size_t i = 0; i < poly->subentCount(); ++i) {
-            DnDbObject* vertex = nullptr;
-            if (dnOpenObject(vertex, poly->subentId(i), DnDb::kForRead) != Dn::eOk)
+            DnDbOpened<> vertex(poly->subentId(i), DnDb::kForRead);
+            if (!vertex)
                 continue; // a vertex that cannot be read counts as the origin
-            DnDb2dVertex* plain = DnDb2dVertex::cast(vertex);
-            if (plain)
-                ends[i] = plain->position();
-            vertex->close();
+            DnDb2dVertex* plain = DnDb2dVertex::cast(vertex.get());
             if (!plain)
                 return false;
+            ends[i] = plain->position();
         }
         a = ends[0];
         b = ends[1];
@@ -183,23 +182,21 @@ int32_t VkScoreObjectRule::ruleKind() const {
     return Rule_ScoreObject;
 }
 
+namespace {
+
+bool IsEntity(const DnDbObjectId& id) {
+    return id.isValid() && DnDbOpened<DnDbEntity>(id, DnDb::kForRead);
+}
+
+} // namespace
+
 void VkScoreObjectRule::highlight() {
-    DnDbObject* object = nullptr;
-    if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
-        return;
-    const bool isEntity = DnDbEntity::cast(object) != nullptr;
-    object->close();
-    if (isEntity)
+    if (IsEntity(mObjectId))
         dnedHighlight(mObjectId, true);
 }
 
 void VkScoreObjectRule::unhighlight() {
-    DnDbObject* object = nullptr;
-    if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
-        return;
-    const bool isEntity = DnDbEntity::cast(object) != nullptr;
-    object->close();
-    if (isEntity)
+    if (IsEntity(mObjectId))
         dnedHighlight(mObjectId, false);
 }
 
@@ -295,25 +292,23 @@ void VkScoreObjectRule::setEntityId(const DnDbObjectId& id) {
     mObjectId = id;
     mHandle = id.handle();
     mValid = false;
-    DnDbObject* object = nullptr;
-    if (id.isValid() && dnOpenObject(object, id, DnDb::kForRead) == Dn::eOk) {
-        mValid = DnDbEntity::cast(object) != nullptr;
-        object->close();
-    }
+    mValid = IsEntity(id);
 }
 
 void VkScoreObjectRule::setEntityClassName(const DnDbObjectId& id) {
     mClassName.clear();
-    DnDbObject* object = nullptr;
-    if (id.isValid() && dnOpenObject(object, id, DnDb::kForRead) == Dn::eOk) {
+    if (!id.isValid())
+        return;
+    if (DnDbOpened<> object(id, DnDb::kForRead); object)
         mClassName = object->isA()->dxfName();
-        object->close();
-    }
 }
 
 void VkScoreObjectRule::createSubRulesFromEntity() {
-    DnDbObject* object = nullptr;
-    if (!mObjectId.isValid() || dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
+    if (!mObjectId.isValid())
+        return;
+    DnDbOpened<> opened(mObjectId, DnDb::kForRead);
+    DnDbObject* object = opened.get();
+    if (!object)
         return;
     mTag = EntityClassDisplayName(HrString(object->isA()->dxfName()));
     if (DnDbEntity* entity = DnDbEntity::cast(object))
@@ -328,7 +323,6 @@ void VkScoreObjectRule::createSubRulesFromEntity() {
             mSubRules.push_back(detail);
         }
     }
-    object->close();
 }
 
 void VkScoreObjectRule::createSubRuleByName() {
@@ -486,13 +480,11 @@ void VkScoreObjectRule::clearCandidatesAndMatch() {
 bool VkScoreObjectRule::computeCentreLineOffset(const DnGePoint3d& referencePoint) {
     if (!mObjectId.isValid() || mKind != ObjectKind_CentreLine)
         return false;
-    DnDbObject* object = nullptr;
-    if (dnOpenObject(object, mObjectId, DnDb::kForRead) != Dn::eOk)
-        return false;
+    DnDbOpened<> object(mObjectId, DnDb::kForRead);
     DnGePoint3d a;
     DnGePoint3d b;
-    const bool twoPoints = SegmentEnds(object, a, b);
-    object->close();
+    const bool twoPoints = object && SegmentEnds(object.get(), a, b);
+    object.close();
     if (!twoPoints || a.distanceTo(b) == 0.0)
         return false;
     if (IsNearlyEqual(a.x, b.x)) {

@@ -7,6 +7,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
+#include "platform/db/DnDbOpened.h"
 #include "platform/db/entities/DnDbDimension.h"
 #include "platform/host/DnApDocManager.h"
 #include "rules/DbHelp.h"
@@ -44,22 +45,13 @@ const char* recordSuffix(int32_t kind) {
     }
 }
 
+// every kind of dimension, whatever its DXF name (ARC_DIMENSION, ...)
 bool isDimension(const DnDbObjectId& id) {
-    DnDbObject* obj = nullptr;
-    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
-        return false;
-    // every kind of dimension, whatever its DXF name (ARC_DIMENSION, ...)
-    const bool dim = DnDbDimension::cast(obj) != nullptr;
-    obj->close();
-    return dim;
+    return static_cast<bool>(DnDbOpened<DnDbDimension>(id, DnDb::kForRead));
 }
 
 bool opens(const DnDbObjectId& id) {
-    DnDbObject* obj = nullptr;
-    if (dnOpenObject(obj, id, DnDb::kForRead) != Dn::eOk || !obj)
-        return false;
-    obj->close();
-    return true;
+    return static_cast<bool>(DnDbOpened<>(id, DnDb::kForRead));
 }
 
 } // namespace
