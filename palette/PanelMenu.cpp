@@ -1,5 +1,7 @@
 #include "palette/PanelMenu.h"
 
+#include "platform/ui/DqModal.h"
+
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
@@ -33,7 +35,8 @@ int ExecQMenu(QWidget* owner, const PanelMenuItems& items, const QPoint& screenP
         action->setData(item.id);
         action->setEnabled(item.enabled);
     }
-    QAction* chosen = menu.exec(screenPoint);
+    // the modal service answers "@popup"/"@menu" lines, and shows no menu when headless
+    QAction* chosen = DqModal::popupMenu(&menu, screenPoint);
     return chosen ? chosen->data().toInt() : 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Context menus of the panel lists as tables: one row per item, with the popup it sits
 // in, its text and whether it is enabled and present. A menu runs through the chooser,
-// which returns the chosen item's id (0 when dismissed); by default a QMenu.
+// which returns the chosen item's id (0 when dismissed); by default a QMenu shown through
+// the modal service, so scripted "@popup" answers choose and a headless run chooses nothing.
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -29,5 +30,5 @@ bool IsMenuItemEnabled(const PanelMenuItems& items, int id);
 using PanelMenuChooser =
     std::function<int(QWidget* owner, const PanelMenuItems& items, const QPoint& screenPoint)>;
 int RunPanelMenu(QWidget* owner, const PanelMenuItems& items, const QPoint& screenPoint);
-// Tests answer menus here; an empty chooser restores the QMenu.
+// Tests that look at a menu's rows answer here; an empty chooser restores the QMenu.
 void SetPanelMenuChooser(PanelMenuChooser chooser);

@@ -3,6 +3,7 @@
 #include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
+#include "dialogs/DialogTemplate.h"
 #include "palette/ExamPaperListCtrl.h"
 #include "palette/GuiThread.h"
 #include "palette/RuleFileListCtrl.h"
@@ -80,20 +81,12 @@ CScoreListCtrl* MakeList(int index, QWidget* parent) {
     }
 }
 
-} // namespace
-
-QRect DialogUnitsToPixels(const QWidget* widget, const QRect& units) {
-    // Base units: the average width of the Latin letters and the font's height.
-    const QFontMetrics metrics(widget->font());
-    const int baseX = (metrics.horizontalAdvance(
-                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                           26 +
-                       1) /
-                      2;
-    const int baseY = metrics.height();
-    return QRect(units.x() * baseX / 4, units.y() * baseY / 8, units.width() * baseX / 4,
-                 units.height() * baseY / 8);
+// The dialogs' one conversion, so the panel and the dialogs scale alike.
+QRect Pixels(const QRect& units) {
+    return DialogUnits::toPixels(units.x(), units.y(), units.width(), units.height());
 }
+
+} // namespace
 
 CVkUiScoreMainDlgLeftBar::CVkUiScoreMainDlgLeftBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CVkUiScoreMainDlgLeftBar"));
@@ -102,20 +95,20 @@ CVkUiScoreMainDlgLeftBar::CVkUiScoreMainDlgLeftBar(QWidget* parent) : QWidget(pa
 CVkUiScoreMainDlgLeftBar::~CVkUiScoreMainDlgLeftBar() = default;
 
 bool CVkUiScoreMainDlgLeftBar::create() {
-    resize(DialogUnitsToPixels(this, QRect(QPoint(0, 0), kTemplateSize)).size());
+    resize(Pixels(QRect(QPoint(0, 0), kTemplateSize)).size());
     for (int i = 0; i < 5; ++i) {
         mLists[i] = MakeList(i, this);
         mLists[i]->setObjectName(QString::number(kLists[i].id));
-        mLists[i]->setGeometry(DialogUnitsToPixels(this, kLists[i].units));
+        mLists[i]->setGeometry(Pixels(kLists[i].units));
         mLists[i]->setItemDelegate(new RowPainter(mLists[i]));
         mLists[i]->installEventFilter(this);
     }
     mModeButton = new QPushButton(QString::fromUtf8(kModeButtonControl.text), this);
     mModeButton->setObjectName(QString::number(kModeButtonControl.id));
-    mModeButton->setGeometry(DialogUnitsToPixels(this, kModeButtonControl.units));
+    mModeButton->setGeometry(Pixels(kModeButtonControl.units));
     mScoreButton = new QPushButton(QString::fromUtf8(kScoreButtonControl.text), this);
     mScoreButton->setObjectName(QString::number(kScoreButtonControl.id));
-    mScoreButton->setGeometry(DialogUnitsToPixels(this, kScoreButtonControl.units));
+    mScoreButton->setGeometry(Pixels(kScoreButtonControl.units));
     for (QPushButton* button : {mScoreButton, mModeButton}) {
         button->setAutoDefault(false);
         button->installEventFilter(this);
@@ -133,7 +126,7 @@ bool CVkUiScoreMainDlgLeftBar::create() {
         mCaptions[i]->setObjectName(QString::number(kCaptions[i].id));
         mCaptions[i]->setAlignment(Qt::AlignCenter);
         mCaptions[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        mCaptions[i]->setGeometry(DialogUnitsToPixels(this, kCaptions[i].units));
+        mCaptions[i]->setGeometry(Pixels(kCaptions[i].units));
         mPlaces[i].rect = mLists[i]->geometry();
     }
     showPlaces();

@@ -78,6 +78,3 @@ private:
     QPushButton* mScoreButton = nullptr;
     QPushButton* mModeButton = nullptr;
 };
-
-// Rectangle in pixels of a rectangle in dialog units of the widget's font.
-QRect DialogUnitsToPixels(const QWidget* widget, const QRect& units);

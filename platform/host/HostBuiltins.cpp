@@ -1,7 +1,11 @@
 // The host's own commands.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
+#include <QLayout>
+#include <QMainWindow>
 #include <cmath>
 #include <cstdio>
 
@@ -389,6 +393,46 @@ bool cmdXrefAttach() {
     return ok;
 }
 
+// Where each window docked on the main frame sits, one line each: title, side, docked or
+// floating, shown or hidden, and x,y,width,height in the frame.
+bool cmdDocks() {
+    auto* frame = qobject_cast<QMainWindow*>(state()->frame);
+    if (!frame) {
+        print("No main frame.\n");
+        return true;
+    }
+    // docking just happened: lay the frame out before measuring
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (frame->layout())
+        frame->layout()->activate();
+    for (QDockWidget* dock : frame->findChildren<QDockWidget*>()) {
+        const char* side = "none";
+        switch (frame->dockWidgetArea(dock)) {
+        case Qt::LeftDockWidgetArea:
+            side = "left";
+            break;
+        case Qt::RightDockWidgetArea:
+            side = "right";
+            break;
+        case Qt::TopDockWidgetArea:
+            side = "top";
+            break;
+        case Qt::BottomDockWidgetArea:
+            side = "bottom";
+            break;
+        default:
+            break;
+        }
+        const QRect r = dock->geometry();
+        print(dock->windowTitle().toStdString() + "\t" + side + "\t" +
+              (dock->isFloating() ? "floating" : "docked") + "\t" +
+              (dock->isVisible() ? "shown" : "hidden") + "\t" + std::to_string(r.x()) + "," +
+              std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+              std::to_string(r.height()) + "\n");
+    }
+    return true;
+}
+
 } // namespace
 
 void registerBuiltins(State& s) {
@@ -410,6 +454,7 @@ void registerBuiltins(State& s) {
     add("APPLOAD", kDnCmdSession, cmdAppload);
     add("LIST", 0, cmdList);
     add("-XREF", 0, cmdXrefAttach);
+    add("DOCKS", 0, cmdDocks);
     add("QUIT", kDnCmdSession, [] {
         state()->quit = true;
         return true;

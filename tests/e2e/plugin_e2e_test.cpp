@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,18 +41,24 @@ protected:
         fs::remove_all(mRoot, ignored);
     }
 
-    // Runs the host on the script lines; the exit status, with everything printed.
-    int runHost(const std::vector<std::string>& lines, std::string& output) {
+    // Runs the host on the script lines; the exit status, with everything printed. With a
+    // window, its main frame is shown on the offscreen platform.
+    int runHost(const std::vector<std::string>& lines, std::string& output,
+                bool withWindow = false) {
         fs::path script = mRoot / "run.scr";
         std::ofstream out(script);
         for (const std::string& line : lines)
             out << line << "\n";
         out.close();
         QProcess host;
-        host.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(ORV_HOST_PROGRAM,
-                   {"--headless", "--script", QString::fromStdString(script.string())});
+        QStringList args{"--script", QString::fromStdString(script.string())};
+        if (!withWindow)
+            args.prepend("--headless");
+        host.start(ORV_HOST_PROGRAM, args);
         if (!host.waitForFinished(180000))
             return -1;
         output = host.readAll().toStdString();
@@ -124,6 +131,34 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     EXPECT_TRUE(fs::exists(appData / "样卷库" / "BLINFO"));
     EXPECT_TRUE(fs::exists(appData / "考生试卷" / "示例试卷.dxf"));
     EXPECT_TRUE(fs::exists(appData / "配置" / "Orvelle.ini"));
+}
+
+// The program with its window: ShowScore docks the panel at the frame's left edge, as
+// wide as the panel plus 5 within the set's limits.
+TEST_F(PluginE2eTest, ShowScoreDocksThePanelLeftInTheProgram) {
+    std::string output;
+    ASSERT_EQ(runHost({"APPLOAD", ORV_PLUGIN_MODULE, "DOCKS", "ShowScore", "DOCKS"}, output, true),
+              0)
+        << output;
+    const std::string title = "HalvekTessarion\t";
+    const size_t first = output.find(title);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(title, first + 1), std::string::npos) << "one panel, made by ShowScore";
+    const size_t end = output.find('\n', first);
+    const std::string line = output.substr(first + title.size(), end - first - title.size());
+    int x = -1, y = -1, width = -1, height = -1;
+    char side[16] = {}, docked[16] = {}, shown[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%15s %15s %15s %d,%d,%d,%d", side, docked, shown, &x, &y,
+                          &width, &height),
+              7)
+        << line;
+    EXPECT_STREQ(side, "left");
+    EXPECT_STREQ(docked, "docked");
+    EXPECT_STREQ(shown, "shown");
+    EXPECT_EQ(x, 0) << line;
+    EXPECT_GE(width, 10) << line;
+    EXPECT_LE(width, 222) << line;
+    EXPECT_GE(height, 150) << line;
 }
 
 TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost) {

@@ -16,6 +16,7 @@
 #include "palette/TopologyListCtrls.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/ui/DqModal.h"
 #include "rules/MatchCandidates.h"
 #include "rules/RuleFileEntry.h"
 #include "rules/VkScoreRule.h"
@@ -291,6 +292,43 @@ TEST_F(PanelHostTest, PanelFollowsTheWorkState) {
     EXPECT_EQ(context->workState(), WorkStateIdle);
     EXPECT_EQ(panel->place(0).list, -1);
     EXPECT_FALSE(panel->scoreButton()->isEnabled());
+}
+
+// Without a test chooser the menu goes through the modal service: a scripted "@popup"
+// answer picks an item by its path, an item the menu lacks picks nothing, and headless
+// without an answer nothing is chosen.
+TEST_F(PanelHostTest, MenusTakeScriptedPopupAnswers) {
+    SetPanelMenuChooser({});
+    addSample((folder / "s.dxf").string());
+    CRuleFileListCtrl list;
+    list.initColumns();
+    list.refresh();
+    list.resize(200, 200);
+    list.setActive(true);
+    const bool wasHeadless = DqModal::isHeadless();
+    DqModal::setHeadless(true);
+    DqModal::clearAnswers();
+    const struct {
+        const char* answer; // null: none queued
+        std::vector<std::string> path;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"@popup 重命名", {"B", "step0"}, {"RenameRuleFile"}},
+        {"@popup 新建|模板创建", {"B", "step0"}, {"CopyRuleFileToCreateCurrentRuleFile"}},
+        {"@popup 没有这一项", {}, {}},
+        {nullptr, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "no answer");
+        FreePathChain(context->ruleFilePath());
+        if (c.answer)
+            ASSERT_TRUE(DqModal::answerFromScriptLine(c.answer));
+        choose(&list, 1, 0);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        EXPECT_EQ(ChainNames(*context->ruleFilePath()), c.path);
+        EXPECT_EQ(ran(), c.commands);
+    }
+    DqModal::setHeadless(wasHeadless);
 }
 
 TEST_F(PanelHostTest, RuleFileMenuItemsLeaveTheirPathAndRunTheirCommand) {
