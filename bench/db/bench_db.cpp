@@ -1,9 +1,20 @@
-// bench_db [entities] [file]: writes a drawing with that many entities (default 200000),
-// then reports, best of three runs: raw read + line split, database read, database save,
-// their throughput, the ratio read / raw, and the heap used per entity.
+// bench_db [--runs R] [--host PATH | --no-host] [entities...]
+// What a user waits for when a drawing is opened and saved: for each size (default 20000,
+// 200000 and 1000000 entities) it writes a drawing, then runs fresh processes, R times each,
+// side by side in every run: the floor (read the file and split its lines), the database
+// opening the file once, the database opening and saving it, and, when the host program is
+// found beside this one, the host starting alone, opening the file, and opening and saving
+// it. It prints whole-process CPU time (user + system, min / median), peak memory, the ratios
+// to the floor, bytes and microseconds per entity, and the warm in-process read of a small
+// exam drawing.
+#include "bench/db/BenchDrawing.h"
+#include "bench/db/BenchProcess.h"
 #include "platform/db/DnDb.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,273 +22,316 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+using namespace benchdb;
 
 namespace {
 
-// Process CPU time: the program is single-threaded, and CPU time stays meaningful on a busy
-// machine where wall time does not.
-struct Clock {
-    using time_point = double;
-    static double now() {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
-};
-
-double seconds(double a, double b) {
-    return b - a;
+// Process CPU time in ms: the program is single-threaded, and CPU time stays meaningful on a
+// busy machine where wall time does not.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
-std::string hex(unsigned long v) {
-    char b[20];
-    std::snprintf(b, sizeof b, "%lX", v);
-    return b;
+double peakMiB() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024.0;
 }
 
-// A drawing in the layout CAD programs write (R2000, handles, owners, subclass markers):
-// a mix of lines, circles, arcs, texts and lightweight polylines on a few layers.
-std::string makeDrawing(long n) {
-    std::string s;
-    s.reserve(size_t(n) * 260);
-    auto tag = [&s](int code, const std::string& v) {
-        char c[8];
-        std::snprintf(c, sizeof c, code < 10 ? "  %d\n" : code < 100 ? " %d\n" : "%d\n", code);
-        s += c;
-        s += v;
-        s += '\n';
-    };
-    auto num = [](double v) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.6f", v);
-        return std::string(b);
-    };
-    tag(0, "SECTION");
-    tag(2, "HEADER");
-    tag(9, "$ACADVER");
-    tag(1, "AC1015");
-    tag(9, "$DWGCODEPAGE");
-    tag(3, "ANSI_936");
-    tag(9, "$HANDSEED");
-    tag(5, hex(0x100 + n + 10));
-    tag(0, "ENDSEC");
-    tag(0, "SECTION");
-    tag(2, "TABLES");
-    tag(0, "TABLE");
-    tag(2, "LAYER");
-    tag(5, "2");
-    tag(330, "0");
-    tag(100, "AcDbSymbolTable");
-    tag(70, "4");
-    // Chinese layer names and texts in the drawing's code page (GBK bytes).
-    const char* layers[] = {"0", "\xC2\xD6\xC0\xAA\xCF\xDF", "\xD6\xD0\xD0\xC4\xCF\xDF",
-                            "\xB1\xEA\xD7\xA2"};
-    for (int i = 0; i < 4; ++i) {
-        tag(0, "LAYER");
-        tag(5, hex(0x10 + i));
-        tag(330, "2");
-        tag(100, "AcDbSymbolTableRecord");
-        tag(100, "AcDbLayerTableRecord");
-        tag(2, layers[i]);
-        tag(70, "0");
-        tag(62, std::to_string(i + 1));
-        tag(6, "Continuous");
-    }
-    tag(0, "ENDTAB");
-    tag(0, "TABLE");
-    tag(2, "BLOCK_RECORD");
-    tag(5, "1");
-    tag(330, "0");
-    tag(100, "AcDbSymbolTable");
-    tag(70, "1");
-    tag(0, "BLOCK_RECORD");
-    tag(5, "1F");
-    tag(330, "1");
-    tag(100, "AcDbSymbolTableRecord");
-    tag(100, "AcDbBlockTableRecord");
-    tag(2, "*Model_Space");
-    tag(0, "ENDTAB");
-    tag(0, "ENDSEC");
-    tag(0, "SECTION");
-    tag(2, "ENTITIES");
-    for (long i = 0; i < n; ++i) {
-        double x = double(i % 1000) * 3.5, y = double(i / 1000) * 2.25;
-        const char* kinds[] = {"LINE", "CIRCLE", "ARC", "TEXT", "LWPOLYLINE"};
-        int k = int(i % 5);
-        tag(0, kinds[k]);
-        tag(5, hex(0x100 + i));
-        tag(330, "1F");
-        tag(100, "AcDbEntity");
-        tag(8, layers[i % 4]);
-        switch (k) {
-        case 0:
-            tag(100, "AcDbLine");
-            tag(10, num(x));
-            tag(20, num(y));
-            tag(30, "0.0");
-            tag(11, num(x + 3));
-            tag(21, num(y + 1));
-            tag(31, "0.0");
-            break;
-        case 1:
-            tag(100, "AcDbCircle");
-            tag(10, num(x));
-            tag(20, num(y));
-            tag(30, "0.0");
-            tag(40, "1.25");
-            break;
-        case 2:
-            tag(100, "AcDbCircle");
-            tag(10, num(x));
-            tag(20, num(y));
-            tag(30, "0.0");
-            tag(40, "0.75");
-            tag(100, "AcDbArc");
-            tag(50, "15.0");
-            tag(51, "215.0");
-            break;
-        case 3:
-            tag(100, "AcDbText");
-            tag(10, num(x));
-            tag(20, num(y));
-            tag(30, "0.0");
-            tag(40, "2.5");
-            tag(1, "\xC1\xE3\xBC\xFE " + std::to_string(i));
-            tag(100, "AcDbText");
-            break;
-        default:
-            tag(100, "AcDbPolyline");
-            tag(90, "4");
-            tag(70, "1");
-            for (int v = 0; v < 4; ++v) {
-                tag(10, num(x + (v == 1 || v == 2 ? 2 : 0)));
-                tag(20, num(y + (v >= 2 ? 1 : 0)));
-            }
-            break;
-        }
-    }
-    tag(0, "ENDSEC");
-    tag(0, "EOF");
-    return s;
-}
-
-// A plain R12 drawing (no BLOCK_RECORD table, no handles) with n small blocks.
-std::string makeR12Blocks(long n) {
-    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
-                    "  0\nSECTION\n  2\nBLOCKS\n";
-    s.reserve(size_t(n) * 120 + 200);
-    for (long i = 0; i < n; ++i) {
-        std::string name = "B" + std::to_string(i);
-        s += "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\n" + name +
-             "\n  0\nPOINT\n  8\n0\n 10\n1.0\n 20\n1.0\n  0\nENDBLK\n  8\n0\n";
-    }
-    s += "  0\nENDSEC\n  0\nEOF\n";
-    return s;
-}
-
-std::string readBytes(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return {};
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    std::string s(size_t(size), '\0');
-    size_t got = std::fread(s.data(), 1, s.size(), f);
-    std::fclose(f);
-    s.resize(got);
-    return s;
-}
+// ---- the child processes ----
 
 // Reading the bytes and splitting them into lines: the least any reader must do.
-size_t rawSplit(const std::string& path, std::vector<std::pair<const char*, size_t>>& lines) {
-    std::string bytes = readBytes(path);
-    lines.clear();
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
+int childFloor(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 1;
+    size_t size = size_t(st.st_size);
+    std::unique_ptr<char[]> bytes(new char[size]);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, bytes.get() + got, size - got);
+        if (n <= 0)
+            return 1;
+        got += size_t(n);
+    }
+    ::close(fd);
+    std::vector<std::string_view> lines;
+    lines.reserve(size / 4); // more than any drawing has; untouched pages cost nothing
+    const char* p = bytes.get();
+    const char* end = p + size;
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* e = nl ? nl : end;
         lines.emplace_back(p, size_t(e - p));
         p = nl ? nl + 1 : end;
     }
-    return lines.size();
+    std::printf("lines %zu\n", lines.size());
+    return 0;
+}
+
+int childOpen(const char* path, const char* saveTo) {
+    auto db = std::make_unique<DnDbDatabase>(false);
+    double t0 = cpuMs();
+    if (db->readDxfFile(path) != Dn::eOk) {
+        std::fprintf(stderr, "read failed: %s\n", db->lastError().c_str());
+        return 1;
+    }
+    double t1 = cpuMs();
+    std::printf("read_ms %.3f\nopen_peak %.3f\n", t1 - t0, peakMiB());
+    if (saveTo) {
+        if (db->saveAs(saveTo) != Dn::eOk) {
+            std::fprintf(stderr, "save failed: %s\n", db->lastError().c_str());
+            return 1;
+        }
+        std::printf("save_ms %.3f\n", cpuMs() - t1);
+        std::remove(saveTo);
+    }
+    return 0;
+}
+
+int child(int argc, char** argv) {
+    std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "empty")
+        return 0;
+    if (mode == "floor" && argc > 3)
+        return childFloor(argv[3]);
+    if (mode == "open" && argc > 3)
+        return childOpen(argv[3], argc > 4 ? argv[4] : nullptr);
+    return 2;
+}
+
+// ---- the parent ----
+
+struct Series {
+    std::vector<double> cpu, peak, inner, inner2, openPeak;
+    void add(const ProcessCost& c, double in = -1, double in2 = -1, double op = -1) {
+        cpu.push_back(c.cpuMs);
+        peak.push_back(c.peakMiB);
+        if (in >= 0)
+            inner.push_back(in);
+        if (in2 >= 0)
+            inner2.push_back(in2);
+        if (op >= 0)
+            openPeak.push_back(op);
+    }
+    bool empty() const { return cpu.empty(); }
+};
+
+void row(const char* what, const Series& s) {
+    Spread c = spread(s.cpu), p = spread(s.peak);
+    std::printf("  %-30s %9.1f %9.1f ms   %7.1f MiB\n", what, c.min, c.median, p.median);
+}
+
+std::string selfPath() {
+    char b[4096];
+    ssize_t n = ::readlink("/proc/self/exe", b, sizeof b - 1);
+    return n > 0 ? std::string(b, size_t(n)) : std::string();
+}
+
+struct Options {
+    int runs = 5;
+    std::string host; // empty: no host runs
+    std::vector<long> sizes;
+};
+
+struct PerEntity {
+    long n;
+    double usPerEntity;
+};
+
+bool writeText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    return bool(f.flush());
+}
+
+PerEntity benchSize(const Options& o, long n, const std::string& dir) {
+    std::string self = selfPath();
+    std::string path = dir + "/bench_db_" + std::to_string(n) + ".dxf";
+    std::string saved = dir + "/bench_db_saved.dxf";
+    if (!writeDrawing(path, n)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    double mb = double(st.st_size) / 1e6;
+    // The host gets folders of its own for its settings, and scripts of one line each.
+    std::vector<std::string> hostEnv = {"XDG_CONFIG_HOME=" + dir + "/config",
+                                        "XDG_DATA_HOME=" + dir + "/data",
+                                        "QT_QPA_PLATFORM=offscreen"};
+    std::string scrEmpty = dir + "/empty.scr", scrOpen = dir + "/open.scr",
+                scrSave = dir + "/save.scr";
+    writeText(scrEmpty, "\n");
+    writeText(scrOpen, "OPEN " + path + "\n");
+    writeText(scrSave, "OPEN " + path + "\nSAVEAS " + saved + "\n");
+    auto host = [&](const std::string& scr) {
+        return runProcess({o.host, "--headless", "--script", scr}, hostEnv);
+    };
+
+    Series floor, empty, open, save, hEmpty, hOpen, hSave;
+    double lines = 0, load0 = loadAverage();
+    int runs = n >= 1000000 ? std::max(1, o.runs / 2 + 1) : o.runs;
+    for (int r = 0; r < runs; ++r) {
+        ProcessCost f = runProcess({self, "--child", "floor", path});
+        ProcessCost e = runProcess({self, "--child", "empty"});
+        ProcessCost op = runProcess({self, "--child", "open", path});
+        ProcessCost sv = runProcess({self, "--child", "open", path, saved});
+        if (!f.ok || !e.ok || !op.ok || !sv.ok) {
+            std::fprintf(stderr, "a benchmark process failed\n");
+            std::exit(1);
+        }
+        lines = printed(f.out, "lines");
+        floor.add(f);
+        empty.add(e);
+        open.add(op, printed(op.out, "read_ms"));
+        save.add(sv, printed(sv.out, "read_ms"), printed(sv.out, "save_ms"),
+                 printed(sv.out, "open_peak"));
+        if (!o.host.empty()) {
+            ProcessCost he = host(scrEmpty), ho = host(scrOpen), hs = host(scrSave);
+            if (!he.ok || !ho.ok || !hs.ok) {
+                std::fprintf(stderr, "a host process failed:\n%s%s%s", he.out.c_str(),
+                             ho.out.c_str(), hs.out.c_str());
+                std::exit(1);
+            }
+            hEmpty.add(he);
+            hOpen.add(ho);
+            hSave.add(hs);
+        }
+    }
+    double load1 = loadAverage();
+    std::remove(path.c_str());
+
+    std::printf("\n%ld entities, %.1f MB, %.0f lines; %d runs; load %.1f before, %.1f after\n", n,
+                mb, lines, runs, load0, load1);
+    std::printf("  %-30s %9s %9s      %11s\n", "whole process (cpu)", "min", "median",
+                "peak (med.)");
+    row("floor: read + split lines", floor);
+    row("process start alone", empty);
+    row("database OPEN", open);
+    row("database OPEN + SAVEAS", save);
+    if (!hOpen.empty()) {
+        row("host start alone", hEmpty);
+        row("host OPEN", hOpen);
+        row("host OPEN + SAVEAS", hSave);
+    }
+    double fl = spread(floor.cpu).min, fm = spread(floor.cpu).median;
+    Spread rd = spread(open.inner), sr = spread(save.inner), sw = spread(save.inner2);
+    std::printf("  in process: read %.1f / %.1f ms, save %.1f / %.1f ms (min / median)\n", rd.min,
+                rd.median, sw.min, sw.median);
+    std::printf("  database OPEN / floor        %6.2f x (min)  %6.2f x (median)\n",
+                spread(open.cpu).min / fl, spread(open.cpu).median / fm);
+    if (!hOpen.empty()) {
+        // The host's own start-up is no part of opening: it is taken out.
+        double hl = spread(hOpen.cpu).min - spread(hEmpty.cpu).min;
+        double hm = spread(hOpen.cpu).median - spread(hEmpty.cpu).median;
+        std::printf("  host OPEN / floor            %6.2f x (min)  %6.2f x (median)   "
+                    "[host start taken out]\n",
+                    (hl + spread(empty.cpu).min) / fl, (hm + spread(empty.cpu).median) / fm);
+        std::printf("  host OPEN / floor, whole     %6.2f x (min)  %6.2f x (median)\n",
+                    spread(hOpen.cpu).min / fl, spread(hOpen.cpu).median / fm);
+        std::printf("  host SAVEAS peak / OPEN peak %6.2f x\n",
+                    spread(hSave.peak).median / spread(hOpen.peak).median);
+    }
+    std::printf("  SAVEAS peak / OPEN peak      %6.2f x   save / read %.2f x\n",
+                spread(save.peak).median / spread(save.openPeak).median, sw.median / sr.median);
+    double bytes = (spread(open.peak).median - spread(empty.peak).median) * 1048576.0;
+    std::printf("  per entity: %.0f bytes resident (file %.0f bytes), %.2f us to read\n",
+                bytes / double(n), mb * 1e6 / double(n), rd.median * 1e3 / double(n));
+    return {n, rd.median * 1e3 / double(n)};
+}
+
+// A small exam drawing read again and again in one process: the cost of opening a paper.
+void benchWarm(const std::string& dir) {
+    std::string path = dir + "/bench_db_exam.dxf";
+    writeDrawing(path, 2000);
+    std::vector<double> t;
+    for (int i = 0; i < 31; ++i) {
+        DnDbDatabase db(false);
+        double t0 = cpuMs();
+        if (db.readDxfFile(path.c_str()) != Dn::eOk)
+            std::exit(1);
+        if (i > 0) // the first read warms the caches
+            t.push_back(cpuMs() - t0);
+    }
+    std::remove(path.c_str());
+    Spread s = spread(t);
+    std::printf("\n2000-entity exam drawing, warm in process: %.2f / %.2f ms (min / median)\n",
+                s.min, s.median);
+}
+
+// Many blocks in a plain R12 file: the block names are looked up once each.
+void benchR12(const std::string& dir) {
+    std::string path = dir + "/bench_db_r12.dxf";
+    const long blocks = 100000;
+    writeText(path, makeR12Blocks(blocks));
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) {
+        DnDbDatabase db(false);
+        double t0 = cpuMs();
+        if (db.readDxfFile(path.c_str()) != Dn::eOk)
+            std::exit(1);
+        t.push_back(cpuMs() - t0);
+    }
+    std::remove(path.c_str());
+    std::printf("R12, %ld blocks, in process: %.1f ms (min)\n", blocks, spread(t).min);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    long n = argc > 1 ? std::atol(argv[1]) : 200000;
+    if (argc > 1 && std::string(argv[1]) == "--child")
+        return child(argc, argv);
+    Options o;
+    std::string self = selfPath();
+    std::string beside = self.substr(0, self.rfind('/') + 1) + "drafteon";
+    if (::access(beside.c_str(), X_OK) == 0)
+        o.host = beside;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            o.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--host" && i + 1 < argc)
+            o.host = argv[++i];
+        else if (a == "--no-host")
+            o.host.clear();
+        else if (long n = std::atol(a.c_str()); n > 0)
+            o.sizes.push_back(n);
+    }
+    if (o.sizes.empty())
+        o.sizes = {20000, 200000, 1000000};
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = argc > 2 ? argv[2]
-                                : std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_db_" +
-                                      std::to_string(getpid()) + ".dxf";
-    std::string outPath = path + ".saved.dxf";
-    {
-        std::string text = makeDrawing(n);
-        std::ofstream(path, std::ios::binary) << text;
+    std::string dir =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_db_" + std::to_string(getpid());
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        std::perror(dir.c_str());
+        return 1;
     }
-    double mb = double(readBytes(path).size()) / 1e6;
-
-    double raw = 1e9, rd = 1e9, wr = 1e9;
-    size_t heapPerDrawing = 0;
-    std::vector<std::pair<const char*, size_t>> lines;
-    lines.reserve(size_t(n) * 30);
-    for (int run = 0; run < 3; ++run) {
-        auto t0 = Clock::now();
-        rawSplit(path, lines);
-        auto t1 = Clock::now();
-        raw = std::min(raw, seconds(t0, t1));
-
-        size_t heap0 = mallinfo2().uordblks;
-        auto db = std::make_unique<DnDbDatabase>(false);
-        auto t2 = Clock::now();
-        if (db->readDxfFile(path.c_str()) != Dn::eOk) {
-            std::fprintf(stderr, "read failed: %s\n", db->lastError().c_str());
-            return 1;
-        }
-        auto t3 = Clock::now();
-        heapPerDrawing = mallinfo2().uordblks - heap0;
-        rd = std::min(rd, seconds(t2, t3));
-        auto t4 = Clock::now();
-        if (db->saveAs(outPath.c_str()) != Dn::eOk) {
-            std::fprintf(stderr, "save failed: %s\n", db->lastError().c_str());
-            return 1;
-        }
-        auto t5 = Clock::now();
-        wr = std::min(wr, seconds(t4, t5));
+    std::printf("bench_db: whole processes, CPU time (user + system), %d runs per size%s\n", o.runs,
+                o.host.empty() ? "" : ("; host " + o.host).c_str());
+    std::vector<PerEntity> per;
+    for (long n : o.sizes)
+        per.push_back(benchSize(o, n, dir));
+    if (per.size() > 1) {
+        auto [lo, hi] = std::minmax_element(
+            per.begin(), per.end(), [](auto& a, auto& b) { return a.usPerEntity < b.usPerEntity; });
+        std::printf("\nread cost per entity: %.2f us (%ld) to %.2f us (%ld): %.2f x\n",
+                    lo->usPerEntity, lo->n, hi->usPerEntity, hi->n,
+                    hi->usPerEntity / lo->usPerEntity);
     }
-    std::printf("drawing            %ld entities, %.1f MB, %zu lines\n", n, mb, lines.size());
-    std::printf("raw read + split   %8.1f ms  %8.1f MB/s\n", raw * 1e3, mb / raw);
-    std::printf("database read      %8.1f ms  %8.1f MB/s\n", rd * 1e3, mb / rd);
-    std::printf("database save      %8.1f ms  %8.1f MB/s\n", wr * 1e3, mb / wr);
-    std::printf("read / raw         %8.2f x   (goal: 3 x or less)\n", rd / raw);
-    std::printf("memory per entity  %8.0f bytes (file text included: %.0f bytes per entity)\n",
-                double(heapPerDrawing) / double(n), mb * 1e6 / double(n));
-    std::remove(outPath.c_str());
-
-    // Many blocks in a plain R12 file: the block names are looked up once each.
-    const long blocks = 100000;
-    {
-        std::string text = makeR12Blocks(blocks);
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    double r12 = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        auto db = std::make_unique<DnDbDatabase>(false);
-        auto t0 = Clock::now();
-        if (db->readDxfFile(path.c_str()) != Dn::eOk) {
-            std::fprintf(stderr, "read failed: %s\n", db->lastError().c_str());
-            return 1;
-        }
-        r12 = std::min(r12, seconds(t0, Clock::now()));
-    }
-    std::printf("R12, %ld blocks   %8.1f ms  (%.1f MB)\n", blocks, r12 * 1e3,
-                double(readBytes(path).size()) / 1e6);
-    std::remove(path.c_str());
+    benchWarm(dir);
+    benchR12(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return 0;
 }

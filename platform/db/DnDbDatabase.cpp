@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace DnDbDetail {
 
@@ -76,6 +78,26 @@ bool HandleMap::insert(uint64_t h, Stub* s) {
     return true;
 }
 
+void HandleMap::assign(std::vector<std::pair<uint64_t, Stub*>>&& v) {
+    if (size() > 0) {
+        for (const auto& e : v)
+            insert(e.first, e.second);
+        return;
+    }
+    auto byHandle = [](const std::pair<uint64_t, Stub*>& a, const std::pair<uint64_t, Stub*>& b) {
+        return a.first < b.first;
+    };
+    // Most files list their handles in rising order: then there is nothing to sort.
+    if (!std::is_sorted(v.begin(), v.end(), byHandle))
+        std::stable_sort(v.begin(), v.end(), byHandle);
+    auto last = std::unique(v.begin(), v.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; });
+    v.erase(last, v.end());
+    mSorted = std::move(v);
+    mSlots.clear();
+    mCount = 0;
+}
+
 // ---- arena ----
 
 char* Arena::alloc(size_t n) {
@@ -99,12 +121,19 @@ const char* Arena::copy(const char* s, size_t n) {
 }
 
 void TagStore::newBlock() {
+    // Blocks grow with the drawing (fewer, larger blocks for large files), up to 32 MiB.
     size_t pending = mUsed - mStart;
-    size_t cap = std::max<size_t>(65536, pending * 2);
-    auto block = std::make_unique<DnDbTag[]>(cap);
+    size_t cap =
+        std::max<size_t>({65536, pending * 2, std::min<size_t>(mCap * 2, size_t(1) << 21)});
+    BigBlock block = allocBigBlock(cap * sizeof(DnDbTag));
+    if (!block)
+        throw std::bad_alloc();
+    // Tags are plain aggregates: the block holds them without being initialised first.
+    static_assert(std::is_trivially_copyable_v<DnDbTag> && std::is_aggregate_v<DnDbTag>);
+    auto* tags = reinterpret_cast<DnDbTag*>(block.get());
     if (pending)
-        std::copy(mBlock + mStart, mBlock + mUsed, block.get());
-    mBlock = block.get();
+        std::memcpy(tags, mBlock + mStart, pending * sizeof(DnDbTag));
+    mBlock = tags;
     mBlocks.push_back(std::move(block));
     mStart = 0;
     mUsed = pending;
@@ -145,15 +174,15 @@ void DatabaseImpl::reset() {
     tagStore = TagStore();
 }
 
-Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner) {
+Stub* DatabaseImpl::adopt(DnDbObject* obj, uint64_t handle, Stub* owner, bool indexed) {
     stubs.push_back(Stub{self, obj, owner, handle, false, false, false});
     Stub* s = &stubs.back();
     if (obj)
         obj->setStub(s);
     if (handle) {
-        if (!handles.insert(handle, s)) {
-            // A repeated handle: the first object keeps the lookup.
-        }
+        // A repeated handle: the first object keeps the lookup.
+        if (indexed)
+            handles.insert(handle, s);
         // Only real objects move the seed: an id made up for an unknown handle must not use
         // up the handle space (new handles skip taken ones anyway).
         if (obj && handle >= handseed) {

@@ -275,8 +275,10 @@ private:
 
     Stub* add(DnDbObject* obj, Stub* owner) {
         uint64_t h = handleOf(obj->record());
-        Stub* s = d.adopt(obj, h, owner);
-        if (!h)
+        Stub* s = d.adopt(obj, h, owner, false);
+        if (h)
+            handled.emplace_back(h, s);
+        else
             unhandled.push_back(s);
         return s;
     }
@@ -323,6 +325,7 @@ private:
     TextCodec codec;
     std::string scratch;
     std::vector<Stub*> unhandled;
+    std::vector<std::pair<uint64_t, Stub*>> handled; // entered in the handle map at the end
     std::vector<std::pair<std::string_view, DnDbObjectCreateFn>> factories; // recent kinds
     std::unordered_map<std::string_view, std::string_view> decoded;
     // Block records by upper-case name, in table order.
@@ -352,7 +355,7 @@ void Reader::run() {
             p += 3;
         prescanHeader();
     }
-    d.handles.reserve(size_t(end - p) / 200);
+    handled.reserve(size_t(end - p) / 200);
     bool sawSection = false;
     while (next()) {
         if (cur.code == 999) { // a comment, kept where it stands
@@ -392,6 +395,7 @@ void Reader::run() {
     if (!sawSection)
         fail("no section found", line);
     d.fileHasHandles = anyHandle || d.hasSubclassMarkers();
+    d.handles.assign(std::move(handled));
     d.finishStructure();
     // New objects must get handles of their own: a drawing whose handles reach the top of
     // the handle space would make them wrap to 0 or onto taken ones.
@@ -894,8 +898,7 @@ void DatabaseImpl::finishStructure() {
 // Reads into a fresh drawing that replaces the old one only on success: a file that
 // cannot be read changes nothing.
 static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl>& target,
-                                std::unique_ptr<char[]> buf, size_t size, const std::string& name,
-                                bool isFile) {
+                                BigBlock buf, size_t size, const std::string& name, bool isFile) {
     if (target->openCount > 0) {
         // Reading replaces every object: callers still holding one would be left dangling.
         target->setError(name + ": the drawing cannot be replaced while objects of it are open");
@@ -974,7 +977,7 @@ Dn::ErrorStatus DnDbDatabase::readDxfBuffer(const char* data, size_t size, const
     if (Dn::ErrorStatus es = sniff(*mImpl, data, size, nm); es != Dn::eOk)
         return es;
     // The records point into this copy, which lives as long as the drawing.
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
+    BigBlock buf = allocBigBlock(size + 1);
     if (!buf) {
         mImpl->setError(nm + ": not enough memory to read the drawing");
         return Dn::eInputTooLarge;
@@ -1039,7 +1042,7 @@ Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
                         " bytes; at most " + std::to_string(kMaxFileSize) + ")");
         return Dn::eInputTooLarge;
     }
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]);
+    BigBlock buf = allocBigBlock(size + 1);
     if (!buf) {
         mImpl->setError(nm + ": not enough memory to read the file (" + std::to_string(size) +
                         " bytes)");

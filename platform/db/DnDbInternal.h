@@ -2,6 +2,7 @@
 
 // Inside of the database; not for use outside platform/db.
 
+#include "platform/db/DnDbBigBlock.h"
 #include "platform/db/DnDbDatabase.h"
 
 #include <deque>
@@ -47,7 +48,9 @@ public:
     // Inserts when absent; returns false when the handle was taken already.
     bool insert(uint64_t h, Stub* s);
     size_t size() const { return mSorted.size() + mCount; }
-    void reserve(size_t n) { mSorted.reserve(n); }
+    // Fills an empty map from the handles of a whole file, in file order: sorted once, the
+    // first object keeping a repeated handle.
+    void assign(std::vector<std::pair<uint64_t, Stub*>>&& inFileOrder);
 
 private:
     Stub* findHashed(uint64_t h) const;
@@ -87,7 +90,7 @@ public:
 
 private:
     void newBlock(); // keeps the pending tags together
-    std::vector<std::unique_ptr<DnDbTag[]>> mBlocks;
+    std::vector<BigBlock> mBlocks;
     DnDbTag* mBlock = nullptr;
     size_t mStart = 0, mUsed = 0, mCap = 0;
 };
@@ -109,8 +112,8 @@ struct DatabaseImpl {
     std::deque<Stub> stubs;
     HandleMap handles;
     uint64_t handseed = 1;
-    bool handlesFull = false; // the seed went past the largest handle
-    std::vector<std::unique_ptr<char[]>> buffers;
+    bool handlesFull = false;      // the seed went past the largest handle
+    std::vector<BigBlock> buffers; // file texts the records point into
     Arena arena;
     TagStore tagStore;
 
@@ -148,8 +151,9 @@ struct DatabaseImpl {
     // records).
     void finishStructure();
     bool fileHasHandles = true;
-    // Adds an object with the handle it has (0: a new handle from the seed).
-    Stub* adopt(DnDbObject* obj, uint64_t handle, Stub* owner);
+    // Adds an object with the handle it has (0: a new handle from the seed). indexed false:
+    // the caller enters the handle in `handles` itself (the reader does so once, at the end).
+    Stub* adopt(DnDbObject* obj, uint64_t handle, Stub* owner, bool indexed = true);
     // A handle no object has, never 0; 0 when none is left.
     uint64_t newHandle();
     // True when n more objects can get handles (callers check before adding anything).

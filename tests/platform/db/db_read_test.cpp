@@ -1,5 +1,6 @@
 // Reading drawings written by an independent DXF writer (fixtures/make_fixtures.py).
 #include "db_testutil.h"
+#include "platform/db/entities/DnDbLine.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,43 @@ TEST(DrawingSpecial, DuplicateHandlesAreKeptAndTheFirstIsFound) {
     DnDbObjectId found;
     ASSERT_EQ(db.getObjectId(found, false, ids[0].handle()), Dn::eOk);
     EXPECT_EQ(found, ids[0]);
+}
+
+// Handles in any order (some programs number their tables last): each finds its object, a
+// repeated one the first in the file, and new objects get handles above all of them.
+TEST(DrawingSpecial, HandlesInAnyOrderFindTheirFirstObject) {
+    auto line = [](const char* h) {
+        return std::string("  0\nLINE\n  5\n") + h +
+               "\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+    };
+    const char* handles[] = {"3A", "10", "FFF0", "2B", "10", "11", "3A"};
+    std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                       "  0\nSECTION\n  2\nENTITIES\n";
+    for (const char* h : handles)
+        text += line(h);
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), "handles"), Dn::eOk) << db.lastError();
+    auto ids = modelSpaceIds(db);
+    ASSERT_EQ(ids.size(), std::size(handles));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(handles[i]);
+        size_t first = 0;
+        while (std::string(handles[first]) != handles[i])
+            ++first;
+        DnDbObjectId found;
+        ASSERT_EQ(db.getObjectId(found, false, ids[i].handle()), Dn::eOk);
+        EXPECT_EQ(found, ids[first]);
+    }
+    DnDbObjectId none;
+    EXPECT_EQ(db.getObjectId(none, false, DnDbHandle(0x12)), Dn::eUnknownHandle);
+    DnDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForWrite), Dn::eOk);
+    DnDbObjectId added;
+    ASSERT_EQ(ms->appendEntity(added, new DnDbLine(DnGePoint3d(0, 0, 0), DnGePoint3d(1, 1, 0))),
+              Dn::eOk);
+    ms->close();
+    EXPECT_GT(added.handle().value(), 0xFFF0u);
 }
 
 TEST(DrawingSpecial, UnknownKindsKeepTheirNameAndSelfReferenceEnds) {
