@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
@@ -17,25 +18,36 @@ using namespace DnDbDetail;
 
 namespace {
 
+// A chunk could not be written out; carries the errno.
+struct SinkFailed {
+    int err;
+};
+
 class Writer {
 public:
-    Writer(const DatabaseImpl& d, std::string& out) : d(d), out(out) {
+    // sink null: the whole file is built in `out`; otherwise `out` is handed to the sink
+    // whenever a chunk of it is full (a large drawing is never held whole).
+    Writer(const DatabaseImpl& d, std::string& out,
+           const std::function<int(std::string_view)>* sink)
+        : d(d), out(out), sink(sink) {
         codec.setCodePage(d.codePage, d.isUtf8File());
     }
 
     void run();
 
 private:
-    // A text in the file's code page (each distinct text converted once: names repeat).
+    // A text in the file's code page (each distinct name converted once: names repeat, other
+    // texts seldom do).
     void text(int code, std::string_view v) {
         if (!codec.utf8() && TextCodec::isTextCode(code) && TextCodec::hasHighBytes(v)) {
-            auto it = encoded.find(v);
+            const bool name = code >= 2 && code <= 8;
+            auto it = name ? encoded.find(v) : encoded.end();
             if (it != encoded.end()) {
                 out += it->second;
             } else {
                 codec.encode(v, tmp);
                 out += tmp;
-                if (encoded.size() < 500000)
+                if (name && encoded.size() < 100000)
                     encoded.emplace(v, tmp);
             }
         } else {
@@ -137,6 +149,13 @@ private:
         tag(0, r.dxfName());
         for (const DnDbTag& t : r)
             tag(t.code, t.value());
+        if (sink && out.size() >= kChunk)
+            flush();
+    }
+    void flush() {
+        if (int err = (*sink)(out); err != 0)
+            throw SinkFailed{err};
+        out.clear();
     }
     bool object(DnDbObjectId id) {
         Stub* s = id.stub();
@@ -181,6 +200,8 @@ private:
     // Tables the file lacked that have since got records; written after the file's own.
     std::vector<const DnDbSymbolTable*> madeUp;
     std::string& out;
+    const std::function<int(std::string_view)>* sink;
+    static constexpr size_t kChunk = size_t(1) << 20;
     TextCodec codec;
     std::string tmp;
     std::unordered_map<std::string_view, std::string> encoded; // texts repeat (layer names)
@@ -254,6 +275,8 @@ void Writer::run() {
     index = d.sections.size();
     comments();
     tag(0, "EOF");
+    if (sink)
+        flush();
 }
 
 void Writer::header() {
@@ -353,7 +376,7 @@ Dn::ErrorStatus DnDbDatabase::writeDxf(std::string& out) const {
     out.clear();
     try {
         out.reserve(mImpl->stubs.size() * 160 + 4096);
-        Writer w(*mImpl, out);
+        Writer w(*mImpl, out, nullptr);
         w.run();
     } catch (const std::bad_alloc&) {
         out.clear();
@@ -372,14 +395,32 @@ Dn::ErrorStatus DnDbDatabase::saveAs(const char* path) {
         mImpl->setError(target + ": drawings are saved as DXF only");
         return Dn::eDwgNotSupported;
     }
-    std::string text;
-    if (Dn::ErrorStatus es = writeDxf(text); es != Dn::eOk) {
+    // Written in chunks to a temporary file beside the target, renamed over it: a failed save
+    // leaves the old file. A new file gets the usual mode less the umask; an existing one
+    // keeps its mode.
+    bool noMemory = false;
+    int err = dnwin::replaceFileWith(target, 0666, false, [&](int fd) {
+        std::function<int(std::string_view)> sink = [fd](std::string_view chunk) {
+            return dnwin::writeAll(fd, chunk) ? 0 : errno ? errno : EIO;
+        };
+        try {
+            std::string chunk;
+            chunk.reserve(2 << 20);
+            Writer w(*mImpl, chunk, &sink);
+            w.run();
+        } catch (const SinkFailed& f) {
+            return f.err;
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            return ENOMEM;
+        }
+        return 0;
+    });
+    if (noMemory) {
         mImpl->setError(target + ": not enough memory to write the drawing");
-        return es;
+        return Dn::eWriteFailed;
     }
-    // A temporary file beside the target, renamed over it: a failed save leaves the old file.
-    // A new file gets the usual mode less the umask; an existing one keeps its mode.
-    if (int err = dnwin::replaceFile(target, text, 0666, false); err != 0) {
+    if (err != 0) {
         mImpl->setError(target + ": " + std::strerror(err));
         return Dn::eWriteFailed;
     }

@@ -12,10 +12,6 @@
 
 namespace dnwin {
 
-namespace {
-
-constexpr const char* kTempMark = ".orvtmp-";
-
 bool writeAll(int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -29,6 +25,10 @@ bool writeAll(int fd, std::string_view data) {
     }
     return true;
 }
+
+namespace {
+
+constexpr const char* kTempMark = ".orvtmp-";
 
 void splitPath(const std::string& path, std::string& dir, std::string& base) {
     size_t slash = path.rfind('/');
@@ -129,7 +129,8 @@ int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPat
     return -1;
 }
 
-int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode) {
+int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
+                    const std::function<int(int fd)>& fill) {
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
@@ -139,12 +140,14 @@ int replaceFile(const std::string& path, std::string_view data, mode_t newMode, 
     int fd = createTempBeside(path, exists || forceMode ? 0600 : newMode, tmp);
     if (fd < 0)
         return errno;
-    bool ok = writeAll(fd, data);
+    int err = fill(fd);
+    bool ok = err == 0;
     if (ok && (exists || forceMode))
         ok = ::fchmod(fd, forceMode ? newMode : (st.st_mode & 07777)) == 0;
     if (ok)
         ok = ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
+    if (!ok && err == 0)
+        err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
@@ -158,6 +161,12 @@ int replaceFile(const std::string& path, std::string_view data, mode_t newMode, 
         return err ? err : EIO;
     }
     return 0;
+}
+
+int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode) {
+    return replaceFileWith(path, newMode, forceMode, [data](int fd) {
+        return writeAll(fd, data) ? 0 : errno ? errno : EIO;
+    });
 }
 
 } // namespace dnwin

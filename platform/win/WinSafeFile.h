@@ -3,6 +3,7 @@
 // Opening and replacing files safely: no waiting on pipes, no writing through links, no
 // temporary files left behind by interrupted saves. Shared by the key store, the profile
 // files and the drawing database.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -23,6 +24,14 @@ std::string fileKindName(mode_t mode);
 // Temporary files of earlier saves of `path` whose writer no longer runs are removed first.
 // Returns 0 or the errno of the failure.
 int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode);
+
+// The same with the data written by `fill` (in pieces, with writeAll), so that a large file
+// never has to be held whole; fill returns 0 or the errno of its failure.
+int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
+                    const std::function<int(int fd)>& fill);
+
+// Writes all of `data` to `fd`, going on after interruptions; false with errno on failure.
+bool writeAll(int fd, std::string_view data);
 
 // Creates a temporary file beside `target`, named so its writer can be told
 // ("<target>.orvtmp-<pid>-<random>"); -1 with errno on failure.

@@ -1,14 +1,18 @@
 // Read, save, read again: nothing lost, no handle changed; saves are atomic.
 #include "db_testutil.h"
+#include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
+#include "platform/db/entities/DnDbText.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -207,6 +211,50 @@ TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
         GTEST_SKIP() << "python3-ezdxf is not installed";
     std::string report;
     EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
+}
+
+// A drawing of several megabytes is written out in pieces: the file holds exactly the text
+// the drawing makes, and a write that fails part way keeps the previous file and leaves no
+// temporary file.
+TEST(RoundTrip, LargeSaveIsWrittenInPieces) {
+    TempDir dir;
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfFile(fixture("gbk_r2000.dxf").c_str()), Dn::eOk) << db.lastError();
+    DnDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForWrite), Dn::eOk);
+    for (int i = 0; i < 24000; ++i) {
+        DnDbEntity* e =
+            i % 2
+                ? static_cast<DnDbEntity*>(new DnDbLine(DnGePoint3d(i, 0, 0), DnGePoint3d(i, 1, 0)))
+                : new DnDbText(DnGePoint3d(i, 2, 0), ("零件 " + std::to_string(i)).c_str());
+        ASSERT_EQ(ms->appendEntity(e), Dn::eOk);
+        e->close();
+    }
+    ms->close();
+    std::string text;
+    ASSERT_EQ(db.writeDxf(text), Dn::eOk);
+    ASSERT_GT(text.size(), size_t(5) << 19); // more than two pieces
+    const std::string target = dir.path + "/big.dxf";
+    ASSERT_EQ(db.saveAs(target.c_str()), Dn::eOk) << db.lastError();
+    EXPECT_EQ(slurp(target), text);
+
+    { std::ofstream(target, std::ios::binary | std::ios::trunc) << "previous"; }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(3) << 19; // one and a half megabytes
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Dn::ErrorStatus es = db.saveAs(target.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(es, Dn::eWriteFailed);
+    EXPECT_NE(db.lastError().find("big.dxf: File too large"), std::string::npos) << db.lastError();
+    EXPECT_EQ(slurp(target), "previous");
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(dir.path))
+        (void)entry, ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(RoundTrip, SaveIsAtomicAndRefusesDwg) {
