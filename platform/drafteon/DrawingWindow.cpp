@@ -230,7 +230,10 @@ void DrawingView::zoomExtents() {
 }
 
 void DrawingView::sync(bool redraw) {
-    if (!mView)
+    // Without a window showing it (headless runs) the drawing is neither drawn nor measured
+    // for its extents: that would cost a pass over every entity of every drawing opened. It
+    // is caught up when the view is shown.
+    if (!mView || !isVisible())
         return;
     DnDbDatabase* db = currentDatabase();
     const DnHostDisplayState& d = DnHost::display();
@@ -395,6 +398,11 @@ void DrawingView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (cursorMoved)
         cursorMoved(worldAt(mCursor));
+}
+
+void DrawingView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    sync(true);
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* e) {
