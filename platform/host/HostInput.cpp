@@ -341,6 +341,14 @@ int dnedGetReal(const char* prompt, double* result) {
     });
 }
 
+int dnedUcsToWcs(const double* ucsPoint, double* wcsPoint) {
+    if (!ucsPoint || !wcsPoint)
+        return kDnRtError;
+    for (int i = 0; i < 3; ++i)
+        wcsPoint[i] = ucsPoint[i];
+    return kDnRtNorm;
+}
+
 int dnedGetPoint(const double* basePoint, const char* prompt, double* result) {
     if (!result)
         return kDnRtError;

@@ -51,6 +51,9 @@ int dnedGetInt(const char* prompt, int* result);
 int dnedGetReal(const char* prompt, double* result);
 // Point ("x,y" or "x,y,z"; "@dx,dy" relative to basePoint when given). Empty input: 5000.
 int dnedGetPoint(const double* basePoint, const char* prompt, double* result);
+// A point of the current user coordinate system in world coordinates. The host keeps
+// no user coordinate systems: the world system is always current, so the point is kept.
+int dnedUcsToWcs(const double* ucsPoint, double* wcsPoint);
 // After kDnRtKword: the keyword typed.
 int dnedGetInput(char* result, size_t bufSize);
 
