@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/ItemPairSchedule.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
@@ -85,22 +86,26 @@ bool VkScoreSampleRule::matchItemTopology() {
 // ---- step 4 ----
 
 bool VkScoreSampleRule::matchTopologyBetweenItems() {
-    const size_t n = mItems.size();
-    for (bool restart = true; restart;) {
-        restart = false;
-        for (size_t i = 0; i < n && !restart; ++i) {
-            VkScoreRule* a = mItems[i];
-            if (!a || !a->isGraphic())
-                continue;
-            for (size_t j = i + 1; j < n; ++j) {
-                VkScoreRule* b = mItems[j];
-                if (!b || !b->isGraphic())
-                    continue;
-                if (!checkItemPairTopology(a, b)) {
-                    restart = true;
-                    break;
-                }
-            }
+    // The pair loop, started again from the first pair after every prune; the
+    // schedule leaves out the tests that cannot change anything.
+    ItemPairSchedule pairs(mItems, mKeyTopology);
+    uint64_t from = 0;
+    size_t i = 0, j = 0;
+    while (pairs.take(from, i, j)) {
+        VkScoreRule* a = mItems[i];
+        VkScoreRule* b = mItems[j];
+        const int countA = a->candidates()->count();
+        const int countB = b->candidates()->count();
+        const bool kept = checkItemPair(a, b, pairs.relation(i, j));
+        if (a->candidates()->count() < countA)
+            pairs.listChanged(i);
+        if (b->candidates()->count() < countB)
+            pairs.listChanged(j);
+        if (kept) {
+            pairs.settled(i, j);
+            from = 0;
+        } else {
+            from = 0;
         }
     }
     for (VkScoreRule* item : mItems) {
@@ -113,18 +118,22 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
 bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
     if (!a || !b)
         return false;
+    if (!a->candidates() || !b->candidates())
+        return true;
+    return checkItemPair(a, b,
+                         mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr);
+}
+
+bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
+                                      const ScoreTopoBase* relation) {
     MatchCandidateList* listA = a->candidates();
     MatchCandidateList* listB = b->candidates();
-    if (!listA || !listB)
-        return true;
-    // An item whose work ran out keeps the groups it has; every pair visit,
-    // restarts included, costs a unit.
+    // An item whose work ran out keeps the groups it has; every pair test
+    // costs a unit.
     if (!a->matchBudget().spend(1)) {
         reportBudget(a);
         return true;
     }
-    const ScoreTopoBase* relation =
-        mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr;
     if (!relation)
         return true;
     std::vector<int> keepA;
@@ -157,14 +166,15 @@ bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b,
                                        const ToleranceVector& vector) const {
     if (!a || !b)
         return false;
-    ScoreTopoBase relation;
-    relation.setFromPoints(a->centre(), b->centre());
-    if (relation.directionCode() != code)
+    // As a relation set from the two centres, without making one.
+    ToleranceVector between;
+    between.setDifference(a->centre(), b->centre());
+    if (TopologyDirectionCode(between.dx, between.dy, between.dz) != code)
         return false;
     // An inactive relation between items checks the direction only.
     if (vector.isRemoved())
         return true;
-    return relation.vector().equals(vector);
+    return between.equals(vector);
 }
 
 void VkScoreSampleRule::keepGroupsAt(MatchCandidateList* list, std::vector<int> indices) {

@@ -20,6 +20,7 @@ class MatchCandidateList;
 class MatchGroup;
 class ExtentBucketArray;
 class ScoreKeyTopologyMap;
+class ScoreTopoBase;
 class VkScoreRule;
 
 class RuleFileEntry; // rules/RuleFileEntry.h
@@ -179,6 +180,8 @@ private:
     void dropRulesAndCurrentName();
     int indexOfEntry(const HrString& name) const;
     bool appendItem(VkScoreRule* item);
+    // The pair test with the relation already looked up; both lists exist.
+    bool checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation);
     // Logs, once per paper, an item whose matching work ran out.
     void reportBudget(VkScoreRule* item);
 
