@@ -1,34 +1,20 @@
 // Which item pairs pruning by the relations between items still has to test.
 #include "rules/ItemPairSchedule.h"
 
+#include <bit>
+
+#include "rules/ItemRelationTable.h"
 #include "rules/MatchCandidates.h"
-#include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
 
 ItemPairSchedule::ItemPairSchedule(const std::vector<VkScoreRule*>& items,
-                                   const ScoreKeyTopologyMap* relations)
-    : mItems(items), mCount(items.size()), mTakesPart(items.size(), false),
-      mRowOf(items.size(), -1) {
+                                   const ItemRelationTable& relations)
+    : mItems(items), mRelations(relations), mCount(items.size()), mTakesPart(items.size(), false),
+      mWords((mCount * mCount + 63) / 64, 0), mSummary((mWords.size() + 63) / 64, 0) {
     for (size_t i = 0; i < items.size(); ++i)
         mTakesPart[i] = items[i] && items[i]->isGraphic() && items[i]->candidates();
-    if (!relations)
-        return;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!mTakesPart[i] || groupCount(i) < 2)
-            continue;
-        std::vector<const ScoreTopoBase*> row(items.size(), nullptr);
-        for (size_t j = 0; j < items.size(); ++j) {
-            if (j == i || !mTakesPart[j])
-                continue;
-            // The loop looks a pair up with the earlier item first.
-            const size_t first = i < j ? i : j, second = i < j ? j : i;
-            row[j] = relations->findRelation(items[first]->name(), items[second]->name());
-        }
-        mRowOf[i] = static_cast<int>(mRows.size());
-        mRows.push_back(std::move(row));
-    }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (mRowOf[i] >= 0)
+        if (mTakesPart[i] && groupCount(i) >= 2)
             listChanged(i);
     }
 }
@@ -43,11 +29,33 @@ bool ItemPairSchedule::mayChange(size_t a, size_t b) const {
 }
 
 const ScoreTopoBase* ItemPairSchedule::relation(size_t a, size_t b) const {
-    if (mRowOf[a] >= 0)
-        return mRows[static_cast<size_t>(mRowOf[a])][b];
-    if (mRowOf[b] >= 0)
-        return mRows[static_cast<size_t>(mRowOf[b])][a];
-    return nullptr;
+    return a < b ? mRelations.at(a, b) : mRelations.at(b, a);
+}
+
+void ItemPairSchedule::mark(uint64_t at) {
+    const size_t word = static_cast<size_t>(at / 64);
+    mWords[word] |= uint64_t(1) << (at % 64);
+    mSummary[word / 64] |= uint64_t(1) << (word % 64);
+}
+
+void ItemPairSchedule::unmark(uint64_t at) {
+    const size_t word = static_cast<size_t>(at / 64);
+    mWords[word] &= ~(uint64_t(1) << (at % 64));
+    if (!mWords[word])
+        mSummary[word / 64] &= ~(uint64_t(1) << (word % 64));
+}
+
+size_t ItemPairSchedule::nextWord(size_t word) const {
+    if (word >= mWords.size())
+        return mWords.size();
+    size_t group = word / 64;
+    uint64_t bits = mSummary[group] & (~uint64_t(0) << (word % 64));
+    while (!bits) {
+        if (++group >= mSummary.size())
+            return mWords.size();
+        bits = mSummary[group];
+    }
+    return group * 64 + static_cast<size_t>(std::countr_zero(bits));
 }
 
 void ItemPairSchedule::listChanged(size_t item) {
@@ -57,19 +65,31 @@ void ItemPairSchedule::listChanged(size_t item) {
         if (other == item || !mTakesPart[other] || !relation(item, other) ||
             !mayChange(item, other))
             continue;
-        mPending.insert(item < other ? position(item, other) : position(other, item));
+        mark(item < other ? position(item, other) : position(other, item));
     }
 }
 
 bool ItemPairSchedule::take(uint64_t from, size_t& a, size_t& b) {
-    for (auto it = mPending.lower_bound(from); it != mPending.end();) {
-        const uint64_t at = *it;
-        it = mPending.erase(it);
-        a = static_cast<size_t>(at / mCount);
-        b = static_cast<size_t>(at % mCount);
-        // Lists shrink only: a pair that has come down to single groups stays inert.
-        if (mayChange(a, b))
-            return true;
+    if (mCount == 0)
+        return false;
+    size_t word = static_cast<size_t>(from / 64);
+    if (word >= mWords.size())
+        return false;
+    uint64_t bits = mWords[word] & (~uint64_t(0) << (from % 64));
+    for (;;) {
+        while (bits) {
+            const uint64_t at = uint64_t(word) * 64 + uint64_t(std::countr_zero(bits));
+            bits &= bits - 1;
+            unmark(at);
+            a = static_cast<size_t>(at / mCount);
+            b = static_cast<size_t>(at % mCount);
+            // Lists only shrink: a pair down to single groups stays inert.
+            if (mayChange(a, b))
+                return true;
+        }
+        word = nextWord(word + 1);
+        if (word >= mWords.size())
+            return false;
+        bits = mWords[word];
     }
-    return false;
 }

@@ -7,40 +7,43 @@
 // the other pairs, in loop order, gives the same groups in the same order.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
-class ScoreKeyTopologyMap;
+class ItemRelationTable;
 class ScoreTopoBase;
 class VkScoreRule;
 
 class ItemPairSchedule {
 public:
     // Only items with a graphic flag and a candidate list take part. Lists may
-    // lose groups while the schedule is used, never gain them.
-    ItemPairSchedule(const std::vector<VkScoreRule*>& items, const ScoreKeyTopologyMap* relations);
+    // lose groups while the schedule is used, never gain them. The table must
+    // be up to date with the items.
+    ItemPairSchedule(const std::vector<VkScoreRule*>& items, const ItemRelationTable& relations);
 
     // Takes the first pending pair (a < b) at or after a loop position; false when
     // none is left.
     bool take(uint64_t from, size_t& a, size_t& b);
     uint64_t position(size_t a, size_t b) const { return uint64_t(a) * mCount + b; }
-    // The relation the pair is tested against (as stored, either order), or null.
+    // The relation the pair is tested against, or null.
     const ScoreTopoBase* relation(size_t a, size_t b) const;
     // The item's list lost groups: every pair of it is pending again.
     void listChanged(size_t item);
     // A pair whose test pruned nothing needs no test until a list of it changes.
-    void settled(size_t a, size_t b) { mPending.erase(position(a, b)); }
+    void settled(size_t a, size_t b) { unmark(position(a, b)); }
 
 private:
     int groupCount(size_t item) const;
     bool mayChange(size_t a, size_t b) const;
+    void mark(uint64_t at);
+    void unmark(uint64_t at);
+    // The first word at or after `word` with a pending pair, or the word count.
+    size_t nextWord(size_t word) const;
 
     const std::vector<VkScoreRule*>& mItems;
+    const ItemRelationTable& mRelations;
     uint64_t mCount = 0;
     std::vector<bool> mTakesPart;
-    // Relations of every item that held two groups or more at the start, by the
-    // other item's index; only pairs with such an item can change anything.
-    std::vector<int> mRowOf;
-    std::vector<std::vector<const ScoreTopoBase*>> mRows;
-    std::set<uint64_t> mPending;
+    // Pending pairs by loop position, and which words hold any.
+    std::vector<uint64_t> mWords;
+    std::vector<uint64_t> mSummary;
 };

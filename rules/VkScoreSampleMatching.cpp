@@ -18,6 +18,20 @@ std::string Text(const HrString& s) {
     return s.isEmpty() ? std::string() : std::string(s.text());
 }
 
+// Every index of a list of `count` groups occurs.
+bool CoversList(const std::vector<int>& indices, int count) {
+    static thread_local std::vector<char> seen;
+    seen.assign(static_cast<size_t>(count), 0);
+    int distinct = 0;
+    for (int index : indices) {
+        if (index >= 0 && index < count && !seen[static_cast<size_t>(index)]) {
+            seen[static_cast<size_t>(index)] = 1;
+            ++distinct;
+        }
+    }
+    return distinct == count;
+}
+
 } // namespace
 
 void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
@@ -88,7 +102,8 @@ bool VkScoreSampleRule::matchItemTopology() {
 bool VkScoreSampleRule::matchTopologyBetweenItems() {
     // The pair loop, started again from the first pair after every prune; the
     // schedule leaves out the tests that cannot change anything.
-    ItemPairSchedule pairs(mItems, mKeyTopology);
+    mItemRelations.refresh(mItems, mKeyTopology);
+    ItemPairSchedule pairs(mItems, mItemRelations);
     uint64_t from = 0;
     size_t i = 0, j = 0;
     while (pairs.take(from, i, j)) {
@@ -103,7 +118,7 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
             pairs.listChanged(j);
         if (kept) {
             pairs.settled(i, j);
-            from = 0;
+            from = pairs.position(i, j) + 1;
         } else {
             from = 0;
         }
@@ -136,8 +151,11 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
     }
     if (!relation)
         return true;
-    std::vector<int> keepA;
-    std::vector<int> keepB;
+    // Kept between tests: a paper tests many pairs.
+    static thread_local std::vector<int> keepA;
+    static thread_local std::vector<int> keepB;
+    keepA.clear();
+    keepB.clear();
     for (int p = 0; p < listA->count(); ++p) {
         const int64_t cost = listB->count();
         if (!a->matchBudget().spend(cost) || !b->matchBudget().spend(cost)) {
@@ -153,9 +171,12 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
             }
         }
     }
+    // Keeping every group of a list changes nothing; most tests end so.
     if (!keepA.empty()) {
-        keepGroupsAt(listA, keepA);
-        keepGroupsAt(listB, keepB);
+        if (!CoversList(keepA, listA->count()))
+            keepGroupsAt(listA, keepA);
+        if (!CoversList(keepB, listB->count()))
+            keepGroupsAt(listB, keepB);
     }
     if (a->pruneSmallerGroups())
         return false;

@@ -9,6 +9,7 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreStringArray.h"
 #include "platform/host/dned.h"
+#include "rules/ItemRelationTable.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/ToleranceVector.h"
 #include "rules/VkScoreConfigRule.h"
@@ -196,6 +197,7 @@ private:
     bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
-    bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules
-    HrString mPaperName;            // the exam paper being matched, for the log
+    bool mReadClearedRules = false;   // set by a sample-file read once it emptied the rules
+    HrString mPaperName;              // the exam paper being matched, for the log
+    ItemRelationTable mItemRelations; // by item index, for pruning between items
 };
