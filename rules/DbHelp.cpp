@@ -2,6 +2,8 @@
 #include "rules/DbHelp.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
@@ -386,15 +388,14 @@ void DbHelp::eraseDuplicateHandles() {
     // Exam entities are known by handle: of entities that share one only the
     // first in model-space order may stay.
     std::vector<DnDbObjectId> repeated;
-    std::vector<DnDbHandle> seen;
+    // A set: a paper has thousands of entities.
+    std::unordered_set<uint64_t> seen;
     WalkModelSpace(*this, [&](DnDbEntity* entity) {
         const DnDbObjectId id = entity->objectId();
         if (!id.isValid())
             return true;
-        if (containsHandle(seen, id.handle()))
+        if (!seen.insert(id.handle().value()).second)
             repeated.push_back(id);
-        else
-            seen.push_back(id.handle());
         return true;
     });
     for (const DnDbObjectId& id : repeated) {

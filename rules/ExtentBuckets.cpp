@@ -1,9 +1,14 @@
 // Buckets of sample objects and the offers of exam entries to them.
 #include "rules/ExtentBuckets.h"
 
+#include <cmath>
+#include <functional>
+
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreObjectRule.h"
+
+double CurrentMatchPrecision();
 
 namespace {
 
@@ -58,21 +63,80 @@ ExtentBucketArray::~ExtentBucketArray() {
 
 void ExtentBucketArray::clear() {
     DeleteBuckets(mBuckets);
+    mCells.clear();
+    mIndexed = 0;
 }
 
 ExtentBucket* ExtentBucketArray::at(int index) const {
     return index >= 0 && index < count() ? mBuckets[static_cast<size_t>(index)] : nullptr;
 }
 
-ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const {
-    const SCalExtents box(extents);
-    if (!box.isValid())
-        return nullptr;
+size_t ExtentBucketArray::CellHash::operator()(const Cell& cell) const {
+    const size_t w = std::hash<double>()(cell.w);
+    return w ^ (std::hash<double>()(cell.h) + 0x9e3779b97f4a7c15ULL + (w << 6) + (w >> 2));
+}
+
+ExtentBucket* ExtentBucketArray::scanSameSize(const SCalExtents& box) const {
     for (ExtentBucket* bucket : mBuckets) {
         if (bucket && IsSameBoxSize(bucket->box, box))
             return bucket;
     }
     return nullptr;
+}
+
+void ExtentBucketArray::indexBuckets(double precision) const {
+    if (precision != mIndexPrecision) {
+        mCells.clear();
+        mIndexed = 0;
+        mIndexPrecision = precision;
+    }
+    for (; mIndexed < mBuckets.size(); ++mIndexed) {
+        const ExtentBucket* bucket = mBuckets[mIndexed];
+        // A size that is not finite is never closer than a finite precision.
+        if (!bucket || !std::isfinite(bucket->box.mWidth) || !std::isfinite(bucket->box.mHeight))
+            continue;
+        const Cell cell{std::floor(bucket->box.mWidth / precision),
+                        std::floor(bucket->box.mHeight / precision)};
+        mCells[cell].push_back(static_cast<int>(mIndexed));
+    }
+}
+
+ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const {
+    const SCalExtents box(extents);
+    if (!box.isValid())
+        return nullptr;
+    const double precision = CurrentMatchPrecision();
+    if (!(precision > 0.0) || !std::isfinite(precision))
+        return scanSameSize(box);
+    if (!std::isfinite(box.mWidth) || !std::isfinite(box.mHeight))
+        return nullptr;
+    // A size closer than the precision lies in (size - precision, size + precision);
+    // rounding is monotonic, so its cell lies between the cells of those bounds.
+    const double w0 = std::floor((box.mWidth - precision) / precision);
+    const double w1 = std::floor((box.mWidth + precision) / precision);
+    const double h0 = std::floor((box.mHeight - precision) / precision);
+    const double h1 = std::floor((box.mHeight + precision) / precision);
+    // Sizes far beyond the precision's reach: the cells no longer count by one.
+    if (!(w1 - w0 <= 4.0) || !(h1 - h0 <= 4.0) || w0 + 1.0 == w0 || h0 + 1.0 == h0)
+        return scanSameSize(box);
+    indexBuckets(precision);
+    int first = -1;
+    for (double w = w0; w <= w1; w += 1.0) {
+        for (double h = h0; h <= h1; h += 1.0) {
+            const auto found = mCells.find(Cell{w, h});
+            if (found == mCells.end())
+                continue;
+            for (int index : found->second) {
+                if (first >= 0 && index >= first)
+                    break;
+                if (IsSameBoxSize(mBuckets[static_cast<size_t>(index)]->box, box)) {
+                    first = index;
+                    break;
+                }
+            }
+        }
+    }
+    return first >= 0 ? mBuckets[static_cast<size_t>(first)] : nullptr;
 }
 
 ExtentBucket* ExtentBucketArray::findNearSize(const DnDbExtents& extents) const {

@@ -2,6 +2,8 @@
 // Sample objects filed by the size of their boxes (ExtentBucket), or by their
 // offset from a reference point along X or Y (XOrYBucket), so each exam entity
 // is looked up once and handed to the objects that could match it.
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "core/SCalExtents.h"
@@ -29,19 +31,36 @@ public:
     ExtentBucketArray(const ExtentBucketArray&) = delete;
     ExtentBucketArray& operator=(const ExtentBucketArray&) = delete;
 
-    // Takes ownership.
+    // Takes ownership. A bucket's box must not change once it is appended.
     void append(ExtentBucket* bucket) { mBuckets.push_back(bucket); }
     int count() const { return static_cast<int>(mBuckets.size()); }
     ExtentBucket* at(int index) const;
     void clear();
 
-    // Width and height each closer than the match precision (strict).
+    // The first bucket whose width and height are each closer than the match
+    // precision (strict).
     ExtentBucket* findSameSize(const DnDbExtents& extents) const;
     // Width and height each differ by at most 10.
     ExtentBucket* findNearSize(const DnDbExtents& extents) const;
 
 private:
+    struct Cell {
+        double w, h;
+        bool operator==(const Cell& other) const { return w == other.w && h == other.h; }
+    };
+    struct CellHash {
+        size_t operator()(const Cell& cell) const;
+    };
+    ExtentBucket* scanSameSize(const SCalExtents& box) const;
+    void indexBuckets(double precision) const;
+
     std::vector<ExtentBucket*> mBuckets;
+    // Every paper entity looks its size up: the buckets by size cell of the match
+    // precision (bucket indices in order), so that only the buckets of the cells
+    // around a box are compared. Brought up to date on demand.
+    mutable std::unordered_map<Cell, std::vector<int>, CellHash> mCells;
+    mutable size_t mIndexed = 0;
+    mutable double mIndexPrecision = 0.0;
 };
 
 struct XOrYBucket {

@@ -1,6 +1,6 @@
 #pragma once
 // The work one score item may spend on matching one exam paper: combination-tree
-// node visits, group comparisons and step-4 pair tests and restarts, one unit each
+// node visits, group comparisons and the pair tests between items, one unit each
 // (a comparison costs one unit per member more). Conflict splitting grows with
 // about the fourth power of the entities stacked at one place, so a crafted paper
 // could otherwise keep the scoring worker busy for hours. Real papers use a tiny

@@ -1,6 +1,7 @@
 // Topology relations and their maps.
 #include "rules/ScoreTopology.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "core/Log.h"
@@ -318,7 +319,13 @@ ScoreKeyTopologyMap::~ScoreKeyTopologyMap() {
     clear();
 }
 
+uint64_t ScoreKeyTopologyMap::nextGeneration() {
+    static std::atomic<uint64_t> generations{0};
+    return ++generations;
+}
+
 void ScoreKeyTopologyMap::clear() {
+    changed();
     DeleteAll(mEntries);
 }
 
@@ -328,6 +335,7 @@ void ScoreKeyTopologyMap::copyFrom(const ScoreKeyTopologyMap& other) {
     clear();
     for (const auto& [key, inner] : other.mEntries)
         mEntries.emplace(key, inner->clone());
+    changed();
 }
 
 bool ScoreKeyTopologyMap::write(VkScoreRuleFiler* filer) const {
@@ -337,6 +345,7 @@ bool ScoreKeyTopologyMap::write(VkScoreRuleFiler* filer) const {
 }
 
 bool ScoreKeyTopologyMap::read(VkScoreRuleFiler* filer) {
+    changed();
     return ReadMapRecord<KeyTopoMap>(filer, kKeyMapRecord, mEntries, &DeleteAll);
 }
 
@@ -345,6 +354,7 @@ bool ScoreKeyTopologyMap::addRelation(const HrString& a, const HrString& b,
     // An empty name could never be found or removed again.
     if (a.isEmpty() || b.isEmpty())
         return false;
+    changed();
     return AddTo<KeyTopoMap>(mEntries, a, b, relation);
 }
 
@@ -367,6 +377,7 @@ bool ScoreKeyTopologyMap::isRelationActive(const HrString& a, const HrString& b)
 void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name) {
     if (name.isEmpty())
         return;
+    changed();
     auto found = mEntries.find(name);
     if (found == mEntries.end())
         return;
@@ -377,6 +388,7 @@ void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name) {
 void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name) {
     if (name.isEmpty())
         return;
+    changed();
     for (auto outer = mEntries.begin(); outer != mEntries.end();) {
         auto& inner = outer->second->entries();
         auto found = inner.find(name);
@@ -396,6 +408,7 @@ void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name) {
 void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& newName) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
+    changed();
     auto found = mEntries.find(oldName);
     if (found == mEntries.end())
         return;
@@ -413,6 +426,7 @@ void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& n
 void ScoreKeyTopologyMap::renameSecond(const HrString& oldName, const HrString& newName) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
+    changed();
     for (auto outer = mEntries.begin(); outer != mEntries.end();) {
         auto& inner = outer->second->entries();
         auto found = inner.find(oldName);

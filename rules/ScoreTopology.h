@@ -163,9 +163,16 @@ public:
     void renameSecond(const HrString& oldName, const HrString& newName);
 
     const std::map<HrString, KeyTopoMap*>& entries() const { return mEntries; }
+    // Changes whenever relations are added, dropped, renamed or read; never the
+    // same for two states of any maps of the run, so a cached look-up can tell.
+    uint64_t generation() const { return mGeneration; }
 
 private:
+    static uint64_t nextGeneration();
+    void changed() { mGeneration = nextGeneration(); }
+
     std::map<HrString, KeyTopoMap*> mEntries;
+    uint64_t mGeneration = nextGeneration();
 };
 
 // Walks every relation of a ScoreKeyTopologyMap by first, then second name.

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/ItemPairSchedule.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
@@ -15,6 +16,20 @@ namespace {
 
 std::string Text(const HrString& s) {
     return s.isEmpty() ? std::string() : std::string(s.text());
+}
+
+// Every index of a list of `count` groups occurs.
+bool CoversList(const std::vector<int>& indices, int count) {
+    static thread_local std::vector<char> seen;
+    seen.assign(static_cast<size_t>(count), 0);
+    int distinct = 0;
+    for (int index : indices) {
+        if (index >= 0 && index < count && !seen[static_cast<size_t>(index)]) {
+            seen[static_cast<size_t>(index)] = 1;
+            ++distinct;
+        }
+    }
+    return distinct == count;
 }
 
 } // namespace
@@ -85,22 +100,27 @@ bool VkScoreSampleRule::matchItemTopology() {
 // ---- step 4 ----
 
 bool VkScoreSampleRule::matchTopologyBetweenItems() {
-    const size_t n = mItems.size();
-    for (bool restart = true; restart;) {
-        restart = false;
-        for (size_t i = 0; i < n && !restart; ++i) {
-            VkScoreRule* a = mItems[i];
-            if (!a || !a->isGraphic())
-                continue;
-            for (size_t j = i + 1; j < n; ++j) {
-                VkScoreRule* b = mItems[j];
-                if (!b || !b->isGraphic())
-                    continue;
-                if (!checkItemPairTopology(a, b)) {
-                    restart = true;
-                    break;
-                }
-            }
+    // The pair loop, started again from the first pair after every prune; the
+    // schedule leaves out the tests that cannot change anything.
+    mItemRelations.refresh(mItems, mKeyTopology);
+    ItemPairSchedule pairs(mItems, mItemRelations);
+    uint64_t from = 0;
+    size_t i = 0, j = 0;
+    while (pairs.take(from, i, j)) {
+        VkScoreRule* a = mItems[i];
+        VkScoreRule* b = mItems[j];
+        const int countA = a->candidates()->count();
+        const int countB = b->candidates()->count();
+        const bool kept = checkItemPair(a, b, pairs.relation(i, j));
+        if (a->candidates()->count() < countA)
+            pairs.listChanged(i);
+        if (b->candidates()->count() < countB)
+            pairs.listChanged(j);
+        if (kept) {
+            pairs.settled(i, j);
+            from = pairs.position(i, j) + 1;
+        } else {
+            from = 0;
         }
     }
     for (VkScoreRule* item : mItems) {
@@ -113,22 +133,29 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
 bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
     if (!a || !b)
         return false;
+    if (!a->candidates() || !b->candidates())
+        return true;
+    return checkItemPair(a, b,
+                         mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr);
+}
+
+bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
+                                      const ScoreTopoBase* relation) {
     MatchCandidateList* listA = a->candidates();
     MatchCandidateList* listB = b->candidates();
-    if (!listA || !listB)
-        return true;
-    // An item whose work ran out keeps the groups it has; every pair visit,
-    // restarts included, costs a unit.
+    // An item whose work ran out keeps the groups it has; every pair test
+    // costs a unit.
     if (!a->matchBudget().spend(1)) {
         reportBudget(a);
         return true;
     }
-    const ScoreTopoBase* relation =
-        mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr;
     if (!relation)
         return true;
-    std::vector<int> keepA;
-    std::vector<int> keepB;
+    // Kept between tests: a paper tests many pairs.
+    static thread_local std::vector<int> keepA;
+    static thread_local std::vector<int> keepB;
+    keepA.clear();
+    keepB.clear();
     for (int p = 0; p < listA->count(); ++p) {
         const int64_t cost = listB->count();
         if (!a->matchBudget().spend(cost) || !b->matchBudget().spend(cost)) {
@@ -144,9 +171,12 @@ bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
             }
         }
     }
+    // Keeping every group of a list changes nothing; most tests end so.
     if (!keepA.empty()) {
-        keepGroupsAt(listA, keepA);
-        keepGroupsAt(listB, keepB);
+        if (!CoversList(keepA, listA->count()))
+            keepGroupsAt(listA, keepA);
+        if (!CoversList(keepB, listB->count()))
+            keepGroupsAt(listB, keepB);
     }
     if (a->pruneSmallerGroups())
         return false;
@@ -157,14 +187,15 @@ bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b,
                                        const ToleranceVector& vector) const {
     if (!a || !b)
         return false;
-    ScoreTopoBase relation;
-    relation.setFromPoints(a->centre(), b->centre());
-    if (relation.directionCode() != code)
+    // As a relation set from the two centres, without making one.
+    ToleranceVector between;
+    between.setDifference(a->centre(), b->centre());
+    if (TopologyDirectionCode(between.dx, between.dy, between.dz) != code)
         return false;
     // An inactive relation between items checks the direction only.
     if (vector.isRemoved())
         return true;
-    return relation.vector().equals(vector);
+    return between.equals(vector);
 }
 
 void VkScoreSampleRule::keepGroupsAt(MatchCandidateList* list, std::vector<int> indices) {

@@ -9,6 +9,7 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreStringArray.h"
 #include "platform/host/dned.h"
+#include "rules/ItemRelationTable.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/ToleranceVector.h"
 #include "rules/VkScoreConfigRule.h"
@@ -20,6 +21,7 @@ class MatchCandidateList;
 class MatchGroup;
 class ExtentBucketArray;
 class ScoreKeyTopologyMap;
+class ScoreTopoBase;
 class VkScoreRule;
 
 class RuleFileEntry; // rules/RuleFileEntry.h
@@ -179,6 +181,8 @@ private:
     void dropRulesAndCurrentName();
     int indexOfEntry(const HrString& name) const;
     bool appendItem(VkScoreRule* item);
+    // The pair test with the relation already looked up; both lists exist.
+    bool checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation);
     // Logs, once per paper, an item whose matching work ran out.
     void reportBudget(VkScoreRule* item);
 
@@ -193,6 +197,7 @@ private:
     bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
-    bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules
-    HrString mPaperName;            // the exam paper being matched, for the log
+    bool mReadClearedRules = false;   // set by a sample-file read once it emptied the rules
+    HrString mPaperName;              // the exam paper being matched, for the log
+    ItemRelationTable mItemRelations; // by item index, for pruning between items
 };

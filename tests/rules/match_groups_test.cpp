@@ -2,7 +2,10 @@
 // lookups of the matching engine.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,58 @@ TEST(MatchBuckets, AxisLookups) {
     EXPECT_EQ(buckets.find(20.0, false), upright);
     EXPECT_EQ(buckets.find(20.000005, true), across);
     EXPECT_EQ(buckets.find(21.0, true), nullptr);
+}
+
+TEST(MatchBuckets, SameSizeFindsTheFirstBucketThatFits) {
+    // Sizes on a quarter grid, some a hair off, so that many lie on or next to the
+    // borders of the precision; the first bucket in filing order must be found,
+    // as a look at every bucket finds it, also for buckets filed after a look-up.
+    std::mt19937 rng(11);
+    auto size = [&rng]() {
+        const double offsets[] = {0.0, 1e-9, -1e-9, 0.5};
+        const double s = double(rng() % 40) * 0.25 + offsets[rng() % 4];
+        return rng() % 8 == 0 ? -s : s; // a negative height: maximum below minimum
+    };
+    auto extents = [](double w, double h) {
+        return DnDbExtents({100, 100, 0}, {100 + std::fabs(w), 100 + h, 0});
+    };
+    ExtentBucketArray buckets;
+    std::vector<ExtentBucket*> filed;
+    auto firstByLook = [&filed](const DnDbExtents& e) -> ExtentBucket* {
+        for (ExtentBucket* b : filed) {
+            if (b && IsSameBoxSize(b->box, SCalExtents(e)))
+                return b;
+        }
+        return nullptr;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int k = 0; k < 10; ++k) {
+            auto* bucket = new ExtentBucket();
+            bucket->box = SCalExtents(extents(size(), size()));
+            buckets.append(bucket);
+            filed.push_back(bucket);
+        }
+        for (int k = 0; k < 50; ++k) {
+            const DnDbExtents e = extents(size(), size());
+            ASSERT_EQ(buckets.findSameSize(e), firstByLook(e)) << "round " << round;
+        }
+    }
+    // Sizes beyond the reach of the precision's cells, and sizes that are no number.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 1e17;
+    for (double h : {huge, huge + 16, inf, nan}) {
+        auto* bucket = new ExtentBucket();
+        bucket->box = SCalExtents(DnDbExtents({0, 0, 0}, {1, h, 0}));
+        buckets.append(bucket);
+        filed.push_back(bucket);
+    }
+    for (double h : {huge, huge + 16, huge + 1e3, inf, nan, 1.0})
+        EXPECT_EQ(buckets.findSameSize(DnDbExtents({0, 0, 0}, {1, h, 0})),
+                  firstByLook(DnDbExtents({0, 0, 0}, {1, h, 0})))
+            << h;
+    buckets.clear();
+    EXPECT_EQ(buckets.findSameSize(extents(1, 1)), nullptr);
 }
 
 } // namespace

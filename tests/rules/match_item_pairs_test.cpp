@@ -1,0 +1,171 @@
+// Pruning by the relations between items visits only the pairs that can still
+// change something; the groups it leaves must be exactly those of the plain loop
+// that starts again from the first pair after every prune.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/HrString.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+
+namespace {
+
+// The loop as first written: every pair of graphic items in order, from the
+// first pair again whenever a test pruned a group.
+int PlainPairLoop(VkScoreSampleRule& sample) {
+    std::vector<VkScoreRule*>& items = sample.scoreRules();
+    int restarts = 0;
+    for (bool restart = true; restart;) {
+        restart = false;
+        for (size_t i = 0; i < items.size() && !restart; ++i) {
+            if (!items[i]->isGraphic())
+                continue;
+            for (size_t j = i + 1; j < items.size(); ++j) {
+                if (!items[j]->isGraphic())
+                    continue;
+                if (!sample.checkItemPairTopology(items[i], items[j])) {
+                    restart = true;
+                    ++restarts;
+                    break;
+                }
+            }
+        }
+    }
+    for (VkScoreRule* item : items)
+        item->distributeCandidates();
+    return restarts;
+}
+
+struct Shape {
+    int items = 0;
+    int maxObjects = 0;
+    int maxGroups = 0;
+    int grid = 0; // entry boxes lie at whole coordinates below this
+};
+
+// A sample of random items whose lists hold random groups of random entries, and
+// random relations between the items (some missing, some inactive, some stored in
+// the other order). The same seed makes the same sample.
+void Generate(VkScoreSampleRule& sample, unsigned seed, const Shape& shape) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    uint64_t handle = 0x1000;
+    for (int k = 0; k < shape.items; ++k) {
+        auto* item = new VkScoreRule();
+        item->setParent(&sample);
+        item->setName(HrString(("项" + std::to_string(k)).c_str()));
+        item->setGraphic(pick(8) != 0);
+        sample.scoreRules().push_back(item);
+        const int objects = 1 + pick(shape.maxObjects);
+        std::vector<std::vector<MatchEntry*>> entries(static_cast<size_t>(objects));
+        for (int o = 0; o < objects; ++o) {
+            auto* object = new VkScoreObjectRule();
+            object->setParent(&item->drawingRule());
+            object->setHandle(DnDbHandle(++handle));
+            item->objectRules().push_back(object);
+            for (int e = 1 + pick(3); e > 0; --e) {
+                auto* entry = new MatchEntry();
+                const double x = pick(shape.grid), y = pick(shape.grid);
+                entry->setHandle(DnDbHandle(++handle));
+                entry->setBox(SCalExtents(DnDbExtents({x, y, 0}, {x + 2, y + 2, 0})));
+                entry->setObjectRule(object);
+                object->candidates().push_back(entry);
+                entries[static_cast<size_t>(o)].push_back(entry);
+            }
+        }
+        if (pick(10) == 0)
+            continue; // an item without a list
+        auto* list = new MatchCandidateList();
+        for (int g = pick(shape.maxGroups + 1); g > 0; --g) {
+            const std::vector<MatchEntry*>& heads = entries[0];
+            auto* group = new MatchGroup(heads[static_cast<size_t>(pick(int(heads.size())))]);
+            for (size_t o = 1; o < entries.size(); ++o) {
+                if (pick(2))
+                    group->addMember(entries[o][static_cast<size_t>(pick(int(entries[o].size())))]);
+            }
+            group->computeCentre();
+            list->append(group);
+        }
+        list->sortBySize();
+        item->setCandidates(list);
+        item->distributeCandidates();
+    }
+    ScoreKeyTopologyMap* relations = sample.keyTopologyMap();
+    std::vector<VkScoreRule*>& items = sample.scoreRules();
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            if (pick(5) == 0)
+                continue;
+            auto* relation = new ScoreTopoBase();
+            const double g = shape.grid;
+            relation->setFromPoints({double(pick(int(g))), double(pick(int(g))), 0},
+                                    {double(pick(int(g))), double(pick(int(g))), 0});
+            relation->setRemoved(pick(2) != 0);
+            const bool reversed = pick(4) == 0;
+            if (!relations->addRelation(items[reversed ? j : i]->name(),
+                                        items[reversed ? i : j]->name(), relation))
+                delete relation;
+        }
+    }
+}
+
+// Every item's groups (head and member handles, in list order) and every
+// object's candidates.
+std::vector<std::vector<uint64_t>> State(VkScoreSampleRule& sample) {
+    std::vector<std::vector<uint64_t>> state;
+    for (VkScoreRule* item : sample.scoreRules()) {
+        if (MatchCandidateList* list = item->candidates()) {
+            for (const MatchGroup* group : list->groups()) {
+                std::vector<uint64_t> handles{group->head()->handle().value()};
+                for (const MatchEntry* member : group->members())
+                    handles.push_back(member->handle().value());
+                state.push_back(handles);
+            }
+        }
+        state.push_back({});
+        for (VkScoreObjectRule* object : item->objectRules()) {
+            std::vector<uint64_t> handles;
+            for (const MatchEntry* entry : object->candidates())
+                handles.push_back(entry->handle().value());
+            state.push_back(handles);
+        }
+    }
+    return state;
+}
+
+TEST(MatchItemPairs, SameGroupsAsThePlainLoop) {
+    const struct {
+        const char* what;
+        Shape shape;
+        unsigned seeds;
+    } cases[] = {
+        {"few items, many groups", {4, 3, 6, 4}, 600},
+        {"a dozen items", {12, 3, 4, 5}, 300},
+        {"many items, few groups", {40, 2, 3, 6}, 60},
+    };
+    for (const auto& c : cases) {
+        int restarts = 0;
+        for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+            VkScoreSampleRule plain, scheduled;
+            Generate(plain, seed, c.shape);
+            Generate(scheduled, seed, c.shape);
+            ASSERT_EQ(State(plain), State(scheduled)) << c.what << " seed " << seed;
+            restarts += PlainPairLoop(plain);
+            ASSERT_TRUE(scheduled.matchTopologyBetweenItems());
+            for (VkScoreRule* item : plain.scoreRules())
+                ASSERT_FALSE(item->matchBudget().exhausted()) << c.what << " seed " << seed;
+            ASSERT_EQ(State(plain), State(scheduled)) << c.what << " seed " << seed;
+        }
+        // The cases must really prune and start over.
+        EXPECT_GT(restarts, int(c.seeds) / 2) << c.what;
+    }
+}
+
+} // namespace
