@@ -5,6 +5,9 @@
 #include "core/HostInterface.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
+#include "dialogs/CScoreAboutDlg.h"
+#include "platform/host/dned.h"
+#include "platform/ui/DqModal.h"
 #include "platform/win/WinShell.h"
 
 #include <sys/stat.h>
@@ -75,4 +78,10 @@ void OpenHelpChm() {
     if (reinterpret_cast<intptr_t>(
             ShellExecute(nullptr, "open", guide.text(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
         ShowInfoMessage(guide + "无法打开！");
+}
+
+void ScoreAbout() {
+    ModuleResourceGuard guard;
+    CScoreAboutDlg dialog(dnedGetDftnFrame());
+    DqModal::exec(&dialog);
 }

@@ -119,7 +119,7 @@ constexpr CommandRow kRows[] = {
     {"EditRule", kPlugin, 523, &NotYetAvailable},
     {"OpenSampleDirectory", kPlugin, 524, &OpenSampleDirectory},
     {"OpenHelpChm", kPlugin, 527, &OpenHelpChm},
-    {"ScoreAbout", kPlugin, kNoId, &NotYetAvailable},
+    {"ScoreAbout", kPlugin, kNoId, &ScoreAbout},
     // Identifiers that name no host command; nothing runs them.
     {"MatchSampleObjectHighShow", 0, 214, kIdOnly},
     {"MatchExamObjectHighShow", 0, 215, kIdOnly},

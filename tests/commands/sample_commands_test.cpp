@@ -264,3 +264,15 @@ TEST(CommandFrameHelpers, PathsAreMadeAbsoluteAndClean) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SampleCommandsTest, PanelCommandsShowTheAboutBoxAndTheMissingGuide) {
+    EXPECT_NE(run("ScoreAbout", {"@ok"}).find("Dialog \""), std::string::npos);
+    // The test program has no guide beside it: the user is told, not left in silence.
+    const std::string guide = Text(context->moduleFolder()) + "/帮助/help.html";
+    if (!fs::exists(guide))
+        EXPECT_NE(run("OpenHelpChm").find(Message(guide + "不存在！")), std::string::npos);
+}
+
+} // namespace
