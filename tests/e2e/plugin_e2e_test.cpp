@@ -117,7 +117,8 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     at = After(output, "SAVETIME <0>", at);                        // off once loaded
     at = After(output, "HalvekTessarion已经加载，请先卸载！", at); // second copy refused
     at = After(output, "SAVETIME <0>", at);                        // a user's 10 is undone
-    at = After(output, "ScoreAbout: 此功能尚未提供", at);
+    at = After(output, "Dialog \"关于 VkOrvelle\"", at);           // the about box
+
     at = After(output, "AutoScoreExamToWork: 此功能尚未提供", at);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
