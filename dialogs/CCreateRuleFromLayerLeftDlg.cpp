@@ -155,25 +155,16 @@ bool CCreateRuleFromLayerLeftDlg::updateFreeScore(double typed) {
     ScoreAppContext* context = ScoreAppContext::get();
     if (!sample || !context)
         return false;
-    const double free =
-        context->layout()->graphicScore() - UsedScore(sample, {ItemType_Entity}) - typed;
-    if (free < 0)
-        return false;
-    control<QLabel>("freeLabel")->setText(FormatScore(free));
-    return true;
+    return ShowFreeScore(control<QLabel>("freeLabel"), context->layout()->graphicScore() -
+                                                           UsedScore(sample, {ItemType_Entity}) -
+                                                           typed);
 }
 
 void CCreateRuleFromLayerLeftDlg::onScoreChanged(const QString& text) {
     auto* edit = control<QLineEdit>("scoreEdit");
-    const double typed = ReadScore(text);
-    if (RefuseNegativeScore(edit, typed))
+    if (RefuseNegativeScore(edit, ReadScore(text)))
         return;
-    if (updateFreeScore(typed))
-        return;
-    WarnScoreOverFree();
-    updateFreeScore(0);
-    edit->clear();
-    edit->setFocus();
+    CheckTypedScore(edit, [this](double t) { return updateFreeScore(t); });
 }
 
 void CCreateRuleFromLayerLeftDlg::accept() {

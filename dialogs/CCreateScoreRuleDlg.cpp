@@ -90,20 +90,12 @@ bool CCreateScoreRuleDlg::updateFreeScore(double typed) {
         context->layout()->includedScore() - UsedScore(sample, {ItemType_Included}) - typed;
     if (mEditedItem)
         free += mEditedItem->getScore();
-    if (free < 0)
-        return false;
-    control<QLabel>("freeLabel")->setText(FormatScore(free));
-    return true;
+    return ShowFreeScore(control<QLabel>("freeLabel"), free);
 }
 
-void CCreateScoreRuleDlg::onScoreChanged(const QString& text) {
-    if (updateFreeScore(ReadScore(text)))
-        return;
-    WarnScoreOverFree();
-    updateFreeScore(0);
-    auto* edit = control<QLineEdit>("scoreEdit");
-    edit->clear();
-    edit->setFocus();
+void CCreateScoreRuleDlg::onScoreChanged() {
+    CheckTypedScore(control<QLineEdit>("scoreEdit"),
+                    [this](double t) { return updateFreeScore(t); });
 }
 
 // The entries are kept in the data block while the caller picks; nothing is checked.

@@ -38,7 +38,7 @@ protected:
 
 private:
     bool updateFreeScore(double typed);
-    void onScoreChanged(const QString& text);
+    void onScoreChanged();
     void leaveToPick(int code);
 
     HrString mCaption;

@@ -39,11 +39,7 @@ void CInitNameAndScoreDlg::accept() {
     auto* scoreEdit = control<QLineEdit>("scoreEdit");
     const QString text = scoreEdit->text();
     mScore = float(ReadScore(text));
-    if (std::fabs(double(mScore)) <= 0.00001 && !mAllowZeroScore) {
-        RefuseEntry(scoreEdit, "默认分数不能为0，请重新输入！");
-        return;
-    }
-    if (RefuseNegativeScore(scoreEdit, mScore))
+    if (RefuseDefaultScore(scoreEdit, mScore, mAllowZeroScore))
         return;
     mName = HrString(control<QLineEdit>("nameEdit")->text());
     ItemDialog::accept();

@@ -72,21 +72,13 @@ bool CreateItemScoreDlg::updateFreeScore(double typed) {
     const VkScoreSampleRule* sample = CurrentSample();
     if (!sample)
         return false;
-    const double free = limit() - UsedScore(sample, {mKind.itemType}) - typed;
-    if (free < 0)
-        return false;
-    control<QLabel>("freeLabel")->setText(FormatScore(free));
-    return true;
+    return ShowFreeScore(control<QLabel>("freeLabel"),
+                         limit() - UsedScore(sample, {mKind.itemType}) - typed);
 }
 
-void CreateItemScoreDlg::onScoreChanged(const QString& text) {
-    if (updateFreeScore(ReadScore(text)))
-        return;
-    WarnScoreOverFree();
-    updateFreeScore(0);
-    auto* edit = control<QLineEdit>("scoreEdit");
-    edit->clear();
-    edit->setFocus();
+void CreateItemScoreDlg::onScoreChanged() {
+    CheckTypedScore(control<QLineEdit>("scoreEdit"),
+                    [this](double t) { return updateFreeScore(t); });
 }
 
 void CreateItemScoreDlg::initDialog() {
@@ -105,11 +97,7 @@ void CreateItemScoreDlg::accept() {
     auto* scoreEdit = control<QLineEdit>("scoreEdit");
     const QString text = scoreEdit->text();
     mScore = float(ReadScore(text));
-    if (std::fabs(double(mScore)) <= 0.00001 && !mAllowZeroScore) {
-        RefuseEntry(scoreEdit, "默认分数不能为0，请重新输入！");
-        return;
-    }
-    if (RefuseNegativeScore(scoreEdit, mScore))
+    if (RefuseDefaultScore(scoreEdit, mScore, mAllowZeroScore))
         return;
     mName = HrString(control<QLineEdit>("nameEdit")->text());
     ItemDialog::accept();

@@ -33,7 +33,7 @@ protected:
 
 private:
     bool updateFreeScore(double typed);
-    void onScoreChanged(const QString& text);
+    void onScoreChanged();
     double limit() const;
 
     const ItemScoreKind& mKind;

@@ -1,9 +1,11 @@
 #include "dialogs/ItemDialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "core/HrString.h"
 #include "core/ScoreAppContext.h"
@@ -57,6 +59,30 @@ void RefuseEntry(QLineEdit* edit, const char* message, const char* caption) {
         edit->setFocus();
         edit->selectAll();
     }
+}
+
+bool ShowFreeScore(QLabel* label, double free) {
+    if (free < 0)
+        return false;
+    label->setText(FormatScore(free));
+    return true;
+}
+
+void CheckTypedScore(QLineEdit* edit, const std::function<bool(double)>& updateFree) {
+    if (updateFree(ReadScore(edit->text())))
+        return;
+    WarnScoreOverFree();
+    updateFree(0);
+    edit->clear();
+    edit->setFocus();
+}
+
+bool RefuseDefaultScore(QLineEdit* edit, double score, bool allowZero) {
+    if (std::fabs(score) <= 0.00001 && !allowZero) {
+        RefuseEntry(edit, "默认分数不能为0，请重新输入！");
+        return true;
+    }
+    return RefuseNegativeScore(edit, score);
 }
 
 bool RefuseNegativeScore(QLineEdit* edit, double score) {

@@ -3,6 +3,7 @@
 // is shown (a dialog run again after a pick in the drawing starts from its data anew), the
 // score texts as the item dialogs show and read them, and the messages they refuse with.
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 #include "dialogs/DialogTemplate.h"
@@ -43,6 +44,14 @@ double UsedScore(const VkScoreSampleRule* sample, std::initializer_list<int> ite
 void WarnScoreOverFree();
 // A message without owner captioned caption; then focus to the edit with its text selected.
 void RefuseEntry(QLineEdit* edit, const char* message, const char* caption = kInputErrorCaption);
+// Shows a free score that is not below 0; false, and the label left, when it is.
+bool ShowFreeScore(class QLabel* label, double free);
+// The score edit's check while typing: when updateFree refuses the typed score, the warning,
+// the free score shown without it and the edit emptied.
+void CheckTypedScore(QLineEdit* edit, const std::function<bool(double)>& updateFree);
+// A default score at OK: zero (within 0.00001, unless allowed) and negatives are refused, the
+// edit's text selected again. True when it refused.
+bool RefuseDefaultScore(QLineEdit* edit, double score, bool allowZero);
 // A score below 0 is never taken: "请重新输入有效分数！", the edit's text selected again.
 // True when it refused.
 bool RefuseNegativeScore(QLineEdit* edit, double score);
