@@ -412,4 +412,24 @@ TEST_F(ItemDialogs, CentreLineChecksInOrderWithTheirShortCaption) {
     EXPECT_STREQ(dialog.itemData().referenceName.text(), "墙体");
 }
 
+// Name edits take 25 units and score edits 6, an ASCII character 1 and any other 2.
+TEST_F(ItemDialogs, NameAndScoreEditsTakeTheirByteLimits) {
+    References refs{"墙体"};
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(MakeScoreDlg(true, 0, true));
+    dialogs.push_back(MakeScoreDlg(false, 0, true));
+    dialogs.push_back(std::make_unique<CCreateRuleFromLayerLeftDlg>(drawing.get()));
+    dialogs.push_back(std::make_unique<CCreateScoreRuleDlg>("创建包含评分项", &refs.list, nullptr));
+    dialogs.push_back(
+        std::make_unique<CCreateCentreLineRuleDlg>("创建中心线评分项", &refs.list, nullptr));
+    for (const std::unique_ptr<QDialog>& dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        EXPECT_EQ(run(dialog.get(), {"@set nameEdit 一二三四五六七八九十一二三",
+                                     "@set scoreEdit 1.2345678", "@cancel"}),
+                  0);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("nameEdit")->text(), "一二三四五六七八九十一二");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("scoreEdit")->text(), "1.2345");
+    }
+}
+
 } // namespace
