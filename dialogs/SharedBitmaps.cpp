@@ -7,6 +7,7 @@
 
 #include "core/Folders.h"
 #include "core/HrString.h"
+#include "dialogs/ItemPictures.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ struct BitmapRow {
 
 constexpr BitmapRow kBitmaps[] = {
     {kBitmapDialogBackground, &drawDialogBackground},
+    {kBitmapIncludedItem, &DrawIncludedItemPicture},
+    {kBitmapCentreLineItem, &DrawCentreLineItemPicture},
 };
 
 } // namespace

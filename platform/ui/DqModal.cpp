@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QThread>
 #include <QTreeView>
@@ -185,6 +187,28 @@ bool setWidgetValue(QWidget* w, const QString& value) {
         if (ok)
             sp->setValue(v);
         return ok;
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        // A tab by its text or index.
+        int i = 0;
+        while (i < tabs->count() && tabs->tabText(i).remove('&') != value)
+            ++i;
+        bool ok = true;
+        if (i == tabs->count())
+            i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= tabs->count())
+            return false;
+        tabs->setCurrentIndex(i);
+        return true;
+    }
+    if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
+        // An ISO date ("2014-03-05") or date and time ("2014-03-05T08:30:00").
+        QDateTime v = QDateTime::fromString(value, Qt::ISODate);
+        if (!v.isValid())
+            v = QDateTime(QDate::fromString(value, Qt::ISODate), dt->time());
+        if (v.isValid())
+            dt->setDateTime(v);
+        return v.isValid();
     }
     if (auto* dsp = qobject_cast<QDoubleSpinBox*>(w)) {
         bool ok = false;

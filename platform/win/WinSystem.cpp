@@ -12,8 +12,10 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 void GetLocalTime(LPSYSTEMTIME out) {
     if (out == nullptr)
@@ -109,5 +111,25 @@ BOOL GetFirstIPv4AddressText(LPSTR buffer, DWORD size) {
     }
     std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
     SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL GetUserName(LPSTR buffer, LPDWORD size) {
+    if (!size)
+        return FALSE;
+    long scratch = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> space(scratch > 0 ? size_t(scratch) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, space.data(), space.size(), &found) != 0 || !found ||
+        !found->pw_name || !*found->pw_name)
+        return FALSE;
+    const DWORD needed = DWORD(std::strlen(found->pw_name) + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        return FALSE;
+    }
+    std::memcpy(buffer, found->pw_name, needed);
+    *size = needed;
     return TRUE;
 }

@@ -17,6 +17,11 @@ typedef SYSTEMTIME* LPSYSTEMTIME;
 // Local date and time.
 void GetLocalTime(LPSYSTEMTIME time);
 
+// The name of the account the process runs as. *size is the buffer's size in bytes; on
+// success it becomes the name's size with its terminating zero. FALSE when the account has
+// no name or it does not fit (then *size is the size needed).
+BOOL GetUserName(LPSTR buffer, LPDWORD size);
+
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 

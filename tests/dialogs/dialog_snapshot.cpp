@@ -1,19 +1,89 @@
 // Renders each dialog offscreen in a fixture state to <folder>/<class>.png:
 //   QT_QPA_PLATFORM=offscreen build/<dir>/bin/dialog_snapshot docs/dialogs
+// The score-item dialogs are shown on a sample made from tests/dialogs/data/item_sample.dxf.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "core/ScoreAppContext.h"
+#include "core/ScoreStringArray.h"
+#include "dialogs/CCreateCentreLineRuleDlg.h"
+#include "dialogs/CCreateRuleFromLayerLeftDlg.h"
+#include "dialogs/CCreateScoreRuleDlg.h"
+#include "dialogs/CGetRenameScoreStringDlg.h"
+#include "dialogs/CGetScoreStringDlg.h"
+#include "dialogs/CInitNameAndScoreDlg.h"
+#include "dialogs/CRuleTopoEditDlg.h"
 #include "dialogs/CScoreAboutDlg.h"
 #include "dialogs/CScoreInputDlg.h"
+#include "dialogs/CScoreLayoutDlg.h"
 #include "dialogs/CScoreMsgboxDlg.h"
 #include "dialogs/CScoreProgressDlg.h"
+#include "dialogs/CVkScoreSymbolTableRecordRuleDlg.h"
+#include "dialogs/CreateItemScoreDlg.h"
+#include "palette/VkCanEditReportCtrl.h"
+#include "platform/ui/DqModal.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
+
+// The sample the score-item dialogs work on: graphic items of the layers 墙 and 门窗 and a
+// subjective item.
+struct Fixture {
+    ScratchFolder folder{"orv_dialog_snapshot"};
+    VkScoreSampleRule* sample = nullptr;
+    std::unique_ptr<DbSampleHelp> drawing;
+    ScoreStringArray references;
+
+    bool make() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"})
+            setenv(name, folder.path.c_str(), 1);
+        if (!ScoreAppContext::create())
+            return false;
+        const std::string path = folder.path + "/item_sample.dxf";
+        std::error_code failed;
+        std::filesystem::copy_file(std::string(ORV_TEST_DATA_DIR) + "/item_sample.dxf", path,
+                                   failed);
+        ScoreAppContext* context = ScoreAppContext::get();
+        sample = new VkScoreSampleRule(HrString(path.c_str()));
+        if (failed || context->addSample(sample) < 0)
+            return false;
+        context->setCurrentSampleIndex(context->sampleCount() - 1);
+        drawing = std::make_unique<DbSampleHelp>();
+        if (!drawing->readDrawing(HrString(path.c_str())))
+            return false;
+        for (auto [name, layer, score] : {std::tuple{"墙体", "墙", 15.0}, {"门窗", "门窗", 10.0}}) {
+            std::vector<DnDbObjectId> ids;
+            drawing->collectByLayer(HrString(layer), ids);
+            if (!sample->appendEntityRuleFromIds(ids, HrString(name), score))
+                return false;
+            references.add(HrString(name));
+        }
+        return sample->appendSubjectiveRule(HrString("美观"), 5);
+    }
+    ~Fixture() {
+        ScoreAppContext::destroy();
+        drawing.reset();
+    }
+};
+
+Fixture* gFixture = nullptr;
+
+template <class D> std::unique_ptr<QDialog> Shown(std::unique_ptr<D> d) {
+    d->show();
+    return std::unique_ptr<QDialog>(std::move(d));
+}
 
 struct SnapshotRow {
     const char* className;
@@ -45,12 +115,103 @@ const SnapshotRow kSnapshots[] = {
          return std::unique_ptr<QDialog>(std::move(d));
      }},
     {"CScoreAboutDlg", [] { return std::unique_ptr<QDialog>(std::make_unique<CScoreAboutDlg>()); }},
+    {"CInitNameAndScoreDlg",
+     [] {
+         return Shown(std::make_unique<CInitNameAndScoreDlg>("墙体", 15,
+                                                             "HalvekTessarion - 编辑大项", true));
+     }},
+    {"CGetScoreStringDlg",
+     [] { return Shown(std::make_unique<CGetScoreStringDlg>("重命名评分项", "墙体")); }},
+    {"CGetRenameScoreStringDlg",
+     [] {
+         auto d = std::make_unique<CGetRenameScoreStringDlg>("HalvekTessarion — 评分规则文件编辑",
+                                                             "期中考试", false);
+         d->setAuthor("张老师");
+         SYSTEMTIME created{};
+         created.wYear = 2014, created.wMonth = 3, created.wDay = 5;
+         d->setCreationTime(created);
+         return Shown(std::move(d));
+     }},
+    {"CCreateGraphDlg",
+     [] {
+         auto d =
+             std::make_unique<CCreateGraphDlg>("", 0, "HalvekTessarion - 添加图元评分项", false);
+         d->show();
+         d->control<QLineEdit>("nameEdit")->setText("中心线");
+         d->control<QLineEdit>("scoreEdit")->setText("5");
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
+    {"CCreateSubjectDlg",
+     [] {
+         return Shown(
+             std::make_unique<CCreateSubjectDlg>("", 0, "HalvekTessarion - 创建主观评分项", false));
+     }},
+    {"CCreateRuleFromLayerLeftDlg",
+     [] {
+         auto d = std::make_unique<CCreateRuleFromLayerLeftDlg>(gFixture->drawing.get());
+         d->show();
+         auto* unchosen = d->control<QTableWidget>("unchosenList");
+         for (int row : {2, 4})
+             unchosen->selectionModel()->select(unchosen->model()->index(row, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+         d->control<QPushButton>("chooseButton")->click();
+         d->control<QLineEdit>("scoreEdit")->setText("10");
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
+    {"CCreateScoreRuleDlg",
+     [] {
+         auto d = std::make_unique<CCreateScoreRuleDlg>("创建包含评分项", &gFixture->references,
+                                                        nullptr);
+         d->itemData().name = "门窗范围";
+         d->itemData().score = 0;
+         return Shown(std::move(d));
+     }},
+    {"CCreateCentreLineRuleDlg",
+     [] {
+         auto d = std::make_unique<CCreateCentreLineRuleDlg>("创建中心线评分项",
+                                                             &gFixture->references, nullptr);
+         d->itemData().name = "轴线";
+         d->itemData().referenceName = "门窗";
+         return Shown(std::move(d));
+     }},
+    {"CScoreLayoutDlg",
+     [] {
+         auto d = std::make_unique<CScoreLayoutDlg>(gFixture->sample);
+         d->setAdvanced(true);
+         return Shown(std::move(d));
+     }},
+    {"CVkScoreSymbolTableRecordRuleDlg",
+     [] {
+         auto d = std::make_unique<CVkScoreSymbolTableRecordRuleDlg>(gFixture->drawing.get());
+         d->show();
+         auto* list = d->findChild<CVkCanEditReportCtrl*>("recordList");
+         list->typeIntoCell(2, 1, "10");
+         list->typeIntoCell(3, 1, "5");
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
+    {"CRuleTopoEditDlg",
+     [] {
+         auto d = std::make_unique<CRuleTopoEditDlg>(gFixture->sample,
+                                                     "HalvekTessarion — 评分项间拓扑编辑");
+         d->show();
+         d->control<QComboBox>("firstCombo")->setCurrentIndex(0);
+         d->control<QComboBox>("secondCombo")->setCurrentIndex(0);
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    DqModal::setHeadless(true);
+    Fixture fixture;
+    if (!fixture.make()) {
+        std::fprintf(stderr, "cannot make the sample of the score-item dialogs\n");
+        return 1;
+    }
+    gFixture = &fixture;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs/dialogs");
     QDir().mkpath(folder);
     int failed = 0;
