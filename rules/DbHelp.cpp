@@ -202,6 +202,7 @@ void DbHelp::close() {
     mOwned = false;
     mDatabase = nullptr;
     mFileName.clear();
+    mOpenToken = std::make_shared<char>(0);
 }
 
 HrString DbHelp::fileName() const {

@@ -5,6 +5,7 @@
 // commands and the views need. DbSampleHelp sets up the sample's frame;
 // DbExamHelp holds the exam's origin matrices and scans it into match entries.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/HrString.h"
@@ -87,11 +88,16 @@ public:
     // header; variables a drawing does not hold come from the host.
     bool getSysVar(const HrString& name, DnResBuf& value);
 
+    // Expires when the drawing now attached is closed (or another is attached), so
+    // that whoever keeps an id into it can tell the id no longer leads anywhere.
+    std::weak_ptr<const void> openToken() const { return mOpenToken; }
+
 protected:
     bool readInto(const HrString& path, bool lockDocument);
 
 private:
     bool mOwned = false;
+    std::shared_ptr<const void> mOpenToken = std::make_shared<char>(0);
     DnDbDatabase* mDatabase = nullptr;
     HrString mFileName;
 };

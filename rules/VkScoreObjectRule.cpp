@@ -415,6 +415,7 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
         examId = examDrawing->recordIdOfObject(this);
     }
     mMatchedId = examId;
+    mMatchedIn = examDrawing->openToken();
     if (!mMatchedId.isValid()) {
         for (VkScoreCmpSubRule* detail : mSubRules) {
             if (detail)
@@ -475,6 +476,7 @@ void VkScoreObjectRule::resetAchievedScores() {
 void VkScoreObjectRule::clearCandidatesAndMatch() {
     clearCandidates();
     mMatchedId = DnDbObjectId();
+    mMatchedIn.reset();
 }
 
 bool VkScoreObjectRule::computeCentreLineOffset(const DnGePoint3d& referencePoint) {

@@ -2,6 +2,7 @@
 // A score object (对象): one sample entity, table record or system variable that
 // a score item grades, with the detail items that compare its properties.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/db/DnDbObjectId.h"
@@ -89,7 +90,8 @@ public:
     double fullScore() const;
     double achievedScore() const;
     DnDbHandle matchedHandle(VkScoreRule* item) const;
-    const DnDbObjectId& matchedId() const { return mMatchedId; }
+    // Null once the exam drawing it was scored in is closed.
+    DnDbObjectId matchedId() const { return mMatchedIn.expired() ? DnDbObjectId() : mMatchedId; }
     void resetAchievedScores();
     void clearCandidatesAndMatch();
 
@@ -129,6 +131,7 @@ private:
     DnDbObjectId mObjectId;
     DnDbHandle mHandle;
     DnDbObjectId mMatchedId;
+    std::weak_ptr<const void> mMatchedIn; // the exam drawing's open token
     std::vector<VkScoreCmpSubRule*> mSubRules;
     std::vector<MatchEntry*> mCandidates;
     HrString mClassName;

@@ -107,20 +107,23 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index) 
     const int n = SlotCount(objects);
     if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n)
         return true;
+    // The relations to the later objects are the same for every head.
+    std::vector<const ScoreTopoBase*> relations(static_cast<size_t>(n), nullptr);
+    for (int j = index + 1; j < n; ++j) {
+        if (VkScoreObjectRule* other = objects[static_cast<size_t>(j)])
+            relations[static_cast<size_t>(j)] = mObjectTopology->findRelation(
+                TopologyKeyOfHandle(object->handle()), TopologyKeyOfHandle(other->handle()));
+    }
     MatchGroupList groups;
     for (MatchEntry* head : object->candidates()) {
         auto* group = new MatchGroup(head);
         if (!group)
             return false;
         for (int j = index + 1; j < n; ++j) {
-            VkScoreObjectRule* other = objects[static_cast<size_t>(j)];
-            if (!other)
-                continue;
-            const ScoreTopoBase* relation = mObjectTopology->findRelation(
-                TopologyKeyOfHandle(object->handle()), TopologyKeyOfHandle(other->handle()));
+            const ScoreTopoBase* relation = relations[static_cast<size_t>(j)];
             if (!relation)
                 continue;
-            for (MatchEntry* candidate : other->candidates()) {
+            for (MatchEntry* candidate : objects[static_cast<size_t>(j)]->candidates()) {
                 if (ItemRelationHoldsWith(head, candidate, relation->vector(),
                                           relation->directionCode()))
                     group->addMember(candidate);

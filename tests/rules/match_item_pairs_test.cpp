@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/HrString.h"
+#include "rules/ItemRelationTable.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
@@ -166,6 +167,45 @@ TEST(MatchItemPairs, SameGroupsAsThePlainLoop) {
         // The cases must really prune and start over.
         EXPECT_GT(restarts, int(c.seeds) / 2) << c.what;
     }
+}
+
+TEST(MatchItemPairs, TheIndexTableFollowsTheRelationsAndTheNames) {
+    VkScoreSampleRule sample;
+    for (const char* name : {"甲", "乙", "丙"}) {
+        auto* item = new VkScoreRule();
+        item->setParent(&sample);
+        item->setName(HrString(name));
+        sample.scoreRules().push_back(item);
+    }
+    std::vector<VkScoreRule*>& items = sample.scoreRules();
+    ScoreKeyTopologyMap* map = sample.keyTopologyMap();
+    auto* forward = new ScoreTopoBase();
+    auto* backward = new ScoreTopoBase();
+    ASSERT_TRUE(map->addRelation(HrString("甲"), HrString("乙"), forward));
+    ASSERT_TRUE(map->addRelation(HrString("丙"), HrString("甲"), backward));
+    ItemRelationTable table;
+    auto expect = [&](const ScoreTopoBase* ab, const ScoreTopoBase* ac, const ScoreTopoBase* bc,
+                      const char* what) {
+        table.refresh(items, map);
+        EXPECT_EQ(table.at(0, 1), ab) << what;
+        EXPECT_EQ(table.at(0, 2), ac) << what;
+        EXPECT_EQ(table.at(1, 2), bc) << what;
+        // As the look-up by name finds them.
+        EXPECT_EQ(table.at(0, 1), map->findRelation(items[0]->name(), items[1]->name())) << what;
+        EXPECT_EQ(table.at(0, 2), map->findRelation(items[0]->name(), items[2]->name())) << what;
+    };
+    expect(forward, backward, nullptr, "as stored, either order");
+    auto* third = new ScoreTopoBase();
+    ASSERT_TRUE(map->addRelation(HrString("乙"), HrString("丙"), third));
+    expect(forward, backward, third, "a relation added");
+    map->removeItemAsFirst(HrString("甲"));
+    expect(nullptr, backward, third, "an item's relations dropped");
+    ASSERT_TRUE(sample.renameScoreRule(items[2], HrString("丁")));
+    expect(nullptr, backward, third, "an item renamed with its relations");
+    items[1]->setName(HrString("戊")); // renamed behind the map's back
+    expect(nullptr, backward, nullptr, "a name the map does not know");
+    map->clear();
+    expect(nullptr, nullptr, nullptr, "cleared");
 }
 
 } // namespace

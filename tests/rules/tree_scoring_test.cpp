@@ -93,6 +93,17 @@ TEST_F(TreeScoring, GroupEntryChoosesTheExamEntity) {
     }
 }
 
+TEST_F(TreeScoring, TheMatchedIdGoesWithTheExamDrawing) {
+    MatchGroup group(entry(line, examHandle("Walls")));
+    line->computeScore(&exam, &group, false);
+    ASSERT_TRUE(line->matchedId().isValid());
+    EXPECT_EQ(line->matchedId().handle(), examHandle("Walls"));
+    // The id led into the closed drawing's freed records (seen under ASan).
+    exam.close();
+    EXPECT_FALSE(line->matchedId().isValid());
+    EXPECT_TRUE(line->matchedId().handle().isNull());
+}
+
 TEST_F(TreeScoring, ADetailEarnsItsFullScoreOnceWhateverTheSum) {
     VkScoreCmpSubRule* layer = line->subRules().at(0);
     layer->appendCompareFn(layer->compareFns().at(0));
