@@ -1,5 +1,6 @@
 #pragma once
 // Commands on the exam papers: choosing, opening and closing them.
+#include "core/HrString.h"
 
 void ExamPaperSetting();
 void ExitExamSet();
@@ -9,3 +10,7 @@ void CloseCurExamPaper();
 void RemoveAllExamPaper();
 void OpenExamCheckPaper();
 void OpenExamCheckPaperFromMenu();
+
+// Drops one paper from the exam list; the exam-paper slot then names the
+// current paper (an empty name when none is left).
+void RemoveExamPaper(const HrString& path);

@@ -32,14 +32,12 @@ bool TakeRuleFileName(ScoreAppContext* context, const char* emptySlotLog, const 
     return true;
 }
 
-// A write the user did not confirm first: a failure is told, the name stays
-// in the modified list.
+} // namespace
+
 void SaveNamedRuleFile(VkScoreSampleRule* sample, const HrString& name) {
     if (!sample->saveRuleFile(name, false))
         ShowAndLog(name + "保存失败！");
 }
-
-} // namespace
 
 bool CheckRuleFilePreconditions(ScoreAppContext* context, NoSampleForm form, unsigned steps,
                                 VkScoreSampleRule*& sample, DbSampleHelp& drawing) {

@@ -1,5 +1,8 @@
 #pragma once
 // Commands on the rule files of the current sample, and their export.
+#include "core/HrString.h"
+
+class VkScoreSampleRule;
 
 void CreateNewrEmptyRuleFile();
 void CopyRuleFileToCreateCurrentRuleFile();
@@ -16,6 +19,9 @@ void ExitScoreRuleFileSet();
 void ExportCurRuleFile();
 void ExportAllRuleFile();
 
+// A write the user did not confirm first: a failure is told, the name stays
+// in the modified list.
+void SaveNamedRuleFile(VkScoreSampleRule* sample, const HrString& name);
 // Asks whether the current rule file's unsaved edits are written; No keeps them
 // in memory unmarked.
 void SaveRulePrompt();

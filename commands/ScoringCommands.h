@@ -1,6 +1,16 @@
 #pragma once
 // Scoring an exam paper by hand or all of them at once.
+#include "core/HrString.h"
 
 void ScoreExamToWork();
 void QuitScoreWork();
 void AutoScoreExamToWork();
+
+// The steps of a scoring run; each reports its own failure and returns false.
+bool CheckScoreRules();
+bool CheckExamPapers();
+bool PreprocessExamManual();
+bool ComputeExamScore();
+bool ShowScoreReport();
+// Writes the marked copy of that paper for the current sample's matches.
+bool WriteMatchCheckPaper(const HrString& paperPath);

@@ -17,6 +17,9 @@ CVkUiPaletteSetLeft* NewLeftPaletteSet();
 // Hides the set, destroys its window and deletes it.
 void DeleteLeftPaletteSet(CVkUiPaletteSetLeft* set);
 
+// The score result dialog over a copy of the data, modal; true when closed with OK.
+bool RunScoreResultDialog(CScoreResultData* data);
+
 CScoreProgressDlg* NewProgressDialog();
 void DeleteProgressDialog(CScoreProgressDlg* dialog);
 

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr const char* kMarkedCopyPrefix = "匹配查询-";
+
 // An absolute folder with one trailing '/', or empty.
 HrString AbsoluteFolder(const std::string& folder) {
     if (folder.empty() || folder[0] != '/')
@@ -34,10 +36,15 @@ HrString MarkedCopyFolder() {
     return AbsoluteFolder(first.substr(0, slash + 1));
 }
 
+bool IsMarkedCopy(const HrString& path) {
+    const HrString name = GetFileNameOfPath(path);
+    return !name.isEmpty() && std::string(name.text()).rfind(kMarkedCopyPrefix, 0) == 0;
+}
+
 HrString MarkedCopyPath(const HrString& paperPath) {
     const HrString name = GetFileNameOfPath(paperPath);
     const HrString folder = MarkedCopyFolder();
     if (name.isEmpty() || folder.isEmpty())
         return HrString();
-    return folder + "匹配查询-" + name;
+    return folder + kMarkedCopyPrefix + name;
 }

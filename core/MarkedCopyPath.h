@@ -9,3 +9,5 @@
 HrString MarkedCopyFolder();
 // Empty when the folder is unknown or the paper path has no file name.
 HrString MarkedCopyPath(const HrString& paperPath);
+// The file is itself a marked copy: its file name begins with "匹配查询-".
+bool IsMarkedCopy(const HrString& path);

@@ -283,9 +283,11 @@ int ScoreAppContext::addExamPaper(const HrString& path) {
 int ScoreAppContext::indexOfExamPaper(const HrString& path) const {
     if (path.isEmpty())
         return -1;
+    // Marked copies and result tables are named by the file name alone.
+    const HrString name = GetFileNameOfPath(path);
     for (int i = 0; i < mExamPapers->count(); ++i) {
         HrString entry = mExamPapers->getAt(i);
-        if (!entry.isEmpty() && IsSameString(entry, path))
+        if (!entry.isEmpty() && IsSameString(GetFileNameOfPath(entry), name))
             return i;
     }
     return -1;

@@ -78,7 +78,7 @@ public:
     void removeSample(const HrString& fileName);
     void clearSamples();
 
-    // Exam papers (full paths, unique).
+    // Exam papers (full paths); no two share a file name.
     ScoreStringArray& examPapers() { return *mExamPapers; }
     bool hasExamPapers() const;
     int currentExamIndex() const { return mCurrentExamIndex; }

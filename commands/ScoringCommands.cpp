@@ -1,0 +1,377 @@
+#include "commands/ScoringCommands.h"
+
+#include "commands/CommandFrame.h"
+#include "commands/ItemCommands.h"
+#include "commands/PanelCommands.h"
+#include "commands/RuleFileCommands.h"
+#include "core/AppContextHooks.h"
+#include "core/ArgumentPaths.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/MarkedCopyPath.h"
+#include "core/ScoreAppContext.h"
+#include "core/ScoreStringArray.h"
+#include "core/ScoreUtils.h"
+#include "palette/VkUiPaletteSetLeft.h"
+#include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/host/dned.h"
+#include "results/CScoreData.h"
+#include "rules/DbDiffExamHelp.h"
+#include "rules/VkScoreSampleRule.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+HrString ExamTerm() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    return context ? context->term(1) : HrString();
+}
+
+// The paper the exam-paper slot names; empty when the slot is empty.
+HrString SlotPaper(ScoreAppContext* context) {
+    PathObjectBase* node = *context->examPaperPath();
+    if (!node || node->kind() != PathKind_FileName)
+        return HrString();
+    return static_cast<FileNamePathObject*>(node)->fileName();
+}
+
+DbExamHelp* ExamDatabase(ScoreAppContext* context) {
+    return *context->examHelp();
+}
+
+void ShowManualMode(ScoreAppContext* context) {
+    context->setAutoMode(false);
+    CVkUiPaletteSetLeft* set = context->leftPaletteSet();
+    if (CVkUiScoreMainDlgLeftBar* panel = set ? set->panel() : nullptr)
+        panel->updateModeButton();
+}
+
+bool Fail(ScoreAppContext* context, const char* log, int code) {
+    if (log)
+        WriteLog(log, 2);
+    context->setScoringResultCode(code);
+    return false;
+}
+
+// The engine's matching steps in order; the first that fails ends them.
+struct EngineStep {
+    bool (*run)(VkScoreSampleRule* sample, DbExamHelp* exam);
+    const char* log;
+    int code;
+};
+const EngineStep kEngineSteps[] = {
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->fillBuckets(); }, "初始化包围盒数组失败",
+     13},
+    {[](VkScoreSampleRule* s, DbExamHelp* e) { return s->collectExamCandidates(e); },
+     "通过包围盒查找实体失败", 14},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchItemTopology(); }, "拓扑匹配失败", 15},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchTopologyBetweenItems(); },
+     "拓扑匹配失败", 16},
+    {[](VkScoreSampleRule* s, DbExamHelp* e) {
+         s->matchReferencedItems(e);
+         return true;
+     },
+     nullptr, 0},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return !s->scoreRules().empty(); }, "大项数组为空",
+     17},
+};
+
+bool RunEngineSteps(ScoreAppContext* context, DbExamHelp* exam) {
+    VkScoreSampleRule* sample = context->currentSample();
+    if (!sample)
+        return Fail(context, "未设置当前样卷", 12);
+    for (const EngineStep& step : kEngineSteps) {
+        if (!step.run(sample, exam))
+            return Fail(context, step.log, step.code);
+    }
+    return true;
+}
+
+// The one step each work state calls for; each sets the state it leaves.
+void ToIdleClosed(ScoreAppContext* context) {
+    context->setWorkState(WorkStateIdle);
+    context->closeExamHelp();
+}
+
+void CheckRulesFromIdle(ScoreAppContext* context) {
+    context->setWorkState(WorkStateIdle);
+    context->closeExamHelp();
+    if (CheckScoreRules())
+        context->setWorkState(WorkStateRulesChecked);
+}
+
+void RefuseWhileSettingRuleFiles(ScoreAppContext*) {
+    ShowInfoMessage("请先退出评分规则设置，再进行评分！");
+}
+
+void CheckRulesAfterEditing(ScoreAppContext* context) {
+    if (!dnedGetDftnFrame()) {
+        WriteLog("dnedGetDftnFrame()返回空", 2);
+        return;
+    }
+    if (!AskYesNo("是否真的需要提交当前正在编辑的评分规则？", "提交")) {
+        WriteLog("取消提交评分规则", 2);
+        return;
+    }
+    context->setWorkState(WorkStateIdle);
+    OnlyUpdateUI();
+    CheckRulesFromIdle(context);
+}
+
+void CheckExamStep(ScoreAppContext* context) {
+    if (CheckExamPapers())
+        context->setWorkState(WorkStateExamChecked);
+    else
+        ToIdleClosed(context);
+}
+
+void PreprocessStep(ScoreAppContext* context) {
+    if (PreprocessExamManual())
+        context->setWorkState(WorkStatePreprocessed);
+    else if (context->scoringResultCode() == 1)
+        context->setWorkState(WorkStateExamChecked);
+    else
+        ToIdleClosed(context);
+}
+
+void ScoreStep(ScoreAppContext* context) {
+    if (!ComputeExamScore()) {
+        ToIdleClosed(context);
+        return;
+    }
+    context->setWorkState(WorkStateScored);
+    // The copy belongs to the paper just scored, whatever the list points at now.
+    DbExamHelp* exam = ExamDatabase(context);
+    WriteMatchCheckPaper(exam ? exam->fileName() : HrString());
+}
+
+void ReportStep(ScoreAppContext* context) {
+    ShowScoreReport();
+    ToIdleClosed(context);
+    context->setGuidePhase(GuidePhaseDone);
+}
+
+const struct {
+    int state;
+    void (*step)(ScoreAppContext* context);
+} kManualSteps[] = {
+    {WorkStateIdle, &CheckRulesFromIdle},
+    {WorkStateRuleFileSetting, &RefuseWhileSettingRuleFiles},
+    {WorkStateExamPaperSetting, &CheckRulesFromIdle},
+    {WorkStateRuleEditing, &CheckRulesAfterEditing},
+    {WorkStateRulesChecked, &CheckExamStep},
+    {WorkStateExamChecked, &PreprocessStep},
+    {WorkStatePreprocessed, &ScoreStep},
+    {WorkStateScored, &ReportStep},
+};
+
+} // namespace
+
+bool CheckScoreRules() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("校验评分规则", 1);
+    const HrString s = context->term(0);
+    const HrString item = context->term(2);
+    if (s.isEmpty() || item.isEmpty()) {
+        WriteLog("样卷或大项术语为空", 2);
+        NoteUnexpected();
+    }
+    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::SetAsCurrent);
+    if (!sample)
+        return false;
+    const HrString name = sample->currentRuleFileName();
+    if (name.isEmpty()) {
+        WriteLog("未设置当前评分规则", 2);
+        ShowInfoMessage("未设置当前评分规则，请利用\"评分规则设置\"设置当前评分规则！");
+        return false;
+    }
+    WriteLog(name, 1);
+    if (!sample->scoreRules().empty())
+        return true;
+    WriteLog("评分规则为空", 2);
+    ShowInfoMessage(HrString("当前评分规则中没有") + item + "，请利用\"编辑当前评分规则\"建立" +
+                    item + "！");
+    return false;
+}
+
+bool CheckExamPapers() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("校验试卷", 1);
+    const HrString e = ExamTerm();
+    if (e.isEmpty()) {
+        NoteUnexpected();
+        return Fail(context, "试卷术语为空", 3);
+    }
+    if (!context->hasExamPapers()) {
+        ShowInfoMessage(HrString("请利用\"评分 - 选择学生试卷\"添加") + e + "！");
+        return Fail(context, "试卷列表为空", 11);
+    }
+    const HrString path = SlotPaper(context);
+    if (path.isEmpty()) {
+        ShowInfoMessage(HrString("请设置当前") + e + "！");
+        return Fail(context, "未设置当前试卷", 10);
+    }
+    WriteLog(path, 1);
+    if (context->openExamHelp(path))
+        return true;
+    ShowInfoMessage(HrString("请打开当前") + e + "！");
+    return Fail(context, "当前试卷未打开", 8);
+}
+
+bool PreprocessExamManual() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("手动预处理试卷", 1);
+    ClearRuleHighlight();
+    const HrString e = ExamTerm();
+    if (e.isEmpty()) {
+        NoteUnexpected();
+        return Fail(context, "试卷术语为空", 3);
+    }
+    DbExamHelp* exam = ExamDatabase(context);
+    if (!exam) {
+        NoteUnexpected();
+        return Fail(context, "数据库打开出错", 8);
+    }
+    const HrString path = SlotPaper(context);
+    if (path.isEmpty()) {
+        ShowInfoMessage(HrString("请设置当前") + e + "！");
+        return Fail(context, "未设置当前试卷", 1);
+    }
+    WriteLog(path, 1);
+    const HrString opened = exam->fileName();
+    if (!IsSameString(path, opened)) {
+        ShowInfoMessage(HrString("请将所选") + e + "切换到激活状态！");
+        return IsDrawingFileName(opened) ? Fail(context, "当前试卷未在激活状态", 1)
+                                         : Fail(context, "试卷名无效", 10);
+    }
+    context->setWorkState(WorkStatePreprocessing);
+    OnlyUpdateUI();
+    SetMainPaletteBusy(true);
+    // The panel shows the new state before the engine holds the thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    bool done = false;
+    try {
+        done = RunEngineSteps(context, exam);
+    } catch (...) {
+        SetMainPaletteBusy(false);
+        context->setScoringResultCode(2);
+        return false;
+    }
+    SetMainPaletteBusy(false);
+    if (!done) {
+        OnlyUpdateUI();
+        return false;
+    }
+    WriteLog("手动预处理试卷完成", 2);
+    return true;
+}
+
+bool ComputeExamScore() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("计算分数", 1);
+    CheckTerms(TermUse::Sample);
+    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::SetFirst);
+    if (!sample)
+        return false;
+    sample->keepBestCandidates();
+    sample->distributeCandidates();
+    sample->resetAchievedScores();
+    DbExamHelp* exam = ExamDatabase(context);
+    if (!exam) {
+        NoteUnexpected();
+        WriteLog("数据库绑定出错", 2);
+        return false;
+    }
+    WriteLog(exam->fileName(), 1);
+    if (sample->toCompWork(exam))
+        return true;
+    ShowAndLog("评分出错！");
+    return false;
+}
+
+bool ShowScoreReport() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("评卷结果报告", 1);
+    CheckTerms(TermUse::SampleOrExam);
+    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::SetFirst);
+    if (!sample)
+        return false;
+    const HrString path = SlotPaper(context);
+    if (path.isEmpty()) {
+        WriteLog("未设置当前试卷", 2);
+        ShowInfoMessage(HrString("请设置当前") + ExamTerm() + "！");
+        return false;
+    }
+    WriteLog(path, 1);
+    CScoreResultData* data = context->resultData();
+    if (!data)
+        return false;
+    // Emptied only now: a report that stops earlier keeps what an automatic run left.
+    data->removeAllPapers();
+    data->setName(GetFileNameOfPath(sample->getTag()));
+    data->setSampleName(sample->getTag());
+    data->setRuleName(sample->currentRuleFileName());
+    data->addPaperFromRules(sample, path);
+    return RunScoreResultDialog(data);
+}
+
+bool WriteMatchCheckPaper(const HrString& paperPath) {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    if (!sample || paperPath.isEmpty())
+        return false;
+    // Never a bare name: that would land in (and overwrite files of) the host's folder.
+    const HrString copy = MarkedCopyPath(paperPath);
+    if (copy.isEmpty() || !CopyFileReplacing(paperPath, copy))
+        return false;
+    DbDiffExamHelp marks;
+    return marks.writeMatchMarks(sample, copy);
+}
+
+void ScoreExamToWork() {
+    CommandFrame frame("执行手动评分");
+    ScoreAppContext* context = frame.context();
+    if (!context)
+        return;
+    CheckTerms(TermUse::Sample);
+    if (!RequireCurrentSample(NoSampleForm::OpenFile))
+        return;
+    ShowManualMode(context);
+    SaveRulePrompt();
+    try {
+        for (const auto& row : kManualSteps) {
+            if (row.state == context->workState()) {
+                row.step(context);
+                break;
+            }
+        }
+    } catch (...) {
+        WriteLog("手动评分异常", 2);
+        ToIdleClosed(context);
+    }
+}
+
+void QuitScoreWork() {
+    CommandFrame frame(nullptr);
+    ScoreAppContext* context = frame.context();
+    if (!context)
+        return;
+    const int state = context->workState();
+    VkScoreSampleRule* sample = context->currentSample();
+    if (sample && state >= WorkStateRulesChecked && state <= WorkStateScored) {
+        sample->resetCandidates();
+        context->setWorkState(WorkStateIdle);
+    }
+}

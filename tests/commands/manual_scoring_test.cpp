@@ -1,0 +1,297 @@
+// Manual scoring one step per run, in the real host, on papers made from the
+// grading sample part by known changes.
+#include "command_host_fixture.h"
+
+#include "platform/db/DnDb.h"
+#include "results/CScoreData.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreRule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ManualScoringTest : public CommandHostTest {
+public:
+    // The table's preparations reach these through the fixture.
+    using CommandHostTest::context;
+    using CommandHostTest::folder;
+    using CommandHostTest::putFileName;
+
+protected:
+    void SetUp() override {
+        CommandHostTest::SetUp();
+        samplePath = (folder / "样卷/part.dxf").string();
+        fs::create_directories(folder / "样卷");
+        fs::copy_file(Grade("grade_sample.dxf"), samplePath);
+        ASSERT_TRUE(openDrawing(samplePath));
+        sample = addSample(samplePath);
+        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        ASSERT_TRUE(sample->setCurrentRuleFile("R"));
+        std::vector<DnDbObjectId> outline, hole;
+        DnDbDatabase* db = dnDocManagerPtr()->curDocument()->database();
+        DnDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(dnOpenObject(space, db->modelSpaceId(), DnDb::kForRead), Dn::eOk);
+        for (const DnDbObjectId& id : space->entities()) {
+            DnDbEntity* entity = nullptr;
+            if (dnOpenObject(entity, id, DnDb::kForRead) != Dn::eOk)
+                continue;
+            const std::string cls = entity->isA()->dxfName();
+            if (cls == "LINE" && entity->layer() == "轮廓")
+                outline.push_back(id);
+            else if (cls == "CIRCLE" && hole.empty())
+                hole.push_back(id);
+            entity->close();
+        }
+        space->close();
+        ASSERT_EQ(outline.size(), 4u);
+        ASSERT_TRUE(sample->appendEntityRuleFromIds(outline, HrString("外形"), 20));
+        ASSERT_TRUE(sample->appendEntityRuleFromIds(hole, HrString("孔"), 10));
+        ASSERT_TRUE(sample->saveRuleFile("R", false));
+    }
+    static fs::path Grade(const char* name) { return fs::path(ORV_GRADE_DATA) / name; }
+    std::string paper(const char* from, const std::string& as) {
+        const fs::path to = folder / "class" / as;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(Grade(from), to, fs::copy_options::overwrite_existing);
+        context->addExamPaper(HrString(to.c_str()));
+        return to.string();
+    }
+
+public:
+    void makeCurrent(const std::string& path) {
+        putFileName(context->examPaperPath(), path);
+        static_cast<FileNamePathObject*>(*context->examPaperPath())->setSamplePaper(false);
+        run("OpenExamPaper");
+    }
+
+protected:
+    std::string step() { return run("ScoreExamToWork"); }
+    float achieved(const char* item) {
+        VkScoreRule* rule = sample->findScoreRule(HrString(item));
+        return rule ? rule->achievedScore() : -1.0f;
+    }
+    bool examOpen() { return *context->examHelp() != nullptr; }
+
+    std::string samplePath;
+    VkScoreSampleRule* sample = nullptr;
+};
+
+TEST_F(ManualScoringTest, OneStepPerRunScoresThePaperAndMarksItsCopy) {
+    const struct {
+        const char* file;
+        float outline, hole;
+    } kPapers[] = {
+        {"grade_same.dxf", 20, 10},
+        {"grade_missing.dxf", 15, 10},
+        {"grade_layer.dxf", 20, 8},
+    };
+    for (const auto& p : kPapers) {
+        SCOPED_TRACE(p.file);
+        const std::string path = paper(p.file, p.file);
+        makeCurrent(path);
+        const int walk[] = {WorkStateRulesChecked, WorkStateExamChecked, WorkStatePreprocessed,
+                            WorkStateScored};
+        for (int state : walk) {
+            step();
+            ASSERT_EQ(context->workState(), state);
+            EXPECT_EQ(examOpen(), state != WorkStateRulesChecked);
+        }
+        EXPECT_FLOAT_EQ(achieved("外形"), p.outline);
+        EXPECT_FLOAT_EQ(achieved("孔"), p.hole);
+        // The copy lies beside the papers (no output folder yet) and is a drawing.
+        const fs::path copy = folder / "class" / (std::string("匹配查询-") + p.file);
+        ASSERT_TRUE(fs::exists(copy));
+        DbHelp check;
+        EXPECT_TRUE(check.readDrawing(HrString(copy.c_str())));
+        step();
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_FALSE(examOpen());
+        EXPECT_EQ(context->guidePhase(), GuidePhaseDone);
+        CScoreResultData* data = context->resultData();
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->childCount(), 1);
+        EXPECT_EQ(Text(data->childAt(0)->path()), path);
+    }
+}
+
+TEST_F(ManualScoringTest, EachStateAndOutcomeLeavesTheStateAndCodeOfTheTable) {
+    const std::string a = paper("grade_same.dxf", "a.dxf");
+    const std::string b = paper("grade_missing.dxf", "b.dxf");
+    const fs::path bad = folder / "class/bad.dxf";
+    std::ofstream(bad) << "no drawing\n";
+    const struct {
+        const char* name;
+        int state;
+        // Prepares what the run finds (null: nothing).
+        void (*prepare)(ManualScoringTest* t);
+        std::vector<std::string> answers;
+        int after;
+        bool examOpen;
+        int code; // -1: not looked at
+        const char* message;
+    } kCases[] = {
+        {"rule files being set",
+         WorkStateRuleFileSetting,
+         nullptr,
+         {},
+         WorkStateRuleFileSetting,
+         true,
+         -1,
+         "请先退出评分规则设置，再进行评分！"},
+        {"exam setting checks the rules",
+         WorkStateExamPaperSetting,
+         nullptr,
+         {},
+         WorkStateRulesChecked,
+         false,
+         -1,
+         nullptr},
+        {"rule editing, No",
+         WorkStateRuleEditing,
+         nullptr,
+         {"@no"},
+         WorkStateRuleEditing,
+         true,
+         -1,
+         nullptr},
+        {"rule editing, Yes",
+         WorkStateRuleEditing,
+         nullptr,
+         {"@yes"},
+         WorkStateRulesChecked,
+         false,
+         -1,
+         nullptr},
+        {"no paper in the slot",
+         WorkStateRulesChecked,
+         [](ManualScoringTest* t) { FreePathChain(t->context->examPaperPath()); },
+         {},
+         WorkStateIdle,
+         false,
+         10,
+         "请设置当前试卷！"},
+        {"paper no drawing",
+         WorkStateRulesChecked,
+         [](ManualScoringTest* t) {
+             t->putFileName(t->context->examPaperPath(), (t->folder / "class/bad.dxf").string());
+         },
+         {},
+         WorkStateIdle,
+         false,
+         8,
+         "请打开当前试卷！"},
+        {"empty exam list",
+         WorkStateRulesChecked,
+         [](ManualScoringTest* t) { t->context->clearExamPapers(); },
+         {},
+         WorkStateIdle,
+         false,
+         11,
+         "请利用\"评分 - 选择学生试卷\"添加试卷！"},
+        {"another paper chosen after the check",
+         WorkStateExamChecked,
+         [](ManualScoringTest* t) { t->makeCurrent((t->folder / "class/b.dxf").string()); },
+         {},
+         WorkStateExamChecked,
+         true,
+         1,
+         "请将所选试卷切换到激活状态！"},
+        {"no exam database",
+         WorkStateExamChecked,
+         [](ManualScoringTest* t) { t->context->closeExamHelp(); },
+         {},
+         WorkStateIdle,
+         false,
+         8,
+         nullptr},
+        {"scoring without an exam database",
+         WorkStatePreprocessed,
+         [](ManualScoringTest* t) { t->context->closeExamHelp(); },
+         {},
+         WorkStateIdle,
+         false,
+         -1,
+         nullptr},
+        {"nothing to do while auto scoring",
+         WorkStateAutoScoring,
+         nullptr,
+         {},
+         WorkStateAutoScoring,
+         true,
+         -1,
+         nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        context->closeExamHelp();
+        context->clearExamPapers();
+        context->addExamPaper(HrString(a.c_str()));
+        context->addExamPaper(HrString(b.c_str()));
+        makeCurrent(a);
+        ASSERT_TRUE(context->openExamHelp(HrString(a.c_str())));
+        context->setScoringResultCode(0);
+        context->setWorkState(c.state);
+        if (c.prepare)
+            c.prepare(this);
+        const std::string shown = run("ScoreExamToWork", c.answers);
+        EXPECT_EQ(context->workState(), c.after) << shown;
+        EXPECT_EQ(examOpen(), c.examOpen) << shown;
+        if (c.code >= 0) {
+            EXPECT_EQ(context->scoringResultCode(), c.code);
+        }
+        if (c.message) {
+            EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << shown;
+        }
+        EXPECT_FALSE(context->isAutoMode());
+    }
+}
+
+TEST_F(ManualScoringTest, RulesWithoutItemsOrWithoutASampleStayIdle) {
+    sample->clearScoreRules();
+    std::string shown = step();
+    EXPECT_NE(shown.find("当前评分规则中没有"), std::string::npos) << shown;
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    context->setCurrentSampleIndex(-1);
+    context->setWorkState(WorkStateRuleFileSetting);
+    shown = step();
+    EXPECT_NE(shown.find("未设置当前样卷"), std::string::npos) << shown;
+    EXPECT_EQ(context->workState(), WorkStateRuleFileSetting);
+}
+
+TEST_F(ManualScoringTest, TheCopyIsThePaperScoredAndAStoppedReportKeepsTheResults) {
+    const std::string a = paper("grade_missing.dxf", "a.dxf");
+    const std::string b = paper("grade_same.dxf", "b.dxf");
+    makeCurrent(a);
+    for (int i = 0; i < 3; ++i)
+        step();
+    ASSERT_EQ(context->workState(), WorkStatePreprocessed);
+    // The list now points at b; the marks of a go to a's copy only.
+    context->setCurrentExamIndex(1);
+    step();
+    ASSERT_EQ(context->workState(), WorkStateScored);
+    EXPECT_TRUE(fs::exists(folder / "class/匹配查询-a.dxf"));
+    EXPECT_FALSE(fs::exists(folder / "class/匹配查询-b.dxf"));
+
+    // A report that stops before adding its paper keeps what the tree held.
+    CScoreResultData* data = context->resultData();
+    ASSERT_NE(data, nullptr);
+    data->addPaperFromRules(sample, HrString(b.c_str()));
+    FreePathChain(context->examPaperPath());
+    step();
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    EXPECT_EQ(data->childCount(), 1);
+}
+
+TEST_F(ManualScoringTest, QuitReturnsToIdleOnlyFromAScoringRun) {
+    const int kStates[] = {WorkStateIdle, WorkStateRuleEditing, WorkStateRulesChecked,
+                           WorkStateExamChecked, WorkStateScored};
+    for (int state : kStates) {
+        context->setWorkState(state);
+        run("QuitScoreWork");
+        const bool scoring = state >= WorkStateRulesChecked;
+        EXPECT_EQ(context->workState(), scoring ? WorkStateIdle : state) << state;
+    }
+}
+
+} // namespace
