@@ -79,7 +79,8 @@ int pendingAnswers();
 // Lines that gather into the answer the next ending line completes, run in their order:
 //   @set NAME VALUE          an edit gets VALUE typed (each change runs the edit's checks)
 //                            and then loses the focus (its focus-loss check runs); spin
-//                            boxes, combo boxes (item text or index) and check boxes too
+//                            boxes, combo boxes (item text or index) and check boxes too;
+//                            a tab widget switches to the tab of that title or index
 //   @click NAME              a button is clicked
 //   @select NAME ROW         the row is clicked: a list, table or tree row by the text of
 //                            its first column, a tree row also by its path "paper|item",
