@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
@@ -65,6 +66,9 @@ QWidget* makeControl(QWidget* owner, const ControlRow& row) {
     }
     case ControlKind::CheckBox:
         w = new QCheckBox(text, owner);
+        break;
+    case ControlKind::Radio:
+        w = new QRadioButton(text, owner);
         break;
     case ControlKind::GroupBox:
         w = new QGroupBox(text, owner);

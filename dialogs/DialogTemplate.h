@@ -26,6 +26,7 @@ enum class ControlKind {
     Button,        // push button
     DefaultButton, // the push button Enter presses
     CheckBox,
+    Radio, // radio button; consecutive radios of one parent form a group
     GroupBox,
     List,    // list box (QListWidget)
     Tree,    // tree control (QTreeWidget)

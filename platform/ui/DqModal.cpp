@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QTreeView>
@@ -179,6 +180,20 @@ bool setWidgetValue(QWidget* w, const QString& value) {
         if (i < 0 || i >= c->count())
             return false;
         c->setCurrentIndex(i);
+        return true;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        // A tab by its title or its index.
+        int i = -1;
+        for (int t = 0; t < tabs->count(); ++t)
+            if (tabs->tabText(t) == value)
+                i = t;
+        bool ok = false;
+        if (i < 0)
+            i = value.toInt(&ok);
+        if (i < 0 || i >= tabs->count())
+            return false;
+        tabs->setCurrentIndex(i);
         return true;
     }
     if (auto* sp = qobject_cast<QSpinBox*>(w)) {

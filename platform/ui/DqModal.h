@@ -80,7 +80,8 @@ int pendingAnswers();
 //   @set NAME VALUE          an edit gets VALUE typed (each change runs the edit's checks)
 //                            and then loses the focus (its focus-loss check runs); spin
 //                            boxes, combo boxes and tab bars (item text or index), check
-//                            boxes and date edits (an ISO date, "2014-03-05") too
+//                            boxes and date edits (an ISO date, "2014-03-05") too; a tab
+//                            widget switches to the tab of that title or index
 //   @click NAME              a button is clicked
 //   @select NAME ROW         the row is clicked: a list, table or tree row by the text of
 //                            its first column, a tree row also by its path "paper|item",

@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "core/Folders.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "dialogs/CCreateCentreLineRuleDlg.h"
@@ -29,8 +34,12 @@
 #include "dialogs/CScoreProgressDlg.h"
 #include "dialogs/CVkScoreSymbolTableRecordRuleDlg.h"
 #include "dialogs/CreateItemScoreDlg.h"
+#include "dialogs/options/CAddSysValueDlg.h"
+#include "dialogs/options/CGetLayerNameDlg.h"
+#include "dialogs/options/CScoreConfigDlg.h"
 #include "palette/VkCanEditReportCtrl.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -89,6 +98,27 @@ struct SnapshotRow {
     const char* className;
     std::function<std::unique_ptr<QDialog>()> make; // the dialog in its fixture state
 };
+
+std::unique_ptr<QDialog> sheetOn(int tab) {
+    return std::make_unique<CScoreConfigDlg>(tab);
+}
+
+// Two host installations in the key store, for the host page.
+void addHost(const QString& root, const char* version, const char* folder) {
+    const QString where = root + "/" + folder;
+    QDir().mkpath(where);
+    QFile program(where + "/drafteon");
+    program.open(QIODevice::WriteOnly);
+    const std::string key = std::string("SOFTWARE\\HALVEK\\DRAFTEON\\") + version + "\\zh-CN";
+    HKEY handle = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                       &handle, nullptr) != ERROR_SUCCESS)
+        return;
+    const QByteArray location = (where + "/").toUtf8();
+    RegSetValueEx(handle, "Location", 0, REG_SZ,
+                  reinterpret_cast<const BYTE*>(location.constData()), DWORD(location.size() + 1));
+    RegCloseKey(handle);
+}
 
 const SnapshotRow kSnapshots[] = {
     {"CScoreInputDlg",
@@ -199,11 +229,37 @@ const SnapshotRow kSnapshots[] = {
          d->control<QComboBox>("secondCombo")->setCurrentIndex(0);
          return std::unique_ptr<QDialog>(std::move(d));
      }},
+    {"CScoreConfigDlg-tab0", [] { return sheetOn(0); }},
+    {"CScoreConfigDlg-tab1", [] { return sheetOn(1); }},
+    {"CScoreConfigDlg-tab2", [] { return sheetOn(2); }},
+    {"CScoreConfigDlg-tab3", [] { return sheetOn(3); }},
+    {"CScoreConfigDlg-tab4", [] { return sheetOn(4); }},
+    {"CScoreConfigDlg-tab5", [] { return sheetOn(5); }},
+    {"CScoreConfigDlg-tab6", [] { return sheetOn(6); }},
+    {"CScoreConfigDlg-tab7", [] { return sheetOn(7); }},
+    {"CScoreConfigDlg-tab8", [] { return sheetOn(8); }},
+    {"CAddSysValueDlg",
+     [] {
+         auto d = std::make_unique<CAddSysValueDlg>(HrString("添加系统变量"));
+         d->control<QLineEdit>("varNameEdit")->setText("DIMSCALE");
+         d->control<QLineEdit>("varLabelEdit")->setText("标注比例");
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
+    {"CGetLayerNameDlg",
+     [] {
+         auto d = std::make_unique<CGetLayerNameDlg>(HrString("Tessarion - 输入图层名称"));
+         d->control<QLineEdit>("nameEdit")->setText("卷帘门");
+         return std::unique_ptr<QDialog>(std::move(d));
+     }},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Settings, key store and sample library of a folder of our own, never the user's.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"})
+        setenv(name, home.path().toUtf8().constData(), 1);
     QApplication app(argc, argv);
     DqModal::setHeadless(true);
     Fixture fixture;
@@ -213,6 +269,9 @@ int main(int argc, char** argv) {
     }
     gFixture = &fixture;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs/dialogs");
+    addHost(home.path(), "2014", "DRAFTEON 2014");
+    addHost(home.path(), "2015", "DRAFTEON 2015");
+    QDir().mkpath(QString::fromUtf8(GetSampleLibraryFolder().text()) + "一班");
     QDir().mkpath(folder);
     int failed = 0;
     for (const SnapshotRow& row : kSnapshots) {
@@ -228,5 +287,6 @@ int main(int argc, char** argv) {
         }
         dialog->hide();
     }
+    ScoreAppContext::destroy();
     return failed ? 1 : 0;
 }
