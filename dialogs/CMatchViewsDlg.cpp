@@ -103,17 +103,22 @@ bool CMatchViewsDlg::initDialog() {
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    updateScrollRange();
+    if (mViews.size() == 1)
+        mSelected = 0;
+    return true;
+}
+
+void CMatchViewsDlg::updateScrollRange() {
+    if (mViews.empty())
+        return;
     const int bottom = mViews.back()->geometry().bottom() + 1 + mMargin;
-    const bool needed = bottom >= height();
     mScrollBar->setRange(0, scrollMaximum(bottom, height()));
     mScrollBar->setPageStep(1);
     mScrollBar->setSingleStep(1);
     mScrollBar->setValue(0);
     mPosition = 0;
-    mScrollBar->setVisible(needed);
-    if (mViews.size() == 1)
-        mSelected = 0;
-    return true;
+    mScrollBar->setVisible(bottom >= height());
 }
 
 void CMatchViewsDlg::layoutViews(int width) {
@@ -137,6 +142,9 @@ void CMatchViewsDlg::placeAt(int x, int y, int width, int height) {
     layoutViews(width);
     setFixedSize(width, height);
     move(x, y);
+    // The views were laid out from the top again, maybe in more rows: the bar follows them,
+    // or rows below the dialog could never be scrolled to.
+    updateScrollRange();
 }
 
 void CMatchViewsDlg::moveViews(int dy) {

@@ -56,6 +56,7 @@ private:
     bool createViewControls();
     void attachViews();
     void layoutViews(int width);
+    void updateScrollRange();
     QRect cellRect() const;
     void moveViews(int dy);
     void selectAt(const QPoint& clientPoint);

@@ -123,6 +123,11 @@ TEST_F(MatchChoice, ScrollingMovesTheViewsTenPixelsAStep) {
     ASSERT_TRUE(small.create(&owner));
     EXPECT_TRUE(small.scrollBar()->isHidden());
     EXPECT_EQ(small.scrollBar()->maximum(), 20);
+    // Re-fitted narrower, the same views take three rows: the bar follows them.
+    small.placeAt(0, 0, 300, 300);
+    EXPECT_EQ(small.rows(), 3);
+    EXPECT_FALSE(small.scrollBar()->isHidden());
+    EXPECT_EQ(small.scrollBar()->maximum(), (3 * (kCellH + 6) + 6 - 300) / 10 + 1);
 }
 
 TEST_F(MatchChoice, APressSelectsTheViewUnderItAndFramesIt) {
