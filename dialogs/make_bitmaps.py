@@ -2,15 +2,16 @@
 """Writes data/资源文件/RuleType.bmp: the icons of the score item types, 16 x 16 each,
 left to right in the order of their icon index (0 graphic, 1 layer, 2 text style,
 3 dimension style, 4 linetype, 5 system variable, 6 included object, 7 centre line,
-8 and 9 spare, 10 subjective). Plain 24-bit BMP, same bytes on every run."""
+8 and 9 spare, 10 subjective), then the result tree's own: 11 the result and a paper,
+12 an object, 13 a detail item. Plain 24-bit BMP, same bytes on every run."""
 import os
 import struct
 
 SIZE = 16
-COUNT = 11
+COUNT = 14
 COLOURS = [(70, 110, 190), (60, 150, 90), (180, 120, 40), (150, 70, 160), (90, 90, 90),
            (30, 140, 150), (200, 80, 60), (200, 160, 30), (120, 120, 160), (120, 160, 120),
-           (170, 60, 100)]
+           (170, 60, 100), (60, 90, 140), (40, 130, 70), (140, 100, 60)]
 # A small mark per icon: '#' foreground, '.' background, 16 x 16 but drawn from 8 x 8.
 MARKS = [
     ["........", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..", ".#....#.", "........"],
@@ -24,6 +25,9 @@ MARKS = [
     ["........", "..####..", "..#..#..", "..####..", "..#..#..", "..####..", "........", "........"],
     ["........", "..####..", "..#.....", "..###...", "..#.....", "..#.....", "........", "........"],
     ["........", "..###...", ".#...#..", ".....#..", "....#...", "...#....", "........", "...#...."],
+    [".#####..", ".#...##.", ".#....#.", ".#.##.#.", ".#....#.", ".#.##.#.", ".#....#.", ".######."],
+    ["........", "...##...", "..#..#..", ".#....#.", ".#....#.", "..#..#..", "...##...", "........"],
+    ["........", "........", "...##...", "..####..", "..####..", "...##...", "........", "........"],
 ]
 
 

@@ -30,6 +30,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxDepth = 16; // block nesting followed
 constexpr size_t kMaxPatternSegments = 200000;
 constexpr int kMaxGridCells = 10000; // cells of one grid insert
+// Pixels around the field in which entities are still drawn: line caps, point marks and
+// text drawn a little beyond their measured box.
+constexpr double kFieldMargin = 8;
 
 QPointF toPx(const DnGeMatrix3d& m, const DnGePoint3d& p) {
     DnGePoint3d q = m * p;
@@ -404,6 +407,13 @@ class Walker {
 public:
     explicit Walker(Sink& sink) : mSink(sink) {}
 
+    // Top-level entities whose box lies wholly outside this pixel rectangle are skipped: a
+    // small view of a large drawing draws only what it shows.
+    void setField(const QRectF& field) {
+        mField = field.adjusted(-kFieldMargin, -kFieldMargin, kFieldMargin, kFieldMargin);
+        mCull = true;
+    }
+
     void walkBlock(DnDbObjectId blockId, const Ctx& c, const std::vector<uint64_t>* highlighted) {
         if (c.depth > kMaxDepth)
             return;
@@ -418,6 +428,10 @@ public:
             DnDbEntity* e = nullptr;
             if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
                 continue;
+            if (c.depth == 0 && mCull && outsideField(*e, c.m)) {
+                e->close();
+                continue;
+            }
             Ctx cc = c;
             if (c.depth == 0) {
                 mSink.begin(id);
@@ -428,6 +442,36 @@ public:
                 entity(e, cc);
             e->close();
         }
+    }
+
+    bool outsideField(const DnDbEntity& e, const DnGeMatrix3d& m) const {
+        DnDbExtents ext;
+        if (e.getGeomExtents(ext) != Dn::eOk || ext.isEmpty())
+            return false;
+        // Polyline widths are not part of the box.
+        double grow = 0;
+        if (const auto* pl = dynamic_cast<const DnDbPolyline*>(&e)) {
+            grow = pl->constantWidth();
+            for (int i = 0; i < pl->numVerts(); ++i) {
+                double sw = 0, ew = 0;
+                if (pl->getWidthsAt(i, sw, ew) == Dn::eOk)
+                    grow = std::max({grow, sw, ew});
+            }
+            grow /= 2;
+        }
+        const DnGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int k = 0; k < 8; ++k) {
+            const DnGePoint3d corner(k & 1 ? hi.x + grow : lo.x - grow,
+                                     k & 2 ? hi.y + grow : lo.y - grow, k & 4 ? hi.z : lo.z);
+            const QPointF p = toPx(m, corner);
+            x0 = std::min(x0, p.x());
+            y0 = std::min(y0, p.y());
+            x1 = std::max(x1, p.x());
+            y1 = std::max(y1, p.y());
+        }
+        return x0 > mField.right() || y0 > mField.bottom() || x1 < mField.left() ||
+               y1 < mField.top();
     }
 
     void loadLayers(DnDbDatabase* db) {
@@ -931,6 +975,8 @@ private:
     }
 
     Sink& mSink;
+    QRectF mField;
+    bool mCull = false;
     std::map<std::string, LayerInfo> mLayers;
     mutable QColor mLayerColor{255, 255, 255};
 };
@@ -1329,6 +1375,10 @@ void drawBlock(QPainter& painter, DnDbObjectId blockId, const DnGeMatrix3d& m,
     painter.setRenderHint(QPainter::Antialiasing, false);
     PaintSink sink(painter);
     Walker w(sink);
+    // The field is the painter's device when nothing moves the drawing on it.
+    if (const QPaintDevice* device = painter.device();
+        device && painter.worldTransform().isIdentity())
+        w.setField(QRectF(0, 0, device->width(), device->height()));
     Ctx c;
     c.m = m;
     std::vector<uint64_t> hl = o.highlighted;

@@ -254,3 +254,27 @@ TEST(GsView, EveryEntityOfARealDrawingDraws) {
 }
 
 } // namespace
+
+// A small view of a larger drawing skips what lies outside its field, and still draws what
+// reaches into it: a solid around the field, a wide polyline whose centre line lies below it.
+TEST(GsView, ViewsDrawWhatReachesIntoTheirField) {
+    ViewFixture f("colours.dxf", 100, 100);
+    struct Case {
+        double x0, y0, x1, y1;
+        DnGePoint3d probe;
+        QRgb colour;
+    } cases[] = {
+        {4, 4, 6, 6, {5, 5, 0}, 0xFF0000u},             // inside the red solid
+        {24, 46.2, 26, 46.8, {25, 46.5, 0}, 0xFF00FFu}, // within the polyline's width
+        {500, 500, 510, 510, {505, 505, 0}, 0},         // nothing there
+    };
+    for (const Case& c : cases) {
+        f.fit(c.x0, c.y0, c.x1, c.y1);
+        f.view->invalidate();
+        const QImage img = f.image();
+        if (c.colour)
+            EXPECT_EQ(f.at(img, c.probe), c.colour) << c.x0;
+        else
+            EXPECT_EQ(f.at(img, c.probe), QColor(DnGsRenderOptions().background).rgb() & 0xFFFFFF);
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The result of a grading run, shown and corrected before it is exported: a tree of the
+// papers with their score items and objects, the scores of the selected node's children in
+// an editable list, and previews of the sample and of an exam paper that zoom to what is
+// selected. The dialog works on its own copy of the result; the context's stays as it was.
+#include <QIcon>
+#include <QList>
+#include <memory>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/SCalExtents.h"
+#include "dialogs/CMatchViewCtrl.h"
+#include "dialogs/DialogTemplate.h"
+
+class CScoreData;
+class CScoreResultData;
+class CVkCanEditReportCtrl;
+class DbHelp;
+class GsHelp;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CScoreResultDlg : public TemplateDialog {
+    Q_OBJECT
+public:
+    CScoreResultDlg();
+    ~CScoreResultDlg() override;
+
+    // A deep copy of source becomes the dialog's result; null changes nothing.
+    void setResultData(const CScoreResultData* source);
+    const CScoreResultData* resultData() const { return mResult; }
+
+    // Tree levels: the result, a paper, a score item, an object.
+    static int nodeLevel(const CScoreResultData* root, const CScoreData* node);
+    // Lays the controls out for a main frame client area of that size.
+    void placeControls(int width, int height);
+
+    // Previews, for the tests: the exam drawings held and how many were read in all.
+    int examDrawingCount() const { return int(mExamDrawings.size()); }
+    int examDrawingReads() const { return mExamReads; }
+    GsHelp* graphics() const { return mGraphics; }
+    const CMatchViewCtrl& samplePreview() const { return mSamplePreview; }
+    const CMatchViewCtrl& examPreview() const { return mExamPreview; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool initDialog();
+    bool fillTree();
+    void showChildren();
+    void fillList(int level, CScoreData* node);
+    void onTreeClick();
+    int onCellEdited(int row, int column);
+    void putBack(int row, int column, float stored);
+    void onContextMenu(const QPoint& globalPos);
+    void addItem(QTreeWidgetItem* paperItem);
+    void removeItem(QTreeWidgetItem* item);
+    void exportResult();
+    void exportWorkbook(const HrString& path);
+    void exportCsv(const HrString& path);
+    void message(const char* text, const char* caption = nullptr);
+    QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, CScoreData* node, int icon);
+    CScoreData* nodeOf(QTreeWidgetItem* item) const;
+    int levelOf(QTreeWidgetItem* item) const;
+
+    // Previews.
+    bool openPreviews();
+    void showSelectionInPreviews(int level, CScoreData* node);
+    DbHelp* findExamDrawing(const HrString& paperPath);
+    DbHelp* readSideDrawing(const HrString& path);
+    void showSample(DbHelp* drawing, const SCalExtents* box);
+    void showExam(DbHelp* drawing, const SCalExtents* box);
+
+    CVkCanEditReportCtrl* mScoreList = nullptr;
+    QTreeWidget* mTree = nullptr;
+    CScoreResultData* mResult = nullptr;
+    QList<QIcon> mImages;
+    HrString mSampleLabel;
+    HrString mPaperColumn;
+    HrString mItemColumn;
+    HrString mObjectColumn;
+    HrString mDetailColumn;
+    QTreeWidgetItem* mCurrentItem = nullptr;
+    int mAskBeforeChange = 1;
+    CMatchViewCtrl mSamplePreview;
+    CMatchViewCtrl mExamPreview;
+    SCalExtents mSampleBox;
+    SCalExtents mExamBox;
+    GsHelp* mGraphics = nullptr;
+    DbHelp* mSampleDrawing = nullptr;
+    DbHelp* mBlankDrawing = nullptr;
+    std::vector<DbHelp*> mExamDrawings;
+    int mExamReads = 0;
+    bool mInitialised = false;
+};
+
+// Icons of the result tree beside the score item kinds of the strip.
+enum : int {
+    kIconResult = 11, // the result and every paper
+    kIconObject = 12,
+    kIconDetail = 13,
+};
+// Exam drawings kept at most before the cache is emptied, and read when the dialog opens.
+inline constexpr int kExamDrawingCacheLimit = 25;
+inline constexpr int kExamDrawingsAtStart = 8;

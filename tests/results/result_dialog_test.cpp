@@ -1,0 +1,407 @@
+// The score result dialog driven by "@" lines: score limits, the confirmation, adding and
+// removing entries, the export by extension, and the previews with their drawing cache.
+#include "tests/results/result_fixture.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "palette/VkCanEditReportCtrl.h"
+#include "platform/db/DnDb.h"
+#include "platform/gs/DnGs.h"
+#include "results/CScoreResultDlg.h"
+#include "rules/DbHelp.h"
+#include "rules/GsHelp.h"
+
+using namespace resulttest;
+
+namespace {
+
+// Root "s.dxf" (full 20) with papers a.dxf and b.dxf, each: 尺寸 (full 10, 6 reached, two
+// objects) and 主观 (full 10, 3 reached, no objects).
+void Build(CScoreResultData& root, const std::string& dir) {
+    Name(root, (dir + "s.dxf").c_str(), "规则");
+    for (const char* paper : {"a.dxf", "b.dxf"})
+        AddPaper(root, (dir + paper).c_str(),
+                 {{"尺寸",
+                   10,
+                   6,
+                   {{"o1", 5, 4, {{"d1", 2, 2}, {"d2", 3, 2}}}, {"o2", 5, 2, {{"d3", 5, 2}}}}},
+                  {"主观", 10, 3, {}}});
+}
+
+class ResultDialog : public ResultTest {
+protected:
+    void SetUp() override {
+        ResultTest::SetUp();
+        Build(source, dir);
+        dialog.setResultData(&source);
+    }
+    int run(std::initializer_list<const char*> lines) {
+        script(lines);
+        return DqModal::exec(&dialog);
+    }
+    const CScoreResultData& copy() const { return *dialog.resultData(); }
+    float score(int paper, int item = -1, int object = -1) const {
+        const CScorePaperData* p = copy().childAt(paper);
+        if (item < 0)
+            return p->score();
+        const CScoreBigitemData* i = p->childAt(item);
+        return object < 0 ? i->score() : i->childAt(object)->score();
+    }
+    CScoreResultData source;
+    CScoreResultDlg dialog;
+};
+
+TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> select; // "@select" lines first
+        const char* cell;                          // "@cell" line
+        const char* refusal;                       // message shown, or null
+        int paper, item, object;                   // node that changes
+        float expected;                            // -1: unchanged
+    } cases[] = {
+        {"paper up to the root's full score",
+         {},
+         "@cell scoreList a.dxf 1 20",
+         nullptr,
+         0,
+         -1,
+         -1,
+         20},
+        {"paper above it",
+         {},
+         "@cell scoreList a.dxf 1 20.01",
+         "分数不能超出其父项的总分！",
+         0,
+         -1,
+         -1,
+         -1},
+        {"item of a weak paper up to the paper's full score",
+         {"@select resultTree s.dxf|a.dxf"},
+         "@cell scoreList 主观 1 10",
+         nullptr,
+         0,
+         1,
+         -1,
+         10},
+        {"item above the paper's full score",
+         {"@select resultTree s.dxf|a.dxf"},
+         "@cell scoreList 主观 1 20.5",
+         "分数不能超出其父项的总分！",
+         0,
+         1,
+         -1,
+         -1},
+        {"object up to its item's score (after a second click)",
+         {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
+         "@cell scoreList o1 1 6",
+         nullptr,
+         1,
+         0,
+         0,
+         6},
+        {"object above it",
+         {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
+         "@cell scoreList o1 1 6.01",
+         "分数不能超出其父项的总分！",
+         1,
+         0,
+         0,
+         -1},
+        {"letters", {}, "@cell scoreList a.dxf 1 abc", "请重新输入有效分数！", 0, -1, -1, -1},
+        {"negative", {}, "@cell scoreList b.dxf 1 -1", "请重新输入有效分数！", 1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        CScoreResultDlg fresh;
+        fresh.setResultData(&source);
+        transcript.clear();
+        for (const char* line : c.select)
+            script({line});
+        script({c.cell, "@cancel", "@ok"}); // the dialog's answer, then the confirmation's
+        DqModal::exec(&fresh);
+        DqModal::clearAnswers();
+        auto valueOf = [&c](const CScoreResultData& r) {
+            const CScorePaperData* p = r.childAt(c.paper);
+            if (c.item < 0)
+                return p->score();
+            const CScoreBigitemData* i = p->childAt(c.item);
+            return c.object < 0 ? i->score() : i->childAt(c.object)->score();
+        };
+        const float expected = c.expected < 0 ? valueOf(source) : c.expected;
+        EXPECT_NEAR(valueOf(*fresh.resultData()), expected, 1e-4) << c.what;
+        EXPECT_EQ(c.refusal != nullptr, c.refusal && saw(QString::fromUtf8(c.refusal))) << c.what;
+        EXPECT_EQ(c.refusal == nullptr, saw(QString::fromUtf8("HalvekTessarion-提示"))) << c.what;
+    }
+    // The source tree never changes.
+    EXPECT_FLOAT_EQ(source.childAt(0)->score(), 9);
+    EXPECT_FLOAT_EQ(source.childAt(0)->childAt(1)->score(), 3);
+}
+
+TEST_F(ResultDialog, TheConfirmationCanBeTurnedOffForTheDialog) {
+    // Left checked: the second change is not asked about.
+    run({"@cell scoreList a.dxf 1 10", "@cell scoreList b.dxf 1 11", "@cancel", "@ok"});
+    EXPECT_EQ(questions("HalvekTessarion-提示"), 1);
+    EXPECT_FLOAT_EQ(score(0), 10);
+    EXPECT_FLOAT_EQ(score(1), 11);
+
+    CScoreResultDlg unchecked;
+    unchecked.setResultData(&source);
+    transcript.clear();
+    script({"@cell scoreList a.dxf 1 12", "@cell scoreList b.dxf 1 13", "@cancel",
+            "@set dontAskAgain 0", "@ok", "@cancel"});
+    DqModal::exec(&unchecked);
+    EXPECT_EQ(questions("HalvekTessarion-提示"), 2);
+    EXPECT_FLOAT_EQ(unchecked.resultData()->childAt(0)->score(), 12);
+    EXPECT_FLOAT_EQ(unchecked.resultData()->childAt(1)->score(), 9); // declined: put back
+}
+
+TEST_F(ResultDialog, ChangesRebalanceTheirSiblingsAndParents) {
+    // An item: the paper becomes the sum of its items; the item's objects follow it.
+    run({"@select resultTree s.dxf|a.dxf", "@cell scoreList 尺寸 1 8", "@cancel", "@ok"});
+    EXPECT_FLOAT_EQ(score(0), 11);
+    EXPECT_NEAR(score(0, 0, 0) + score(0, 0, 1), 8, 1e-4);
+    // An object of an item whose score is 0 gets no achieved score.
+    CScoreResultData zero;
+    Build(zero, dir);
+    zero.childAt(0)->childAt(0)->setScore(0);
+    CScoreResultDlg d;
+    d.setResultData(&zero);
+    script({"@select resultTree s.dxf|a.dxf|尺寸", "@select resultTree s.dxf|a.dxf|尺寸",
+            "@cell scoreList o2 1 0", "@cancel", "@ok"});
+    DqModal::exec(&d);
+    EXPECT_FLOAT_EQ(d.resultData()->childAt(0)->childAt(0)->childAt(1)->achievedScore(), 0);
+}
+
+TEST_F(ResultDialog, AddingAndRemovingKeepThePaperTheSumOfItsItems) {
+    run({"@menu resultTree s.dxf|a.dxf 添加", "@menu resultTree s.dxf|b.dxf|尺寸|o1 删除",
+         "@menu resultTree s.dxf|b.dxf|主观 删除", "@cancel", // the dialog
+         "@set nameEdit 附加", "@set valueEdit 2.5", "@ok"}); // the entry dialog
+    ASSERT_EQ(copy().childAt(0)->childCount(), 3);
+    const CScoreBigitemData* added = copy().childAt(0)->childAt(2);
+    EXPECT_EQ(added->name(), HrString("附加"));
+    EXPECT_FLOAT_EQ(added->score(), 2.5f);
+    EXPECT_FLOAT_EQ(added->fullScore(), 0);
+    EXPECT_FLOAT_EQ(score(0), 9 + 2.5f);
+    // b: o1 gone, its item keeps o2's score; 主观 gone.
+    ASSERT_EQ(copy().childAt(1)->childCount(), 1);
+    EXPECT_EQ(copy().childAt(1)->childAt(0)->childCount(), 1);
+    const float o2 = source.childAt(1)->childAt(0)->childAt(1)->score();
+    EXPECT_NEAR(score(1, 0), o2, 1e-4);
+    EXPECT_NEAR(score(1), o2, 1e-4);
+    auto* tree = dialog.findChild<QTreeWidget*>("resultTree");
+    QTreeWidgetItem* paperA = tree->topLevelItem(0)->child(0);
+    ASSERT_EQ(paperA->childCount(), 3);
+    EXPECT_EQ(paperA->child(2)->text(0), QString::fromUtf8("附加"));
+
+    // A paper removed is gone from the tree and the export; the other keeps its scores.
+    run({"@menu resultTree s.dxf|a.dxf 删除", "@cancel"});
+    ASSERT_EQ(copy().childCount(), 1);
+    EXPECT_EQ(copy().childAt(0)->name(), HrString("b.dxf"));
+    EXPECT_NEAR(score(0), o2, 1e-4);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(source.childCount(), 2);
+}
+
+TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        std::vector<const char*> written; // relative to dir
+        const char* shown;
+    } cases[] = {
+        {"r1.CSV",
+         {"r1/r1.CSV", "r1/r1.vko", "r1/得分明细/a_得分明细.csv", "r1/得分明细/b_得分明细.csv"},
+         "导出成绩成功！"},
+        {"r2.xlsx", {"r2.xlsx"}, "导出成绩成功！"},
+        {"r3.XLSX", {"r3.XLSX"}, "导出成绩成功！"},
+        {"r4.txt", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        transcript.clear();
+        const std::string target = dir + c.file;
+        script({"@click exportButton", "@cancel", ("@" + target).c_str()});
+        DqModal::exec(&dialog);
+        DqModal::clearAnswers();
+        for (const char* f : c.written)
+            EXPECT_TRUE(fs::exists(dir + f)) << c.file << ": " << f;
+        if (c.shown)
+            EXPECT_TRUE(saw(QString::fromUtf8(c.shown))) << c.file;
+        else
+            EXPECT_FALSE(saw(QString::fromUtf8("导出成绩成功！"))) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(dir + "r4.txt"));
+    EXPECT_FALSE(fs::exists(dir + "r4"));
+    // The tree is whole after an export: a node can still be selected and changed.
+    run({"@cell scoreList a.dxf 1 1", "@cancel", "@ok"});
+    EXPECT_FLOAT_EQ(score(0), 1);
+
+    // A workbook that cannot replace what is there is reported.
+    fs::create_directories(dir + "busy.xlsx/inside");
+    transcript.clear();
+    script({"@click exportButton", "@cancel", ("@" + dir + "busy.xlsx").c_str()});
+    DqModal::exec(&dialog);
+    EXPECT_TRUE(saw(QString::fromUtf8("写文件失败！")));
+    EXPECT_TRUE(fs::is_directory(dir + "busy.xlsx/inside"));
+}
+
+TEST_F(ResultDialog, EnterEndsWithOkAndTheLayoutFillsTheFrame) {
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+
+    CScoreResultDlg laid;
+    laid.setResultData(&source);
+    laid.show();
+    laid.placeControls(1280, 800);
+    EXPECT_EQ(laid.size(), QSize(1280, 800));
+    const QSize label = laid.findChild<QLabel*>("sampleLabel")->size();
+    const int h = label.height(), b = laid.findChild<QWidget*>("IDCANCEL")->height();
+    const int y0 = 30 + 2 * h, blockH = (800 - 2 * h - b - 80) / 2, blockW = 640 - 20;
+    EXPECT_EQ(laid.findChild<QWidget*>("treeGroup")->geometry(), QRect(10, y0, blockW, blockH));
+    EXPECT_EQ(laid.findChild<QWidget*>("resultTree")->geometry(),
+              QRect(20, y0 + 20, blockW - 20, blockH - 30));
+    EXPECT_EQ(laid.findChild<QWidget*>("listGroup")->geometry(), QRect(645, y0, blockW, blockH));
+    EXPECT_EQ(laid.findChild<QWidget*>("examGroup")->geometry(),
+              QRect(645, y0 + blockH + 10, blockW, blockH));
+    const QSize button = laid.findChild<QWidget*>("IDCANCEL")->size();
+    EXPECT_EQ(laid.findChild<QWidget*>("IDCANCEL")->pos(),
+              QPoint(1280 - button.width() - 20, 800 - button.height() - 40));
+    laid.hide();
+}
+
+// --- previews --------------------------------------------------------------------------------
+
+std::string ViewData(const char* name) {
+    return std::string(ORV_VIEW_TEST_DATA) + "/" + name;
+}
+
+DnDbHandle HandleOnLayer(const std::string& path, const char* layer) {
+    DbHelp drawing;
+    if (!drawing.readDrawing(HrString(path.c_str())))
+        return DnDbHandle();
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    const std::vector<DnDbObjectId> ids = space->entities();
+    space->close();
+    for (const DnDbObjectId& id : ids) {
+        DnDbEntity* e = nullptr;
+        if (dnOpenObject(e, id, DnDb::kForRead) != Dn::eOk)
+            continue;
+        const bool hit = e->layer() == layer;
+        const DnDbHandle h = e->handle();
+        e->close();
+        if (hit)
+            return h;
+    }
+    return DnDbHandle();
+}
+
+int RedPixels(const CMatchViewCtrl& view, QRect* where) {
+    QImage image;
+    if (!view.viewSlot() || !view.viewSlot()->device())
+        return 0;
+    view.viewSlot()->device()->render(image);
+    int n = 0;
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == QColor(255, 0, 0)) {
+                ++n;
+                bounds |= QRect(x, y, 1, 1);
+            }
+    *where = bounds;
+    return n;
+}
+
+class ResultPreviews : public ResultTest {
+protected:
+    // Papers p00.. as copies of the exam drawing, each with one item of one object: the
+    // hole, matched, and the slot, not matched.
+    void Make(CScoreResultData& root, int papers) {
+        Name(root, ViewData("view_sample.dxf").c_str(), "规则");
+        const DnDbHandle sampleHole = HandleOnLayer(ViewData("view_sample.dxf"), "HOLE");
+        const DnDbHandle sampleSlot = HandleOnLayer(ViewData("view_sample.dxf"), "SLOT");
+        const DnDbHandle examHole = HandleOnLayer(ViewData("view_exam.dxf"), "HOLE");
+        for (int i = 0; i < papers; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%02d.dxf", i);
+            std::filesystem::copy_file(ViewData("view_exam.dxf"), dir + name);
+            CScorePaperData* paper = AddPaper(
+                root, (dir + name).c_str(),
+                {{"孔", 10, 5, {{"hole", 5, 5, {}}, {"slot", 5, 0, {}}, {"free", 0, 0, {}}}}});
+            CScoreBigitemData* item = paper->childAt(0);
+            item->childAt(0)->setSampleHandle(sampleHole);
+            item->childAt(0)->setExamHandle(examHole);
+            item->childAt(1)->setSampleHandle(sampleSlot);
+        }
+    }
+};
+
+TEST_F(ResultPreviews, TheSelectedEntityIsBoxedInBothPreviews) {
+    CScoreResultData root;
+    Make(root, 2);
+    CScoreResultDlg dialog;
+    dialog.setResultData(&root);
+    script({"@select resultTree view_sample.dxf|p00.dxf|孔|hole", "@cancel"});
+    DqModal::exec(&dialog);
+    QRect sampleRed, examRed;
+    // Fitted to the hole: its box nearly fills each preview.
+    EXPECT_GT(RedPixels(dialog.samplePreview(), &sampleRed), 100);
+    EXPECT_GT(RedPixels(dialog.examPreview(), &examRed), 100);
+    for (const QRect& r : {sampleRed, examRed}) {
+        EXPECT_NEAR(r.center().x(), dialog.samplePreview().width() / 2, 3);
+        EXPECT_GT(r.height(), dialog.samplePreview().height() * 3 / 4);
+    }
+    EXPECT_EQ(dialog.graphics()->examDrawing()->fileName(), HrString((dir + "p00.dxf").c_str()));
+
+    // Matched to nothing: the sample entity on the left, the blank drawing on the right.
+    script({"@select resultTree view_sample.dxf|p00.dxf|孔|slot", "@cancel"});
+    DqModal::exec(&dialog);
+    EXPECT_TRUE(dialog.graphics()->examDrawing()->fileName().isEmpty());
+    EXPECT_EQ(dialog.graphics()->sampleDrawing()->fileName(),
+              HrString(ViewData("view_sample.dxf").c_str()));
+    // No sample entity: blank on both sides.
+    script({"@select resultTree view_sample.dxf|p00.dxf|孔|free", "@cancel"});
+    DqModal::exec(&dialog);
+    EXPECT_TRUE(dialog.graphics()->examDrawing()->fileName().isEmpty());
+}
+
+TEST_F(ResultPreviews, ExamDrawingsAreReadOnceAndTheCacheIsTrimmedAt25) {
+    CScoreResultData root;
+    Make(root, 30);
+    CScoreResultDlg dialog;
+    dialog.setResultData(&root);
+    dialog.show();
+    EXPECT_EQ(dialog.examDrawingReads(), 8);
+    EXPECT_EQ(dialog.examDrawingCount(), 8);
+    auto select = [&](int paper) {
+        char line[64];
+        std::snprintf(line, sizeof line, "@select resultTree view_sample.dxf|p%02d.dxf", paper);
+        script({line, "@cancel"});
+        DqModal::exec(&dialog);
+    };
+    select(19);
+    EXPECT_EQ(dialog.examDrawingReads(), 9);
+    select(19); // held already
+    select(3);
+    EXPECT_EQ(dialog.examDrawingReads(), 9);
+    for (int p = 8; p < 25; ++p)
+        if (p != 19)
+            select(p);
+    EXPECT_EQ(dialog.examDrawingCount(), 25);
+    EXPECT_EQ(dialog.examDrawingReads(), 25);
+    // The 26th: every drawing but the shown one (p24) goes, then p25 is read.
+    select(25);
+    EXPECT_EQ(dialog.examDrawingCount(), 2);
+    EXPECT_EQ(dialog.examDrawingReads(), 26);
+    select(24);
+    EXPECT_EQ(dialog.examDrawingReads(), 26);
+    select(0); // read again after the trim
+    EXPECT_EQ(dialog.examDrawingReads(), 27);
+    EXPECT_EQ(dialog.graphics()->examDrawing()->fileName(), HrString((dir + "p00.dxf").c_str()));
+    dialog.hide();
+}
+
+} // namespace
