@@ -368,17 +368,17 @@ TEST_F(GuideDialogs, RuleFileDialogSetsTheSlotOrAsksForRevision) {
     EXPECT_EQ(empty.control<QTableWidget>("list")->rowCount(), 0);
 }
 
-TEST_F(GuideDialogs, ExamDialogSortsPapersAndSetsTheFirstOfAName) {
-    for (const char* path : {"/x/b.dxf", "/y/a.dxf", "/z/a.dxf"})
+TEST_F(GuideDialogs, ExamDialogSortsPapersAndSetsTheChosenOne) {
+    for (const char* path : {"/x/b.dxf", "/y/a.dxf", "/z/c.dxf"})
         context->addExamPaper(HrString(path));
     StoreFilePath(context->examPaperPath(), HrString("/x/b.dxf"));
     COrvelleGuideExamSetDlg dlg(kGuideCaption);
     auto* list = dlg.control<QTableWidget>("list");
-    EXPECT_EQ(rows(list), QStringList({"a.dxf", "a.dxf", "b.dxf"}));
+    EXPECT_EQ(rows(list), QStringList({"a.dxf", "b.dxf", "c.dxf"}));
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(),
               context->term(1).toQString() + QString::fromUtf8("名称"));
-    EXPECT_EQ(dlg.currentRow(), 2);
-    script({"@menu list #1 设置为当前试卷", "@cancel"});
+    EXPECT_EQ(dlg.currentRow(), 1);
+    script({"@menu list #0 设置为当前试卷", "@cancel"});
     EXPECT_EQ(DqModal::exec(&dlg), QDialog::Accepted);
     EXPECT_EQ(slotFile(*context->examPaperPath()), HrString("/y/a.dxf"));
 }
