@@ -4,6 +4,8 @@
 // the plug-in.
 #include "core/ScoreAppContext.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,3 +33,13 @@ struct FuzzContext {
     FuzzContext(const FuzzContext&) = delete;
     FuzzContext& operator=(const FuzzContext&) = delete;
 };
+
+// The input as a file, the way the targets' readers take it.
+inline void WriteFuzzInput(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}

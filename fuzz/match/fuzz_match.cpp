@@ -77,22 +77,13 @@ struct Workspace {
     }
 };
 
-void Put(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace ws;
     const std::string paper = ws.folder + "/paper.dxf";
     const std::string copy = ws.folder + "/匹配查询-paper.dxf";
-    Put(paper, data, size);
+    WriteFuzzInput(paper, data, size);
     {
         DbExamHelp exam;
         if (exam.readDrawing(HrString(paper.c_str())) && ws.sample.fillBuckets() &&
@@ -102,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ws.sample.matchReferencedItems(&exam);
             ws.sample.resetAchievedScores();
             ws.sample.toCompWork(&exam);
-            Put(copy, data, size);
+            WriteFuzzInput(copy, data, size);
             DbDiffExamHelp marks;
             marks.writeMatchMarks(&ws.sample, HrString(copy.c_str()));
         }

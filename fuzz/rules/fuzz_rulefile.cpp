@@ -19,22 +19,13 @@ struct Workspace {
     VkScoreSampleRule sample{HrString((context.folder + "/A1.dxf").c_str())};
 };
 
-void put(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace ws;
-    put(ws.context.folder + "/rules", data, size);
+    WriteFuzzInput(ws.context.folder + "/rules", data, size);
     ws.sample.loadRuleFile(HrString("rules"));
-    put(ws.context.folder + "/A1.ovr", data, size);
+    WriteFuzzInput(ws.context.folder + "/A1.ovr", data, size);
     ws.sample.loadSampleFile();
     return 0;
 }
