@@ -2,12 +2,5 @@
 // whoever builds the real one deletes its stand-in here in the same commit.
 #include "commands/GuideCommands.h"
 
-#include "core/AppContextHooks.h"
-
-// The score result dialog (results/).
-bool RunScoreResultDialog(CScoreResultData*) {
-    return false;
-}
-
 // Guide hints (commands/).
 void ShowRuleGuideHint() {}

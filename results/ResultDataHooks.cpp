@@ -1,6 +1,9 @@
-// The application context's result tree is made and deleted here.
+// The application context's result tree is made and deleted here, and shown in the
+// result dialog.
 #include "core/AppContextHooks.h"
+#include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
+#include "results/CScoreResultDlg.h"
 
 CScoreResultData* NewScoreResultData() {
     return new CScoreResultData();
@@ -8,4 +11,10 @@ CScoreResultData* NewScoreResultData() {
 
 void DeleteScoreResultData(CScoreResultData* data) {
     delete data;
+}
+
+bool RunScoreResultDialog(CScoreResultData* data) {
+    CScoreResultDlg dialog;
+    dialog.setResultData(data);
+    return DqModal::exec(&dialog) == DqModal::kOk;
 }

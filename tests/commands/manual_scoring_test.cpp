@@ -104,7 +104,10 @@ TEST_F(ManualScoringTest, OneStepPerRunScoresThePaperAndMarksItsCopy) {
         ASSERT_TRUE(fs::exists(copy));
         DbHelp check;
         EXPECT_TRUE(check.readDrawing(HrString(copy.c_str())));
-        step();
+        // The report shows the result dialog; the answer closes it.
+        const std::string shown = run("ScoreExamToWork", {"@ok"});
+        EXPECT_NE(shown.find("Dialog \"HalvekTessarion - 成绩结果\""), std::string::npos) << shown;
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
         EXPECT_EQ(context->workState(), WorkStateIdle);
         EXPECT_FALSE(examOpen());
         EXPECT_EQ(context->guidePhase(), GuidePhaseDone);
