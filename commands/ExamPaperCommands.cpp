@@ -1,6 +1,7 @@
 #include "commands/ExamPaperCommands.h"
 
 #include "commands/CommandFrame.h"
+#include "commands/GuideCommands.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
 #include "core/ArgumentPaths.h"
@@ -11,24 +12,15 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "dialogs/COrvelleSelExamCheckPaperDlg.h"
 #include "platform/db/DnResBuf.h"
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/dned.h"
+#include "platform/ui/DqModal.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreSampleRule.h"
 
 namespace {
-
-// Rule editing ends before papers are looked at; the rules are written first.
-void LeaveRuleEditingSaving(ScoreAppContext* context, VkScoreSampleRule* sample) {
-    if (context->workState() != WorkStateRuleEditing)
-        return;
-    const HrString name = sample->currentRuleFileName();
-    if (!name.isEmpty())
-        SaveNamedRuleFile(sample, name);
-    context->setWorkState(WorkStateIdle);
-    OnlyUpdateUI();
-}
 
 void AddChosenPapers(ScoreAppContext* context, const DnResBuf* list) {
     for (const DnResBuf* rb = list; rb; rb = rb->rbnext) {
@@ -105,16 +97,19 @@ void OpenExamPaper() {
         FreePathChain(slot);
 }
 
-void GetAllExamPaper() {
+namespace {
+
+// True when papers were chosen (each added or refused with its message).
+bool AddExamPapersFromDialog() {
     CommandFrame frame("获取所有试卷");
     ScoreAppContext* context = frame.context();
     if (!context)
-        return;
+        return false;
     CheckTerms(TermUse::Sample);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     if (!sample)
-        return;
-    LeaveRuleEditingSaving(context, sample);
+        return false;
+    LeaveRuleEditingSaving(sample);
     FreePathChain(context->examPaperPath());
     const HrString s = SampleTerm();
     const HrString caption = HrString("HalvekTessarion - 添加") + s;
@@ -128,10 +123,18 @@ void GetAllExamPaper() {
         ShowAndLog(code == kDnRtCancel  ? s + "添加取消！"
                    : code == kDnRtError ? s + "添加出错！"
                                         : s + "路径名不正确，请重新输入！");
-        return;
+        return false;
     }
     AddChosenPapers(context, list);
     dnutRelRb(list);
+    return true;
+}
+
+} // namespace
+
+void GetAllExamPaper() {
+    if (AddExamPapersFromDialog())
+        ShowScoringGuideHint();
 }
 
 void CloseCurExamPaper() {
@@ -215,6 +218,32 @@ void OpenExamCheckPaper() {
     const HrString name = GetFileNameOfPath(GetPathFirstFileName(chain.get()));
     chain.reset();
     const HrString path = folder.isEmpty() || name.isEmpty() ? HrString() : folder + name;
+    WriteLog(path, 1);
+    OpenCheckPaperAt(context, path);
+}
+
+void OpenExamCheckPaperFromMenu() {
+    CommandFrame frame("打开匹配试卷作为当前文档");
+    ScoreAppContext* context = frame.context();
+    if (!context)
+        return;
+    if (VkScoreSampleRule* sample = context->currentSample())
+        LeaveRuleEditingSaving(sample);
+    FreePathChain(context->pendingActionPath());
+    CheckTerms(TermUse::Sample);
+    if (!RequireCurrentSample(NoSampleForm::OpenFile))
+        return;
+    CheckTerms(TermUse::Exam);
+    if (!context->hasExamPapers()) {
+        const HrString e = context->term(1);
+        ShowInfoMessage(HrString("当前没有学生") + e + "\n" + "请利用\"评分 - 选择学生" + e +
+                        "\"设置学生" + e + "！");
+        return;
+    }
+    COrvelleSelExamCheckPaperDlg dialog("HalvekTessarion - 查看匹配结果", dnedGetDftnFrame());
+    if (DqModal::exec(&dialog) != DqModal::kOk)
+        return;
+    const HrString path = dialog.checkPaperPath();
     WriteLog(path, 1);
     OpenCheckPaperAt(context, path);
 }

@@ -1,7 +1,9 @@
 #include "commands/RuleFileCommands.h"
 
 #include "commands/CommandFrame.h"
+#include "commands/GuideCommands.h"
 #include "commands/ItemCommands.h"
+#include "commands/PanelCommands.h"
 #include "commands/RuleFilePreconditions.h"
 #include "core/ArgumentPaths.h"
 #include "core/Log.h"
@@ -37,6 +39,17 @@ bool TakeRuleFileName(ScoreAppContext* context, const char* emptySlotLog, const 
 void SaveNamedRuleFile(VkScoreSampleRule* sample, const HrString& name) {
     if (!sample->saveRuleFile(name, false))
         ShowAndLog(name + "保存失败！");
+}
+
+void LeaveRuleEditingSaving(VkScoreSampleRule* sample) {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context || context->workState() != WorkStateRuleEditing)
+        return;
+    const HrString name = sample ? sample->currentRuleFileName() : HrString();
+    if (!name.isEmpty())
+        SaveNamedRuleFile(sample, name);
+    context->setWorkState(WorkStateIdle);
+    OnlyUpdateUI();
 }
 
 bool CheckRuleFilePreconditions(ScoreAppContext* context, NoSampleForm form, unsigned steps,
@@ -257,12 +270,15 @@ void EditScoreRule() {
 }
 
 void ExitScoreRuleFileSet() {
-    CommandFrame frame;
-    ScoreAppContext* context = frame.context();
-    if (!context || context->workState() != WorkStateRuleEditing)
-        return;
-    SaveRulePrompt();
-    LeaveRuleEditing();
+    {
+        CommandFrame frame;
+        ScoreAppContext* context = frame.context();
+        if (context && context->workState() == WorkStateRuleEditing) {
+            SaveRulePrompt();
+            LeaveRuleEditing();
+        }
+    }
+    ShowExamPaperGuideHint();
 }
 
 void SaveCurrentRuleFile() {

@@ -22,6 +22,10 @@ void ExportAllRuleFile();
 // A write the user did not confirm first: a failure is told, the name stays
 // in the modified list.
 void SaveNamedRuleFile(VkScoreSampleRule* sample, const HrString& name);
+// Rule editing ends before other work: the current rule file of the sample (when
+// given) is written without a question, the work state becomes 0 and the panel is
+// refreshed. Nothing outside rule editing.
+void LeaveRuleEditingSaving(VkScoreSampleRule* sample);
 // Asks whether the current rule file's unsaved edits are written; No keeps them
 // in memory unmarked.
 void SaveRulePrompt();

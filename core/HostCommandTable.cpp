@@ -17,6 +17,7 @@
 #include "core/ScoreAppContext.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -105,16 +106,16 @@ constexpr CommandRow kRows[] = {
     {"AppendMechanichalRule", kPlugin, 510, &AppendMechanichalRule},
     {"AppendCommonMulLayerRule", kPlugin, 511, &AppendCommonMulLayerRule},
     {"AddandOpenSamplePaper", kSession, 512, &AddandOpenSamplePaper},
-    {"NextStepAction", kSession, 513, &NotYetAvailable},
-    {"ScoreStringSet", kPlugin, 514, &NotYetAvailable},
-    {"ScoreColorSet", kPlugin, 515, &NotYetAvailable},
-    {"ScoreSymbolTableSet", kPlugin, 516, &NotYetAvailable},
-    {"ScoreGraphicSet", kPlugin, 517, &NotYetAvailable},
-    {"SysVarSet", kPlugin, 518, &NotYetAvailable},
-    {"ScoreGuideSet", kPlugin, 525, &NotYetAvailable},
+    {"NextStepAction", kSession, 513, &NextStepAction},
+    {"ScoreStringSet", kPlugin, 514, &ScoreStringSet},
+    {"ScoreColorSet", kPlugin, 515, &ScoreColorSet},
+    {"ScoreSymbolTableSet", kPlugin, 516, &ScoreSymbolTableSet},
+    {"ScoreGraphicSet", kPlugin, 517, &ScoreGraphicSet},
+    {"SysVarSet", kPlugin, 518, &SysVarSet},
+    {"ScoreGuideSet", kPlugin, 525, &ScoreGuideSet},
     {"SaveCurrentRuleFile", kPlugin, 519, &SaveCurrentRuleFile},
-    {"OpenExamCheckPaperFromMenu", kSession, 520, &NotYetAvailable},
-    {"UserGuide", kSession, 521, &NotYetAvailable},
+    {"OpenExamCheckPaperFromMenu", kSession, 520, &OpenExamCheckPaperFromMenu},
+    {"UserGuide", kSession, 521, &UserGuide},
     {"RuleFileListDoubleClick", kPlugin, 522, &NotYetAvailable},
     {"EditRule", kPlugin, 523, &NotYetAvailable},
     {"OpenSampleDirectory", kPlugin, 524, &OpenSampleDirectory},
@@ -198,6 +199,15 @@ const CommandRow& CommandRowAt(int index) {
 
 void NotYetAvailable() {
     ReportCommandUnavailable(RunningCommandName());
+}
+
+void RunCommandBody(const char* name) {
+    for (const CommandRow& row : kRows) {
+        if (row.body && std::strcmp(row.name, name) == 0) {
+            RunRow(row);
+            return;
+        }
+    }
 }
 
 const char* RunningCommandName() {

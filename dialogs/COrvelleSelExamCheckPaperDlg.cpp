@@ -2,6 +2,7 @@
 
 #include <QTableWidget>
 
+#include "core/MarkedCopyPath.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
@@ -51,7 +52,8 @@ void COrvelleSelExamCheckPaperDlg::fill() {
     mPapers.clear();
     if (!context)
         return;
-    const HrString output = context->outputFolder();
+    // Where scoring wrote the copies, never a folder relative to the host's.
+    const HrString output = MarkedCopyFolder();
     ScoreStringArray& papers = context->examPapers();
     for (int i = 0; i < papers.count(); ++i) {
         const HrString path = papers.at(i);

@@ -42,6 +42,7 @@ struct State {
     Answer gathering; // "@set" / "@click" lines wait here for their button
     bool gatheringUsed = false;
     bool headless = false;
+    bool lastUnanswered = false;
     std::function<void(const QString&)> transcript;
     std::function<bool()> pull;
     // The popup-menu path of the "@menu" step being run, for popupMenu.
@@ -730,6 +731,10 @@ bool isHeadless() {
     return state().headless;
 }
 
+bool lastDialogUnanswered() {
+    return state().lastUnanswered;
+}
+
 void setTranscript(std::function<void(const QString&)> sink) {
     std::lock_guard lock(state().mutex);
     state().transcript = std::move(sink);
@@ -782,6 +787,7 @@ int exec(QDialog* dialog) {
         report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
         Answer a;
         if (!takeAnswer(&a)) {
+            state().lastUnanswered = isHeadless();
             if (!isHeadless())
                 return dialog->exec();
             report("   -> cancelled (no answer)");
@@ -837,6 +843,7 @@ int exec(QDialog* dialog) {
         }
         QObject::disconnect(c);
         dialog->hide();
+        state().lastUnanswered = false;
         report(QString("   -> %1")
                    .arg(result == QDialog::Accepted   ? QString("OK")
                         : result == QDialog::Rejected ? QString("Cancel")

@@ -116,6 +116,8 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
 // Runs the dialog modally (or applies the next answer to it): returns its result code.
 // Headless without an answer: rejected (0).
 int exec(QDialog* dialog);
+// The last dialog run by exec was rejected because, headless, no answer was left for it.
+bool lastDialogUnanswered();
 // Runs a dialog that closes itself (a progress dialog that its worker ends): its event loop
 // runs also when headless, and it takes no answers. Returns its result code.
 int execSelfClosing(QDialog* dialog);

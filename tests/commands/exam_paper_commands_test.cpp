@@ -219,4 +219,37 @@ TEST_F(ExamPaperCommandsTest, MarkedCopyOpensOnlyWhenItIsADrawingBesideThePapers
     EXPECT_EQ(*context->closeExamPath(), nullptr);
 }
 
+TEST_F(ExamPaperCommandsTest, MarkedCopyFromTheMenuIsChosenInADialog) {
+    const std::string a = paper("class/a.dxf");
+    const std::string copy = (folder / "class/匹配查询-a.dxf").string();
+    // No sample, then no papers: a message each and no dialog.
+    std::string shown = run("OpenExamCheckPaperFromMenu");
+    EXPECT_NE(shown.find("未设置当前"), std::string::npos) << shown;
+    VkScoreSampleRule* sample = addSample(copySample("s.dxf"));
+    shown = run("OpenExamCheckPaperFromMenu");
+    EXPECT_NE(shown.find(Message("当前没有学生试卷\n请利用\"评分 - 选择学生试卷\"设置学生试卷！")),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("查看匹配结果"), std::string::npos) << shown;
+
+    // Leaving rule editing writes the rules first; the copy is looked for beside the
+    // papers (no output folder yet) and is no drawing yet.
+    context->addExamPaper(HrString(a.c_str()));
+    ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+    ASSERT_TRUE(sample->setCurrentRuleFile("R"));
+    ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
+    context->setWorkState(WorkStateRuleEditing);
+    shown = run("OpenExamCheckPaperFromMenu", {"@ok"});
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    EXPECT_FALSE(sample->isRuleFileModified("R"));
+    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！")), std::string::npos)
+        << shown;
+
+    paper("class/匹配查询-a.dxf");
+    run("OpenExamCheckPaperFromMenu", {"@cancel"});
+    EXPECT_EQ(FindOpenDocument(HrString(copy.c_str())), nullptr);
+    run("OpenExamCheckPaperFromMenu", {"@ok"});
+    EXPECT_NE(FindOpenDocument(HrString(copy.c_str())), nullptr);
+}
+
 } // namespace

@@ -1,8 +1,7 @@
 // Manual scoring one step per run, in the real host, on papers made from the
 // grading sample part by known changes.
-#include "command_host_fixture.h"
+#include "grading_sample_fixture.h"
 
-#include "platform/db/DnDb.h"
 #include "results/CScoreData.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreRule.h"
@@ -11,53 +10,7 @@
 
 namespace {
 
-class ManualScoringTest : public CommandHostTest {
-public:
-    // The table's preparations reach these through the fixture.
-    using CommandHostTest::context;
-    using CommandHostTest::folder;
-    using CommandHostTest::putFileName;
-
-protected:
-    void SetUp() override {
-        CommandHostTest::SetUp();
-        samplePath = (folder / "样卷/part.dxf").string();
-        fs::create_directories(folder / "样卷");
-        fs::copy_file(Grade("grade_sample.dxf"), samplePath);
-        ASSERT_TRUE(openDrawing(samplePath));
-        sample = addSample(samplePath);
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
-        ASSERT_TRUE(sample->setCurrentRuleFile("R"));
-        std::vector<DnDbObjectId> outline, hole;
-        DnDbDatabase* db = dnDocManagerPtr()->curDocument()->database();
-        DnDbBlockTableRecord* space = nullptr;
-        ASSERT_EQ(dnOpenObject(space, db->modelSpaceId(), DnDb::kForRead), Dn::eOk);
-        for (const DnDbObjectId& id : space->entities()) {
-            DnDbEntity* entity = nullptr;
-            if (dnOpenObject(entity, id, DnDb::kForRead) != Dn::eOk)
-                continue;
-            const std::string cls = entity->isA()->dxfName();
-            if (cls == "LINE" && entity->layer() == "轮廓")
-                outline.push_back(id);
-            else if (cls == "CIRCLE" && hole.empty())
-                hole.push_back(id);
-            entity->close();
-        }
-        space->close();
-        ASSERT_EQ(outline.size(), 4u);
-        ASSERT_TRUE(sample->appendEntityRuleFromIds(outline, HrString("外形"), 20));
-        ASSERT_TRUE(sample->appendEntityRuleFromIds(hole, HrString("孔"), 10));
-        ASSERT_TRUE(sample->saveRuleFile("R", false));
-    }
-    static fs::path Grade(const char* name) { return fs::path(ORV_GRADE_DATA) / name; }
-    std::string paper(const char* from, const std::string& as) {
-        const fs::path to = folder / "class" / as;
-        fs::create_directories(to.parent_path());
-        fs::copy_file(Grade(from), to, fs::copy_options::overwrite_existing);
-        context->addExamPaper(HrString(to.c_str()));
-        return to.string();
-    }
-
+class ManualScoringTest : public GradingSampleTest {
 public:
     void makeCurrent(const std::string& path) {
         putFileName(context->examPaperPath(), path);
@@ -72,9 +25,6 @@ protected:
         return rule ? rule->achievedScore() : -1.0f;
     }
     bool examOpen() { return *context->examHelp() != nullptr; }
-
-    std::string samplePath;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 TEST_F(ManualScoringTest, OneStepPerRunScoresThePaperAndMarksItsCopy) {

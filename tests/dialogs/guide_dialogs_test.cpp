@@ -422,9 +422,10 @@ TEST_F(GuideDialogs, CheckPaperPathIsTheCopyInTheOutputFolder) {
     } cases[] = {
         {"/out/", "/class/a.dxf", "/out/匹配查询-a.dxf"},
         {"/out/sub/", "/a/b/试卷 1.dxf", "/out/sub/匹配查询-试卷 1.dxf"},
-        {"", "/class/a.dxf", ""},  // no output folder yet: no '/' at all
-        {"/", "/class/a.dxf", ""}, // the only '/' is the first character
-        {"o/", "/class/a.dxf", "o/匹配查询-a.dxf"},
+        // No output folder yet: beside the first paper, where scoring writes it.
+        {"", "/class/a.dxf", "/class/匹配查询-a.dxf"},
+        {"/", "/class/a.dxf", ""},  // the only '/' is the first character
+        {"o/", "/class/a.dxf", ""}, // never a folder relative to the host's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paper + std::string(" in ") + c.output);

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kUser = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN";
+// The last start-up command, UserGuide, shows the welcome screen (unanswered headless).
+const char* const kWelcomeShown = "Dialog \"Tessarion - 欢迎\"";
 
 bool Ended(pid_t pid) {
     if (::kill(pid, 0) != 0)
@@ -196,7 +198,7 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
     ASSERT_EQ(running.size(), 1u);
     pid_t host1 = running[0];
     EXPECT_FALSE(Ended(host1));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out1).find("UserGuide: ") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out1).find(kWelcomeShown) != std::string::npos; }))
         << ReadFile(out1);
     std::string output = ReadFile(out1);
     size_t at = After(output, "VkOrvelle.drx\" loaded.", 0);
@@ -250,7 +252,7 @@ TEST_F(LauncherE2eTest, A2015InstallationLoadsTheModuleUnderItsOtherName) {
     fs::path out = mRoot / "out.txt";
     startLauncher(launcher, out);
     ASSERT_TRUE(launcher.waitForFinished(180000));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("UserGuide: ") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find(kWelcomeShown) != std::string::npos; }))
         << ReadFile(out);
     EXPECT_NE(ReadFile(out).find("VkOrvelleU.drx\" loaded."), std::string::npos) << ReadFile(out);
     std::vector<pid_t> running = hosts();
