@@ -102,8 +102,12 @@ void HandleMap::assign(std::vector<std::pair<uint64_t, Stub*>>&& v) {
 
 char* Arena::alloc(size_t n) {
     if (mUsed + n > mCap) {
-        size_t cap = n > 65536 ? n : 65536;
-        mBlocks.emplace_back(new char[cap]);
+        // Blocks grow with what is decoded (a binary file decodes every value), up to 4 MiB.
+        size_t cap = std::max({n, size_t(65536), std::min(mCap * 2, size_t(4) << 20)});
+        BigBlock block = allocBigBlock(cap);
+        if (!block)
+            throw std::bad_alloc();
+        mBlocks.push_back(std::move(block));
         mUsed = 0;
         mCap = cap;
     }
@@ -121,23 +125,43 @@ const char* Arena::copy(const char* s, size_t n) {
 }
 
 void TagStore::newBlock() {
-    // Blocks grow with the drawing (fewer, larger blocks for large files), up to 32 MiB.
+    // Blocks grow with the drawing (fewer, larger blocks for large files), up to 16 MiB.
     size_t pending = mUsed - mStart;
     size_t cap =
         std::max<size_t>({65536, pending * 2, std::min<size_t>(mCap * 2, size_t(1) << 21)});
-    BigBlock block = allocBigBlock(cap * sizeof(DnDbTag));
+    BigBlock block = allocBigBlock(cap * sizeof(PackedTag));
     if (!block)
         throw std::bad_alloc();
-    // Tags are plain aggregates: the block holds them without being initialised first.
-    static_assert(std::is_trivially_copyable_v<DnDbTag> && std::is_aggregate_v<DnDbTag>);
-    auto* tags = reinterpret_cast<DnDbTag*>(block.get());
-    if (pending)
-        std::memcpy(tags, mBlock + mStart, pending * sizeof(DnDbTag));
+    // Packed tags are plain words: the block holds them without being initialised first.
+    static_assert(std::is_trivially_copyable_v<PackedTag>);
+    auto* tags = reinterpret_cast<PackedTag*>(block.get());
+    // A packed tag finds its text from where it is: moved, it is packed again.
+    for (size_t i = 0; i < pending; ++i) {
+        const PackedTag& from = mBlock[mStart + i];
+        if (from.isWide()) { // an address: valid anywhere
+            tags[i] = from;
+            continue;
+        }
+        DnDbTag t = from.tag();
+        if (!tags[i].pack(t.code, t.data, t.size))
+            tags[i].setWide(keepWide(t));
+    }
     mBlock = tags;
     mBlocks.push_back(std::move(block));
     mStart = 0;
     mUsed = pending;
     mCap = cap;
+}
+
+const DnDbTag* TagStore::keepWide(const DnDbTag& t) {
+    constexpr size_t kChunk = 4096;
+    if (mWide.empty() || mWideUsed == kChunk) {
+        mWide.emplace_back(new DnDbTag[kChunk]);
+        mWideUsed = 0;
+    }
+    DnDbTag* p = &mWide.back()[mWideUsed++];
+    *p = t;
+    return p;
 }
 
 // ---- database inside ----

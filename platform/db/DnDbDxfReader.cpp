@@ -249,13 +249,13 @@ private:
             if (cur.code == 0) {
                 unread();
                 uint32_t n;
-                DnDbTag* tags = store.take(n);
+                const PackedTag* tags = store.take(n);
                 r.borrowTags(tags, n);
                 return r;
             }
             if (store.pending() >= kMaxTagsPerRecord)
                 fail("too many tags in one object", cur.line);
-            store.push(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
+            store.push(cur.code, cur.value.data(), uint32_t(cur.value.size()));
         }
         fail("the file ends inside an object", line);
     }
@@ -530,10 +530,10 @@ void Reader::other(Section& s) {
         }
         if (store.pending() >= kMaxTagsPerRecord)
             fail("too many tags in section " + s.name, cur.line);
-        store.push(DnDbTag{cur.code, uint32_t(cur.value.size()), cur.value.data()});
+        store.push(cur.code, cur.value.data(), uint32_t(cur.value.size()));
     }
     uint32_t n;
-    DnDbTag* tags = store.take(n);
+    const PackedTag* tags = store.take(n);
     s.lead.borrowTags(tags, n);
     while (next()) {
         if (isZero("ENDSEC")) {

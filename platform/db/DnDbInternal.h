@@ -60,39 +60,46 @@ private:
     size_t mCount = 0;
 };
 
-// Bump allocator for texts decoded while reading; lives as long as the database.
+// Bump allocator for texts decoded while reading; lives as long as the database. Its blocks
+// are big blocks, mapped near the file's text, so tags pointing into them stay packed.
 class Arena {
 public:
     const char* copy(const char* s, size_t n);
     char* alloc(size_t n);
 
 private:
-    std::vector<std::unique_ptr<char[]>> mBlocks;
+    std::vector<BigBlock> mBlocks;
     size_t mUsed = 0, mCap = 0;
 };
 
-// Tags of the records read from a file, in large blocks (records borrow them).
+// Tags of the records read from a file, packed, in large blocks (records borrow them).
 class TagStore {
 public:
     // The tags of one record are pushed one by one, then taken as a whole.
-    void push(const DnDbTag& t) {
+    void push(int32_t code, const char* data, uint32_t size) {
         if (mUsed == mCap)
             newBlock();
-        mBlock[mUsed++] = t;
+        PackedTag& t = mBlock[mUsed++];
+        if (!t.pack(code, data, size))
+            t.setWide(keepWide(DnDbTag{code, size, data}));
     }
     size_t pending() const { return mUsed - mStart; }
-    DnDbTag* take(uint32_t& n) {
+    const PackedTag* take(uint32_t& n) {
         n = uint32_t(mUsed - mStart);
-        DnDbTag* p = mBlock + mStart;
+        const PackedTag* p = mBlock + mStart;
         mStart = mUsed;
         return p;
     }
 
 private:
     void newBlock(); // keeps the pending tags together
+    const DnDbTag* keepWide(const DnDbTag& t);
     std::vector<BigBlock> mBlocks;
-    DnDbTag* mBlock = nullptr;
+    PackedTag* mBlock = nullptr;
     size_t mStart = 0, mUsed = 0, mCap = 0;
+    // Full tags of the wide ones, in chunks that never move.
+    std::vector<std::unique_ptr<DnDbTag[]>> mWide;
+    size_t mWideUsed = 0;
 };
 
 enum class SectionKind { Header, Classes, Tables, Blocks, Entities, Objects, Other };

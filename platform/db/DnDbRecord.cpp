@@ -48,10 +48,13 @@ void DnDbRecord::makeRoom(size_t extra) {
     auto* d = static_cast<DnDbTag*>(std::malloc(cap * sizeof(DnDbTag)));
     if (!d)
         throw std::bad_alloc();
-    if (mSize)
+    if (mCap) {
         std::memcpy(d, mData, mSize * sizeof(DnDbTag));
-    if (mCap)
         std::free(mData);
+    } else {
+        for (uint32_t i = 0; i < mSize; ++i)
+            d[i] = mPacked[i].tag();
+    }
     mData = d;
     mCap = uint32_t(cap);
 }
@@ -61,12 +64,8 @@ void DnDbRecord::reserve(size_t n) {
         makeRoom(n - mSize);
 }
 
-DnDbRecord::DnDbRecord(DnDbRecord&& o) noexcept
-    : mName(o.mName), mData(o.mData), mSize(o.mSize), mCap(o.mCap), mOwned(o.mOwned) {
-    o.mOwned = nullptr;
-    o.mName = {};
-    o.mData = nullptr;
-    o.mSize = o.mCap = 0;
+DnDbRecord::DnDbRecord(DnDbRecord&& o) noexcept {
+    *this = std::move(o);
 }
 
 DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
@@ -74,7 +73,10 @@ DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
         releaseTags();
         freeChunks(mOwned);
         mName = o.mName;
-        mData = o.mData;
+        if (o.mCap)
+            mData = o.mData;
+        else
+            mPacked = o.mPacked;
         mSize = o.mSize;
         mCap = o.mCap;
         mOwned = o.mOwned;
@@ -112,14 +114,14 @@ int DnDbRecord::find(int code, int from) const {
     if (from < 0)
         from = 0;
     for (size_t i = size_t(from); i < mSize; ++i)
-        if (mData[i].code == code)
+        if (codeAt(i) == code)
             return int(i);
     return -1;
 }
 
 int DnDbRecord::findSubclass(std::string_view marker) const {
     for (size_t i = 0; i < mSize; ++i)
-        if (mData[i].code == 100 && mData[i].value() == marker)
+        if (codeAt(i) == 100 && (*this)[i].value() == marker)
             return int(i);
     return -1;
 }
@@ -129,9 +131,10 @@ int DnDbRecord::findIn(std::string_view marker, int code) const {
     if (start < 0)
         return find(100) < 0 ? find(code) : -1;
     for (size_t i = size_t(start) + 1; i < mSize; ++i) {
-        if (mData[i].code == 100)
+        int c = codeAt(i);
+        if (c == 100)
             break;
-        if (mData[i].code == code)
+        if (c == code)
             return int(i);
     }
     return -1;
@@ -151,7 +154,7 @@ DnDbHandle DnDbRecord::getHandle(int code) const {
     int i = find(code);
     DnDbHandle h;
     if (i >= 0)
-        h.setFromText(mData[i].value());
+        h.setFromText((*this)[size_t(i)].value());
     return h;
 }
 
@@ -160,17 +163,17 @@ DnGePoint3d DnDbRecord::getPoint(int code, const DnGePoint3d& def) const {
 }
 
 std::string_view DnDbRecord::stringAt(int i, std::string_view def) const {
-    return i >= 0 && uint32_t(i) < mSize ? mData[i].value() : def;
+    return i >= 0 && uint32_t(i) < mSize ? (*this)[size_t(i)].value() : def;
 }
 
 double DnDbRecord::doubleAt(int i, double def) const {
     double v;
-    return i >= 0 && uint32_t(i) < mSize && parseDouble(mData[i].value(), v) ? v : def;
+    return i >= 0 && uint32_t(i) < mSize && parseDouble((*this)[size_t(i)].value(), v) ? v : def;
 }
 
 int32_t DnDbRecord::intAt(int i, int32_t def) const {
     int64_t v;
-    if (i < 0 || uint32_t(i) >= mSize || !parseInt(mData[i].value(), v))
+    if (i < 0 || uint32_t(i) >= mSize || !parseInt((*this)[size_t(i)].value(), v))
         return def;
     if (v < INT32_MIN || v > INT32_MAX)
         return def;
@@ -180,12 +183,12 @@ int32_t DnDbRecord::intAt(int i, int32_t def) const {
 DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
     if (i < 0 || uint32_t(i) >= mSize)
         return def;
-    int code = mData[i].code;
+    int code = codeAt(size_t(i));
     DnGePoint3d p = def;
     p.x = doubleAt(i, def.x);
-    if (uint32_t(i) + 1 < mSize && mData[i + 1].code == code + 10) {
+    if (uint32_t(i) + 1 < mSize && codeAt(size_t(i) + 1) == code + 10) {
         p.y = doubleAt(i + 1, def.y);
-        if (uint32_t(i) + 2 < mSize && mData[i + 2].code == code + 20)
+        if (uint32_t(i) + 2 < mSize && codeAt(size_t(i) + 2) == code + 20)
             p.z = doubleAt(i + 2, def.z);
     }
     return p;
@@ -293,7 +296,7 @@ void DnDbRecord::setPoint(int code, const DnGePoint3d& p, int insertAt) {
     setDoubleAt(i, p.x);
     for (int k = 1; k <= 2; ++k) {
         double c = k == 1 ? p.y : p.z;
-        if (uint32_t(i + k) < mSize && mData[i + k].code == code + 10 * k)
+        if (uint32_t(i + k) < mSize && codeAt(size_t(i + k)) == code + 10 * k)
             setDoubleAt(i + k, c);
         else
             insertDouble(i + k, code + 10 * k, c);

@@ -24,19 +24,14 @@
 //  - Texts in records are UTF-8: the reader decodes the file's code page and \U+XXXX.
 
 #include "platform/db/DnDbCore.h"
+#include "platform/db/DnDbTag.h"
 #include "platform/ge/DnGePoint3d.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
-
-struct DnDbTag {
-    int32_t code = 0;
-    uint32_t size = 0;
-    const char* data = nullptr;
-    std::string_view value() const { return {data, size}; }
-};
 
 class DnDbRecord {
 public:
@@ -54,9 +49,34 @@ public:
 
     size_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }
-    const DnDbTag& operator[](size_t i) const { return mData[i]; }
-    const DnDbTag* begin() const { return mData; }
-    const DnDbTag* end() const { return mData + mSize; }
+    // Tags are handed out by value: a record read from a file keeps them packed.
+    DnDbTag operator[](size_t i) const { return mCap ? mData[i] : mPacked[i].tag(); }
+    int codeAt(size_t i) const { return mCap ? mData[i].code : mPacked[i].code(); }
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = DnDbTag;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DnDbTag;
+        Iterator(const DnDbRecord* r, size_t i) : mRec(r), mAt(i) {}
+        DnDbTag operator*() const { return (*mRec)[mAt]; }
+        Iterator& operator++() {
+            ++mAt;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return mAt == o.mAt; }
+
+    private:
+        const DnDbRecord* mRec;
+        size_t mAt;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, mSize}; }
+    // Changes whenever the tags move (first change after reading, growth): callers that cache
+    // what they parsed from the tags compare it, with size().
+    const void* storage() const { return mCap ? static_cast<const void*>(mData) : mPacked; }
 
     // Index of the first tag with the code at or after from; -1 when none.
     int find(int code, int from = 0) const;
@@ -123,9 +143,9 @@ public:
     }
     void setDxfNameRaw(std::string_view name) { mName = name; }
     // For the reader: the record uses tags kept by the database (copied on the first change).
-    void borrowTags(DnDbTag* tags, uint32_t n) {
+    void borrowTags(const DnDbDetail::PackedTag* tags, uint32_t n) {
         releaseTags();
-        mData = tags;
+        mPacked = tags;
         mSize = n;
         mCap = 0;
     }
@@ -140,7 +160,10 @@ private:
     void releaseTags();
 
     std::string_view mName;
-    DnDbTag* mData = nullptr; // owned when mCap > 0, else kept by the database (or none)
+    union {
+        DnDbTag* mData = nullptr;             // owned, when mCap > 0
+        const DnDbDetail::PackedTag* mPacked; // kept by the database (or none), when mCap is 0
+    };
     uint32_t mSize = 0;
     uint32_t mCap = 0;
     Chunk* mOwned = nullptr; // texts set after reading, freed with the record

@@ -19,12 +19,12 @@ DnDbPolyline::DnDbPolyline() {
 
 const std::vector<DnDbPolyline::Vertex>& DnDbPolyline::vertices() const {
     const DnDbRecord& r = record();
-    if (mCacheSize == r.size() && mCacheData == r.begin())
+    if (mCacheSize == r.size() && mCacheData == r.storage())
         return mCache;
     std::vector<Vertex>& out = mCache;
     out.clear();
     mCacheSize = r.size();
-    mCacheData = r.begin();
+    mCacheData = r.storage();
     int n = static_cast<int>(r.size());
     int start = r.findSubclass("AcDbPolyline");
     double constW = r.getDouble(43, 0.0);

@@ -61,5 +61,5 @@ private:
     void setCount(int n);
     mutable std::vector<Vertex> mCache;
     mutable size_t mCacheSize = static_cast<size_t>(-1);
-    mutable const DnDbTag* mCacheData = nullptr;
+    mutable const void* mCacheData = nullptr;
 };

@@ -213,6 +213,37 @@ TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
     EXPECT_EQ(ezdxfAudit(saved, report), 0) << report;
 }
 
+// Tags the reader cannot keep in its short form (a value of 64 KiB or more, codes far outside
+// the usual ones) in one object of more tags than a block of the tag store holds, so that its
+// tags are moved to a new block while it is read: all of them come back as they were.
+TEST(RoundTrip, UnusualTagsInAVeryLongObjectAreKept) {
+    const std::string longValue(70000, 'x');
+    std::string dxf = "  0\nSECTION\n  2\nENTITIES\n  0\nTHING\n  5\nA1\n  1\n" + longValue +
+                      "\n5000\nfar code\n-100\nnegative code\n";
+    const int points = 40000;
+    for (int i = 0; i < points; ++i)
+        dxf += " 10\n" + std::to_string(i) + ".5\n 20\n-" + std::to_string(i) + "\n";
+    dxf += "  1\n" + longValue + "y\n  0\nENDSEC\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(dxf.data(), dxf.size()), Dn::eOk) << db.lastError();
+    std::string out;
+    ASSERT_EQ(db.writeDxf(out), Dn::eOk);
+    EXPECT_TRUE(out == dxf) << "the saved text differs";
+
+    DnDbObjectId id;
+    ASSERT_EQ(db.getObjectId(id, false, DnDbHandle(0xA1)), Dn::eOk);
+    DnDbObject* o = nullptr;
+    ASSERT_EQ(dnOpenObject(o, id, DnDb::kForRead), Dn::eOk);
+    const DnDbRecord& r = o->record();
+    ASSERT_EQ(r.size(), size_t(5 + 2 * points));
+    EXPECT_EQ(r.getString(1), longValue);
+    EXPECT_EQ(r.getString(5000), "far code");
+    EXPECT_EQ(r.getString(-100), "negative code");
+    EXPECT_EQ(r.stringAt(int(r.size()) - 2), "-39999");
+    EXPECT_EQ(r[r.size() - 1].value(), longValue + "y");
+    o->close();
+}
+
 // A drawing of several megabytes is written out in pieces: the file holds exactly the text
 // the drawing makes, and a write that fails part way keeps the previous file and leaves no
 // temporary file.
