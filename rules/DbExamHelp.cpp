@@ -78,7 +78,7 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         }
         entry->setBox(SCalExtents(extents));
         entry->setHandle(entity->handle());
-        entry->setClassName(HrString(entity->isA()->dxfName()));
+        entry->setClassName(entity->isA()->dxfName());
         switch (kind) {
         case ScanKind::Buckets:
             bucket->offerToAll(entry);

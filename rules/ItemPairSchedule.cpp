@@ -7,10 +7,14 @@
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreRule.h"
 
-ItemPairSchedule::ItemPairSchedule(const std::vector<VkScoreRule*>& items,
-                                   const ItemRelationTable& relations)
-    : mItems(items), mRelations(relations), mCount(items.size()), mTakesPart(items.size(), false),
-      mWords((mCount * mCount + 63) / 64, 0), mSummary((mWords.size() + 63) / 64, 0) {
+void ItemPairSchedule::start(const std::vector<VkScoreRule*>& items,
+                             const ItemRelationTable& relations) {
+    mItems = &items;
+    mRelations = &relations;
+    mCount = items.size();
+    mTakesPart.assign(items.size(), false);
+    mWords.assign((mCount * mCount + 63) / 64, 0);
+    mSummary.assign((mWords.size() + 63) / 64, 0);
     for (size_t i = 0; i < items.size(); ++i)
         mTakesPart[i] = items[i] && items[i]->isGraphic() && items[i]->candidates();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -20,7 +24,8 @@ ItemPairSchedule::ItemPairSchedule(const std::vector<VkScoreRule*>& items,
 }
 
 int ItemPairSchedule::groupCount(size_t item) const {
-    const MatchCandidateList* list = mItems[item] ? mItems[item]->candidates() : nullptr;
+    const VkScoreRule* at = (*mItems)[item];
+    const MatchCandidateList* list = at ? at->candidates() : nullptr;
     return list ? list->count() : 0;
 }
 
@@ -29,7 +34,7 @@ bool ItemPairSchedule::mayChange(size_t a, size_t b) const {
 }
 
 const ScoreTopoBase* ItemPairSchedule::relation(size_t a, size_t b) const {
-    return a < b ? mRelations.at(a, b) : mRelations.at(b, a);
+    return a < b ? mRelations->at(a, b) : mRelations->at(b, a);
 }
 
 void ItemPairSchedule::mark(uint64_t at) {
@@ -61,7 +66,7 @@ size_t ItemPairSchedule::nextWord(size_t word) const {
 void ItemPairSchedule::listChanged(size_t item) {
     if (!mTakesPart[item])
         return;
-    for (size_t other = 0; other < mItems.size(); ++other) {
+    for (size_t other = 0; other < mCount; ++other) {
         if (other == item || !mTakesPart[other] || !relation(item, other) ||
             !mayChange(item, other))
             continue;

@@ -15,10 +15,15 @@ class VkScoreRule;
 
 class ItemPairSchedule {
 public:
-    // Only items with a graphic flag and a candidate list take part. Lists may
-    // lose groups while the schedule is used, never gain them. The table must
-    // be up to date with the items.
-    ItemPairSchedule(const std::vector<VkScoreRule*>& items, const ItemRelationTable& relations);
+    ItemPairSchedule() = default;
+    ItemPairSchedule(const ItemPairSchedule&) = delete;
+    ItemPairSchedule& operator=(const ItemPairSchedule&) = delete;
+
+    // Starts over for one paper. Only items with a graphic flag and a candidate
+    // list take part. Lists may lose groups while the schedule is used, never
+    // gain them. The items and the table (up to date with the items) must stay
+    // until the next start. The storage is kept from paper to paper.
+    void start(const std::vector<VkScoreRule*>& items, const ItemRelationTable& relations);
 
     // Takes the first pending pair (a < b) at or after a loop position; false when
     // none is left.
@@ -39,8 +44,8 @@ private:
     // The first word at or after `word` with a pending pair, or the word count.
     size_t nextWord(size_t word) const;
 
-    const std::vector<VkScoreRule*>& mItems;
-    const ItemRelationTable& mRelations;
+    const std::vector<VkScoreRule*>* mItems = nullptr;
+    const ItemRelationTable* mRelations = nullptr;
     uint64_t mCount = 0;
     std::vector<bool> mTakesPart;
     // Pending pairs by loop position, and which words hold any.

@@ -1,15 +1,21 @@
 // Entries, groups, the combination tree and the group lists of the matching engine.
 #include "rules/MatchCandidates.h"
 
-#include <deque>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/MemoryPools.h"
 #include "rules/MatchWorkBudget.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
+
+double CurrentMatchPrecision();
 
 // ---- pooled storage ----
 
@@ -40,6 +46,38 @@ void MatchCombinationNode::operator delete(void* block, std::size_t size) noexce
 
 // ---- MatchEntry ----
 
+namespace {
+
+// Bounds the shared names: a drawing may name any number of unknown entity kinds.
+constexpr size_t kMaxSharedNames = 1024;
+
+// The process-wide copy of a class name, or null when there is no room for it.
+// The copies live until the process ends.
+const HrString* SharedClassName(const char* name) {
+    static std::mutex lock;
+    static auto* names = new std::unordered_map<std::string, const HrString*>();
+    const std::lock_guard<std::mutex> hold(lock);
+    const std::string key(name);
+    auto found = names->find(key);
+    if (found != names->end())
+        return found->second;
+    if (names->size() >= kMaxSharedNames)
+        return nullptr;
+    auto* shared = new HrString(name);
+    names->emplace(key, shared);
+    return shared;
+}
+
+} // namespace
+
+void MatchEntry::setClassName(const char* name) {
+    mSharedName = name ? SharedClassName(name) : nullptr;
+    if (mSharedName)
+        mClassName.clear();
+    else
+        mClassName = name;
+}
+
 MatchEntry* MatchEntry::clone() const {
     auto* copy = new MatchEntry();
     if (!copy)
@@ -47,7 +85,9 @@ MatchEntry* MatchEntry::clone() const {
     copy->mObjectRule = mObjectRule;
     copy->mHandle = mHandle;
     copy->mBox = mBox;
-    copy->mClassName = mClassName;
+    copy->mSharedName = mSharedName;
+    if (!mSharedName)
+        copy->mClassName = mClassName;
     return copy;
 }
 
@@ -201,11 +241,23 @@ void MatchGroup::assign(const MatchGroup& other) {
 
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code) {
+    return ItemRelationHoldsWith(a, b, vector, code, CurrentMatchPrecision());
+}
+
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
+                           int32_t code, double precision) {
     if (!a || !b)
         return false;
-    ScoreTopoBase relation;
-    relation.setFromPoints(a->box().mCentre, b->box().mCentre);
-    return relation.vector().equals(vector) && relation.directionCode() == code;
+    // As a relation set from the two centres and compared, without making one:
+    // a fresh relation is active, so an inactive one never equals it.
+    if (vector.isRemoved())
+        return false;
+    const DnGePoint3d& from = a->box().mCentre;
+    const DnGePoint3d& to = b->box().mCentre;
+    const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
+    // A difference of exactly the precision still counts; NaN never does.
+    return std::fabs(dx - vector.dx) <= precision && std::fabs(dy - vector.dy) <= precision &&
+           std::fabs(dz - vector.dz) <= precision && TopologyDirectionCode(dx, dy, dz) == code;
 }
 
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
@@ -221,9 +273,13 @@ bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry*
 
 namespace {
 
-bool Compatible(const MatchEntry* a, const MatchEntry* b) {
+bool Compatible(const MatchEntry* a, const MatchEntry* b, ObjectRelationIndex* relations) {
     if (!a || !b || a->objectRule() == b->objectRule() || a->handle() == b->handle())
         return false;
+    const ScoreTopoBase* relation = nullptr;
+    if (relations && relations->find(a, b, relation))
+        return relation && ItemRelationHoldsWith(a, b, relation->vector(),
+                                                 relation->directionCode(), relations->precision());
     ScoreRuleBase* drawing = a->objectRule() ? a->objectRule()->parent() : nullptr;
     if (!drawing || drawing->ruleKind() != Rule_ScoreDrawing)
         return false;
@@ -255,13 +311,14 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         return mRoot != nullptr;
     }
     bool placed = false;
-    std::deque<MatchCombinationNode*> queue{mRoot};
-    while (!queue.empty()) {
-        MatchCombinationNode* node = queue.front();
-        queue.pop_front();
+    // Breadth first; the queue's storage is kept between calls.
+    static thread_local std::vector<MatchCombinationNode*> queue;
+    queue.assign(1, mRoot);
+    for (size_t next = 0; next < queue.size(); ++next) {
+        MatchCombinationNode* node = queue[next];
         if (mBudget && !mBudget->spend(1))
             return false;
-        if (!Compatible(node->mEntry, entry))
+        if (!Compatible(node->mEntry, entry, mRelations))
             continue;
         if (!node->mChildren.empty()) {
             queue.insert(queue.end(), node->mChildren.begin(), node->mChildren.end());
@@ -402,9 +459,9 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
     return append(group);
 }
 
-void MatchGroupList::resolve(MatchWorkBudget* budget) {
+void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations) {
     cleanMembers();
-    splitConflicts(budget);
+    splitConflicts(budget, relations);
     removeSubsumed(budget);
 }
 
@@ -419,7 +476,7 @@ void MatchGroupList::cleanMembers() {
     }
 }
 
-void MatchGroupList::splitConflicts(MatchWorkBudget* budget) {
+void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations) {
     MatchGroupList split;
     while (MatchGroup* group = popBack()) {
         if (budget && !budget->spend(1 + split.count())) {
@@ -430,7 +487,7 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget) {
             delete group;
             continue;
         }
-        MatchCombinationTree tree(budget);
+        MatchCombinationTree tree(budget, relations);
         bool stored = tree.add(group->head());
         for (MatchEntry* member : group->members()) {
             if (stored)

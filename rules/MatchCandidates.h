@@ -19,6 +19,7 @@ class VkScoreObjectRule;
 class VkScoreRule;
 class MatchGroupList;
 class MatchWorkBudget;
+class ObjectRelationIndex;
 
 // One exam entity handed to one object; owned by that object's candidate array.
 class MatchEntry {
@@ -39,14 +40,24 @@ public:
     void setHandle(const DnDbHandle& handle) { mHandle = handle; }
     const SCalExtents& box() const { return mBox; }
     void setBox(const SCalExtents& box) { mBox = box; }
-    const HrString& className() const { return mClassName; }
-    void setClassName(const HrString& name) { mClassName = name; }
+    const HrString& className() const { return mSharedName ? *mSharedName : mClassName; }
+    void setClassName(const HrString& name) { setClassName(name.text()); }
+    void setClassName(const char* name);
+    // The position of its object in the item, as tagged for a grouping run
+    // (see ObjectRelationIndex); -1 when untagged. Copies are untagged.
+    int32_t objectPosition() const { return mObjectPosition; }
+    void setObjectPosition(int32_t position) { mObjectPosition = position; }
 
 private:
     VkScoreObjectRule* mObjectRule = nullptr;
     DnDbHandle mHandle;
     SCalExtents mBox;
+    // Entries are made by the thousand for each paper from a handful of DXF
+    // names: a name is kept once for the process and shared; an entry keeps a
+    // copy of its own only when the shared names are full.
+    const HrString* mSharedName = nullptr;
     HrString mClassName;
+    int32_t mObjectPosition = -1;
 };
 
 // A candidate assignment for one score item: a head entry and member entries of
@@ -122,8 +133,11 @@ public:
 class MatchCombinationTree {
 public:
     // With a budget, every node visited costs a unit; a spent budget makes add
-    // give false like a lack of storage.
-    explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr) : mBudget(budget) {}
+    // give false like a lack of storage. With an index, the relations of tagged
+    // entries are taken from it instead of the item's map.
+    explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr,
+                                  ObjectRelationIndex* relations = nullptr)
+        : mBudget(budget), mRelations(relations) {}
     ~MatchCombinationTree() { clear(); }
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
@@ -140,6 +154,7 @@ public:
 private:
     MatchCombinationNode* mRoot = nullptr;
     MatchWorkBudget* mBudget = nullptr;
+    ObjectRelationIndex* mRelations = nullptr;
 };
 
 struct MatchGroupListNode {
@@ -174,10 +189,12 @@ public:
     bool addUnlessSubsumed(MatchGroup* group);
 
     // With a budget the work is counted; once it is spent only the groups that
-    // were fully resolved stay (see MatchWorkBudget).
-    void resolve(MatchWorkBudget* budget = nullptr);
+    // were fully resolved stay (see MatchWorkBudget). The index only saves
+    // look-ups: the groups are the same without it.
+    void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr);
     void cleanMembers();
-    void splitConflicts(MatchWorkBudget* budget = nullptr);
+    void splitConflicts(MatchWorkBudget* budget = nullptr,
+                        ObjectRelationIndex* relations = nullptr);
     void removeSubsumed(MatchWorkBudget* budget = nullptr);
     void sortBySize();
 
@@ -225,4 +242,7 @@ private:
 // against the relation the item stores for the two objects (either order).
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code);
+// The same with the match precision given (the other reads it on every call).
+bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
+                           int32_t code, double precision);
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);

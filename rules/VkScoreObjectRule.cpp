@@ -348,7 +348,7 @@ HrString VkScoreObjectRule::name() const {
 void VkScoreObjectRule::setName(const HrString& name) {
     mName = name;
 }
-HrString VkScoreObjectRule::className() const {
+const HrString& VkScoreObjectRule::className() const {
     return mClassName;
 }
 

@@ -64,7 +64,7 @@ public:
     const DnDbObjectId& objectId() const { return mObjectId; }
     const DnDbHandle& handle() const { return mHandle; }
     void setHandle(const DnDbHandle& handle) { mHandle = handle; }
-    HrString className() const;
+    const HrString& className() const;
     std::vector<VkScoreCmpSubRule*>& subRules() { return mSubRules; }
     const std::vector<VkScoreCmpSubRule*>& subRules() const { return mSubRules; }
     bool isValid();
@@ -106,6 +106,8 @@ public:
     void keepCandidatesOfGroup(MatchGroup* group);
     void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
     bool hasCandidate(const MatchEntry* entry) const;
+    // The score item above the object's drawing rule, or null.
+    VkScoreRule* owningItem() const;
     void collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group);
     void addCandidateCopies(const std::vector<MatchEntry*>& list);
     void collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const;
@@ -119,8 +121,6 @@ public:
 private:
     void deleteSubRules();
     void deleteEntries();
-    // The score item above the object's drawing rule, or null.
-    VkScoreRule* owningItem() const;
 
     HrString mName;
     int32_t mKind = 0;

@@ -15,6 +15,7 @@ class DbExamHelp;
 class DbHelp;
 class ExtentBucketArray;
 class MatchCandidateList;
+class ObjectRelationIndex;
 class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -100,7 +101,9 @@ public:
     bool fillIncludedBuckets(ExtentBucketArray& buckets);
     bool fillAxisBuckets(XOrYBucketArray& buckets);
     bool matchTopology();
-    bool combineObjectCandidates(VkScoreObjectRule* object, int index);
+    // The index holds the relations of this item's objects for the run.
+    bool combineObjectCandidates(VkScoreObjectRule* object, int index,
+                                 ObjectRelationIndex& relations);
     bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
     void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam);
     void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);

@@ -7,6 +7,7 @@
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -88,13 +89,14 @@ bool VkScoreRule::matchTopology() {
     if (!mCandidates)
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    ObjectRelationIndex relations(this);
     for (int i = 0; i < SlotCount(objects); ++i) {
         VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
         if (object && object->kind() == ObjectKind_SysVar) {
             freeCandidates();
             return false;
         }
-        if (!combineObjectCandidates(object, i))
+        if (!combineObjectCandidates(object, i, relations))
             return false;
     }
     mCandidates->removeSubsumed();
@@ -102,30 +104,27 @@ bool VkScoreRule::matchTopology() {
     return true;
 }
 
-bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index) {
+bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
+                                          ObjectRelationIndex& relations) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const int n = SlotCount(objects);
-    if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n)
+    if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n ||
+        objects[static_cast<size_t>(index)] != object)
         return true;
-    // The relations to the later objects are the same for every head.
-    std::vector<const ScoreTopoBase*> relations(static_cast<size_t>(n), nullptr);
-    for (int j = index + 1; j < n; ++j) {
-        if (VkScoreObjectRule* other = objects[static_cast<size_t>(j)])
-            relations[static_cast<size_t>(j)] = mObjectTopology->findRelation(
-                TopologyKeyOfHandle(object->handle()), TopologyKeyOfHandle(other->handle()));
-    }
+    const double precision = relations.precision();
     MatchGroupList groups;
     for (MatchEntry* head : object->candidates()) {
         auto* group = new MatchGroup(head);
         if (!group)
             return false;
         for (int j = index + 1; j < n; ++j) {
-            const ScoreTopoBase* relation = relations[static_cast<size_t>(j)];
+            const ScoreTopoBase* relation =
+                relations.at(static_cast<size_t>(index), static_cast<size_t>(j));
             if (!relation)
                 continue;
             for (MatchEntry* candidate : objects[static_cast<size_t>(j)]->candidates()) {
                 if (ItemRelationHoldsWith(head, candidate, relation->vector(),
-                                          relation->directionCode()))
+                                          relation->directionCode(), precision))
                     group->addMember(candidate);
             }
         }
@@ -138,7 +137,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index) 
             return false;
         }
     }
-    groups.resolve(&mBudget);
+    groups.resolve(&mBudget, &relations);
     while (MatchGroup* group = groups.popBack()) {
         if (group->hasNoHead()) {
             delete group;
@@ -232,8 +231,9 @@ bool VkScoreRule::resolveIncludedCandidates() {
     if (!mCandidates)
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    ObjectRelationIndex relations(this);
     for (int i = 0; i < SlotCount(objects); ++i) {
-        if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i)) {
+        if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations)) {
             freeCandidates();
             return false;
         }

@@ -103,7 +103,8 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
     // The pair loop, started again from the first pair after every prune; the
     // schedule leaves out the tests that cannot change anything.
     mItemRelations.refresh(mItems, mKeyTopology);
-    ItemPairSchedule pairs(mItems, mItemRelations);
+    ItemPairSchedule& pairs = mPairSchedule;
+    pairs.start(mItems, mItemRelations);
     uint64_t from = 0;
     size_t i = 0, j = 0;
     while (pairs.take(from, i, j)) {

@@ -9,6 +9,7 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreStringArray.h"
 #include "platform/host/dned.h"
+#include "rules/ItemPairSchedule.h"
 #include "rules/ItemRelationTable.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/ToleranceVector.h"
@@ -200,4 +201,5 @@ private:
     bool mReadClearedRules = false;   // set by a sample-file read once it emptied the rules
     HrString mPaperName;              // the exam paper being matched, for the log
     ItemRelationTable mItemRelations; // by item index, for pruning between items
+    ItemPairSchedule mPairSchedule;   // its storage is kept from paper to paper
 };

@@ -1,0 +1,77 @@
+// Relations between the objects of one score item by position.
+#include "rules/ObjectRelationIndex.h"
+
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+double CurrentMatchPrecision();
+
+namespace {
+
+// Marks a table cell whose relation was not looked up yet.
+const ScoreTopoBase* Unknown() {
+    static const ScoreTopoBase unknown;
+    return &unknown;
+}
+
+} // namespace
+
+ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
+    : mObjects(item->objectRules()), mMap(item->objectTopology()),
+      mPrecision(CurrentMatchPrecision()) {
+    const size_t n = mObjects.size();
+    mKeys.resize(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (mObjects[i])
+            mKeys[i] = TopologyKeyOfHandle(mObjects[i]->handle());
+    }
+    if (n > kMaxObjects)
+        return;
+    mTagged = true;
+    mTable.assign(n * n, Unknown());
+    mOwned.assign(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        VkScoreObjectRule* object = mObjects[i];
+        // Only objects of this item: another item's object would be looked up
+        // in its own item's map.
+        if (!object || object->owningItem() != item)
+            continue;
+        mOwned[i] = true;
+        for (MatchEntry* entry : object->candidates()) {
+            if (entry)
+                entry->setObjectPosition(static_cast<int32_t>(i));
+        }
+    }
+}
+
+const ScoreTopoBase* ObjectRelationIndex::at(size_t i, size_t j) {
+    const size_t n = mObjects.size();
+    if (i >= n || j >= n || !mObjects[i] || !mObjects[j] || !mMap)
+        return nullptr;
+    if (!mTagged)
+        return mMap->findRelation(mKeys[i], mKeys[j]);
+    const ScoreTopoBase*& cell = mTable[i * n + j];
+    if (cell == Unknown())
+        cell = mMap->findRelation(mKeys[i], mKeys[j]);
+    return cell;
+}
+
+bool ObjectRelationIndex::position(const MatchEntry* entry, size_t& at) const {
+    const int32_t tag = entry->objectPosition();
+    if (!mTagged || tag < 0 || static_cast<size_t>(tag) >= mObjects.size())
+        return false;
+    at = static_cast<size_t>(tag);
+    // A tag from an earlier run or another item does not name this object.
+    return mOwned[at] && mObjects[at] == entry->objectRule();
+}
+
+bool ObjectRelationIndex::find(const MatchEntry* a, const MatchEntry* b,
+                               const ScoreTopoBase*& relation) {
+    size_t i = 0, j = 0;
+    if (!a || !b || !position(a, i) || !position(b, j))
+        return false;
+    relation = at(i, j);
+    return true;
+}

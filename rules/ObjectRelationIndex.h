@@ -1,0 +1,48 @@
+#pragma once
+// The relations between the objects of one score item by their position in the
+// item, for one grouping run. Grouping tests many candidate pairs against the
+// relation of their objects, and the same pairs come back for every head: a
+// look-up by handle keys in the item's map would cost two tree searches each time.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class MatchEntry;
+class ScoreTopoBase;
+class ScoreTopologyMap;
+class VkScoreObjectRule;
+class VkScoreRule;
+
+class ObjectRelationIndex {
+public:
+    // An item with more objects than this keeps looking every pair up by key:
+    // the table holds objects² pointers.
+    static constexpr size_t kMaxObjects = 512;
+
+    // Tags the candidates of the item's objects with their object's position.
+    // The objects and their candidate lists must stay as they are while the
+    // index is used; later candidates are not tagged and are looked up by key.
+    explicit ObjectRelationIndex(VkScoreRule* item);
+    ObjectRelationIndex(const ObjectRelationIndex&) = delete;
+    ObjectRelationIndex& operator=(const ObjectRelationIndex&) = delete;
+
+    // What the item's map gives for the objects at positions i and j (i's key
+    // first), or null when either object is null or out of range.
+    const ScoreTopoBase* at(size_t i, size_t j);
+    // True when both entries belong to tagged objects of this item; `relation`
+    // is then what the look-up by their objects' keys gives (a's first).
+    bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
+    // The match precision, read once for the run.
+    double precision() const { return mPrecision; }
+
+private:
+    bool position(const MatchEntry* entry, size_t& at) const;
+
+    const std::vector<VkScoreObjectRule*>& mObjects;
+    const ScoreTopologyMap* mMap = nullptr;
+    std::vector<uint32_t> mKeys;
+    std::vector<const ScoreTopoBase*> mTable; // objects × objects, filled on demand
+    std::vector<bool> mOwned;                 // the object's parents lead to this item
+    bool mTagged = false;
+    double mPrecision = 1.0;
+};
