@@ -3,6 +3,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
+#include "core/AppContextHooks.h"
 #include "core/ArgumentPaths.h"
 #include "core/FileUtils.h"
 #include "core/Folders.h"
@@ -405,6 +406,27 @@ void RemoveSamplePaper(const HrString& name) {
     context->removeSample(sample->getTag());
     FreePathChain(context->currentSamplePath());
     context->setCurrentSampleIndex(-1);
+}
+
+void EditScoreResult() {
+    CommandFrame frame("-->编辑评分结果");
+    ScoreAppContext* context = frame.context();
+    if (!context)
+        return;
+    CheckTerms(TermUse::Sample);
+    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
+    if (!sample)
+        return;
+    // Rule editing ends here; its rules are written first, and a failed write is told.
+    if (context->workState() == WorkStateRuleEditing) {
+        const HrString name = sample->currentRuleFileName();
+        if (!name.isEmpty())
+            SaveNamedRuleFile(sample, name);
+        context->setWorkState(WorkStateIdle);
+        OnlyUpdateUI();
+    }
+    RunScoreResultDialog(context->resultData());
+    frame.skipRefresh();
 }
 
 void ReloadSampleLib() {

@@ -83,7 +83,7 @@ constexpr CommandRow kRows[] = {
     {"RemoveRuleTopo", kPlugin, 55, &RemoveRuleTopo},
     {"RemoveAllRuleTopos", kPlugin, 56, &RemoveAllRuleTopos},
     {"ExitEditScoreRule", kPlugin, 57, &ExitEditScoreRule},
-    {"EditScoreResult", kPlugin, 157, &NotYetAvailable},
+    {"EditScoreResult", kPlugin, 157, &EditScoreResult},
     {"MatchSampleObjectShow", kPlugin, kNoId, &NotYetAvailable},
     {"MatchExamObjectShow", kPlugin, kNoId, &NotYetAvailable},
     {"MatchExamObjectSelect", kPlugin, 216, &NotYetAvailable},

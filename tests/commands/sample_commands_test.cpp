@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const kResultDialog = "Dialog \"HalvekTessarion - 成绩结果\"";
+
 class SampleCommandsTest : public CommandHostTest {
 protected:
     void SetUp() override {
@@ -40,6 +42,8 @@ TEST_F(SampleCommandsTest, NoSampleMessagesUseTheTermAsItIsNow) {
          "未设置当前标准图\n请利用\"设置为当前标准图\"设置当前标准图！"},
         {"HighlightAllScoreRule", "", "未设置当前\n请利用\"设置为当前\"设置当前！"},
         {"EditScoreRule", "", "未设置当前\n请利用\"文件 - 打开\"设置当前！"},
+        {"EditScoreResult", "标准图",
+         "未设置当前标准图\n请利用\"文件 - 打开标准图\"设置当前标准图！"},
         {"ClearCurrentRuleFile", "标准图",
          "未设置当前样卷\n请通过\"文件 - 打开样卷\"设置当前样卷！"},
     };
@@ -109,6 +113,46 @@ TEST_F(SampleCommandsTest, UnsavedRuleEditsAreOfferedBeforeTheSampleGoes) {
         ASSERT_TRUE(reread.loadRuleFile("R")) << c.command;
         EXPECT_EQ(reread.scoreRules().size(), 1u) << c.command;
         context = ScoreAppContext::get();
+    }
+}
+
+// The results are shown from any state; rule editing ends first with its rules written,
+// and a write that fails is told.
+TEST_F(SampleCommandsTest, EditScoreResultLeavesRuleEditingThenShowsTheResults) {
+    const struct {
+        int state;
+        bool blocked;
+        const char* told; // null: nothing
+        size_t written;   // items of the rule file as read back
+    } kCases[] = {
+        {WorkStateIdle, false, nullptr, 0},
+        {WorkStateRuleEditing, false, nullptr, 1},
+        {WorkStateRuleEditing, true, "R保存失败！", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.state * 10 + c.blocked);
+        context->clearSamples();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        VkScoreSampleRule* sample = addSample(copySample("one.dxf"));
+        giveRuleFiles(sample, {"R"});
+        ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
+        if (c.blocked)
+            blockFile(folder / "R");
+        context->setWorkState(c.state);
+        const std::string shown = run("EditScoreResult");
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_NE(shown.find(kResultDialog), std::string::npos) << shown;
+        if (c.told)
+            EXPECT_LT(shown.find(Message(c.told)), shown.find(kResultDialog)) << shown;
+        else
+            EXPECT_EQ(shown.find("保存失败"), std::string::npos) << shown;
+        if (!c.blocked) {
+            VkScoreSampleRule reread(HrString((folder / "one.dxf").c_str()));
+            reread.loadSampleFile();
+            ASSERT_TRUE(reread.loadRuleFile("R"));
+            EXPECT_EQ(reread.scoreRules().size(), c.written);
+        }
     }
 }
 
