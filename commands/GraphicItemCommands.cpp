@@ -1,7 +1,9 @@
 // A graphic score item from entities the teacher picks in the sample drawing.
 #include "commands/CommandFrame.h"
+#include "commands/GuideCommands.h"
 #include "commands/ItemCommands.h"
 #include "commands/ItemCreation.h"
+#include "commands/PanelCommands.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "platform/host/dned.h"
@@ -94,4 +96,8 @@ void CreateVisibleRuleObject() {
         MakeNewItemCurrent(sample);
     else
         ShowInfoMessage(graphicTerm + "添加失败！");
+    // The hint follows the panel that shows the new item.
+    frame.skipRefresh();
+    OnlyUpdateUI();
+    ShowTopologyGuideHint();
 }

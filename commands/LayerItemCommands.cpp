@@ -1,8 +1,10 @@
 // Graphic items made of every model-space entity on layers the teacher chooses:
 // three commands that differ only in their log texts, one body over their rows.
 #include "commands/CommandFrame.h"
+#include "commands/GuideCommands.h"
 #include "commands/ItemCommands.h"
 #include "commands/ItemCreation.h"
+#include "commands/PanelCommands.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
@@ -68,11 +70,12 @@ bool AppendRulesFromLayers() {
 
 struct LayerItemCommand {
     const char* logText;
+    bool topologyHint; // the guide's hint after the refresh
 };
 
-constexpr LayerItemCommand kArchitectureCommand{"生成建筑评分项"};
-constexpr LayerItemCommand kMechanicalCommand{"生成机械评分项"};
-constexpr LayerItemCommand kCommonCommand{"生成通用多层对象评分项"};
+constexpr LayerItemCommand kArchitectureCommand{"生成建筑评分项", false};
+constexpr LayerItemCommand kMechanicalCommand{"生成机械评分项", false};
+constexpr LayerItemCommand kCommonCommand{"生成通用多层对象评分项", true};
 
 void AppendLayerItemCommand(const LayerItemCommand& row) {
     CommandFrame frame(row.logText);
@@ -81,6 +84,11 @@ void AppendLayerItemCommand(const LayerItemCommand& row) {
     ClearRuleHighlight();
     const bool added = AppendRulesFromLayers();
     WriteLog(HrString(row.logText) + (added ? "成功" : "失败"), 1);
+    if (row.topologyHint) {
+        frame.skipRefresh();
+        OnlyUpdateUI();
+        ShowTopologyGuideHint();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/OptionsSettingSet.h"
 #include "dialogs/COrvelleGuideMsgDlg.h"
 #include "results/CScoreData.h"
+#include "rules/DbHelp.h"
 #include "rules/VkScoreRule.h"
 
 #include <QApplication>
@@ -284,6 +285,53 @@ TEST_F(GuideCommandsTest, PictureHintsFollowTheWorkStateAndTheSample) {
     for (void (*hint)() : {&ShowStartGuideHint, &ShowRuleGuideHint, &ShowTopologyGuideHint})
         hint();
     EXPECT_TRUE(modals.hints.empty());
+}
+
+TEST_F(GuideCommandsTest, ItemsMadeThroughTheGuideShowTheTopologyHintOnce) {
+    run("EditScoreRule");
+    ASSERT_EQ(context->workState(), WorkStateRuleEditing);
+    context->setGuideOff(false);
+    context->setGuidePhase(GuidePhaseRules);
+    // The picks are typed on the command line: each a handle of a centre-line or arc entity.
+    std::vector<std::string> picks;
+    DbSampleHelp drawing;
+    ASSERT_TRUE(drawing.attachCurrentDocument());
+    for (const char* layer : {"中心线", "轮廓"}) {
+        std::vector<DnDbObjectId> ids;
+        drawing.collectByLayer(layer, ids);
+        ASSERT_FALSE(ids.empty());
+        DnDbEntity* entity = nullptr;
+        ASSERT_EQ(dnOpenObject(entity, ids.back(), DnDb::kForRead), Dn::eOk);
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%llX",
+                      static_cast<unsigned long long>(entity->handle().value()));
+        entity->close();
+        picks.insert(picks.end(), {handle, ""});
+    }
+    ScriptedModals modals({
+        "@menu list 外形 图元(任意选)", "@ok",           // a graphic item
+        "@set nameEdit 中线", "@set scoreEdit 5", "@ok", // its name and score
+        "@ok",                                           // the topology hint
+        "@ok",                                           // go on
+        "@menu list 外形 图元(任意选)", "@ok",           // another one
+        "@set nameEdit 圆弧", "@set scoreEdit 5", "@ok", // its name and score
+        "@ok",                                           // go on
+        "@click exitEditButton", "@ok",                  // leave editing
+        "@yes",                                          // save the rules
+        "@ok",                                           // no papers yet
+        "@close",                                        // the guide ends
+    });
+    const std::string shown = run("NextStepAction", picks);
+    EXPECT_EQ(modals.linesLeft(), 0u) << shown;
+    const std::string next = "点击\"下一步\"继续建立评分规则";
+    // The rule-file step has not offered the one rule file yet: it does so next.
+    EXPECT_EQ(modals.hints, (std::vector<std::string>{"guide7.bmp", next, next, kNoPaperHint,
+                                                      "请设置当前评分规则文件进入修订状态！"}));
+    EXPECT_EQ(modals.mostHintsAtOnce, 1);
+    EXPECT_EQ(sample->scoreRules().size(), 4u);
+    EXPECT_FALSE(sample->isRuleFileModified("R"));
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    EXPECT_TRUE(context->isGuideOff());
 }
 
 } // namespace
