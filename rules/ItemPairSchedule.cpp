@@ -13,24 +13,27 @@ void ItemPairSchedule::start(const std::vector<VkScoreRule*>& items,
     mRelations = &relations;
     mCount = items.size();
     mTakesPart.assign(items.size(), false);
+    mGroupCounts.assign(items.size(), 0);
     mWords.assign((mCount * mCount + 63) / 64, 0);
     mSummary.assign((mWords.size() + 63) / 64, 0);
-    for (size_t i = 0; i < items.size(); ++i)
-        mTakesPart[i] = items[i] && items[i]->isGraphic() && items[i]->candidates();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (mTakesPart[i] && groupCount(i) >= 2)
+        mTakesPart[i] = items[i] && items[i]->isGraphic() && items[i]->candidates();
+        mGroupCounts[i] = countGroups(i);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (mTakesPart[i] && mGroupCounts[i] >= 2)
             listChanged(i);
     }
 }
 
-int ItemPairSchedule::groupCount(size_t item) const {
+int ItemPairSchedule::countGroups(size_t item) const {
     const VkScoreRule* at = (*mItems)[item];
     const MatchCandidateList* list = at ? at->candidates() : nullptr;
     return list ? list->count() : 0;
 }
 
 bool ItemPairSchedule::mayChange(size_t a, size_t b) const {
-    return groupCount(a) >= 2 || groupCount(b) >= 2;
+    return mGroupCounts[a] >= 2 || mGroupCounts[b] >= 2;
 }
 
 const ScoreTopoBase* ItemPairSchedule::relation(size_t a, size_t b) const {
@@ -64,6 +67,7 @@ size_t ItemPairSchedule::nextWord(size_t word) const {
 }
 
 void ItemPairSchedule::listChanged(size_t item) {
+    mGroupCounts[item] = countGroups(item);
     if (!mTakesPart[item])
         return;
     for (size_t other = 0; other < mCount; ++other) {

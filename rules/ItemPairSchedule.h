@@ -31,13 +31,14 @@ public:
     uint64_t position(size_t a, size_t b) const { return uint64_t(a) * mCount + b; }
     // The relation the pair is tested against, or null.
     const ScoreTopoBase* relation(size_t a, size_t b) const;
-    // The item's list lost groups: every pair of it is pending again.
+    // The item's list lost groups: every pair of it is pending again. Every
+    // change of a list must be told, since the schedule keeps the counts.
     void listChanged(size_t item);
     // A pair whose test pruned nothing needs no test until a list of it changes.
     void settled(size_t a, size_t b) { unmark(position(a, b)); }
 
 private:
-    int groupCount(size_t item) const;
+    int countGroups(size_t item) const;
     bool mayChange(size_t a, size_t b) const;
     void mark(uint64_t at);
     void unmark(uint64_t at);
@@ -48,6 +49,7 @@ private:
     const ItemRelationTable* mRelations = nullptr;
     uint64_t mCount = 0;
     std::vector<bool> mTakesPart;
+    std::vector<int> mGroupCounts; // as of the item's last change
     // Pending pairs by loop position, and which words hold any.
     std::vector<uint64_t> mWords;
     std::vector<uint64_t> mSummary;

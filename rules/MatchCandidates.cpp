@@ -93,6 +93,15 @@ MatchEntry* MatchEntry::clone() const {
 
 // ---- MatchGroup ----
 
+DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing) {
+    DnDbExtents whole;
+    for (VkScoreObjectRule* object : drawing.objectRules()) {
+        if (object)
+            whole.addExt(object->entityExtents());
+    }
+    return whole;
+}
+
 MatchGroup::~MatchGroup() {
     mHead = nullptr;
     mMembers.clear();
@@ -158,6 +167,10 @@ int MatchGroup::compare(const MatchGroup* other) const {
 }
 
 void MatchGroup::computeCentre() {
+    computeCentre(nullptr, DnDbExtents());
+}
+
+void MatchGroup::computeCentre(const VkScoreDrawingRule* wholeOf, const DnDbExtents& given) {
     VkScoreObjectRule* headObject = mHead ? mHead->objectRule() : nullptr;
     ScoreRuleBase* parent = headObject ? headObject->parent() : nullptr;
     if (!parent || parent->ruleKind() != Rule_ScoreDrawing)
@@ -166,11 +179,9 @@ void MatchGroup::computeCentre() {
     if (drawing->objectRules().empty())
         return;
 
-    DnDbExtents whole;
-    for (VkScoreObjectRule* object : drawing->objectRules()) {
-        if (object)
-            whole.addExt(object->entityExtents());
-    }
+    DnDbExtents whole = given;
+    if (drawing != wholeOf)
+        whole = ObjectsBox(*drawing);
     DnDbExtents sample = headObject->entityExtents();
     DnDbExtents exam = mHead->box().toExtents();
     for (MatchEntry* member : mMembers) {

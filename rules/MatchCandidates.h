@@ -15,6 +15,7 @@
 #include "rules/ExtentBuckets.h"
 #include "rules/ToleranceVector.h"
 
+class VkScoreDrawingRule;
 class VkScoreObjectRule;
 class VkScoreRule;
 class MatchGroupList;
@@ -93,6 +94,10 @@ public:
     int compare(const MatchGroup* other) const;
     // Estimates where the centre of the whole item lies in the exam drawing.
     void computeCentre();
+    // The same with the box of all the objects of `drawing` given: grouping
+    // places many groups of one item. Computed afresh when the head's object
+    // belongs to another drawing.
+    void computeCentre(const VkScoreDrawingRule* drawing, const DnDbExtents& whole);
     // Drops null members, members with the head's handle and every later member
     // of the object such a member belonged to.
     void removeDuplicateMembers();
@@ -236,6 +241,9 @@ public:
 private:
     std::vector<MatchGroup*> mGroups;
 };
+
+// The box of every object of a drawing rule, as groups place their item by it.
+DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing);
 
 // The relation tests of a score item on two entries. With: the relation from
 // the centre of a's exam box to that of b's has vector V and code C. Without:

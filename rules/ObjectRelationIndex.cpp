@@ -20,7 +20,7 @@ const ScoreTopoBase* Unknown() {
 
 ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
     : mObjects(item->objectRules()), mMap(item->objectTopology()),
-      mPrecision(CurrentMatchPrecision()) {
+      mPrecision(CurrentMatchPrecision()), mObjectsBox(ObjectsBox(item->drawingRule())) {
     const size_t n = mObjects.size();
     mKeys.resize(n, 0);
     for (size_t i = 0; i < n; ++i) {

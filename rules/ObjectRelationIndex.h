@@ -1,11 +1,13 @@
 #pragma once
 // The relations between the objects of one score item by their position in the
-// item, for one grouping run. Grouping tests many candidate pairs against the
-// relation of their objects, and the same pairs come back for every head: a
-// look-up by handle keys in the item's map would cost two tree searches each time.
+// item, and the box of all its objects, for one grouping run. Grouping tests many candidate pairs
+// against the relation of their objects, and the same pairs come back for every head: a look-up by
+// handle keys in the item's map would cost two tree searches each time.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/ge/DnDbExtents.h"
 
 class MatchEntry;
 class ScoreTopoBase;
@@ -34,6 +36,8 @@ public:
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
     // The match precision, read once for the run.
     double precision() const { return mPrecision; }
+    // The box of all the item's objects, by which its groups are placed.
+    const DnDbExtents& objectsBox() const { return mObjectsBox; }
 
 private:
     bool position(const MatchEntry* entry, size_t& at) const;
@@ -45,4 +49,5 @@ private:
     std::vector<bool> mOwned;                 // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
+    DnDbExtents mObjectsBox;
 };

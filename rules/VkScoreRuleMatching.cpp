@@ -112,11 +112,14 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         objects[static_cast<size_t>(index)] != object)
         return true;
     const double precision = relations.precision();
+    // Members are gathered first, so that each group takes its storage once.
+    static thread_local std::vector<MatchEntry*> members;
     MatchGroupList groups;
     for (MatchEntry* head : object->candidates()) {
         auto* group = new MatchGroup(head);
         if (!group)
             return false;
+        members.clear();
         for (int j = index + 1; j < n; ++j) {
             const ScoreTopoBase* relation =
                 relations.at(static_cast<size_t>(index), static_cast<size_t>(j));
@@ -125,9 +128,10 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
             for (MatchEntry* candidate : objects[static_cast<size_t>(j)]->candidates()) {
                 if (ItemRelationHoldsWith(head, candidate, relation->vector(),
                                           relation->directionCode(), precision))
-                    group->addMember(candidate);
+                    members.push_back(candidate);
             }
         }
+        group->members().assign(members.begin(), members.end());
         if (group->hasNoMembers() && n > 1) {
             delete group;
             continue;
@@ -143,7 +147,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
             delete group;
             continue;
         }
-        group->computeCentre();
+        group->computeCentre(&mDrawingRule, relations.objectsBox());
         mCandidates->append(group);
     }
     return true;

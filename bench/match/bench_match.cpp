@@ -209,24 +209,30 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Median per-entity grading time of a few papers at a sample size.
-double PerEntity(const fs::path& dir, int entities) {
+struct PerEntityCost {
+    double median = 0;
+    double least = 0;
+};
+
+// Per-entity grading time of papers at a sample size: the median, and the least,
+// which a busy machine inflates least.
+PerEntityCost PerEntity(const fs::path& dir, int entities) {
     const int parts = entities / 10;
     const std::string samplePath = (dir / ("sample_" + std::to_string(entities) + ".dxf")).string();
     if (!WriteDrawing(samplePath, parts, Paper()))
-        return 0;
+        return {};
     DbHelp drawing;
     VkScoreSampleRule sample;
     if (!drawing.readDrawing(HrString(samplePath.c_str())) || !BuildItems(sample, drawing))
-        return 0;
+        return {};
     std::mt19937 rng(7);
     std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 31; ++i) {
         const std::string path = (dir / "size_paper.dxf").string();
         WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
         times.push_back(Grade(sample, path).seconds / (entities * 1.1));
     }
-    return Median(times);
+    return {Median(times), *std::min_element(times.begin(), times.end())};
 }
 
 } // namespace
@@ -257,6 +263,7 @@ int main(int argc, char** argv) {
 
     std::mt19937 rng(2026);
     std::vector<double> perPaper;
+    std::vector<double> withCopy;
     double classSeconds = 0;
     int64_t budgetUsed = 0;
     int failed = 0;
@@ -268,8 +275,10 @@ int main(int argc, char** argv) {
         const Graded g = Grade(sample, paper);
         const double t0 = CpuNow();
         const bool marked = MarkCopy(sample, paper, copy);
-        classSeconds += g.seconds + (CpuNow() - t0);
+        const double total = g.seconds + (CpuNow() - t0);
+        classSeconds += total;
         perPaper.push_back(g.seconds);
+        withCopy.push_back(total);
         budgetUsed = std::max(budgetUsed, g.budgetUsed);
         failed += g.ok && marked ? 0 : 1;
         if ((i + 1) % (papers / 4 > 0 ? papers / 4 : 1) == 0)
@@ -280,7 +289,8 @@ int main(int argc, char** argv) {
     std::printf("per paper (read, match, score): median %.2f ms, max %.2f ms\n",
                 Median(perPaper) * 1e3,
                 perPaper.empty() ? 0 : *std::max_element(perPaper.begin(), perPaper.end()) * 1e3);
-    std::printf("class with marked copies: %.2f s\n", classSeconds);
+    std::printf("class with marked copies: %.2f s (per paper median %.2f ms)\n", classSeconds,
+                Median(withCopy) * 1e3);
     std::printf("resident memory along the class (KiB):");
     for (long kb : resident)
         std::printf(" %ld", kb);
@@ -288,11 +298,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(budgetUsed), static_cast<long long>(MatchWorkBudget::kUnits),
                 100.0 * double(budgetUsed) / double(MatchWorkBudget::kUnits));
 
-    const double at500 = PerEntity(dir, 500);
-    const double at2000 = PerEntity(dir, 2000);
-    const double at8000 = PerEntity(dir, 8000);
-    std::printf("per entity: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
-                at500 * 1e6, at2000 * 1e6, at8000 * 1e6, at500 > 0 ? at8000 / at500 : 0.0);
+    const PerEntityCost at500 = PerEntity(dir, 500);
+    const PerEntityCost at2000 = PerEntity(dir, 2000);
+    const PerEntityCost at8000 = PerEntity(dir, 8000);
+    std::printf("per entity, median: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
+                at500.median * 1e6, at2000.median * 1e6, at8000.median * 1e6,
+                at500.median > 0 ? at8000.median / at500.median : 0.0);
+    std::printf("per entity, least: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
+                at500.least * 1e6, at2000.least * 1e6, at8000.least * 1e6,
+                at500.least > 0 ? at8000.least / at500.least : 0.0);
 
     if (argc > 2) {
         // The crafted papers of the tests against the part sample's outline and mark.
