@@ -176,6 +176,9 @@ private:
     bool writeKeyTopology(VkScoreRuleFiler* filer);
     bool readKeyTopology(VkScoreRuleFiler* filer);
     bool saveCurrentIfModified();
+    // After a failed create or copy: the previous current file's rules (saved on
+    // disk) come back, or none when it cannot be read.
+    void restoreCurrentRuleFile(const HrString& previous);
     void setCurrentName(const HrString& name);
     // Rules that no longer belong to the current file are dropped with its name,
     // so that no later save writes them over that file.

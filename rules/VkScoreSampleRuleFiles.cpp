@@ -121,6 +121,13 @@ void VkScoreSampleRule::unmarkRuleFileModified(const HrString& name) {
     }
 }
 
+void VkScoreSampleRule::restoreCurrentRuleFile(const HrString& previous) {
+    clearRuleFile();
+    setCurrentName(HrString());
+    if (!previous.isEmpty() && loadRuleFile(previous))
+        setCurrentName(previous);
+}
+
 bool VkScoreSampleRule::saveCurrentIfModified() {
     const HrString current = currentRuleFileName();
     if (current.isEmpty() || !isRuleFileModified(current))
@@ -134,8 +141,15 @@ bool VkScoreSampleRule::createRuleFile(const HrString& name, const HrString& aut
         return false;
     if (!saveCurrentIfModified())
         return false;
+    const HrString previous = currentRuleFileName();
     // From here on the rules in memory belong to the new file only.
     dropRulesAndCurrentName();
+    // The file is written before it is listed: a failed write lists nothing and
+    // leaves the previous file current (it was saved just above).
+    if (!saveRuleFile(name, false)) {
+        restoreCurrentRuleFile(previous);
+        return false;
+    }
     auto* entry = new (std::nothrow) RuleFileEntry(name, author, created);
     if (!entry)
         return false;
@@ -143,8 +157,6 @@ bool VkScoreSampleRule::createRuleFile(const HrString& name, const HrString& aut
         delete entry;
         return false;
     }
-    if (!saveRuleFile(name, false))
-        return false;
     setCurrentName(name);
     return saveSampleFile();
 }
@@ -156,20 +168,22 @@ bool VkScoreSampleRule::copyRuleFile(const HrString& source, const HrString& nam
         return false;
     if (!saveCurrentIfModified())
         return false;
-    if (!loadRuleFile(source))
+    const HrString previous = currentRuleFileName();
+    if (!loadRuleFile(source)) {
+        restoreCurrentRuleFile(previous);
         return false;
+    }
     // The source's rules are now in memory; they must not stay under the
     // previous current name.
-    const HrString previous = currentRuleFileName();
     unmarkRuleFileModified(previous);
     setCurrentName(HrString());
+    if (!saveRuleFile(name, false)) {
+        restoreCurrentRuleFile(previous);
+        return false;
+    }
     auto* entry = new (std::nothrow) RuleFileEntry(name, author, created);
     if (!entry || !addRuleFileEntry(entry)) {
         delete entry;
-        clearRuleFile();
-        return false;
-    }
-    if (!saveRuleFile(name, false)) {
         clearRuleFile();
         return false;
     }
