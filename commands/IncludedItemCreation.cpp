@@ -53,6 +53,14 @@ RelativeItemDialog::RelativeItemDialog(RelativeItemKind kind, const HrString& ca
 
 RelativeItemDialog::~RelativeItemDialog() = default;
 
+void RelativeItemDialog::presetFrom(const HrString& name, double score,
+                                    const HrString& referenceName) {
+    if (mIncluded)
+        mIncluded->itemData() = IncludedItemData{name, score, referenceName, true, true};
+    else
+        mLines->itemData() = CentreLineItemData{name, score, referenceName, true};
+}
+
 int RelativeItemDialog::exec() {
     if (mIncluded)
         return DqModal::exec(mIncluded.get());

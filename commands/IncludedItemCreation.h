@@ -52,6 +52,8 @@ public:
                        const ScoreStringArray* references, VkScoreRule* editedItem);
     ~RelativeItemDialog();
 
+    // An edited item's values; its picks count as made.
+    void presetFrom(const HrString& name, double score, const HrString& referenceName);
     // The dialog's result: OK, cancel, or one of the pick requests.
     int exec();
     bool isPickRequest(int result) const;

@@ -6,9 +6,13 @@
 #include "core/ArgumentPaths.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
+#include "dialogs/CRuleTopoEditDlg.h"
+#include "platform/ui/DqModal.h"
 #include "rules/ScoreTopology.h"
+#include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -79,4 +83,44 @@ void RemoveAllRuleTopos() {
             relations->removeRelation(first, second);
     }
     sample->markCurrentRuleFileModified();
+}
+
+void EditTopoBetweenRules() {
+    CommandFrame frame("添加大项间拓扑");
+    ScoreAppContext* context = frame.context();
+    if (!context)
+        return;
+    ClearRuleHighlight();
+    CheckTerms(TermUse::Item);
+    const HrString caption = HrString("HalvekTessarion — ") + context->term(2) + "间拓扑编辑";
+    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::LogOnly);
+    if (!sample)
+        return;
+    const auto relatable =
+        std::count_if(sample->scoreRules().begin(), sample->scoreRules().end(),
+                      [](const VkScoreRule* item) { return IsRelatableItem(item); });
+    ScoreKeyTopologyMap* relations = sample->keyTopologyMap();
+    if (relatable < 2 || !relations) {
+        ShowAndLog("图元评分项少于两个，不能建立评分间拓扑关系！");
+        return;
+    }
+    HrString first;
+    HrString second;
+    ScoreTopoBase* relation = nullptr;
+    while (!relation) {
+        CRuleTopoEditDlg dialog(sample, caption);
+        if (DqModal::exec(&dialog) != DqModal::kOk) {
+            WriteLog("取消编辑拓扑关系", 2);
+            return;
+        }
+        dialog.selectedItems(first, second);
+        if (relations->isRelationActive(first, second))
+            ShowInfoMessage("拓扑已经存在，请重新指定！");
+        else if (!(relation = relations->findRelation(first, second)))
+            ShowInfoMessage("生成拓扑的对象不正确，请重新指定！");
+    }
+    WriteLog(first, 1);
+    WriteLog(second, 1);
+    sample->markCurrentRuleFileModified();
+    relation->updateVector();
 }
