@@ -19,8 +19,6 @@
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
-#include <cstring>
-
 namespace {
 
 // What the allocation dialog keeps for the plug-in's run.
@@ -49,17 +47,9 @@ const struct {
 };
 
 void RunChoice(int choice) {
-    for (const auto& row : kChoiceCommands) {
-        if (row.choice != choice)
-            continue;
-        for (int i = 0; i < CommandRowCount(); ++i) {
-            const CommandRow& command = CommandRowAt(i);
-            if (command.body && std::strcmp(command.name, row.command) == 0) {
-                command.body();
-                return;
-            }
-        }
-    }
+    for (const auto& row : kChoiceCommands)
+        if (row.choice == choice)
+            RunCommandBody(row.command);
 }
 
 bool IsLeaving(int choice) {

@@ -13,8 +13,6 @@
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
 #include "platform/host/dned.h"
-#include "platform/ui/DqModal.h"
-#include "results/CScoreResultDlg.h"
 #include "rules/DbHelp.h"
 #include "rules/RuleFileEntry.h"
 #include "rules/VkScoreSampleRule.h"
@@ -476,26 +474,4 @@ void XrefSamplePaper() {
     back.restype = kDnRtShort;
     back.resval.rint = old;
     dnedSetVar("FILEDIA", &back);
-}
-
-void EditScoreResult() {
-    CommandFrame frame("-->编辑评分结果");
-    ScoreAppContext* context = frame.context();
-    if (!context)
-        return;
-    CheckTerms(TermUse::Sample);
-    VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
-    if (!sample)
-        return;
-    if (context->workState() == WorkStateRuleEditing) {
-        const HrString name = sample->currentRuleFileName();
-        if (!name.isEmpty())
-            SaveNamedRuleFile(sample, name);
-        context->setWorkState(WorkStateIdle);
-        OnlyUpdateUI();
-    }
-    frame.skipRefresh();
-    CScoreResultDlg dialog;
-    dialog.setResultData(context->resultData());
-    DqModal::exec(&dialog);
 }
