@@ -37,18 +37,6 @@ void AddChosenPapers(ScoreAppContext* context, const DnResBuf* list) {
     }
 }
 
-// The slot names the current paper again: a file node (empty name when none)
-// and a plain step.
-void RefillExamPaperSlot(ScoreAppContext* context) {
-    PathObjectBase** slot = context->examPaperPath();
-    FreePathChain(slot);
-    auto* node = new FileNamePathObject;
-    node->setSamplePaper(false);
-    node->setFileName(context->currentExamPaper());
-    node->appendPlainStep();
-    *slot = node;
-}
-
 void OpenCheckPaperAt(ScoreAppContext* context, const HrString& path) {
     bool readable = false;
     if (!path.isEmpty()) {
@@ -64,6 +52,16 @@ void OpenCheckPaperAt(ScoreAppContext* context, const HrString& path) {
 }
 
 } // namespace
+
+void RefillExamPaperSlot(ScoreAppContext* context) {
+    PathObjectBase** slot = context->examPaperPath();
+    FreePathChain(slot);
+    auto* node = new FileNamePathObject;
+    node->setSamplePaper(false);
+    node->setFileName(context->currentExamPaper());
+    node->appendPlainStep();
+    *slot = node;
+}
 
 void OpenExamPaper() {
     CommandFrame frame("打开试卷", false);

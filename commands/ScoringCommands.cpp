@@ -60,34 +60,25 @@ struct EngineStep {
     bool (*run)(VkScoreSampleRule* sample, DbExamHelp* exam);
     const char* log;
     int code;
+    bool manualOnly; // the automatic run resolves referenced items after its choice
 };
 const EngineStep kEngineSteps[] = {
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->fillBuckets(); }, "初始化包围盒数组失败",
-     13},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->fillBuckets(); }, "初始化包围盒数组失败", 13,
+     false},
     {[](VkScoreSampleRule* s, DbExamHelp* e) { return s->collectExamCandidates(e); },
-     "通过包围盒查找实体失败", 14},
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchItemTopology(); }, "拓扑匹配失败", 15},
+     "通过包围盒查找实体失败", 14, false},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchItemTopology(); }, "拓扑匹配失败", 15,
+     false},
     {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchTopologyBetweenItems(); },
-     "拓扑匹配失败", 16},
+     "拓扑匹配失败", 16, false},
     {[](VkScoreSampleRule* s, DbExamHelp* e) {
          s->matchReferencedItems(e);
          return true;
      },
-     nullptr, 0},
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return !s->scoreRules().empty(); }, "大项数组为空",
-     17},
+     nullptr, 0, true},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return !s->scoreRules().empty(); }, "大项数组为空", 17,
+     false},
 };
-
-bool RunEngineSteps(ScoreAppContext* context, DbExamHelp* exam) {
-    VkScoreSampleRule* sample = context->currentSample();
-    if (!sample)
-        return Fail(context, "未设置当前样卷", 12);
-    for (const EngineStep& step : kEngineSteps) {
-        if (!step.run(sample, exam))
-            return Fail(context, step.log, step.code);
-    }
-    return true;
-}
 
 // The one step each work state calls for; each sets the state it leaves.
 void ToIdleClosed(ScoreAppContext* context) {
@@ -168,6 +159,17 @@ const struct {
 };
 
 } // namespace
+
+bool RunMatchingSteps(ScoreAppContext* context, DbExamHelp* exam, bool manual) {
+    VkScoreSampleRule* sample = context->currentSample();
+    if (!sample)
+        return Fail(context, "未设置当前样卷", 12);
+    for (const EngineStep& step : kEngineSteps) {
+        if ((manual || !step.manualOnly) && !step.run(sample, exam))
+            return Fail(context, step.log, step.code);
+    }
+    return true;
+}
 
 bool CheckScoreRules() {
     ScoreAppContext* context = ScoreAppContext::instance();
@@ -259,7 +261,7 @@ bool PreprocessExamManual() {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     bool done = false;
     try {
-        done = RunEngineSteps(context, exam);
+        done = RunMatchingSteps(context, exam, true);
     } catch (...) {
         SetMainPaletteBusy(false);
         context->setScoringResultCode(2);

@@ -2,6 +2,9 @@
 // Scoring an exam paper by hand or all of them at once.
 #include "core/HrString.h"
 
+class DbExamHelp;
+class ScoreAppContext;
+
 void ScoreExamToWork();
 void QuitScoreWork();
 void AutoScoreExamToWork();
@@ -14,3 +17,6 @@ bool ComputeExamScore();
 bool ShowScoreReport();
 // Writes the marked copy of that paper for the current sample's matches.
 bool WriteMatchCheckPaper(const HrString& paperPath);
+// The engine's matching steps on the exam database; the first that fails sets its code.
+// Manual scoring also resolves the referenced items here.
+bool RunMatchingSteps(ScoreAppContext* context, DbExamHelp* exam, bool manual);

@@ -60,7 +60,7 @@ constexpr CommandRow kRows[] = {
     {"ModifiedScore", kPlugin, 53, &ModifiedScore},
     {"RemoveFrom", kPlugin, 502, &RemoveFrom},
     {"CreateSubjectiveScoreRule", kPlugin, 51, &CreateSubjectiveScoreRule},
-    {"AutoScoreExamToWork", kPlugin, 205, &NotYetAvailable},
+    {"AutoScoreExamToWork", kPlugin, 205, &AutoScoreExamToWork},
     {"CreateSysVarScoreRule", kPlugin, 52, &CreateSysVarScoreRule},
     {"RenameRuleName", kPlugin, 70, &RenameRuleName},
     {"AppendIncludedObjectRule", kPlugin, 71, &AppendIncludedObjectRule},

@@ -26,7 +26,12 @@ HrString MarkedCopyFolder() {
     const HrString output = context->outputFolder();
     if (!output.isEmpty())
         return AbsoluteFolder(output.text());
-    if (!context->hasExamPapers())
+    return ExamListFolder();
+}
+
+HrString ExamListFolder() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context || !context->hasExamPapers())
         return HrString();
     const std::string first =
         context->examPapers().getAt(0).text() ? context->examPapers().getAt(0).text() : "";

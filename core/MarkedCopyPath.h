@@ -7,6 +7,9 @@
 
 // The folder with its trailing "/"; empty when neither folder is known.
 HrString MarkedCopyFolder();
+// The folder of the first paper of the exam list, with its trailing "/"; empty when
+// the list is empty or the path is not absolute.
+HrString ExamListFolder();
 // Empty when the folder is unknown or the paper path has no file name.
 HrString MarkedCopyPath(const HrString& paperPath);
 // The file is itself a marked copy: its file name begins with "匹配查询-".

@@ -107,7 +107,7 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     int status = runHost({"SETVAR", "SAVETIME",  "10",        "APPLOAD",    ORV_PLUGIN_MODULE,
                           "SETVAR", "SAVETIME",  "",          "APPLOAD",    copy.string(),
                           "SETVAR", "SAVETIME",  "10",        "SETVAR",     "SAVETIME",
-                          "",       "ShowScore", "HideScore", "ScoreAbout", "AutoScoreExamToWork"},
+                          "",       "ShowScore", "HideScore", "ScoreAbout", "InvisibleScoreConfig"},
                          output);
     // The refused second copy is the one failed command.
     EXPECT_NE(status, 0) << output;
@@ -119,7 +119,7 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     at = After(output, "SAVETIME <0>", at);                        // a user's 10 is undone
     at = After(output, "Dialog \"关于 VkOrvelle\"", at);           // the about box
 
-    at = After(output, "AutoScoreExamToWork: 此功能尚未提供", at);
+    at = After(output, "InvisibleScoreConfig: 此功能尚未提供", at);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
 

@@ -1,0 +1,276 @@
+// Automatic scoring: every exam paper of the list, in byte order of file names, on one
+// worker thread while the GUI thread holds the progress dialog open. The panel, the
+// drawing view and the main frame stay disabled for the run, so the worker alone touches
+// the context, the rule tree and the result data until the dialog has ended; every window
+// it reaches (modals, the panel, the bar) is driven on the GUI thread for it.
+#include "commands/AutoScoring.h"
+
+#include "commands/CommandFrame.h"
+#include "commands/ExamPaperCommands.h"
+#include "commands/ItemCommands.h"
+#include "commands/PanelCommands.h"
+#include "commands/RuleFileCommands.h"
+#include "commands/ScoringCommands.h"
+#include "core/CommandEngine.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/MarkedCopyPath.h"
+#include "core/PathNameArray.h"
+#include "core/ScoreAppContext.h"
+#include "core/ScoreStringArray.h"
+#include "core/ScoreUtils.h"
+#include "dialogs/CScoreProgressDlg.h"
+#include "palette/VkUiPaletteSetLeft.h"
+#include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/host/dned.h"
+#include "platform/ui/DqModal.h"
+#include "results/CScoreData.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreSampleRule.h"
+
+#include <QDialog>
+#include <QWidget>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kProbeName = "123.xxx";
+constexpr CommandId kEditScoreResult = 157;
+// The panel shows each paper's step before the engine holds the worker.
+constexpr std::chrono::milliseconds kPaperPause(300);
+
+void ShowAutoMode(ScoreAppContext* context) {
+    context->setAutoMode(true);
+    CVkUiPaletteSetLeft* set = context->leftPaletteSet();
+    if (CVkUiScoreMainDlgLeftBar* panel = set ? set->panel() : nullptr)
+        panel->updateModeButton();
+}
+
+void WarnNotWritable(const HrString& folder) {
+    DqModal::messageBox(
+        dnedGetDftnDwgView(),
+        (HrString("[") + folder + "]\n目录没有写权限！ \n请重新选择输出路径。").toQString(),
+        QString::fromUtf8("评分结果匹配文件写权限提示!"), DqModal::kOkOnly, DqModal::kWarning);
+}
+
+// The list copied as {path, file name} and sorted by file name, byte by byte.
+void SortedExamPapers(ScoreAppContext* context, PathNameArray& sorted) {
+    ScoreStringArray& papers = context->examPapers();
+    for (int i = 0; i < papers.count(); ++i) {
+        const HrString path = papers.getAt(i);
+        if (!path.isEmpty())
+            sorted.append(new PathNamePair(path, GetFileNameOfPath(path)));
+    }
+    sorted.sortByName();
+}
+
+void StartResultData(ScoreAppContext* context, VkScoreSampleRule* sample) {
+    CScoreResultData* data = context->resultData();
+    if (!data)
+        return;
+    data->removeAllPapers();
+    data->setName(GetFileNameOfPath(sample->getTag()));
+    data->setSampleName(sample->getTag());
+    data->setRuleName(sample->currentRuleFileName());
+}
+
+void AddPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path) {
+    if (CScoreResultData* data = context->resultData())
+        data->addPaperFromRules(sample, path);
+}
+
+// A paper that cannot be scored still stands in the results, with nothing achieved.
+void AddZeroPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path) {
+    sample->resetAchievedScores();
+    AddPaper(context, sample, path);
+}
+
+void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
+                bool writeCopy) {
+    auto exam = std::make_unique<DbExamHelp>();
+    const bool readable = exam->readDrawing(path);
+    if (readable) {
+        context->setCurrentExamIndex(context->indexOfExamPaper(path));
+        RefillExamPaperSlot(context);
+    }
+    context->progressDialog()->stepIt();
+    if (CVkUiPaletteSetLeft* set = context->leftPaletteSet()) {
+        set->focusPanel();
+        set->refreshPanel();
+    }
+    std::this_thread::sleep_for(kPaperPause);
+    if (!readable) {
+        ShowInfoMessage(path + "\n当前图纸属于无效文件，请重新指定！");
+        AddZeroPaper(context, sample, path);
+        return;
+    }
+    if (!PreprocessExamAuto(exam.get())) {
+        ShowInfoMessage("预处理出错！");
+        AddZeroPaper(context, sample, path);
+        return;
+    }
+    sample->keepBestCandidates();
+    sample->matchReferencedItems(exam.get());
+    sample->resetAchievedScores();
+    if (!sample->toCompWork(exam.get())) {
+        WriteLog("评分出错", 2);
+        ShowInfoMessage("评分出错！");
+    }
+    AddPaper(context, sample, path);
+    exam.reset();
+    if (writeCopy)
+        WriteMatchCheckPaper(path);
+}
+
+// Steps 4 to 10 of a run, after the rules were accepted.
+void ScoreAllPapers(ScoreAppContext* context) {
+    PathNameArray sorted;
+    try {
+        context->setWorkState(WorkStateAutoScoring);
+        SetMainPaletteBusy(true);
+        SortedExamPapers(context, sorted);
+        // No paper, no folder to probe and no copy to write.
+        HrString folder;
+        const bool writeCopies =
+            sorted.count() > 0 && EnsureOutputFolderWritable(folder, ExamListFolder());
+        if (writeCopies)
+            context->setOutputFolder(folder);
+        VkScoreSampleRule* sample = context->currentSample();
+        StartResultData(context, sample);
+        CScoreProgressDlg* progress = context->progressDialog();
+        progress->setRange(0, sorted.count());
+        progress->setStep(1);
+        for (int i = 0; i < sorted.count(); ++i)
+            ScorePaper(context, sample, sorted[i]->mPath, writeCopies);
+        context->setGuidePhase(GuidePhaseDone);
+    } catch (...) {
+        WriteLog("自动评分异常", 2);
+    }
+    sorted.clear();
+    SetMainPaletteBusy(false);
+    context->setWorkState(WorkStateIdle);
+}
+
+} // namespace
+
+bool ProbeFolderWritable(const HrString& folder) {
+    // Only a known, absolute folder: a bare name would probe the host's own folder.
+    if (folder.isEmpty() || folder.text()[0] != '/')
+        return false;
+    const HrString probe = folder + kProbeName;
+    const int fd = open(probe.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return unlink(probe.text()) == 0;
+}
+
+bool EnsureOutputFolderWritable(HrString& out, const HrString& candidate) {
+    out = candidate;
+    if (ProbeFolderWritable(candidate))
+        return true;
+    // A chosen folder is probed as well; the user chooses again or cancels.
+    HrString refused = candidate;
+    for (;;) {
+        WarnNotWritable(refused);
+        HrString chosen;
+        if (!ChooseSaveFolder(chosen))
+            return false;
+        if (ProbeFolderWritable(chosen)) {
+            out = chosen;
+            return true;
+        }
+        refused = chosen;
+    }
+}
+
+bool PreprocessExamAuto(DbExamHelp* exam) {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("自动预处理试卷", 1);
+    ClearRuleHighlight();
+    if (context->term(1).isEmpty()) {
+        WriteLog("试卷术语为空", 2);
+        NoteUnexpected();
+        context->setScoringResultCode(3);
+        return false;
+    }
+    const auto fail = [&](const char* log, int code) {
+        WriteLog(log, 2);
+        OnlyUpdateUI();
+        context->setScoringResultCode(code);
+        return false;
+    };
+    if (!context->currentSample())
+        return fail("未设置当前样卷", 12);
+    if (!exam)
+        return fail("试卷数据库为空", 9);
+    WriteLog(exam->fileName(), 1);
+    if (!RunMatchingSteps(context, exam, false)) {
+        OnlyUpdateUI();
+        return false;
+    }
+    WriteLog("自动预处理试卷完成", 1);
+    return true;
+}
+
+void AutoScoreWorker() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return;
+    try {
+        WriteLog("自动评分", 1);
+        ShowAutoMode(context);
+        SaveRulePrompt();
+        if (CheckScoreRules()) {
+            ScoreAllPapers(context);
+        } else {
+            context->setWorkState(WorkStateIdle);
+            WriteLog("评分规则校验失败", 2);
+        }
+    } catch (...) {
+        context->setWorkState(WorkStateIdle);
+    }
+    // Every end of the run closes the dialog, once; the completion is kept when it
+    // comes before the window.
+    context->progressDialog()->postScoringDone();
+}
+
+unsigned AutoScoreThreadProc() {
+    AutoScoreWorker();
+    return 0;
+}
+
+void AutoScoreExamToWork() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return;
+    // Both exist before the worker starts: its first call may come before the window.
+    CVkUiPaletteSetLeft* set = context->leftPaletteSet();
+    CScoreProgressDlg* progress = context->progressDialog();
+    if (!set || !progress)
+        return;
+    QWidget* view = dnedGetDftnDwgView();
+    QWidget* frame = dnedGetDftnFrame();
+    set->enablePanel(true);
+    if (view)
+        view->setEnabled(false);
+    if (frame)
+        frame->setEnabled(false);
+    std::thread worker(AutoScoreThreadProc);
+    const int result = DqModal::execSelfClosing(progress);
+    // The completion is the worker's last call to this thread: joining cannot wait on us.
+    worker.join();
+    if (result == QDialog::Accepted)
+        InvokeCommandById(kEditScoreResult);
+    set->enablePanel(false);
+    if (frame)
+        frame->setEnabled(true);
+    if (view)
+        view->setEnabled(true);
+}

@@ -1,0 +1,289 @@
+// Automatic scoring of the whole exam list on the worker thread, in the real host, on
+// papers made from the grading sample part by known changes.
+#include "grading_sample_fixture.h"
+
+#include "commands/AutoScoring.h"
+#include "core/MarkedCopyPath.h"
+#include "dialogs/CScoreProgressDlg.h"
+#include "palette/VkUiPaletteSetLeft.h"
+#include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/host/dned.h"
+#include "results/CScoreData.h"
+#include "rules/DbHelp.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr const char* kProgress = "Dialog \"正在评分中...  (请等待)\"";
+constexpr const char* kWarning = "Message \"评分结果匹配文件写权限提示!\"";
+constexpr const char* kBrowser = "Folder browser \"选择保存文件夹\"";
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class AutoScoringTest : public GradingSampleTest {
+public:
+    using GradingSampleTest::sample;
+
+protected:
+    std::string autoRun(const std::vector<std::string>& answers = {}) {
+        return run("AutoScoreExamToWork", answers);
+    }
+    // The papers of the result data: file name and score, in order.
+    std::vector<std::pair<std::string, float>> results() {
+        std::vector<std::pair<std::string, float>> out;
+        CScoreResultData* data = context->resultData();
+        for (int i = 0; data && i < data->childCount(); ++i)
+            out.emplace_back(fs::path(Text(data->childAt(i)->path())).filename().string(),
+                             data->childAt(i)->score());
+        return out;
+    }
+    static bool Copied(const fs::path& dir, const char* paper) {
+        return fs::exists(dir / (std::string("匹配查询-") + paper));
+    }
+    // Marked copies anywhere under the test's folder.
+    int copies() {
+        int n = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            n += IsMarkedCopy(HrString(entry.path().c_str())) ? 1 : 0;
+        return n;
+    }
+    // The exam folder refuses the probe: a read-only folder (root writes anyway, so
+    // a probe file left there too).
+    void refuseProbe(const fs::path& dir, bool readOnly) {
+        std::ofstream(dir / "123.xxx") << "left by someone\n";
+        if (readOnly)
+            fs::permissions(
+                dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+    }
+};
+
+TEST_F(AutoScoringTest, ScoresEveryPaperInByteOrderAndMarksEachCopy) {
+    paper("grade_missing.dxf", "a.dxf");
+    paper("grade_same.dxf", "C.dxf");
+    const std::string b = paper("grade_layer.dxf", "b.dxf");
+    // The drawing view stands apart from the frame, so its own state shows.
+    QWidget view;
+    DnHost::setDrawingView(&view);
+    ASSERT_EQ(dnedGetDftnDwgView(), &view);
+    // What the windows were while the run held the progress dialog open.
+    bool frameOn = true, viewOn = true, panelOn = true;
+    QTimer::singleShot(0, [&] {
+        frameOn = dnedGetDftnFrame()->isEnabled();
+        viewOn = view.isEnabled();
+        panelOn = context->leftPaletteSet()->panel()->isEnabled();
+    });
+    const std::string shown = autoRun();
+    EXPECT_NE(shown.find(kProgress), std::string::npos) << shown;
+    EXPECT_NE(shown.find("-> result 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("EditScoreResult"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(kWarning), std::string::npos) << shown;
+    EXPECT_FALSE(frameOn);
+    EXPECT_FALSE(viewOn);
+    EXPECT_FALSE(panelOn);
+    EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
+    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(context->leftPaletteSet()->panel()->isEnabled());
+    DnHost::setDrawingView(nullptr);
+
+    const std::vector<std::pair<std::string, float>> expected = {
+        {"C.dxf", 30}, {"a.dxf", 25}, {"b.dxf", 28}};
+    EXPECT_EQ(results(), expected);
+    EXPECT_EQ(context->progressDialog()->position(), 3);
+    EXPECT_EQ(context->progressDialog()->upper(), 3);
+    for (const char* p : {"a.dxf", "C.dxf", "b.dxf"}) {
+        SCOPED_TRACE(p);
+        const fs::path copy = folder / "class" / (std::string("匹配查询-") + p);
+        ASSERT_TRUE(fs::exists(copy));
+        DbHelp check;
+        EXPECT_TRUE(check.readDrawing(HrString(copy.c_str())));
+    }
+    EXPECT_FALSE(fs::exists(folder / "class/123.xxx"));
+    EXPECT_EQ(Text(context->outputFolder()), (folder / "class").string() + "/");
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    EXPECT_EQ(context->guidePhase(), GuidePhaseDone);
+    EXPECT_TRUE(context->isAutoMode());
+    // The slot and the index end on the last paper scored; no exam database is left.
+    EXPECT_EQ(Text(context->currentExamPaper()), b);
+    EXPECT_EQ(*context->examHelp(), nullptr);
+}
+
+TEST_F(AutoScoringTest, AFolderThatRefusesTheProbeAsksForAnotherOrWritesNoCopy) {
+    const struct {
+        const char* name;
+        bool readOnly;
+        // Answers after the first warning; "@good" and "@refusing" name folders.
+        std::vector<std::string> answers;
+        int warnings;
+        const char* copiesIn; // null: no copy at all
+    } kCases[] = {
+        {"probe file present, another folder chosen", false, {"@ok", "@good"}, 1, "good"},
+        {"read-only folder, browser cancelled", true, {"@ok", "@cancel"}, 1, nullptr},
+        {"probe file present, browser cancelled", false, {"@ok", "@cancel"}, 1, nullptr},
+        {"the chosen folder refuses too", false, {"@ok", "@refusing", "@ok", "@good"}, 2, "good"},
+        {"the chosen folder refuses, then cancelled",
+         false,
+         {"@ok", "@refusing", "@ok", "@cancel"},
+         2,
+         nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(folder / "class", ignored);
+        fs::remove_all(folder / "good", ignored);
+        fs::remove_all(folder / "refusing", ignored);
+        context->clearExamPapers();
+        context->setOutputFolder(HrString());
+        fs::create_directories(folder / "good");
+        fs::create_directories(folder / "refusing");
+        refuseProbe(folder / "refusing", false);
+        paper("grade_same.dxf", "a.dxf");
+        paper("grade_missing.dxf", "b.dxf");
+        refuseProbe(folder / "class", c.readOnly);
+        std::vector<std::string> answers;
+        for (const std::string& a : c.answers)
+            answers.push_back(
+                a == "@good" || a == "@refusing" ? "@" + (folder / a.substr(1)).string() : a);
+        const std::string shown = autoRun(answers);
+        fs::permissions(folder / "class", fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(Count(shown, kWarning), c.warnings) << shown;
+        EXPECT_EQ(Count(shown, kBrowser), c.warnings) << shown;
+        EXPECT_NE(shown.find("[" + (folder / "class").string() + "/]"), std::string::npos) << shown;
+        // Every paper is scored whatever the folder.
+        EXPECT_EQ(results().size(), 2u);
+        if (c.copiesIn) {
+            EXPECT_TRUE(Copied(folder / c.copiesIn, "a.dxf"));
+            EXPECT_TRUE(Copied(folder / c.copiesIn, "b.dxf"));
+            EXPECT_EQ(copies(), 2);
+            EXPECT_EQ(Text(context->outputFolder()), (folder / c.copiesIn).string() + "/");
+        } else {
+            EXPECT_EQ(copies(), 0);
+            EXPECT_EQ(Text(context->outputFolder()), "");
+        }
+        // A probe file found there is someone else's: it stays.
+        EXPECT_TRUE(fs::exists(folder / "class/123.xxx"));
+        EXPECT_TRUE(fs::exists(folder / "refusing/123.xxx"));
+        EXPECT_FALSE(fs::exists(folder / "good/123.xxx"));
+    }
+}
+
+TEST_F(AutoScoringTest, PapersInTwoFoldersAreCopiedIntoTheFirstPapersFolder) {
+    paper("grade_same.dxf", "one/s02.dxf");
+    paper("grade_missing.dxf", "two/s01.dxf");
+    autoRun();
+    EXPECT_EQ(results().size(), 2u);
+    EXPECT_TRUE(Copied(folder / "class/one", "s01.dxf"));
+    EXPECT_TRUE(Copied(folder / "class/one", "s02.dxf"));
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(Text(context->outputFolder()), (folder / "class/one").string() + "/");
+}
+
+TEST_F(AutoScoringTest, RunsThatScoreNothingStillCloseTheDialog) {
+    const struct {
+        const char* name;
+        void (*prepare)(AutoScoringTest* t);
+        const char* message; // null: none
+        int papers;
+    } kCases[] = {
+        {"empty exam list", nullptr, nullptr, 0},
+        {"rules without items", [](AutoScoringTest* t) { t->sample->clearScoreRules(); },
+         "当前评分规则中没有", 1},
+        {"no current rule file", [](AutoScoringTest* t) { t->sample->closeRuleFile(); },
+         "未设置当前评分规则，请利用\"评分规则设置\"设置当前评分规则！", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The results of an earlier run stay when the rules are refused.
+        CScoreResultData* data = context->resultData();
+        data->removeAllPapers();
+        data->addPaperFromRules(sample, HrString("/earlier/x.dxf"));
+        if (c.prepare)
+            c.prepare(this);
+        const std::string shown = autoRun();
+        EXPECT_NE(shown.find(kProgress), std::string::npos) << shown;
+        EXPECT_NE(shown.find("-> result 1"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("EditScoreResult"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(kWarning), std::string::npos) << shown;
+        if (c.message) {
+            EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        }
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_EQ(int(results().size()), c.papers);
+        EXPECT_EQ(Text(context->outputFolder()), "");
+        EXPECT_EQ(copies(), 0);
+        EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
+    }
+}
+
+TEST_F(AutoScoringTest, AnUnreadablePaperStandsInTheResultsWithNothingAchieved) {
+    paper("grade_same.dxf", "a.dxf");
+    const fs::path bad = folder / "class/b.dxf";
+    std::ofstream(bad) << "no drawing\n";
+    context->addExamPaper(HrString(bad.c_str()));
+    paper("grade_layer.dxf", "c.dxf");
+    const std::string shown = autoRun();
+    EXPECT_NE(shown.find(bad.string() + "\n当前图纸属于无效文件，请重新指定！"), std::string::npos)
+        << shown;
+    const std::vector<std::pair<std::string, float>> expected = {
+        {"a.dxf", 30}, {"b.dxf", 0}, {"c.dxf", 28}};
+    EXPECT_EQ(results(), expected);
+    EXPECT_FALSE(Copied(folder / "class", "b.dxf"));
+    EXPECT_EQ(copies(), 2);
+}
+
+TEST_F(AutoScoringTest, AWorkerThatEndsBeforeTheWindowStillClosesIt) {
+    paper("grade_same.dxf", "a.dxf");
+    CScoreProgressDlg* progress = context->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        AutoScoreWorker();
+        finished = true;
+    });
+    // This thread serves the worker's window calls before any window exists.
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, progress,
+                     [progress] { progress->QDialog::done(99); });
+    guard.start(30000);
+    EXPECT_EQ(DqModal::execSelfClosing(progress), QDialog::Accepted);
+    EXPECT_EQ(results().size(), 1u);
+    EXPECT_EQ(progress->position(), 1);
+}
+
+TEST_F(AutoScoringTest, TheProbeLeavesNothingAndNeedsAnAbsoluteFolderItMayCreateIn) {
+    fs::create_directories(folder / "taken");
+    std::ofstream(folder / "taken/123.xxx") << "x";
+    const struct {
+        std::string folder;
+        bool writable;
+    } kCases[] = {
+        {(folder / "").string(), true},
+        {(folder / "taken/").string(), false},
+        {(folder / "missing/").string(), false},
+        {"", false},
+        {"class/", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(ProbeFolderWritable(HrString(c.folder.c_str())), c.writable);
+    }
+    EXPECT_FALSE(fs::exists(folder / "123.xxx"));
+    EXPECT_TRUE(fs::exists(folder / "taken/123.xxx"));
+}
+
+} // namespace
