@@ -84,8 +84,11 @@ protected:
         sRoot = pattern;
         fs::copy(fs::path(ORV_SOURCE_DIR) / "data", sRoot / "data", fs::copy_options::recursive);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"}) {
+        // Each run has its own folders: the plug-in's one-instance lock lives in the runtime one.
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR", "XDG_RUNTIME_DIR"}) {
             fs::create_directories(sRoot / name);
+            fs::permissions(sRoot / name, fs::perms::owner_all);
             env.insert(name, QString::fromStdString((sRoot / name).string()));
         }
         env.insert("ORV_BIN", QString::fromStdString(fs::path(ORV_HOST_PROGRAM).parent_path()));
