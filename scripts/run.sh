@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Builds the release flavour and runs the host headless with the plug-in: it loads
-# VkOrvelle, opens the bundled sample drawing and lists it. Extra arguments go to
-# the host (for example a script of your own: --script FILE).
+# Builds the release flavour and grades the bundled class headless (data/示例班级): the host
+# loads VkOrvelle (which deploys the sample library into the data folder), makes the class's
+# sample current, adds its papers, scores them automatically and exports the results; each
+# paper's file name and score are printed. Results and marked copies go to build/class-run/
+# (ORV_OUT=DIR for another folder; it is made anew on every run).
+# Extra arguments go to the host instead (for example a script of your own: --script FILE).
+# ORV_BIN=DIR uses the host and plug-in built in DIR and skips set-up and build; ORV_DATA=DIR
+# grades the class of another copy of data/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)"
-bin="$build/bin"
+if [ -z "${ORV_BIN:-}" ]; then
+  "$root/scripts/setup.sh"
+  build="$root/build/release"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+  bin="$build/bin"
+else
+  bin=$ORV_BIN
+fi
 if [ $# -gt 0 ]; then
   exec "$bin/drafteon" --headless "$@"
 fi
-script=$(mktemp --suffix=.scr)
-trap 'rm -f "$script"' EXIT
-cat >"$script" <<SCR
-APPLOAD $bin/VkOrvelle.drx
-OPEN $bin/样卷库/示例样卷.dxf
-LIST
-SCR
-"$bin/drafteon" --headless --script "$script"
+exec "$root/scripts/grade-class.sh" "$bin/drafteon" "$bin/VkOrvelle.drx" \
+  "${ORV_DATA:-$root/data}/示例班级" "${ORV_OUT:-$root/build/class-run}"

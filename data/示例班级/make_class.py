@@ -108,10 +108,11 @@ def write_rules(out, host, plugin):
             f.write(template.replace("${PLUGIN}", plugin).replace("${SAMPLE}", sample))
         env = dict(os.environ)
         env["QT_QPA_PLATFORM"] = "offscreen"
-        # The host's settings, key store and sample library stay inside the work folder.
-        for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"):
+        # The host's settings, key store, sample library and its one-instance lock stay
+        # inside the work folder.
+        for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR", "XDG_RUNTIME_DIR"):
             env[name] = os.path.join(work, name)
-            os.makedirs(env[name], exist_ok=True)
+            os.makedirs(env[name], mode=0o700, exist_ok=True)
         run = subprocess.run([host, "--headless", "--script", script], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         made = [n for n in sorted(os.listdir(work)) if n.startswith("底板.") and n != SAMPLE]

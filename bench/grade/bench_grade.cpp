@@ -1,0 +1,232 @@
+// bench_grade [--runs R] [--papers N] [--host PATH --plugin PATH]: grades a generated class
+// in the real host, headless, as a teacher's automatic run does: the plug-in loaded, the
+// sample made current, N papers of about 1,000 entities added, AutoScoreExamToWork (each
+// paper read, matched, scored, marked) and the result dialog closed.
+//
+// Each run is a fresh host process timed from start to exit (wall clock: the run pauses
+// 300 ms per paper by design). A run of one paper beside each run of N papers takes out
+// the host's start-up and the plug-in's load: per paper = (T(N) - T(1)) / (N - 1), and the
+// work beyond the pause is that less 300 ms. Prints min and median of the runs and the
+// machine's load.
+#include "bench/db/BenchProcess.h"
+
+#include "core/HrString.h"
+#include "core/ScoreAppContext.h"
+#include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbCircle.h"
+#include "platform/db/entities/DnDbLine.h"
+#include "platform/win/windows.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreSampleRule.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kParts = 100; // ten entities each: a sample of 1,000 entities
+constexpr double kPauseMs = 300;
+
+// Part k: an outline, two holes and a slot, sizes of its own so parts keep apart.
+void AddPart(DnDbBlockTableRecord* space, int k, int change, double dx, double dy) {
+    const double w = 30.0 + 1.5 * k, h = 20.0 + 1.5 * k, r = 2.0 + 0.75 * k;
+    const double x = 80.0 * k + 0.75 * k * (k - 1) + dx, y = dy;
+    auto add = [space](DnDbEntity* e, const char* layer) {
+        e->setLayer(layer, false, true);
+        space->appendEntity(e);
+        e->close();
+    };
+    const DnGePoint3d c[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+    for (int i = 0; i < 4; ++i)
+        if (!(change == 1 && i == 2)) // a missing edge
+            add(new DnDbLine(c[i], c[(i + 1) % 4]), "轮廓");
+    add(new DnDbCircle({x + w * 0.25, y + h / 2, 0}, {0, 0, 1}, r + (change == 2 ? 0.3 : 0)),
+        change == 3 ? "0" : "孔");
+    add(new DnDbCircle({x + w * 0.75, y + h / 2, 0}, {0, 0, 1}, r * 0.5), "孔");
+    const double sx = x + w * 0.4, sy = y + h * 0.05, sw = 6.0 + 0.3 * k, sh = 2.0 + 1.1 * k;
+    const DnGePoint3d s[4] = {
+        {sx, sy, 0}, {sx + sw, sy, 0}, {sx + sw, sy + sh, 0}, {sx, sy + sh, 0}};
+    for (int i = 0; i < 4; ++i)
+        add(new DnDbLine(s[i], s[(i + 1) % 4]), "轮廓");
+}
+
+// The sample (seed 0: no change, no offset) or a paper with a few parts changed.
+bool WriteDrawing(const std::string& path, unsigned seed) {
+    DnDbDatabase db(true, true);
+    DnDbLayerTable* table = nullptr;
+    if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
+        return false;
+    for (const char* name : {"轮廓", "孔"}) {
+        auto* layer = new DnDbLayerTableRecord();
+        layer->setName(name);
+        if (table->add(layer) == Dn::eOk)
+            layer->close();
+        else
+            delete layer;
+    }
+    table->close();
+    DnDbBlockTableRecord* space = nullptr;
+    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
+        return false;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double dx = seed ? std::floor(u(rng) * 2000.0) - 1000.0 : 0;
+    const double dy = seed ? std::floor(u(rng) * 2000.0) - 1000.0 : 0;
+    for (int k = 0; k < kParts; ++k)
+        AddPart(space, k, seed && u(rng) < 0.2 ? 1 + int(u(rng) * 3) : 0, dx, dy);
+    space->close();
+    return db.saveAs(path.c_str()) == Dn::eOk;
+}
+
+// The sample's rule file "R": one graphic item per part.
+bool WriteRules(const std::string& samplePath) {
+    DbHelp drawing;
+    if (!drawing.readDrawing(HrString(samplePath.c_str())))
+        return false;
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    if (!space)
+        return false;
+    const std::vector<DnDbObjectId> ids = space->entities();
+    space->close();
+    VkScoreSampleRule sample{HrString(samplePath.c_str())};
+    SYSTEMTIME day{};
+    day.wYear = 2026;
+    day.wMonth = 1;
+    day.wDay = 5;
+    if (!sample.createRuleFile(HrString("R"), HrString("bench"), day))
+        return false;
+    for (size_t k = 0; k * 10 < ids.size(); ++k) {
+        const std::vector<DnDbObjectId> part(ids.begin() + long(k * 10),
+                                             ids.begin() + long(k * 10 + 10));
+        if (!sample.appendEntityRuleFromIds(part, HrString(("件" + std::to_string(k)).c_str()),
+                                            0.4))
+            return false;
+    }
+    return sample.saveRuleFile(HrString("R"), false);
+}
+
+// A host script for the first n papers of the folder; the result dialog is closed.
+std::string WriteScript(const fs::path& dir, const std::string& plugin, int n) {
+    const fs::path script = dir / ("grade_" + std::to_string(n) + ".scr");
+    std::ofstream out(script);
+    out << "APPLOAD " << plugin << "\nAddandOpenSamplePaper\n@" << (dir / "sample.dxf").string()
+        << "\nGetAllExamPaper\n@";
+    for (int i = 0; i < n; ++i)
+        out << (i ? ";" : "")
+            << (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
+    out << "\nAutoScoreExamToWork\n@cancel\n";
+    return script.string();
+}
+
+// A fresh folder of papers: old marked copies would be taken for papers of a later run.
+void ClearCopies(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir / "papers"))
+        if (e.path().filename().string().rfind("匹配查询-", 0) == 0)
+            fs::remove(e.path());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int runs = 3, papers = 100;
+    std::string self = fs::canonical("/proc/self/exe").parent_path().string();
+    std::string host = self + "/drafteon", plugin = self + "/VkOrvelle.drx";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--runs")
+            runs = std::atoi(argv[i + 1]);
+        else if (a == "--papers")
+            papers = std::atoi(argv[i + 1]);
+        else if (a == "--host")
+            host = argv[i + 1];
+        else if (a == "--plugin")
+            plugin = argv[i + 1];
+    }
+    if (runs < 1 || papers < 2) {
+        std::fprintf(stderr,
+                     "usage: bench_grade [--runs R>=1] [--papers N>=2] [--host H --plugin P]\n");
+        return 2;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("bench_grade_" + std::to_string(getpid()));
+    fs::create_directories(dir / "papers");
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"}) {
+        fs::create_directories(dir / name);
+        setenv(name, (dir / name).c_str(), 1);
+    }
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    bool ok = ScoreAppContext::create() && WriteDrawing((dir / "sample.dxf").string(), 0) &&
+              WriteRules((dir / "sample.dxf").string());
+    ScoreAppContext::destroy();
+    size_t entities = 0;
+    for (int i = 0; ok && i < papers; ++i) {
+        const std::string path =
+            (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
+        ok = WriteDrawing(path, unsigned(i + 1));
+        DnDbDatabase db(false, true);
+        if (ok && db.readDxfFile(path.c_str()) == Dn::eOk) {
+            DnDbBlockTableRecord* space = nullptr;
+            if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead) == Dn::eOk) {
+                entities += space->entities().size();
+                space->close();
+            }
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "the class was not written\n");
+        return 1;
+    }
+    std::printf("class: %d papers, %.0f entities each on average; sample of %d entities\n", papers,
+                double(entities) / papers, kParts * 10);
+    std::printf("load before: %.2f\n", benchdb::loadAverage());
+
+    const std::string one = WriteScript(dir, plugin, 1), all = WriteScript(dir, plugin, papers);
+    std::vector<double> perPaper, beyond, whole;
+    int failed = 0;
+    for (int r = 0; r < runs; ++r) {
+        ClearCopies(dir);
+        const benchdb::ProcessCost base =
+            benchdb::runProcess({host, "--headless", "--script", one}, env);
+        ClearCopies(dir);
+        const benchdb::ProcessCost run =
+            benchdb::runProcess({host, "--headless", "--script", all}, env);
+        size_t copies = 0;
+        for (const auto& e : fs::directory_iterator(dir / "papers"))
+            copies += e.path().filename().string().rfind("匹配查询-", 0) == 0;
+        if (!base.ok || !run.ok || copies != size_t(papers)) {
+            ++failed;
+            std::printf("run %d failed (%zu marked copies)\n%s\n", r + 1, copies, run.out.c_str());
+            continue;
+        }
+        const double per = (run.wallMs - base.wallMs) / (papers - 1);
+        perPaper.push_back(per);
+        beyond.push_back(per - kPauseMs);
+        whole.push_back(run.wallMs);
+        std::printf("run %d: %d papers %.0f ms, 1 paper %.0f ms, per paper %.1f ms (%.1f ms beyond "
+                    "the pause), peak %.0f MiB\n",
+                    r + 1, papers, run.wallMs, base.wallMs, per, per - kPauseMs, run.peakMiB);
+    }
+    if (!whole.empty()) {
+        const benchdb::Spread w = benchdb::spread(whole), p = benchdb::spread(perPaper),
+                              b = benchdb::spread(beyond);
+        std::printf("whole run of %d papers: min %.0f ms, median %.0f ms\n", papers, w.min,
+                    w.median);
+        std::printf("per paper: min %.1f ms, median %.1f ms\n", p.min, p.median);
+        std::printf(
+            "per paper beyond the 300 ms pause: min %.1f ms, median %.1f ms (goal 100 ms)\n", b.min,
+            b.median);
+    }
+    std::printf("load after: %.2f\n", benchdb::loadAverage());
+    fs::remove_all(dir);
+    return failed ? 1 : 0;
+}
