@@ -51,6 +51,7 @@
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 #include "tests/ScratchFolder.h"
+#include "tests/SnapshotSupport.h"
 
 namespace {
 
@@ -374,20 +375,7 @@ int main(int argc, char** argv) {
     addHost(home.path(), "2015", "DRAFTEON 2015");
     QDir().mkpath(QString::fromUtf8(GetSampleLibraryFolder().text()) + "一班");
     QDir().mkpath(folder);
-    int failed = 0;
-    for (const SnapshotRow& row : kSnapshots) {
-        std::unique_ptr<QDialog> dialog = row.make();
-        dialog->show();
-        QApplication::processEvents();
-        const QString path = folder + "/" + row.className + ".png";
-        if (!dialog->grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            ++failed;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
-        dialog->hide();
-    }
+    const int failed = snapshot::RenderDialogs(kSnapshots, folder);
     ScoreAppContext::destroy();
     return failed ? 1 : 0;
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "dialogs/COrvelleGuideExamSetDlg.h"
 #include "dialogs/COrvelleGuideMsgDlg.h"
@@ -21,9 +20,7 @@
 #include "dialogs/GuidePictures.h"
 #include "platform/host/DnHost.h"
 #include "platform/ui/DqModal.h"
-#include "platform/win/windows.h"
-#include "rules/VkScoreRule.h"
-#include "rules/VkScoreSampleRule.h"
+#include "tests/SnapshotSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -62,32 +59,6 @@ const SnapshotRow kSnapshots[] = {
      }},
 };
 
-void fillContext(const fs::path& root) {
-    ScoreAppContext* context = ScoreAppContext::get();
-    auto* sample = new VkScoreSampleRule(HrString((root / "机械零件.dxf").c_str()));
-    context->addSample(sample);
-    context->setCurrentSampleIndex(0);
-    SYSTEMTIME t{};
-    t.wYear = 2014;
-    t.wMonth = 3;
-    t.wDay = 5;
-    sample->createRuleFile("期中考试", "张老师", t);
-    sample->createRuleFile("期末考试", "张老师", t);
-    sample->setCurrentRuleFile("期末考试");
-    sample->appendSubjectiveRule("主视图", 30);
-    sample->appendSubjectiveRule("俯视图", 30);
-    sample->appendSubjectiveRule("尺寸标注", 25);
-    sample->appendSubjectiveRule("图面整洁", 15);
-    sample->scoreRules()[0]->setItemType(0);
-    sample->scoreRules()[1]->setItemType(0);
-    sample->scoreRules()[2]->setItemType(12);
-    *context->currentSamplePath() =
-        MakeObjectPath(sample->getTag(), sample->scoreRules()[1], nullptr);
-    for (const char* name : {"张明.dxf", "李华.dxf", "王芳.dxf"})
-        context->addExamPaper(HrString((root / "考生试卷" / name).c_str()));
-    context->setOutputFolder(HrString((root.string() + "/输出/").c_str()));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,34 +66,16 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs/dialogs");
     QDir().mkpath(folder);
     // The host and the context keep everything they write in one scratch folder.
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path root = fs::path(tmp ? tmp : "/tmp") / "orv_guide_snapshot";
+    const fs::path root = snapshot::UsePrivateHome("orv_guide_snapshot");
     std::error_code ignored;
-    fs::remove_all(root, ignored);
-    for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        fs::create_directories(root / name);
-        setenv(name, (root / name).c_str(), 1);
-    }
     DnHostOptions options;
     options.headless = true;
     if (!DnHost::init(options) || !ScoreAppContext::create())
         return 1;
     DqModal::setHeadless(true);
-    fillContext(root);
-    int failed = 0;
-    for (const SnapshotRow& row : kSnapshots) {
-        std::unique_ptr<QDialog> dialog = row.make();
-        dialog->show();
-        QApplication::processEvents();
-        const QString path = folder + "/" + row.className + ".png";
-        if (!dialog->grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            ++failed;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
-        dialog->hide();
-    }
+    snapshot::FillExampleClass(root / "机械零件.dxf", root / "考生试卷");
+    ScoreAppContext::get()->setOutputFolder(HrString((root.string() + "/输出/").c_str()));
+    const int failed = snapshot::RenderDialogs(kSnapshots, folder);
     ScoreAppContext::destroy();
     DnHost::shutdown();
     fs::remove_all(root, ignored);

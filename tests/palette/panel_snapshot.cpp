@@ -2,15 +2,12 @@
 // editing. The sample and exam paper are the drawings shipped in data/.
 //   panel_snapshot DATA_DIR OUT_IDLE.png OUT_EDITING.png
 #include "commands/PanelCommands.h"
-#include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
 #include "platform/host/DnHost.h"
 #include "platform/ui/DqModal.h"
-#include "platform/win/windows.h"
-#include "rules/VkScoreRule.h"
-#include "rules/VkScoreSampleRule.h"
+#include "tests/SnapshotSupport.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -28,14 +25,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Everything the run writes stays in one scratch folder.
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path root = fs::path(tmp ? tmp : "/tmp") / "orv_panel_snapshot";
+    const fs::path root = snapshot::UsePrivateHome("orv_panel_snapshot");
     std::error_code ignored;
-    fs::remove_all(root, ignored);
-    for (const char* name : {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        fs::create_directories(root / name);
-        setenv(name, (root / name).c_str(), 1);
-    }
     const fs::path data = argv[1];
     const fs::path sampleDir = root / "样卷库", examDir = root / "考生试卷";
     fs::create_directories(sampleDir);
@@ -57,29 +48,8 @@ int main(int argc, char** argv) {
     frame.show();
     DnHost::setMainFrame(&frame);
 
+    snapshot::FillExampleClass(sampleDir / "机械零件.dxf", examDir);
     ScoreAppContext* context = ScoreAppContext::get();
-    auto* sample = new VkScoreSampleRule(HrString((sampleDir / "机械零件.dxf").c_str()));
-    context->addSample(sample);
-    context->setCurrentSampleIndex(0);
-    SYSTEMTIME t{};
-    t.wYear = 2014;
-    t.wMonth = 3;
-    t.wDay = 5;
-    sample->createRuleFile("期中考试", "张老师", t);
-    sample->createRuleFile("期末考试", "张老师", t);
-    sample->setCurrentRuleFile("期末考试");
-    sample->appendSubjectiveRule("主视图", 30);
-    sample->appendSubjectiveRule("俯视图", 30);
-    sample->appendSubjectiveRule("尺寸标注", 25);
-    sample->appendSubjectiveRule("图面整洁", 15);
-    sample->scoreRules()[0]->setItemType(0);
-    sample->scoreRules()[1]->setItemType(0);
-    sample->scoreRules()[2]->setItemType(12);
-    *context->currentSamplePath() =
-        MakeObjectPath(sample->getTag(), sample->scoreRules()[1], nullptr);
-    for (const char* name : {"张明.dxf", "李华.dxf", "王芳.dxf"})
-        context->addExamPaper(HrString((examDir / name).c_str()));
-
     context->setUiReady(true);
     bool ok = true;
     struct Shot {
