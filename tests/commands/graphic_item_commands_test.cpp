@@ -141,6 +141,16 @@ TEST_F(GraphicItemCommandsTest, NothingAddedWhenCancelledRefusedOrNotEditing) {
         EXPECT_EQ(*context->currentSamplePath(), before) << c.what;
     }
     EXPECT_EQ(run("CreateVisibleRuleObject", {"^C"}).find("请选择图元"), std::string::npos);
+
+    // The sample open, another drawing active: nothing is asked.
+    context->setWorkState(WorkStateRuleEditing);
+    const std::string other = (folder / "other.dxf").string();
+    fs::copy_file(path, other);
+    ASSERT_TRUE(openDrawing(other));
+    const std::string inactive = run("CreateVisibleRuleObject", {"^C"});
+    EXPECT_TRUE(Shows(inactive, "样卷不是当前激活文档，请将其切换到激活状态！")) << inactive;
+    EXPECT_EQ(inactive.find("请选择图元"), std::string::npos) << inactive;
+    EXPECT_TRUE(sample->scoreRules().empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // plug-in loaded.
 #include "item_drawing_fixture.h"
 
+#include "commands/GuideCommands.h"
 #include "core/ScoreLayout.h"
 
 namespace {
@@ -67,6 +68,36 @@ TEST_F(LayerItemCommandsTest, CappedAt100AndRefusedWithoutUsableEntities) {
         "AppendArcitechtureRule", {"@select unchosenList 墙", "@click chooseButton", "@cancel"});
     EXPECT_EQ(sample->scoreRules().size(), 1u);
     EXPECT_EQ(cancelled.find("添加失败"), std::string::npos) << cancelled;
+}
+
+// With the guide on, the topology hint follows the second graphic item, once, from
+// the commands that offer it.
+TEST_F(LayerItemCommandsTest, TopologyHintAfterTheSecondGraphicItem) {
+    const struct {
+        const char* command;
+        std::vector<std::string> answers;
+        bool itemsBefore; // one graphic item there already
+        bool pendingAfter;
+    } kCases[] = {
+        {"AppendCommonMulLayerRule", Choose({"WALL"}, "新", "5"), false, true},
+        {"AppendCommonMulLayerRule", Choose({"WALL"}, "新", "5"), true, false},
+        {"AppendMechanichalRule", Choose({"WALL"}, "新", "5"), true, true},
+        {"CreateVisibleRuleObject",
+         {"W", "-10,-10", "110,40", "", "@set nameEdit 新", "@set scoreEdit 5", "@ok"},
+         true,
+         false},
+        {"CreateVisibleRuleObject", {"^C"}, true, true}, // still one item
+    };
+    for (const auto& c : kCases) {
+        sample->clearScoreRules();
+        if (c.itemsBefore)
+            ASSERT_TRUE(sample->appendEntityRuleFromIds(onLayer("轴线"), "旧", 5));
+        context->setGuideOff(false);
+        SetTopologyHintPending(true);
+        run(c.command, c.answers);
+        EXPECT_EQ(TopologyHintPending(), c.pendingAfter) << c.command << " " << c.itemsBefore;
+    }
+    SetTopologyHintPending(true);
 }
 
 } // namespace

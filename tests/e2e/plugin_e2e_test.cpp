@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,75 @@ TEST_F(PluginE2eTest, ModuleLoadedAndUnloadedInTheHost) {
     EXPECT_FALSE(commands->hasCommand("ShowScore"));
     expectIdleHandshake();
     DnHost::shutdown();
+}
+
+// The lines of a committed script with its place-holders filled in.
+std::vector<std::string>
+ScriptLines(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        for (const auto& [key, value] : values)
+            for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at))
+                line.replace(at, key.size(), value);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+size_t Count(const std::string& output, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+// Rules built on the bundled sample from a script as a new user would: a rule file (names
+// that would leave the sample folder refused), items of every kind and a relation, saved;
+// the next host finds them.
+TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
+    const fs::path library = mRoot / "XDG_DATA_HOME" / "Orvelle" / "样卷库";
+    const std::string sample = (library / "示例样卷.dxf").string();
+    const std::vector<std::string> lines =
+        ScriptLines(fs::path(ORV_E2E_SCRIPTS) / "build_rules.scr",
+                    {{"%PLUGIN%", ORV_PLUGIN_MODULE}, {"%SAMPLE%", sample}});
+    ASSERT_GT(lines.size(), 20u);
+    std::string output;
+    const int status = runHost(lines, output);
+    // Rule files are named by a command built elsewhere; until it is there nothing can be built.
+    if (output.find("CreateNewrEmptyRuleFile: 此功能尚未提供") != std::string::npos)
+        GTEST_SKIP() << "no command to create a rule file yet";
+    EXPECT_EQ(status, 0) << output;
+    const bool relations = output.find("EditTopoBetweenRules: 此功能尚未提供") == std::string::npos;
+    // "../x" and "a/b" are refused in the naming dialog, which then takes "期末".
+    EXPECT_EQ(Count(output, "输入名称不能作为规则文件名，请重新输入！"), 2u) << output;
+    for (const char* refused :
+         {"添加失败", "已经创建", "名字已经存在", "分数超出", "不正确", "Unknown command"})
+        EXPECT_EQ(output.find(refused), std::string::npos) << refused << output;
+
+    // The refused names wrote nothing anywhere; the rule file and the sample's file lie
+    // beside the drawing.
+    for (const auto& entry : fs::recursive_directory_iterator(mRoot)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "x" && name != "a" && name != "b") << entry.path();
+    }
+    EXPECT_TRUE(fs::is_regular_file(library / "期末"));
+    EXPECT_TRUE(fs::is_regular_file(library / "示例样卷.ovr"));
+
+    std::string next;
+    EXPECT_EQ(runHost({"APPLOAD", ORV_PLUGIN_MODULE, "AddandOpenSamplePaper", "@" + sample,
+                       "CreateCurDocSample", "DebugView", "V", "轮廓", "文字", "美观", "角度单位",
+                       "轮廓图层", "缺", "", "EditTopoBetweenRules", "@select firstCombo 轮廓",
+                       "@select secondCombo 文字", "@cancel"},
+                      next),
+              0)
+        << next;
+    // Two graphic items show their boxes; of the names asked only the made-up one is missing.
+    EXPECT_EQ(Count(next, "实体包围盒"), 2u) << next;
+    EXPECT_EQ(Count(next, "要查看的评分项不存在！"), 1u) << next;
+    // The relation was saved switched on: 文字 is no longer offered to relate to 轮廓.
+    if (relations)
+        EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
 }
 
 } // namespace
