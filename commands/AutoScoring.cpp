@@ -83,8 +83,10 @@ void AddPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStrin
         data->addPaperFromRules(sample, path);
 }
 
-// A paper that cannot be scored still stands in the results, with nothing achieved.
+// A paper that cannot be scored still stands in the results, with nothing achieved and
+// nothing matched (the previous paper's matches must not show as this one's).
 void AddZeroPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path) {
+    sample->resetCandidates();
     sample->resetAchievedScores();
     AddPaper(context, sample, path);
 }
