@@ -3,6 +3,7 @@
 // edits it, and the settings sheet.
 #include "commands/CommandFrame.h"
 #include "commands/ExamPaperCommands.h"
+#include "commands/GuideCommands.h"
 #include "commands/ItemCommands.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
@@ -119,6 +120,8 @@ void EditRule() {
         SaveNamedRuleFile(sample, name);
     if (choice == kLayoutSaveExit) {
         context->setWorkState(WorkStateIdle);
+        OnlyUpdateUI();
+        ShowExamPaperGuideHint();
     } else if (choice == kLayoutSelectExamPapers) {
         context->setWorkState(WorkStateIdle);
         OnlyUpdateUI();

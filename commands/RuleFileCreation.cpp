@@ -1,6 +1,7 @@
 // New rule files (empty or from a template) and renaming one. The names come
 // from the naming dialogs; a refused name is told and rule editing is not entered.
 #include "commands/CommandFrame.h"
+#include "commands/GuideCommands.h"
 #include "commands/RuleFileCommands.h"
 #include "commands/RuleFilePreconditions.h"
 #include "core/ArgumentPaths.h"
@@ -106,6 +107,7 @@ void CreateNewrEmptyRuleFile() {
     }
     const bool made = sample->createRuleFile(naming.name, naming.author, naming.created);
     EnterEditingOrTell(context, sample, naming.name, made);
+    ShowEditRuleGuideHint();
 }
 
 void CopyRuleFileToCreateCurrentRuleFile() {

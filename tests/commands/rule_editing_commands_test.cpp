@@ -93,6 +93,20 @@ TEST_F(RuleEditingCommandsTest, LeavingWithoutItemsAsksAndCancelReturnsToTheAllo
     EXPECT_EQ(none.find("Dialog"), std::string::npos);
 }
 
+// Leaving the allocation with the guide on points at the exam papers still missing.
+TEST_F(RuleEditingCommandsTest, LeavingWithTheGuideOnShowsTheExamPaperHint) {
+    addGraphicItems();
+    for (bool guideOn : {false, true}) {
+        SCOPED_TRACE(guideOn);
+        context->setWorkState(WorkStateRuleEditing);
+        context->setGuideOff(!guideOn);
+        const std::string shown = run("EditRule", {"@cancel", "@ok"});
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_EQ(Count(shown, "Dialog \"Tessarion - 评分向导\""), guideOn ? 1 : 0) << shown;
+    }
+    context->setGuideOff(true);
+}
+
 TEST_F(RuleEditingCommandsTest, TopologyBetweenTwoItemsIsSwitchedOnOnce) {
     std::string shown = run("EditTopoBetweenRules", {"@ok"});
     EXPECT_NE(shown.find(Message("图元评分项少于两个，不能建立评分间拓扑关系！")),

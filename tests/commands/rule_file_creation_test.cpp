@@ -61,6 +61,20 @@ TEST_F(RuleFileCreationTest, NewEmptyRuleFileIsWrittenListedAndEdited) {
     EXPECT_EQ(context->workState(), WorkStateRuleEditing);
 }
 
+// With the guide on, a new rule file ends with the hint for rule editing.
+TEST_F(RuleFileCreationTest, WithTheGuideOnANewRuleFileEndsWithTheEditingHint) {
+    for (bool guideOn : {false, true}) {
+        SCOPED_TRACE(guideOn);
+        context->setWorkState(WorkStateRuleFileSetting);
+        context->setGuideOff(!guideOn);
+        const std::string shown = run("CreateNewrEmptyRuleFile", {"@ok", "@ok"});
+        EXPECT_EQ(context->workState(), WorkStateRuleEditing);
+        const size_t hint = shown.find("Dialog \"Tessarion - 评分向导\"");
+        EXPECT_EQ(hint != std::string::npos, guideOn) << shown;
+    }
+    context->setGuideOff(true);
+}
+
 TEST_F(RuleFileCreationTest, CopyTakesTheTemplateRulesUnderTheNewName) {
     ASSERT_TRUE(sample->setCurrentRuleFile("R"));
     putFileName(context->ruleFilePath(), "R");

@@ -105,11 +105,12 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     fs::copy_file(ORV_PLUGIN_MODULE, copy);
 
     std::string output;
-    int status = runHost({"SETVAR", "SAVETIME",  "10",        "APPLOAD",    ORV_PLUGIN_MODULE,
-                          "SETVAR", "SAVETIME",  "",          "APPLOAD",    copy.string(),
-                          "SETVAR", "SAVETIME",  "10",        "SETVAR",     "SAVETIME",
-                          "",       "ShowScore", "HideScore", "ScoreAbout", "InvisibleScoreConfig"},
-                         output);
+    int status =
+        runHost({"SETVAR", "SAVETIME",  "10",        "APPLOAD",    ORV_PLUGIN_MODULE,
+                 "SETVAR", "SAVETIME",  "",          "APPLOAD",    copy.string(),
+                 "SETVAR", "SAVETIME",  "10",        "SETVAR",     "SAVETIME",
+                 "",       "ShowScore", "HideScore", "ScoreAbout", "MatchSampleObjectShow"},
+                output);
     // The refused second copy is the one failed command.
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("1 command(s) of the script failed"), std::string::npos) << output;
@@ -120,7 +121,7 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     at = After(output, "SAVETIME <0>", at);                        // a user's 10 is undone
     at = After(output, "Dialog \"关于 VkOrvelle\"", at);           // the about box
 
-    at = After(output, "InvisibleScoreConfig: 此功能尚未提供", at);
+    at = After(output, "MatchSampleObjectShow: 此功能尚未提供", at);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
 
@@ -223,11 +224,7 @@ TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
     ASSERT_GT(lines.size(), 20u);
     std::string output;
     const int status = runHost(lines, output);
-    // Rule files are named by a command built elsewhere; until it is there nothing can be built.
-    if (output.find("CreateNewrEmptyRuleFile: 此功能尚未提供") != std::string::npos)
-        GTEST_SKIP() << "no command to create a rule file yet";
     EXPECT_EQ(status, 0) << output;
-    const bool relations = output.find("EditTopoBetweenRules: 此功能尚未提供") == std::string::npos;
     // "../x" and "a/b" are refused in the naming dialog, which then takes "期末".
     EXPECT_EQ(Count(output, "输入名称不能作为规则文件名，请重新输入！"), 2u) << output;
     for (const char* refused :
@@ -255,8 +252,7 @@ TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
     EXPECT_EQ(Count(next, "实体包围盒"), 2u) << next;
     EXPECT_EQ(Count(next, "要查看的评分项不存在！"), 1u) << next;
     // The relation was saved switched on: 文字 is no longer offered to relate to 轮廓.
-    if (relations)
-        EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
+    EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
 }
 
 } // namespace
