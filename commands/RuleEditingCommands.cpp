@@ -134,18 +134,9 @@ void RuleFileListDoubleClick() {
     ScoreAppContext* context = frame.context();
     if (!context)
         return;
-    TakenPath chain = TakePath(context->ruleFilePath());
-    if (!chain) {
-        WriteLog("评分规则文件名路径为空", 2);
+    const HrString name = TakeRuleFileSlotName(context);
+    if (name.isEmpty())
         return;
-    }
-    const HrString name = GetPathFirstFileName(chain.get());
-    WriteLog(name, 1);
-    chain.reset();
-    if (name.isEmpty()) {
-        WriteLog("评分规则文件名为空", 2);
-        return;
-    }
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::LogOnly);
     if (!sample)
         return;

@@ -120,23 +120,28 @@ void LeaveRuleEditing() {
         context->setWorkState(WorkStateIdle);
 }
 
+HrString TakeRuleFileSlotName(ScoreAppContext* context) {
+    TakenPath chain = TakePath(context->ruleFilePath());
+    if (!chain) {
+        WriteLog("评分规则文件名路径为空", 2);
+        return HrString();
+    }
+    const HrString name = GetPathFirstFileName(chain.get());
+    WriteLog(name, 1);
+    chain.reset();
+    if (name.isEmpty())
+        WriteLog("评分规则文件名为空", 2);
+    return name;
+}
+
 void SetCurrentRuleFile() {
     CommandFrame frame("设置当前评分规则");
     ScoreAppContext* context = frame.context();
     if (!context)
         return;
-    TakenPath chain = TakePath(context->ruleFilePath());
-    if (!chain) {
-        WriteLog("评分规则文件名路径为空", 2);
+    const HrString name = TakeRuleFileSlotName(context);
+    if (name.isEmpty())
         return;
-    }
-    const HrString name = GetPathFirstFileName(chain.get());
-    WriteLog(name, 1);
-    chain.reset();
-    if (name.isEmpty()) {
-        WriteLog("评分规则文件名为空", 2);
-        return;
-    }
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::LogOnly);
     if (!sample)
         return;

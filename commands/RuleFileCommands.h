@@ -2,6 +2,7 @@
 // Commands on the rule files of the current sample, and their export.
 #include "core/HrString.h"
 
+class ScoreAppContext;
 class VkScoreSampleRule;
 
 void CreateNewrEmptyRuleFile();
@@ -31,3 +32,7 @@ void LeaveRuleEditingSaving(VkScoreSampleRule* sample);
 void SaveRulePrompt();
 // Takes the highlight away and leaves rule editing; no refresh.
 void LeaveRuleEditing();
+
+// Takes the rule-file name from the rule-file slot and frees the slot; logs and gives an
+// empty name when the slot or the name is empty.
+HrString TakeRuleFileSlotName(ScoreAppContext* context);
