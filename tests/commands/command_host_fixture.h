@@ -9,6 +9,7 @@
 #include "core/OrvelleApp.h"
 #include "core/ScoreAppContext.h"
 #include "platform/host/dnrxEntry.h"
+#include "rules/DbHelp.h"
 #include "rules/RuleFileEntry.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -106,4 +107,32 @@ protected:
 private:
     int mModule = 0;
     std::unique_ptr<QMainWindow> mFrame;
+};
+
+// The shipped sample copied as "plan.dxf", the only sample and current, with an empty
+// rule file "R" made current.
+class PlanSampleTest : public CommandHostTest {
+protected:
+    void SetUp() override {
+        CommandHostTest::SetUp();
+        context->clearSamples();
+        path = copySample("plan.dxf");
+        sample = addSample(path);
+        sample->loadSampleFile();
+        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+    }
+    // Item 甲 of the two lines and item 乙 of the circle on layer "轮廓" of the open drawing.
+    void addOutlineItems() {
+        DbSampleHelp drawing;
+        ASSERT_TRUE(drawing.attachCurrentDocument());
+        ids.clear();
+        ASSERT_TRUE(drawing.collectByLayer("轮廓", ids));
+        ASSERT_EQ(ids.size(), 3u);
+        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[0], ids[1]}, "甲", 10));
+        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[2]}, "乙", 10));
+    }
+
+    std::string path;
+    VkScoreSampleRule* sample = nullptr;
+    std::vector<DnDbObjectId> ids;
 };

@@ -10,23 +10,12 @@
 
 namespace {
 
-class ItemRenameCommandsTest : public CommandHostTest {
+class ItemRenameCommandsTest : public PlanSampleTest {
 protected:
     void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        sample->loadSampleFile();
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        PlanSampleTest::SetUp();
         ASSERT_TRUE(openDrawing(path));
-        DbSampleHelp drawing;
-        ASSERT_TRUE(drawing.attachCurrentDocument());
-        std::vector<DnDbObjectId> ids;
-        ASSERT_TRUE(drawing.collectByLayer("轮廓", ids));
-        ASSERT_EQ(ids.size(), 3u); // two lines and the circle
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[0], ids[1]}, "甲", 10));
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[2]}, "乙", 10));
+        ASSERT_NO_FATAL_FAILURE(addOutlineItems());
         ScoreTopoBase* relation = sample->keyTopologyMap()->findRelation("甲", "乙");
         ASSERT_NE(relation, nullptr);
         relation->updateVector();
@@ -77,9 +66,6 @@ protected:
             ++n;
         return n;
     }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 TEST_F(ItemRenameCommandsTest, RenameKeepsTheRelationAndAsksAgainForATakenName) {

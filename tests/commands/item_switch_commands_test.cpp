@@ -11,22 +11,12 @@
 
 namespace {
 
-class ItemSwitchCommandsTest : public CommandHostTest {
+class ItemSwitchCommandsTest : public PlanSampleTest {
 protected:
     void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        sample->loadSampleFile();
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        PlanSampleTest::SetUp();
         ASSERT_TRUE(openDrawing(path));
-        DbSampleHelp drawing;
-        ASSERT_TRUE(drawing.attachCurrentDocument());
-        ASSERT_TRUE(drawing.collectByLayer("轮廓", ids));
-        ASSERT_GE(ids.size(), 3u);
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[0], ids[1]}, "甲", 10));
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[2]}, "乙", 10));
+        ASSERT_NO_FATAL_FAILURE(addOutlineItems());
     }
     static std::string HandleText(const DnDbObjectId& id) {
         DnDbObject* object = nullptr;
@@ -38,10 +28,6 @@ protected:
         return text;
     }
     VkScoreRule* item(int i) { return sample->scoreRules()[size_t(i)]; }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
-    std::vector<DnDbObjectId> ids;
 };
 
 TEST_F(ItemSwitchCommandsTest, SwitchNamesTheChosenItemAndItsFirstObject) {

@@ -9,26 +9,12 @@
 
 namespace {
 
-class RuleEditingCommandsTest : public CommandHostTest {
+class RuleEditingCommandsTest : public PlanSampleTest {
 protected:
     void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        sample->loadSampleFile();
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        PlanSampleTest::SetUp();
         ASSERT_TRUE(openDrawing(path));
         context->setWorkState(WorkStateRuleEditing);
-    }
-    void addGraphicItems() {
-        DbSampleHelp drawing;
-        ASSERT_TRUE(drawing.attachCurrentDocument());
-        std::vector<DnDbObjectId> ids;
-        ASSERT_TRUE(drawing.collectByLayer("轮廓", ids));
-        ASSERT_EQ(ids.size(), 3u);
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[0], ids[1]}, "甲", 10));
-        ASSERT_TRUE(sample->appendEntityRuleFromIds({ids[2]}, "乙", 10));
     }
     static size_t ItemsOnDisk(const std::string& drawing, const char* ruleFile) {
         VkScoreSampleRule reread(HrString(drawing.c_str()));
@@ -41,9 +27,6 @@ protected:
             ++n;
         return n;
     }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 // The saves made without a question tell a failed write, and the rule file
@@ -95,7 +78,7 @@ TEST_F(RuleEditingCommandsTest, LeavingWithoutItemsAsksAndCancelReturnsToTheAllo
 
 // Leaving the allocation with the guide on points at the exam papers still missing.
 TEST_F(RuleEditingCommandsTest, LeavingWithTheGuideOnShowsTheExamPaperHint) {
-    addGraphicItems();
+    addOutlineItems();
     for (bool guideOn : {false, true}) {
         SCOPED_TRACE(guideOn);
         context->setWorkState(WorkStateRuleEditing);
@@ -114,7 +97,7 @@ TEST_F(RuleEditingCommandsTest, TopologyBetweenTwoItemsIsSwitchedOnOnce) {
         << shown;
     EXPECT_EQ(shown.find("Dialog"), std::string::npos);
 
-    addGraphicItems();
+    addOutlineItems();
     sample->unmarkRuleFileModified("R");
     ASSERT_FALSE(sample->keyTopologyMap()->isRelationActive("甲", "乙"));
     shown = run("EditTopoBetweenRules", {"@select firstCombo 甲", "@select secondCombo 乙", "@ok"});

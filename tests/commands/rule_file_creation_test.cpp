@@ -6,15 +6,10 @@
 
 namespace {
 
-class RuleFileCreationTest : public CommandHostTest {
+class RuleFileCreationTest : public PlanSampleTest {
 protected:
     void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        sample->loadSampleFile();
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        PlanSampleTest::SetUp();
         ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
         ASSERT_TRUE(sample->saveRuleFile("R", false));
         ASSERT_TRUE(openDrawing(path));
@@ -38,9 +33,6 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 TEST_F(RuleFileCreationTest, NewEmptyRuleFileIsWrittenListedAndEdited) {
