@@ -105,12 +105,10 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     fs::copy_file(ORV_PLUGIN_MODULE, copy);
 
     std::string output;
-    int status =
-        runHost({"SETVAR", "SAVETIME",  "10",        "APPLOAD",    ORV_PLUGIN_MODULE,
-                 "SETVAR", "SAVETIME",  "",          "APPLOAD",    copy.string(),
-                 "SETVAR", "SAVETIME",  "10",        "SETVAR",     "SAVETIME",
-                 "",       "ShowScore", "HideScore", "ScoreAbout", "MatchSampleObjectShow"},
-                output);
+    int status = runHost({"SETVAR", "SAVETIME", "10", "APPLOAD", ORV_PLUGIN_MODULE, "SETVAR",
+                          "SAVETIME", "", "APPLOAD", copy.string(), "SETVAR", "SAVETIME", "10",
+                          "SETVAR", "SAVETIME", "", "ShowScore", "HideScore", "ScoreAbout"},
+                         output);
     // The refused second copy is the one failed command.
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("1 command(s) of the script failed"), std::string::npos) << output;
@@ -120,8 +118,6 @@ TEST_F(PluginE2eTest, ScriptedSession) {
     at = After(output, "HalvekTessarion已经加载，请先卸载！", at); // second copy refused
     at = After(output, "SAVETIME <0>", at);                        // a user's 10 is undone
     at = After(output, "Dialog \"关于 VkOrvelle\"", at);           // the about box
-
-    at = After(output, "MatchSampleObjectShow: 此功能尚未提供", at);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
 

@@ -123,6 +123,11 @@ def write():
         doc, _ = paper(name, **changes)
         doc.saveas(out(name + ".dxf"))
 
+    # The part drawn twice, side by side: every object and item finds two matches.
+    doc, _ = paper("grade_twice")
+    draw_part(doc, dx=300.0)
+    doc.saveas(out("grade_twice.dxf"))
+
     doc, msp = paper("grade_noise")
     noise(msp, random.Random(11), 400)
     doc.saveas(out("grade_noise.dxf"))
