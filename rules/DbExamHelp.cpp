@@ -17,10 +17,26 @@ constexpr double kRangeMargin = 5.0;
 
 } // namespace
 
+bool DbExamHelp::scannedBoxHolds() const {
+    // Same attachment (the token of a closed drawing expires, a new one differs)
+    // and no write open since.
+    const std::weak_ptr<const void> now = openToken();
+    return hasDatabase() && !mScanned.drawing.expired() && !mScanned.drawing.owner_before(now) &&
+           !now.owner_before(mScanned.drawing) && database()->changeCount() == mScanned.changes;
+}
+
 bool DbExamHelp::prepareOriginMatrices() {
     DnGePoint3d lo, hi;
-    if (!hasDatabase() || !modelSpaceExtents(lo, hi))
+    if (!hasDatabase())
         return false;
+    if (scannedBoxHolds()) {
+        if (!mScanned.found)
+            return false;
+        lo = mScanned.lo;
+        hi = mScanned.hi;
+    } else if (!modelSpaceExtents(lo, hi)) {
+        return false;
+    }
     const DnGeVector3d corner = lo.asVector();
     mFromOrigin.setToIdentity();
     mFromOrigin.setToTranslation(corner);
@@ -47,10 +63,12 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
     if (!hasDatabase())
         return false;
     bool outOfStorage = false;
+    ModelSpaceBox whole;
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents extents;
         if (entity->getGeomExtents(extents) != Dn::eOk)
             return true;
+        whole.add(extents);
         ExtentBucket* bucket = nullptr;
         XOrYBucket* axisBucket = nullptr;
         switch (kind) {
@@ -92,6 +110,15 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         }
         return true;
     });
+    // A full walk saw every box; an object still open could yet change unseen.
+    if (kind == ScanKind::Buckets) {
+        mScanned.drawing.reset();
+        if (walked && !outOfStorage && database()->openObjectCount() == 0) {
+            mScanned.drawing = openToken();
+            mScanned.changes = database()->changeCount();
+            mScanned.found = whole.get(mScanned.lo, mScanned.hi);
+        }
+    }
     return walked && !outOfStorage;
 }
 

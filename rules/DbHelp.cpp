@@ -226,35 +226,40 @@ DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode) {
     return status == Dn::eOk ? space : nullptr;
 }
 
+void ModelSpaceBox::add(const DnDbExtents& box) {
+    const DnGePoint3d& a = box.minPoint();
+    const DnGePoint3d& b = box.maxPoint();
+    if (!mAny) {
+        mLo = a;
+        mHi = b;
+        mAny = true;
+        return;
+    }
+    mLo.x = std::min(mLo.x, a.x);
+    mLo.y = std::min(mLo.y, a.y);
+    mHi.x = std::max(mHi.x, b.x);
+    mHi.y = std::max(mHi.y, b.y);
+}
+
+bool ModelSpaceBox::get(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) const {
+    if (!mAny || mLo.isEqualTo(mHi))
+        return false;
+    minPoint = mLo;
+    maxPoint = mHi;
+    return true;
+}
+
 bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) {
     if (!mDatabase)
         return false;
-    DnGePoint3d lo, hi;
-    bool any = false;
+    ModelSpaceBox whole;
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents box;
-        if (entity->getGeomExtents(box) != Dn::eOk)
-            return true;
-        const DnGePoint3d& a = box.minPoint();
-        const DnGePoint3d& b = box.maxPoint();
-        if (!any) {
-            // The first box sets z for good.
-            lo = a;
-            hi = b;
-            any = true;
-            return true;
-        }
-        lo.x = std::min(lo.x, a.x);
-        lo.y = std::min(lo.y, a.y);
-        hi.x = std::max(hi.x, b.x);
-        hi.y = std::max(hi.y, b.y);
+        if (entity->getGeomExtents(box) == Dn::eOk)
+            whole.add(box);
         return true;
     });
-    if (!walked || !any || lo.isEqualTo(hi))
-        return false;
-    minPoint = lo;
-    maxPoint = hi;
-    return true;
+    return walked && whole.get(minPoint, maxPoint);
 }
 
 bool DbHelp::modelSpaceBox(SCalExtents& box) {

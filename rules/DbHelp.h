@@ -134,4 +134,15 @@ private:
 
     DnGeMatrix3d mToOrigin;
     DnGeMatrix3d mFromOrigin;
+    // The model-space box of the last full scan, while the drawing it walked is
+    // still attached and unchanged: scoring places its origin by it without
+    // walking model space again.
+    struct ScannedBox {
+        std::weak_ptr<const void> drawing;
+        uint64_t changes = 0;
+        bool found = false;
+        DnGePoint3d lo, hi;
+    };
+    bool scannedBoxHolds() const;
+    ScannedBox mScanned;
 };

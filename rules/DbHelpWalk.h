@@ -5,7 +5,23 @@
 // when model space cannot be walked.
 #include <functional>
 
+#include "platform/ge/DnDbExtents.h"
+#include "platform/ge/DnGePoint3d.h"
+
 class DbHelp;
 class DnDbEntity;
+
+// The box around the boxes of a walk's entities in x and y; the first box
+// sets z for good.
+class ModelSpaceBox {
+public:
+    void add(const DnDbExtents& box);
+    // False when no box was added or the box is a single point.
+    bool get(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) const;
+
+private:
+    DnGePoint3d mLo, mHi;
+    bool mAny = false;
+};
 
 bool WalkModelSpace(DbHelp& drawing, const std::function<bool(DnDbEntity*)>& visit);

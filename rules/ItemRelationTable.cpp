@@ -39,35 +39,47 @@ void ItemRelationTable::rebuild(const ScoreKeyTopologyMap* relations) {
     std::iota(byName.begin(), byName.end(), size_t(0));
     std::stable_sort(byName.begin(), byName.end(),
                      [this](size_t a, size_t b) { return mNames[a] < mNames[b]; });
-    auto named = [&](const HrString& name) {
-        return std::equal_range(byName.begin(), byName.end(), name,
-                                [this](const auto& l, const auto& r) {
-                                    if constexpr (std::is_same_v<std::decay_t<decltype(l)>, size_t>)
-                                        return mNames[l] < r;
-                                    else
-                                        return l < mNames[r];
-                                });
+    // The maps keep their names in the same order as byName: each map is walked
+    // beside byName, one name comparison per step, instead of searched per name.
+    // `from` moves to the first item not named below `name`; the items named
+    // `name` are then [from, end).
+    auto advance = [&](size_t from, const HrString& name, size_t& end) {
+        while (from < n && mNames[byName[from]].compare(name) < 0)
+            ++from;
+        end = from;
+        while (end < n && mNames[byName[end]].compare(name) == 0)
+            ++end;
+        return from;
     };
     // A look-up tries the pair as (earlier item, later item) first, then the
-    // other way round: the stored reverse order is filled in first and the
-    // stored forward order overwrites it.
-    for (bool forward : {false, true}) {
-        for (const auto& [firstName, inner] : relations->entries()) {
-            if (firstName.isEmpty() || !inner)
+    // other way round: a relation stored in forward order wins over one stored
+    // in reverse order, wherever either comes in the walk.
+    std::vector<char> forwardFilled(n * n, 0);
+    size_t firstAt = 0;
+    for (const auto& [firstName, inner] : relations->entries()) {
+        if (firstName.isEmpty() || !inner)
+            continue;
+        size_t firstEnd = 0;
+        firstAt = advance(firstAt, firstName, firstEnd);
+        if (firstAt == firstEnd)
+            continue;
+        size_t secondAt = 0;
+        for (const auto& [secondName, relation] : inner->entries()) {
+            if (secondName.isEmpty())
                 continue;
-            const auto firsts = named(firstName);
-            if (firsts.first == firsts.second)
-                continue;
-            for (const auto& [secondName, relation] : inner->entries()) {
-                if (secondName.isEmpty())
-                    continue;
-                const auto seconds = named(secondName);
-                for (auto i = firsts.first; i != firsts.second; ++i) {
-                    for (auto j = seconds.first; j != seconds.second; ++j) {
-                        if ((*i < *j) == forward && *i != *j) {
-                            const size_t a = std::min(*i, *j), b = std::max(*i, *j);
-                            mTable[a * n + b] = relation;
-                        }
+            size_t secondEnd = 0;
+            secondAt = advance(secondAt, secondName, secondEnd);
+            for (size_t i = firstAt; i < firstEnd; ++i) {
+                for (size_t j = secondAt; j < secondEnd; ++j) {
+                    const size_t a = byName[i], b = byName[j];
+                    if (a == b)
+                        continue;
+                    const size_t slot = std::min(a, b) * n + std::max(a, b);
+                    if (a < b) {
+                        mTable[slot] = relation;
+                        forwardFilled[slot] = 1;
+                    } else if (!forwardFilled[slot]) {
+                        mTable[slot] = relation;
                     }
                 }
             }

@@ -262,6 +262,10 @@ int main(int argc, char** argv) {
     std::printf("sample: %d entities, %zu items\n", parts * 10, sample.scoreRules().size());
 
     std::mt19937 rng(2026);
+    // The class is drawn up first, so that the memory read along it is the grading's.
+    std::vector<Paper> papersOfClass;
+    for (int i = 0; i < papers; ++i)
+        papersOfClass.push_back(RandomPaper(parts, unsigned(i), rng));
     std::vector<double> perPaper;
     std::vector<double> withCopy;
     double classSeconds = 0;
@@ -271,7 +275,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < papers; ++i) {
         const std::string paper = (dir / "paper.dxf").string();
         const std::string copy = (dir / "匹配查询-paper.dxf").string();
-        WriteDrawing(paper, parts, RandomPaper(parts, unsigned(i), rng)); // not timed
+        WriteDrawing(paper, parts, papersOfClass[size_t(i)]); // not timed
         const Graded g = Grade(sample, paper);
         const double t0 = CpuNow();
         const bool marked = MarkCopy(sample, paper, copy);
@@ -289,6 +293,23 @@ int main(int argc, char** argv) {
     std::printf("per paper (read, match, score): median %.2f ms, max %.2f ms\n",
                 Median(perPaper) * 1e3,
                 perPaper.empty() ? 0 : *std::max_element(perPaper.begin(), perPaper.end()) * 1e3);
+    // The slowest papers graded again: a paper slow every time costs by its data, one
+    // fast when graded again was slowed by the machine.
+    std::vector<size_t> order(perPaper.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return perPaper[a] > perPaper[b]; });
+    for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k) {
+        const std::string paper = (dir / "paper.dxf").string();
+        WriteDrawing(paper, parts, papersOfClass[order[k]]);
+        std::vector<double> again;
+        for (int r = 0; r < 5; ++r)
+            again.push_back(Grade(sample, paper).seconds);
+        std::printf("slow paper %zu: %.2f ms, graded again: least %.2f ms, median %.2f ms\n",
+                    order[k], perPaper[order[k]] * 1e3,
+                    *std::min_element(again.begin(), again.end()) * 1e3, Median(again) * 1e3);
+    }
     std::printf("class with marked copies: %.2f s (per paper median %.2f ms)\n", classSeconds,
                 Median(withCopy) * 1e3);
     std::printf("resident memory along the class (KiB):");

@@ -12,6 +12,7 @@
 
 #include "core/ScoreStringArray.h"
 #include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/drafteon.h"
@@ -134,6 +135,55 @@ TEST(MatchDrawing, SampleFrameFromModelSpace) {
     EXPECT_TRUE(corner.isEqualTo({0, 0, 0}));
     corner.transformBy(exam.fromOriginMatrix());
     EXPECT_TRUE(corner.isEqualTo({2, 3, 0}));
+}
+
+// Scoring places its origin at the lower-left corner of model space as it is
+// then, whether or not a scan has walked the drawing before.
+TEST(MatchDrawing, OriginCornerAfterAScanIsThatOfTheDrawingNow) {
+    auto corner = [](DbExamHelp& exam) {
+        DnGePoint3d origin(0, 0, 0);
+        origin.transformBy(exam.fromOriginMatrix());
+        return origin;
+    };
+    auto appendLine = [](DnDbBlockTableRecord* space) {
+        auto* line = new DnDbLine({-100, -50, 0}, {0, 0, 0});
+        ASSERT_EQ(space->appendEntity(line), Dn::eOk);
+        line->close();
+        space->close();
+    };
+    const struct {
+        const char* file;
+        bool ok;
+        DnGePoint3d corner;
+    } files[] = {
+        {"match_elevations.dxf", true, {-4, 0, 2}},
+        {"match_sample.dxf", true, {2, 3, 0}},
+        {"match_point.dxf", false, {}},
+        {"match_empty.dxf", false, {}},
+    };
+    for (const auto& f : files) {
+        DbExamHelp exam;
+        ASSERT_TRUE(exam.readDrawing(DataPath(f.file))) << f.file;
+        ExtentBucketArray buckets;
+        ASSERT_TRUE(exam.scanIntoBuckets(buckets)) << f.file;
+        ASSERT_EQ(exam.prepareOriginMatrices(), f.ok) << f.file;
+        if (f.ok)
+            EXPECT_TRUE(corner(exam).isEqualTo(f.corner)) << f.file;
+        // Another drawing read after the scan.
+        ASSERT_TRUE(exam.readDrawing(DataPath("match_sample.dxf")));
+        ASSERT_TRUE(exam.prepareOriginMatrices()) << f.file;
+        EXPECT_TRUE(corner(exam).isEqualTo({2, 3, 0})) << f.file;
+    }
+    // A line appended after the scan moves the corner.
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(DataPath("match_sample.dxf")));
+    ExtentBucketArray buckets;
+    ASSERT_TRUE(exam.scanIntoBuckets(buckets));
+    DnDbBlockTableRecord* space = exam.openModelSpace(DnDb::kForWrite);
+    ASSERT_NE(space, nullptr);
+    appendLine(space);
+    ASSERT_TRUE(exam.prepareOriginMatrices());
+    EXPECT_TRUE(corner(exam).isEqualTo({-100, -50, 0}));
 }
 
 TEST(MatchDrawing, SymbolTableLookupsAreExact) {

@@ -208,4 +208,38 @@ TEST(MatchItemPairs, TheIndexTableFollowsTheRelationsAndTheNames) {
     expect(nullptr, nullptr, nullptr, "cleared");
 }
 
+// Random names (repeated, empty, unknown to the map) and relations stored in
+// either order or both: every pair of the table is what a look-up by the two
+// names finds.
+TEST(MatchItemPairs, TheIndexTableIsWhatTheLookUpByNameFinds) {
+    const char* const names[] = {"", "甲", "乙", "丙", "丁", "a", "b", "ab"};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&] { return HrString(names[rng() % 8]); };
+        VkScoreSampleRule sample;
+        const size_t count = 1 + rng() % 12;
+        for (size_t i = 0; i < count; ++i) {
+            auto* item = new VkScoreRule();
+            item->setParent(&sample);
+            item->setName(pick());
+            sample.scoreRules().push_back(item);
+        }
+        ScoreKeyTopologyMap* map = sample.keyTopologyMap();
+        const int relations = int(rng() % 30);
+        for (int r = 0; r < relations; ++r) {
+            auto* relation = new ScoreTopoBase();
+            if (!map->addRelation(pick(), pick(), relation))
+                delete relation;
+        }
+        ItemRelationTable table;
+        table.refresh(sample.scoreRules(), map);
+        const std::vector<VkScoreRule*>& items = sample.scoreRules();
+        for (size_t a = 0; a < count; ++a) {
+            for (size_t b = a + 1; b < count; ++b)
+                ASSERT_EQ(table.at(a, b), map->findRelation(items[a]->name(), items[b]->name()))
+                    << "seed " << seed << " pair " << a << "," << b;
+        }
+    }
+}
+
 } // namespace
