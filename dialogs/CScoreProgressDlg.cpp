@@ -7,6 +7,7 @@
 
 #include "core/AppContextHooks.h"
 #include "palette/GuiThread.h"
+#include "platform/ui/GuiCall.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ void CScoreProgressDlg::stepIt() {
 }
 
 void CScoreProgressDlg::postScoringDone() {
-    QMetaObject::invokeMethod(
-        this, [this] { finishRun(); }, Qt::QueuedConnection);
+    PostToObjectThread(this, [this] { finishRun(); });
 }
 
 void CScoreProgressDlg::finishRun() {

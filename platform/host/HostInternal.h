@@ -21,6 +21,7 @@
 #include "platform/host/DnEditor.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/DnRxServices.h"
+#include "platform/ui/GuiCall.h"
 
 class QWidget;
 
@@ -149,12 +150,10 @@ bool onMainThread();
 // Host state belongs to the main thread: a call from another thread (the scoring worker)
 // runs there and waits for it. The main thread is then in a modal loop, never blocked.
 template <typename F> auto callOnMain(F f) -> decltype(f()) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!state() || onMainThread() || !app)
+    if (!state() || onMainThread())
         return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(
-        app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    RunOnGuiThreadAndWait([&] { result = f(); });
     return result;
 }
 

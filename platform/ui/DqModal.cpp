@@ -1,5 +1,7 @@
 #include "platform/ui/DqModal.h"
 
+#include "platform/ui/GuiCall.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -28,7 +30,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QTreeView>
 #include <deque>
 #include <mutex>
@@ -89,12 +90,8 @@ void report(const QString& line) {
 
 // Modals belong to the GUI thread: calls from elsewhere wait for it to run them.
 template <typename F> auto onGuiThread(F f) -> decltype(f()) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(
-        app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    RunOnGuiThreadAndWait([&] { result = f(); });
     return result;
 }
 
