@@ -3,7 +3,7 @@
 // its caller waiting.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <atomic>
@@ -12,20 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "modal_fixture.h"
 #include "platform/ui/GuiCall.h"
 
 namespace {
 
-class GuiCallTest : public ::testing::Test {
+// The modal tests' fixture: its one application is the GUI thread's.
+class GuiCallTest : public ModalFixture {
 public:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-    }
-
     // Runs the event loop until the worker has ended.
     static void runUntilDone(std::thread& worker, const std::atomic<bool>& done) {
         while (!done)
