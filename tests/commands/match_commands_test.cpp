@@ -10,6 +10,7 @@
 #include "dialogs/CMatchViewCtrl.h"
 #include "dialogs/CMatchViewsDlg.h"
 #include "platform/db/DnCmColor.h"
+#include "platform/host/dned.h"
 #include "rules/DbHelp.h"
 #include "rules/GsHelp.h"
 #include "rules/MatchCandidates.h"
@@ -250,6 +251,20 @@ TEST_F(MatchCommandsTest, TheExamShowBoxesEveryCandidateOnlyWithTheExamDrawingOp
 TEST_F(MatchCommandsTest, AChoiceKeepsOneCandidateOfTheScoredPaper) {
     const std::string twice = paper("grade_twice.dxf", "t.dxf");
     const std::string other = paper("grade_same.dxf", "o.dxf");
+    // An item placed by the outline: the small hole inside a range around it.
+    DnHost::queueAnswers({"W", "61,21", "79,39", ""});
+    dn_name set = {0, 0};
+    ASSERT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, set), kDnRtNorm);
+    DnHost::clearAnswers();
+    SCalExtents range;
+    range.setFromExtents(DnDbExtents(DnGePoint3d(60, 20, 0), DnGePoint3d(80, 40, 0)));
+    const bool added = sample->appendIncludedRule("内含", 5, set, "外形", range);
+    dnedSSFree(set);
+    ASSERT_TRUE(added);
+    // Where the included item lies relative to the outline's first group, which places it.
+    auto placed = [&] {
+        return item("内含")->referenceBox().mCentre.x - boxesOf(false)[0].mExtents.mCentre.x;
+    };
     const struct {
         const char* name;
         bool object;      // the 孔 object, else the 外形 item
@@ -273,6 +288,8 @@ TEST_F(MatchCommandsTest, AChoiceKeepsOneCandidateOfTheScoredPaper) {
         ASSERT_EQ(holeCandidates(), 2);
         ASSERT_EQ(outlineGroups(), 2);
         const std::vector<IndexedExtents> before = boxesOf(c.object);
+        ASSERT_NE(before[0].mExtents.mCentre, before[1].mExtents.mCentre);
+        const double offset = placed();
         fillSlot(c.scoredPaper ? twice : other, c.object ? nullptr : item("外形"),
                  c.object ? hole() : nullptr);
         newLog();
@@ -288,6 +305,8 @@ TEST_F(MatchCommandsTest, AChoiceKeepsOneCandidateOfTheScoredPaper) {
             const std::vector<IndexedExtents> after = boxesOf(c.object);
             EXPECT_EQ(after[0].mExtents.mMin, before[size_t(c.click)].mExtents.mMin);
         }
+        // The included item follows the outline group that is now first.
+        EXPECT_DOUBLE_EQ(placed(), offset);
         if (c.logged)
             EXPECT_NE(newLog().find(c.logged), std::string::npos);
         EXPECT_EQ(*context->matchShowPath(), nullptr);
