@@ -11,19 +11,31 @@ void ItemPairSchedule::start(const std::vector<VkScoreRule*>& items,
                              const ItemRelationTable& relations) {
     mItems = &items;
     mRelations = &relations;
-    mCount = items.size();
-    mTakesPart.assign(items.size(), false);
-    mGroupCounts.assign(items.size(), 0);
+    // A table of other items relates nothing here.
+    mCount = relations.count() == items.size() ? items.size() : 0;
+    mGroupCounts.assign(mCount, 0);
+    mTakesPart.assign((mCount + 63) / 64, 0);
+    mSeveral.assign(mTakesPart.size(), 0);
     mWords.assign((mCount * mCount + 63) / 64, 0);
     mSummary.assign((mWords.size() + 63) / 64, 0);
-    for (size_t i = 0; i < items.size(); ++i) {
-        mTakesPart[i] = items[i] && items[i]->isGraphic() && items[i]->candidates();
-        mGroupCounts[i] = countGroups(i);
+    for (size_t i = 0; i < mCount; ++i) {
+        if (items[i] && items[i]->isGraphic() && items[i]->candidates())
+            mTakesPart[i / 64] |= uint64_t(1) << (i % 64);
+        setCount(i, countGroups(i));
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (mTakesPart[i] && mGroupCounts[i] >= 2)
+    for (size_t i = 0; i < mCount; ++i) {
+        if (takesPart(i) && mGroupCounts[i] >= 2)
             listChanged(i);
     }
+}
+
+void ItemPairSchedule::setCount(size_t item, int count) {
+    mGroupCounts[item] = count;
+    const uint64_t bit = uint64_t(1) << (item % 64);
+    if (count >= 2)
+        mSeveral[item / 64] |= bit;
+    else
+        mSeveral[item / 64] &= ~bit;
 }
 
 int ItemPairSchedule::countGroups(size_t item) const {
@@ -67,14 +79,24 @@ size_t ItemPairSchedule::nextWord(size_t word) const {
 }
 
 void ItemPairSchedule::listChanged(size_t item) {
-    mGroupCounts[item] = countGroups(item);
-    if (!mTakesPart[item])
+    if (item >= mCount)
         return;
-    for (size_t other = 0; other < mCount; ++other) {
-        if (other == item || !mTakesPart[other] || !relation(item, other) ||
-            !mayChange(item, other))
-            continue;
-        mark(item < other ? position(item, other) : position(other, item));
+    setCount(item, countGroups(item));
+    if (!takesPart(item))
+        return;
+    // The pairs with a relation whose partner takes part and that may change
+    // (either list holds two groups or more), a word of partners at a time.
+    const uint64_t* related = mRelations->relatedRow(item);
+    const bool several = mGroupCounts[item] >= 2;
+    for (size_t word = 0; word < mTakesPart.size(); ++word) {
+        uint64_t others =
+            related[word] & mTakesPart[word] & (several ? ~uint64_t(0) : mSeveral[word]);
+        while (others) {
+            const size_t other = word * 64 + static_cast<size_t>(std::countr_zero(others));
+            others &= others - 1;
+            if (other != item)
+                mark(item < other ? position(item, other) : position(other, item));
+        }
     }
 }
 

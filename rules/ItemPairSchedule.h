@@ -39,6 +39,8 @@ public:
 
 private:
     int countGroups(size_t item) const;
+    bool takesPart(size_t item) const { return (mTakesPart[item / 64] >> (item % 64)) & 1; }
+    void setCount(size_t item, int count);
     bool mayChange(size_t a, size_t b) const;
     void mark(uint64_t at);
     void unmark(uint64_t at);
@@ -48,8 +50,10 @@ private:
     const std::vector<VkScoreRule*>* mItems = nullptr;
     const ItemRelationTable* mRelations = nullptr;
     uint64_t mCount = 0;
-    std::vector<bool> mTakesPart;
     std::vector<int> mGroupCounts; // as of the item's last change
+    // Bits by item: takes part; has two groups or more (as of its last change).
+    std::vector<uint64_t> mTakesPart;
+    std::vector<uint64_t> mSeveral;
     // Pending pairs by loop position, and which words hold any.
     std::vector<uint64_t> mWords;
     std::vector<uint64_t> mSummary;

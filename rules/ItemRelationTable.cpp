@@ -12,6 +12,7 @@ void ItemRelationTable::clear() {
     mGeneration = 0;
     mNames.clear();
     mTable.clear();
+    mRelated.clear();
 }
 
 void ItemRelationTable::refresh(const std::vector<VkScoreRule*>& items,
@@ -33,6 +34,7 @@ void ItemRelationTable::refresh(const std::vector<VkScoreRule*>& items,
 void ItemRelationTable::rebuild(const ScoreKeyTopologyMap* relations) {
     const size_t n = mNames.size();
     mTable.assign(n * n, nullptr);
+    mRelated.assign(n * rowWords(), 0);
     if (!relations || n == 0)
         return;
     std::vector<size_t> byName(n);
@@ -82,6 +84,14 @@ void ItemRelationTable::rebuild(const ScoreKeyTopologyMap* relations) {
                         mTable[slot] = relation;
                     }
                 }
+            }
+        }
+    }
+    for (size_t a = 0; a < n; ++a) {
+        for (size_t b = a + 1; b < n; ++b) {
+            if (mTable[a * n + b]) {
+                mRelated[a * rowWords() + b / 64] |= uint64_t(1) << (b % 64);
+                mRelated[b * rowWords() + a / 64] |= uint64_t(1) << (a % 64);
             }
         }
     }

@@ -21,6 +21,10 @@ public:
     // The relation of items a < b as a look-up by their names finds it (either
     // stored order), or null.
     const ScoreTopoBase* at(size_t a, size_t b) const { return mTable[a * mNames.size() + b]; }
+    // Which items have a relation with item a, either order: bit b of the row
+    // (rowWords() words) is set when the pair (a, b) has one.
+    const uint64_t* relatedRow(size_t a) const { return mRelated.data() + a * rowWords(); }
+    size_t rowWords() const { return (mNames.size() + 63) / 64; }
 
 private:
     void rebuild(const ScoreKeyTopologyMap* relations);
@@ -29,4 +33,5 @@ private:
     uint64_t mGeneration = 0;
     std::vector<HrString> mNames;
     std::vector<const ScoreTopoBase*> mTable;
+    std::vector<uint64_t> mRelated;
 };

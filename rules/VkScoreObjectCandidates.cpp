@@ -120,8 +120,11 @@ bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) 
 
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
     std::erase(mCandidates, nullptr);
-    std::vector<MatchEntry*> kept;
-    std::vector<const MatchEntry*> used; // entries the groups point at
+    // Kept between calls: every object of every item passes here on every paper.
+    static thread_local std::vector<MatchEntry*> kept;
+    static thread_local std::vector<const MatchEntry*> used; // entries the groups point at
+    kept.clear();
+    used.clear();
     for (MatchGroup* group : groups) {
         const MatchEntry* wanted = group ? group->entryForRule(this) : nullptr;
         if (!wanted)

@@ -150,6 +150,7 @@ TEST(MatchItemPairs, SameGroupsAsThePlainLoop) {
         {"few items, many groups", {4, 3, 6, 4}, 600},
         {"a dozen items", {12, 3, 4, 5}, 300},
         {"many items, few groups", {40, 2, 3, 6}, 60},
+        {"more items than a word of bits", {100, 2, 3, 10}, 6},
     };
     for (const auto& c : cases) {
         int restarts = 0;
