@@ -29,8 +29,7 @@ constexpr int32_t kSession = kDnCmdPlugin | kDnCmdSession;
 constexpr int32_t kNoId = -1;
 constexpr CommandBody kIdOnly = nullptr;
 
-// A row whose body is not built names NotYetAvailable; building the command
-// means declaring its body in its group's header and naming it here.
+// Each row names its body, declared in its group's header.
 constexpr CommandRow kRows[] = {
     {"AppendUnvisiableScoreRule", kPlugin, 10, &AppendUnvisiableScoreRule},
     {"ShowScore", kPlugin, 210, &ShowScore},
@@ -195,10 +194,6 @@ int CommandRowCount() {
 
 const CommandRow& CommandRowAt(int index) {
     return kRows[index];
-}
-
-void NotYetAvailable() {
-    ReportCommandUnavailable(RunningCommandName());
 }
 
 void RunCommandBody(const char* name) {

@@ -20,11 +20,8 @@ struct CommandRow {
 int CommandRowCount();
 const CommandRow& CommandRowAt(int index);
 
-// The body of every row whose command is not built yet: prints
-// "<name>: 此功能尚未提供" for the command being run and changes nothing.
-void NotYetAvailable();
-// Runs the body of the named command on this thread, as its entry point does (a
-// command not built yet says so); nothing for an unknown name.
+// Runs the body of the named command on this thread, as its entry point does;
+// nothing for an unknown name.
 void RunCommandBody(const char* name);
 // The name of the command whose entry point runs on this thread; empty outside one.
 const char* RunningCommandName();

@@ -70,7 +70,3 @@ bool WriteSaveTime(int value, bool quietly) {
         return true;
     return dnedSetVar("SAVETIME", &buffer) == kDnRtNorm;
 }
-
-void ReportCommandUnavailable(const char* name) {
-    dnutPrintf("%s: 此功能尚未提供\n", name);
-}

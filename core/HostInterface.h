@@ -37,6 +37,3 @@ bool ReadSaveTime(int& value);
 // Writes "SAVETIME" as a 16-bit integer; true on 5100. Quietly: without the
 // command reactor handling the change.
 bool WriteSaveTime(int value, bool quietly = false);
-
-// The line a command prints when its body is not available yet.
-void ReportCommandUnavailable(const char* name);

@@ -154,32 +154,6 @@ TEST(AppCommandTable, RowsMatchTheGoldenList) {
     EXPECT_EQ(actual, expected);
 }
 
-// Lists the commands still without a body; each prints its own name with the
-// "not available" line and changes nothing.
-TEST_F(AppCommandTableTest, RowsNotBuiltYetSayItAndChangeNothing) {
-    ASSERT_TRUE(ScoreAppContext::create());
-    RegisterHostCommands(Commands(), nullptr);
-    ScoreAppContext* context = ScoreAppContext::get();
-    context->setWorkState(WorkStateRuleEditing);
-    std::string unbuilt;
-    for (int i = 0; i < CommandRowCount(); ++i) {
-        const CommandRow& row = CommandRowAt(i);
-        if (row.body != &NotYetAvailable)
-            continue;
-        unbuilt += std::string(" ") + row.name;
-        DnHost::clearTranscript();
-        EXPECT_TRUE(DnHost::runCommandLine(row.name));
-        EXPECT_NE(DnHost::transcript().find(std::string(row.name) + ": 此功能尚未提供"),
-                  std::string::npos)
-            << DnHost::transcript();
-        EXPECT_EQ(context->workState(), WorkStateRuleEditing) << row.name;
-    }
-    std::printf("commands not built yet:%s\n", unbuilt.c_str());
-    EXPECT_EQ(std::string(RunningCommandName()), "");
-    RemoveHostCommands(Commands());
-    ScoreAppContext::destroy();
-}
-
 TEST_F(AppCommandTableTest, RegisteredWhileLoadedAndGoneAfter) {
     RegisterHostCommands(Commands(), nullptr);
     for (int i = 0; i < kHostCommandCount; ++i)
