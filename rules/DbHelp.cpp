@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
@@ -392,21 +393,30 @@ bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHa
 
 void DbHelp::eraseDuplicateHandles() {
     // Exam entities are known by handle: of entities that share one only the
-    // first in model-space order may stay.
-    std::vector<DnDbObjectId> repeated;
-    // A set: a paper has thousands of entities.
-    std::unordered_set<uint64_t> seen;
+    // first in model-space order may stay. The handles are sorted with their
+    // walk positions (kept between papers): no set of thousands of nodes per paper.
+    static thread_local std::vector<std::pair<uint64_t, size_t>> handles;
+    static thread_local std::vector<DnDbObjectId> ids;
+    handles.clear();
+    ids.clear();
     WalkModelSpace(*this, [&](DnDbEntity* entity) {
         const DnDbObjectId id = entity->objectId();
         if (!id.isValid())
             return true;
-        if (!seen.insert(id.handle().value()).second)
-            repeated.push_back(id);
+        handles.emplace_back(id.handle().value(), ids.size());
+        ids.push_back(id);
         return true;
     });
-    for (const DnDbObjectId& id : repeated) {
+    std::sort(handles.begin(), handles.end());
+    std::vector<size_t> repeated;
+    for (size_t i = 1; i < handles.size(); ++i) {
+        if (handles[i].first == handles[i - 1].first)
+            repeated.push_back(handles[i].second);
+    }
+    std::sort(repeated.begin(), repeated.end());
+    for (size_t at : repeated) {
         DnDbObject* object = nullptr;
-        if (dnOpenObject(object, id, DnDb::kForWrite) == Dn::eOk && object) {
+        if (dnOpenObject(object, ids[at], DnDb::kForWrite) == Dn::eOk && object) {
             object->erase();
             object->close();
         }

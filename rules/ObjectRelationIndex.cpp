@@ -30,7 +30,16 @@ ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
     if (n > kMaxObjects)
         return;
     mTagged = true;
-    mTable.assign(n * n, Unknown());
+    ObjectRelationTable& kept = item->objectRelationTable();
+    const uint64_t generation = mMap ? mMap->generation() : 0;
+    if (kept.map != mMap || kept.generation != generation || kept.keys != mKeys ||
+        kept.cells.size() != n * n) {
+        kept.map = mMap;
+        kept.generation = generation;
+        kept.keys = mKeys;
+        kept.cells.assign(n * n, Unknown());
+    }
+    mTable = &kept.cells;
     mOwned.assign(n, false);
     for (size_t i = 0; i < n; ++i) {
         VkScoreObjectRule* object = mObjects[i];
@@ -52,7 +61,7 @@ const ScoreTopoBase* ObjectRelationIndex::at(size_t i, size_t j) {
         return nullptr;
     if (!mTagged)
         return mMap->findRelation(mKeys[i], mKeys[j]);
-    const ScoreTopoBase*& cell = mTable[i * n + j];
+    const ScoreTopoBase*& cell = (*mTable)[i * n + j];
     if (cell == Unknown())
         cell = mMap->findRelation(mKeys[i], mKeys[j]);
     return cell;

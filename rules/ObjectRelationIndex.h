@@ -15,6 +15,16 @@ class ScoreTopologyMap;
 class VkScoreObjectRule;
 class VkScoreRule;
 
+// The table of an index, kept on the item from run to run: the relations it
+// holds stay right while the item's map is unchanged and its objects have the
+// same keys at the same positions.
+struct ObjectRelationTable {
+    const ScoreTopologyMap* map = nullptr;
+    uint64_t generation = 0;
+    std::vector<uint32_t> keys;
+    std::vector<const ScoreTopoBase*> cells;
+};
+
 class ObjectRelationIndex {
 public:
     // An item with more objects than this keeps looking every pair up by key:
@@ -45,8 +55,8 @@ private:
     const std::vector<VkScoreObjectRule*>& mObjects;
     const ScoreTopologyMap* mMap = nullptr;
     std::vector<uint32_t> mKeys;
-    std::vector<const ScoreTopoBase*> mTable; // objects × objects, filled on demand
-    std::vector<bool> mOwned;                 // the object's parents lead to this item
+    std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
+    std::vector<bool> mOwned;                            // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
     DnDbExtents mObjectsBox;

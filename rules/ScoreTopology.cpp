@@ -279,14 +279,31 @@ bool KeyTopoMap::read(VkScoreRuleFiler* filer) {
     return ReadMapRecord<ScoreTopoBase>(filer, kKeyTopoMapRecord, mEntries, &DeleteAll);
 }
 
+namespace {
+
+// One count for the maps of both kinds: no two states of any maps share a value.
+uint64_t NextTopologyGeneration() {
+    static std::atomic<uint64_t> generations{0};
+    return ++generations;
+}
+
+} // namespace
+
 // ---- ScoreTopologyMap ----
 
 ScoreTopologyMap::~ScoreTopologyMap() {
     clear();
 }
 
+ScoreTopologyMap::ScoreTopologyMap() : mGeneration(NextTopologyGeneration()) {}
+
+void ScoreTopologyMap::changed() {
+    mGeneration = NextTopologyGeneration();
+}
+
 void ScoreTopologyMap::clear() {
     DeleteAll(mEntries);
+    changed();
 }
 
 void ScoreTopologyMap::copyFrom(const ScoreTopologyMap& other) {
@@ -302,11 +319,15 @@ bool ScoreTopologyMap::write(VkScoreRuleFiler* filer) const {
 }
 
 bool ScoreTopologyMap::read(VkScoreRuleFiler* filer) {
+    changed();
     return ReadMapRecord<TopoMap>(filer, kObjectMapRecord, mEntries, &DeleteAll);
 }
 
 bool ScoreTopologyMap::addRelation(uint32_t a, uint32_t b, ScoreTopoBase* relation) {
-    return AddTo<TopoMap>(mEntries, a, b, relation);
+    if (!AddTo<TopoMap>(mEntries, a, b, relation))
+        return false;
+    changed();
+    return true;
 }
 
 ScoreTopoBase* ScoreTopologyMap::findRelation(uint32_t a, uint32_t b) const {
@@ -320,8 +341,7 @@ ScoreKeyTopologyMap::~ScoreKeyTopologyMap() {
 }
 
 uint64_t ScoreKeyTopologyMap::nextGeneration() {
-    static std::atomic<uint64_t> generations{0};
-    return ++generations;
+    return NextTopologyGeneration();
 }
 
 void ScoreKeyTopologyMap::clear() {

@@ -113,7 +113,7 @@ private:
 // The relations between the objects of one score item.
 class ScoreTopologyMap {
 public:
-    ScoreTopologyMap() = default;
+    ScoreTopologyMap();
     virtual ~ScoreTopologyMap();
     ScoreTopologyMap(const ScoreTopologyMap&) = delete;
     ScoreTopologyMap& operator=(const ScoreTopologyMap&) = delete;
@@ -130,9 +130,15 @@ public:
     void clear();
 
     const std::map<uint32_t, TopoMap*>& entries() const { return mEntries; }
+    // As ScoreKeyTopologyMap::generation: changes whenever relations are added,
+    // dropped or read.
+    uint64_t generation() const { return mGeneration; }
 
 private:
+    void changed();
+
     std::map<uint32_t, TopoMap*> mEntries;
+    uint64_t mGeneration = 0;
 };
 
 // The relations between the score items of a sample, by item name.

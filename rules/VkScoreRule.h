@@ -7,6 +7,7 @@
 #include "core/SCalExtents.h"
 #include "platform/ge/DnGe.h"
 #include "rules/MatchWorkBudget.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreVisualRule.h"
@@ -119,6 +120,8 @@ public:
     void collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const;
     void drawCandidateBoxes(DbHelp* drawing, int colourIndex) const;
     MatchWorkBudget& matchBudget() { return mBudget; }
+    // The relations between its objects as grouping last looked them up.
+    ObjectRelationTable& objectRelationTable() { return mObjectRelations; }
 
     // Scoring.
     void keepFirstCandidate();
@@ -138,4 +141,5 @@ private:
     SCalExtents mReferenceBox;
     DnGePoint3d mReferencePoint;
     MatchWorkBudget mBudget;
+    ObjectRelationTable mObjectRelations;
 };

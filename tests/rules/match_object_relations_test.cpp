@@ -227,4 +227,85 @@ TEST(MatchObjectRelations, TheRelationTestGivesWhatAMadeRelationGives) {
     EXPECT_GT(held, 200);
 }
 
+// Moves the candidates of `from`'s objects to `to`'s objects at the same positions.
+void MoveCandidates(VkScoreRule& from, VkScoreRule& to) {
+    for (size_t o = 0; o < from.objectRules().size(); ++o) {
+        VkScoreObjectRule* object = to.objectRules()[o];
+        for (MatchEntry* entry : from.objectRules()[o]->candidates()) {
+            entry->setObjectRule(object);
+            object->candidates().push_back(entry);
+        }
+        from.objectRules()[o]->candidates().clear();
+    }
+}
+
+// The item's map or its objects' keys changed between two papers, as an editor
+// could change them: the `round`th change, drawn from the seed.
+void Change(VkScoreRule& item, unsigned seed, int round) {
+    std::mt19937 rng(seed * 7919u + unsigned(round));
+    std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    const auto n = static_cast<unsigned>(objects.size());
+    ScoreTopologyMap* map = item.objectTopology();
+    auto relate = [&](ScoreTopologyMap* into) {
+        for (int k = 0; k < 6; ++k) {
+            auto* relation = new ScoreTopoBase();
+            relation->setFromPoints({double(rng() % 6), double(rng() % 6), 0},
+                                    {double(rng() % 6), double(rng() % 6), 0});
+            if (!into->addRelation(KeyOf(objects[rng() % n]), KeyOf(objects[rng() % n]), relation))
+                delete relation;
+        }
+    };
+    switch (round % 4) {
+    case 1: // relations added
+        relate(map);
+        break;
+    case 2: // all dropped, others made
+        map->clear();
+        relate(map);
+        break;
+    case 3: // an object takes another entity of the sample
+        objects[rng() % n]->setHandle(DnDbHandle(0x800 + rng() % 4));
+        break;
+    default: { // copied from another map
+        ScoreTopologyMap other;
+        relate(&other);
+        map->copyFrom(other);
+    }
+    }
+}
+
+// An item graded paper after paper keeps its relations from run to run; after
+// every change of its map or of its objects' keys the groups are those of the
+// look-up on every pair.
+TEST(MatchObjectRelations, KeptRelationsFollowEveryChangeBetweenPapers) {
+    const Shape shape{2, 6, 4, 6, 8};
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        VkScoreRule kept;
+        kept.setGraphic(true);
+        std::map<const MatchEntry*, int> unused;
+        Generate(kept, seed, shape, unused);
+        for (VkScoreObjectRule* object : kept.objectRules())
+            object->clearCandidates();
+        for (int round = 0; round <= 8; ++round) {
+            if (round > 0)
+                Change(kept, seed, round);
+            VkScoreRule plain, fresh;
+            plain.setGraphic(true);
+            std::map<const MatchEntry*, int> plainIds, ids;
+            Generate(plain, seed, shape, plainIds);
+            Generate(fresh, seed, shape, ids);
+            for (int r = 1; r <= round; ++r)
+                Change(plain, seed, r);
+            MoveCandidates(fresh, kept);
+            MatchWorkBudget budget;
+            GroupByLookUp(plain, budget);
+            kept.matchBudget().reset();
+            ASSERT_TRUE(kept.matchTopology()) << "seed " << seed << " round " << round;
+            ASSERT_EQ(State(plain, plainIds), State(kept, ids))
+                << "seed " << seed << " round " << round;
+            kept.clearObjectCandidates();
+        }
+    }
+}
+
 } // namespace
