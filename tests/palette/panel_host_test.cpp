@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -233,7 +234,7 @@ TEST_F(PanelHostTest, BusyDisablesThePanelAndThreadsAreSafe) {
     // The worker refreshes the panel and updates the mode button from its own thread
     // while this thread runs its event loop.
     context->setAutoMode(false);
-    bool done = false;
+    std::atomic<bool> done = false;
     std::thread worker([&] {
         set->focusPanel();
         set->refreshPanel();

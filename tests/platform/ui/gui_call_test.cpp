@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "modal_fixture.h"
 #include "platform/ui/GuiCall.h"
+#include "tests/platform/ui/modal_fixture.h"
 
 namespace {
 
