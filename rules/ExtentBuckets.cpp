@@ -95,8 +95,8 @@ void ExtentBucketArray::indexBuckets(double precision) const {
         // A size that is not finite is never closer than a finite precision.
         if (!bucket || !std::isfinite(bucket->box.mWidth) || !std::isfinite(bucket->box.mHeight))
             continue;
-        const Cell cell{std::floor(bucket->box.mWidth / precision),
-                        std::floor(bucket->box.mHeight / precision)};
+        const Cell cell{std::floor(bucket->box.mWidth / (2.0 * precision)),
+                        std::floor(bucket->box.mHeight / (2.0 * precision))};
         mCells[cell].push_back(static_cast<int>(mIndexed));
     }
 }
@@ -112,10 +112,12 @@ ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const 
         return nullptr;
     // A size closer than the precision lies in (size - precision, size + precision);
     // rounding is monotonic, so its cell lies between the cells of those bounds.
-    const double w0 = std::floor((box.mWidth - precision) / precision);
-    const double w1 = std::floor((box.mWidth + precision) / precision);
-    const double h0 = std::floor((box.mHeight - precision) / precision);
-    const double h1 = std::floor((box.mHeight + precision) / precision);
+    // Cells twice the precision wide: that range touches two of them, not three.
+    const double cell = 2.0 * precision;
+    const double w0 = std::floor((box.mWidth - precision) / cell);
+    const double w1 = std::floor((box.mWidth + precision) / cell);
+    const double h0 = std::floor((box.mHeight - precision) / cell);
+    const double h1 = std::floor((box.mHeight + precision) / cell);
     // Sizes far beyond the precision's reach: the cells no longer count by one.
     if (!(w1 - w0 <= 4.0) || !(h1 - h0 <= 4.0) || w0 + 1.0 == w0 || h0 + 1.0 == h0)
         return scanSameSize(box);
