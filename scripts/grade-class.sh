@@ -7,6 +7,7 @@
 #           ".vko" file in 成绩/<sample>_成绩总表/, and <sample>_成绩.xlsx), host.log (the
 #           host's transcript) and grade.scr (the script it ran)
 # Prints one line per paper: its file name and its score, read from the total table written.
+# Fails when the host fails, even after it wrote a table.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 HOST PLUGIN CLASS OUT" >&2
@@ -81,3 +82,8 @@ for row in rows[at + 1:]:
         print("%s\t%s / %s" % (row[0].rsplit("/", 1)[-1], row[1], row[2]))
 PY
 echo "results: $out/成绩   marked copies: $out/试卷"
+# A table written before the host failed may be incomplete or its exports missing.
+if [ "$status" -ne 0 ]; then
+  echo "the host ended with status $status (transcript: $out/host.log)" >&2
+  exit 1
+fi

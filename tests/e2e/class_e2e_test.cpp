@@ -364,6 +364,36 @@ std::string WithoutVaryingFields(std::string bytes) {
     return bytes;
 }
 
+// A host that writes the total table and then fails: the run prints what the table holds
+// but does not pass for a finished one.
+TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
+    std::string pattern = (fs::temp_directory_path() / "orv_class_fail_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const fs::path host = root / "host.sh";
+    std::ofstream(host) << "#!/bin/sh\n"
+                           "table=$(sed -n 's/^@\\(.*_成绩总表\\)\\.csv$/\\1/p' \"$3\")\n"
+                           "mkdir -p \"$table\"\n"
+                           "printf '试卷名称,得分,总分\\n/p/a.dxf,1.00,2.00\\n' > "
+                           "\"$table/$(basename \"$table\").csv\"\n"
+                           "exit 3\n";
+    fs::permissions(host, fs::perms::owner_all);
+    const fs::path shipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
+    QProcess run;
+    run.start(
+        QString::fromStdString((fs::path(ORV_SOURCE_DIR) / "scripts" / "grade-class.sh").string()),
+        {QString::fromStdString(host.string()), QString::fromStdString(host.string()),
+         QString::fromStdString(shipped.string()),
+         QString::fromStdString((root / "out").string())});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_NE(run.readAllStandardOutput().toStdString().find("a.dxf\t1.00 / 2.00"),
+              std::string::npos);
+    EXPECT_NE(run.readAllStandardError().toStdString().find("the host ended with status 3"),
+              std::string::npos);
+    fs::remove_all(root);
+}
+
 // The generator still makes the committed class: the drawings by ezdxf, the sample file and
 // rule file by the host running rules.scr; every file byte for byte.
 TEST(ClassData, GeneratorMakesTheCommittedFiles) {
