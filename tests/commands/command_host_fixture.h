@@ -109,17 +109,19 @@ private:
     std::unique_ptr<QMainWindow> mFrame;
 };
 
-// The shipped sample copied as "plan.dxf", the only sample and current, with an empty
-// rule file "R" made current.
+// The shipped sample copied as "plan.dxf", the only sample and current, its sample file
+// read; with an empty rule file "R" made current unless the test asks for none.
 class PlanSampleTest : public CommandHostTest {
 protected:
+    explicit PlanSampleTest(bool withRuleFile = true) : mWithRuleFile(withRuleFile) {}
     void SetUp() override {
         CommandHostTest::SetUp();
         context->clearSamples();
         path = copySample("plan.dxf");
         sample = addSample(path);
         sample->loadSampleFile();
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        if (mWithRuleFile)
+            ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
     }
     // Item 甲 of the two lines and item 乙 of the circle on layer "轮廓" of the open drawing.
     void addOutlineItems() {
@@ -135,4 +137,7 @@ protected:
     std::string path;
     VkScoreSampleRule* sample = nullptr;
     std::vector<DnDbObjectId> ids;
+
+private:
+    bool mWithRuleFile;
 };

@@ -14,15 +14,8 @@
 
 namespace {
 
-class ItemEditCommandsTest : public CommandHostTest {
+class ItemEditCommandsTest : public PlanSampleTest {
 protected:
-    void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
-    }
     // An item of full score S whose objects hold one detail item each per weight given.
     VkScoreRule* addItem(double score, std::vector<std::vector<double>> objects) {
         auto* item = new VkScoreRule;
@@ -60,9 +53,6 @@ protected:
         EXPECT_TRUE(sample->appendEntityRuleFromIds(ids, "轮廓", 20));
         return sample->scoreRules().back();
     }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 TEST_F(ItemEditCommandsTest, DetailWeightsFollowTheAskedPoints) {

@@ -6,15 +6,9 @@
 
 namespace {
 
-class RuleFileCommandsTest : public CommandHostTest {
+class RuleFileCommandsTest : public PlanSampleTest {
 protected:
-    void SetUp() override {
-        CommandHostTest::SetUp();
-        context->clearSamples();
-        path = copySample("plan.dxf");
-        sample = addSample(path);
-        sample->loadSampleFile(); // as a sample that was added: its file read
-    }
+    RuleFileCommandsTest() : PlanSampleTest(false) {}
     void giveRuleFiles(std::vector<const char*> names) {
         for (const char* name : names)
             ASSERT_TRUE(sample->createRuleFile(name, "张三", Day())) << name;
@@ -31,9 +25,6 @@ protected:
         reread.loadSampleFile();
         return reread.loadRuleFile(ruleFile) ? reread.scoreRules().size() : size_t(-1);
     }
-
-    std::string path;
-    VkScoreSampleRule* sample = nullptr;
 };
 
 TEST_F(RuleFileCommandsTest, DefaultNamesTakeTheFirstFreeNumberFromTheEntryCount) {
