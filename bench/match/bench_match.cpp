@@ -212,10 +212,13 @@ double Median(std::vector<double> v) {
 struct PerEntityCost {
     double median = 0;
     double least = 0;
+    double steady = 0;
 };
 
 // Per-entity grading time of papers at a sample size: the median, and the least,
-// which a busy machine inflates least.
+// which a busy machine inflates least. Steady: the median of ten of the papers graded
+// five times more each, warm, which shows the engine's own growth with size apart
+// from the cost of a paper that was just written.
 PerEntityCost PerEntity(const fs::path& dir, int entities) {
     const int parts = entities / 10;
     const std::string samplePath = (dir / ("sample_" + std::to_string(entities) + ".dxf")).string();
@@ -227,12 +230,23 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
         return {};
     std::mt19937 rng(7);
     std::vector<double> times;
+    std::vector<std::string> kept;
     for (int i = 0; i < 31; ++i) {
-        const std::string path = (dir / "size_paper.dxf").string();
+        const std::string path = (dir / ("size_paper_" + std::to_string(i) + ".dxf")).string();
         WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
         times.push_back(Grade(sample, path).seconds / (entities * 1.1));
+        if (kept.size() < 10)
+            kept.push_back(path);
+        else
+            fs::remove(path);
     }
-    return {Median(times), *std::min_element(times.begin(), times.end())};
+    std::vector<double> again;
+    for (int round = 0; round < 5; ++round)
+        for (const std::string& path : kept)
+            again.push_back(Grade(sample, path).seconds / (entities * 1.1));
+    for (const std::string& path : kept)
+        fs::remove(path);
+    return {Median(times), *std::min_element(times.begin(), times.end()), Median(again)};
 }
 
 } // namespace
@@ -328,6 +342,9 @@ int main(int argc, char** argv) {
     std::printf("per entity, least: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
                 at500.least * 1e6, at2000.least * 1e6, at8000.least * 1e6,
                 at500.least > 0 ? at8000.least / at500.least : 0.0);
+    std::printf("per entity, steady: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
+                at500.steady * 1e6, at2000.steady * 1e6, at8000.steady * 1e6,
+                at500.steady > 0 ? at8000.steady / at500.steady : 0.0);
 
     if (argc > 2) {
         // The crafted papers of the tests against the part sample's outline and mark.
