@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/RuleHeap.h"
 #include "platform/ge/DnGe.h"
 #include "rules/ScoreRuleBase.h"
 
@@ -22,6 +23,8 @@ using SubRuleCreatorFn = VkScoreCmpSubRule* (*)(DnDbObject* object);
 class VkScoreCmpSubRule : public ScoreRuleBase {
 public:
     VkScoreCmpSubRule();
+    // Details are compared on every paper graded: they keep to a heap of their own.
+    ORV_ON_RULE_HEAP(RuleHeap::details())
     ~VkScoreCmpSubRule() override;
 
     // Base fields, code, achieved score, box; appends the other's compare functions.

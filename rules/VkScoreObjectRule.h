@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/RuleHeap.h"
 #include "platform/db/DnDbObjectId.h"
 #include "platform/ge/DnGe.h"
 #include "rules/ScoreRuleBase.h"
@@ -38,6 +39,8 @@ class VkScoreObjectRule : public ScoreRuleBase {
 public:
     VkScoreObjectRule();
     ~VkScoreObjectRule() override;
+    // Objects are read on every paper graded: they keep to a heap of their own.
+    ORV_ON_RULE_HEAP(RuleHeap::objects())
 
     // Copies everything but the matched id and the candidates; the details are
     // re-created by their type code through the all-classes registry.
