@@ -27,6 +27,7 @@
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchWorkBudget.h"
+#include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -51,21 +52,25 @@ long ResidentKb() {
 }
 
 // One part of the sample: a rectangle, two holes and a slot of four short lines, ten
-// entities. Part k has sizes of its own (steps above the match precision), so that parts
-// rarely take each other's entities; they lie in one row.
+// entities. Every size of part k is its own: sizes of one kind step by 3 or more from
+// part to part, and the kinds that share a box shape (the rectangle's and the slot's
+// sides, the two holes) lie on different places of a 3-unit grid, at least 1.5 apart.
+// No box is then within the match precision (1) of another part's, so a paper has the
+// same share of same-size entities at every sample size. The parts lie in one row.
 struct Part {
-    double x, y, w, h, r, sw, sh;
+    double x, y, w, h, r, r2, sw, sh;
 };
 
 Part PartAt(int k) {
     Part p{};
-    p.w = 30.0 + 1.5 * k;
-    p.h = 20.0 + 1.5 * k;
-    p.r = 2.0 + 0.75 * k;
-    p.sw = 6.0 + 0.3 * k;
-    p.sh = 2.0 + 1.1 * k;
+    p.w = 30.0 + 9.0 * k;  // 0 on the grid
+    p.sw = 13.5 + 3.0 * k; // 1.5
+    p.h = 20.0 + 9.0 * k;  // 2
+    p.sh = 6.5 + 3.0 * k;  // 0.5
+    p.r = 2.0 + 1.5 * k;   // diameter at 1
+    p.r2 = 1.25 + 1.5 * k; // diameter at 2.5
     // The row: every part 50 units after the one before.
-    p.x = 50.0 * k + 1.5 * (double(k) * (k - 1) / 2.0) + 30.0 * k;
+    p.x = 80.0 * k + 4.5 * k * (k - 1.0);
     p.y = 0.0;
     return p;
 }
@@ -122,7 +127,7 @@ bool WriteDrawing(const std::string& path, int parts, const Paper& paper) {
         const double radius = p.r + (c == Change::Radius ? 0.3 : 0.0);
         Add(space, new DnDbCircle({x + p.w * 0.25 + hole, y + p.h / 2, 0}, {0, 0, 1}, radius),
             c == Change::Layer ? "0" : "孔");
-        Add(space, new DnDbCircle({x + p.w * 0.75, y + p.h / 2, 0}, {0, 0, 1}, p.r * 0.5), "孔");
+        Add(space, new DnDbCircle({x + p.w * 0.75, y + p.h / 2, 0}, {0, 0, 1}, p.r2), "孔");
         const double sx = x + p.w * 0.4, sy = y + p.h * 0.05, sw = p.sw, sh = p.sh;
         Add(space, new DnDbLine({sx, sy, 0}, {sx + sw, sy, 0}), "轮廓");
         Add(space, new DnDbLine({sx + sw, sy, 0}, {sx + sw, sy + sh, 0}), "轮廓");
@@ -213,7 +218,19 @@ struct PerEntityCost {
     double median = 0;
     double least = 0;
     double steady = 0;
+    double candidates = 0; // per sample object, on the first paper
 };
+
+double CandidatesPerObject(VkScoreSampleRule& sample) {
+    double candidates = 0, objects = 0;
+    for (VkScoreRule* item : sample.scoreRules()) {
+        for (VkScoreObjectRule* object : item->objectRules()) {
+            candidates += double(object->candidates().size());
+            objects += 1;
+        }
+    }
+    return objects > 0 ? candidates / objects : 0;
+}
 
 // Per-entity grading time of papers at a sample size: the median, and the least,
 // which a busy machine inflates least. Steady: the median of ten of the papers graded
@@ -231,10 +248,13 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
     std::mt19937 rng(7);
     std::vector<double> times;
     std::vector<std::string> kept;
+    double candidates = 0;
     for (int i = 0; i < 31; ++i) {
         const std::string path = (dir / ("size_paper_" + std::to_string(i) + ".dxf")).string();
         WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
         times.push_back(Grade(sample, path).seconds / (entities * 1.1));
+        if (i == 0)
+            candidates = CandidatesPerObject(sample);
         if (kept.size() < 10)
             kept.push_back(path);
         else
@@ -246,7 +266,8 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
             again.push_back(Grade(sample, path).seconds / (entities * 1.1));
     for (const std::string& path : kept)
         fs::remove(path);
-    return {Median(times), *std::min_element(times.begin(), times.end()), Median(again)};
+    return {Median(times), *std::min_element(times.begin(), times.end()), Median(again),
+            candidates};
 }
 
 } // namespace
@@ -345,6 +366,9 @@ int main(int argc, char** argv) {
     std::printf("per entity, steady: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
                 at500.steady * 1e6, at2000.steady * 1e6, at8000.steady * 1e6,
                 at500.steady > 0 ? at8000.steady / at500.steady : 0.0);
+    // Work per entity grows with the candidates per object: flat means comparable sizes.
+    std::printf("candidates per sample object: 500: %.2f, 2000: %.2f, 8000: %.2f\n",
+                at500.candidates, at2000.candidates, at8000.candidates);
 
     if (argc > 2) {
         // The crafted papers of the tests against the part sample's outline and mark.
