@@ -218,17 +218,24 @@ struct PerEntityCost {
     double median = 0;
     double least = 0;
     double steady = 0;
-    double candidates = 0; // per sample object, on the first paper
+    double candidates = 0; // per sample object after the scan of a paper
 };
 
-double CandidatesPerObject(VkScoreSampleRule& sample) {
+// Candidates per sample object after the scan (step 2) of a paper, before grouping
+// keeps the best: the grading's work per entity grows with it.
+double CandidatesPerObject(VkScoreSampleRule& sample, const std::string& path) {
+    DbExamHelp exam;
     double candidates = 0, objects = 0;
-    for (VkScoreRule* item : sample.scoreRules()) {
-        for (VkScoreObjectRule* object : item->objectRules()) {
-            candidates += double(object->candidates().size());
-            objects += 1;
+    if (exam.readDrawing(HrString(path.c_str())) && sample.fillBuckets() &&
+        sample.collectExamCandidates(&exam)) {
+        for (VkScoreRule* item : sample.scoreRules()) {
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                candidates += double(object->candidates().size());
+                objects += 1;
+            }
         }
     }
+    sample.resetCandidates();
     return objects > 0 ? candidates / objects : 0;
 }
 
@@ -248,13 +255,10 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
     std::mt19937 rng(7);
     std::vector<double> times;
     std::vector<std::string> kept;
-    double candidates = 0;
     for (int i = 0; i < 31; ++i) {
         const std::string path = (dir / ("size_paper_" + std::to_string(i) + ".dxf")).string();
         WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
         times.push_back(Grade(sample, path).seconds / (entities * 1.1));
-        if (i == 0)
-            candidates = CandidatesPerObject(sample);
         if (kept.size() < 10)
             kept.push_back(path);
         else
@@ -264,6 +268,7 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
     for (int round = 0; round < 5; ++round)
         for (const std::string& path : kept)
             again.push_back(Grade(sample, path).seconds / (entities * 1.1));
+    const double candidates = CandidatesPerObject(sample, kept.front());
     for (const std::string& path : kept)
         fs::remove(path);
     return {Median(times), *std::min_element(times.begin(), times.end()), Median(again),
