@@ -241,8 +241,10 @@ double CandidatesPerObject(VkScoreSampleRule& sample, const std::string& path) {
 
 // Per-entity grading time of papers at a sample size: the median, and the least,
 // which a busy machine inflates least. Steady: the median of ten of the papers graded
-// five times more each, warm, which shows the engine's own growth with size apart
-// from the cost of a paper that was just written.
+// again several times each, warm, which shows the engine's own growth with size apart
+// from the cost of a paper that was just written. Every size grades as many entities
+// (31 papers of 8,000): a small size timed over a few papers' milliseconds would
+// catch one moment of a busy machine.
 PerEntityCost PerEntity(const fs::path& dir, int entities) {
     const int parts = entities / 10;
     const std::string samplePath = (dir / ("sample_" + std::to_string(entities) + ".dxf")).string();
@@ -255,7 +257,8 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
     std::mt19937 rng(7);
     std::vector<double> times;
     std::vector<std::string> kept;
-    for (int i = 0; i < 31; ++i) {
+    const int share = std::max(1, 8000 / entities);
+    for (int i = 0; i < 31 * share; ++i) {
         const std::string path = (dir / ("size_paper_" + std::to_string(i) + ".dxf")).string();
         WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
         times.push_back(Grade(sample, path).seconds / (entities * 1.1));
@@ -265,7 +268,7 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
             fs::remove(path);
     }
     std::vector<double> again;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 5 * share; ++round)
         for (const std::string& path : kept)
             again.push_back(Grade(sample, path).seconds / (entities * 1.1));
     const double candidates = CandidatesPerObject(sample, kept.front());
