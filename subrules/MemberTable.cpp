@@ -1,16 +1,32 @@
 #include "subrules/MemberTable.h"
 
+#include <new>
+
+#include "core/RuleHeap.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbSymbolTable.h"
 #include "rules/VkScoreRuleFiler.h"
 
 TableSubRule::TableSubRule(const MemberRow& row) : mRow(&row) {
     mTag = row.displayName;
-    for (size_t i = 0; i < row.slots.size() && i < mValues.size(); ++i)
+    if (row.slots.empty())
+        return;
+    void* block = RuleHeap::details().alloc(row.slots.size() * sizeof(MemberValue));
+    if (!block)
+        throw std::bad_alloc();
+    mValues = static_cast<MemberValue*>(block);
+    mCount = row.slots.size();
+    for (size_t i = 0; i < mCount; ++i)
+        new (&mValues[i]) MemberValue();
+    for (size_t i = 0; i < mCount; ++i)
         InitValue(row.slots[i], mValues[i]);
 }
 
-TableSubRule::~TableSubRule() = default;
+TableSubRule::~TableSubRule() {
+    for (size_t i = 0; i < mCount; ++i)
+        mValues[i].~MemberValue();
+    RuleHeap::details().free(mValues, mCount * sizeof(MemberValue));
+}
 
 SubRuleCompareFn TableSubRule::compareFn() const {
     return mRow->compare ? mRow->compare : &compareValues;
@@ -19,8 +35,10 @@ SubRuleCompareFn TableSubRule::compareFn() const {
 void TableSubRule::copyFrom(const ScoreRuleBase* other) {
     VkScoreCmpSubRule::copyFrom(other);
     auto* detail = dynamic_cast<const TableSubRule*>(other);
-    if (detail && detail != this && detail->mRow == mRow)
-        mValues = detail->mValues;
+    if (detail && detail != this && detail->mRow == mRow) {
+        for (size_t i = 0; i < mCount; ++i)
+            mValues[i] = detail->mValues[i];
+    }
 }
 
 bool TableSubRule::write(VkScoreRuleFiler* filer) {

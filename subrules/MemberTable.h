@@ -33,8 +33,6 @@ struct MemberRow {
 
 class TableSubRule : public VkScoreCmpSubRule {
 public:
-    static constexpr int kMaxValues = 5;
-
     explicit TableSubRule(const MemberRow& row);
     ~TableSubRule() override;
 
@@ -72,7 +70,10 @@ private:
     SubRuleCompareFn compareFn() const;
 
     const MemberRow* mRow;
-    std::array<MemberValue, kMaxValues> mValues;
+    // One value per slot of the row. They are made on the details' heap right after
+    // the detail, so a paper's comparisons read the two together.
+    MemberValue* mValues = nullptr;
+    std::size_t mCount = 0;
 };
 
 // The named class of one row: its creator, registrar and getter of the creator.
