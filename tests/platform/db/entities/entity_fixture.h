@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
+// From the build's definition, not __FILE__: a compiler cache may hand the compiler
+// relative source paths.
 inline std::string entityFixture(const std::string& name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/fixtures/" + name;
+    return std::string(DB_ENTITY_FIXTURES_DIR) + "/" + name;
 }
 
 struct EntityDrawing {
