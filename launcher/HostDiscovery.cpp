@@ -97,5 +97,6 @@ void CVkOrvelleRunDlg::launchChosenHost() {
         buildCommandLineAndLaunch(*host);
         return;
     }
-    ShowLauncherMessage(QString::fromUtf8("请先安装DRAFTEON+2014, 然后再运行评分软件！"));
+    ShowLauncherMessage(QString::fromUtf8("请先安装DRAFTEON+2014, 然后再运行评分软件！"),
+                        kProgramCaption);
 }

@@ -172,7 +172,10 @@ bool CVkOrvelleRunDlg::configureProfile(bool unicode, const ExeInfo& host) {
     mProfileMadeCurrent = false;
     std::string profiles = profilesKey(host);
     std::string previous;
-    if (readRegString(true, profiles, nullptr, previous, 1024))
+    // Our own profile is never the user's: one left current by a launch that did not end
+    // would otherwise stay current for good.
+    if (readRegString(true, profiles, nullptr, previous, 1024) &&
+        strcasecmp(previous.c_str(), mProfileName.c_str()) != 0)
         mPreviousProfile = previous;
     if (!writeRegString(profiles, nullptr, mProfileName))
         return false;

@@ -92,6 +92,6 @@ HostProcessOps DefaultHostProcessOps() {
 
 CVkOrvelleRunDlg::CVkOrvelleRunDlg() : mOps(DefaultHostProcessOps()) {}
 
-void ShowLauncherMessage(const QString& text) {
-    DqModal::messageBox(nullptr, text, QString::fromUtf8(kLauncherCaption), DqModal::kOkOnly);
+void ShowLauncherMessage(const QString& text, const char* caption) {
+    DqModal::messageBox(nullptr, text, QString::fromUtf8(caption), DqModal::kOkOnly);
 }

@@ -37,8 +37,7 @@ bool CVkOrvelleRunApp::InitInstance() {
     }
     CVkOrvelleRunDlg controller;
     controller.setPause(mPause);
-    controller.enumHostInstalls();
-    controller.launchChosenHost();
+    controller.startUp();
     DqModal::setTranscript(nullptr);
     return false;
 }

@@ -42,6 +42,12 @@ public:
     const ExeInfo* findDefaultHostEntry(const std::string& version) const;
     // The whole start-up after discovery: choose and launch, or say that none qualifies.
     void launchChosenHost();
+    // The launcher's whole pass: refused while another launcher runs; discovery, with the
+    // host beside the launcher registered when none is found; then the choice and the launch.
+    void startUp();
+    // Registers the host program lying beside the launcher as installation 2014, as the host
+    // registers itself; false when there is none or the key store keeps another.
+    bool registerHostBesideLauncher();
 
     // --- launch ---
     bool buildCommandLineAndLaunch(const ExeInfo& host);
@@ -105,6 +111,7 @@ private:
     HostProcessOps mOps;
 };
 
-// Caption of every message of the launcher.
+// Caption of the launch's messages; the start-up's own messages carry the program's name.
 constexpr const char* kLauncherCaption = "HalvekTessarion";
-void ShowLauncherMessage(const QString& text);
+constexpr const char* kProgramCaption = "VkOrvelleRun";
+void ShowLauncherMessage(const QString& text, const char* caption = kLauncherCaption);

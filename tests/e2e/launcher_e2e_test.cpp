@@ -129,14 +129,18 @@ protected:
         fs::remove_all(mRoot, ignored);
     }
 
-    // Registers an installation whose program starts the built host headless.
-    fs::path install(const std::string& version) {
+    // Registers an installation whose program starts the built host headless; with a gate,
+    // only once a file exists there.
+    fs::path install(const std::string& version, const fs::path& gate = {}) {
         fs::path folder = mRoot / "hosts" / ("Host " + version);
         fs::create_directories(folder);
         std::string location = folder.string() + "/";
         std::ofstream script(folder / "drafteon");
-        script << "#!/bin/sh\nexec '" << ORV_HOST_PROGRAM << "' --headless --installation '"
-               << location << "' \"$@\"\n";
+        script << "#!/bin/sh\n";
+        if (!gate.empty())
+            script << "while [ ! -e '" << gate.string() << "' ]; do sleep 0.1; done\n";
+        script << "exec '" << ORV_HOST_PROGRAM << "' --headless --installation '" << location
+               << "' \"$@\"\n";
         script.close();
         fs::permissions(folder / "drafteon", fs::perms::owner_all);
         SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\" + version + "\\zh-CN",
@@ -257,6 +261,71 @@ TEST_F(LauncherE2eTest, A2015InstallationLoadsTheModuleUnderItsOtherName) {
     EXPECT_NE(ReadFile(out).find("VkOrvelleU.drx\" loaded."), std::string::npos) << ReadFile(out);
     std::vector<pid_t> running = hosts();
     ASSERT_EQ(running.size(), 1u);
+    quit(running[0]);
+}
+
+// No installer registers the host here: on an empty key store the launcher takes the host
+// lying beside it, as the host takes itself when it starts.
+TEST_F(LauncherE2eTest, OnAnEmptyKeyStoreTheHostBesideTheLauncherStarts) {
+    // The host runs with a window (offscreen): with the welcome screen off nothing waits.
+    fs::path config = mRoot / "XDG_DATA_HOME" / "Orvelle" / "配置";
+    fs::create_directories(config);
+    std::ofstream(config / "Orvelle.ini") << "[向导设置]\n启动时是否显示=否\n";
+    SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+
+    QProcess launcher;
+    fs::path out = mRoot / "out.txt";
+    startLauncher(launcher, out);
+    ASSERT_TRUE(launcher.waitForFinished(180000));
+    EXPECT_EQ(launcher.exitCode(), 0);
+    expectHandedOver("Mine");
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", 0,
+                           KEY_READ, &h),
+              ERROR_SUCCESS);
+    char location[2048] = {};
+    DWORD size = sizeof location - 1;
+    RegQueryValueEx(h, "Location", nullptr, nullptr, reinterpret_cast<BYTE*>(location), &size);
+    RegCloseKey(h);
+    EXPECT_EQ(std::string(location), fs::path(ORV_LAUNCHER_PROGRAM).parent_path().string() + "/");
+
+    std::vector<pid_t> running = hosts();
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(out).find("Command: UserGuide\n") != std::string::npos;
+    })) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("VkOrvelle.drx\" loaded."), std::string::npos);
+    quit(running[0]);
+}
+
+// A launcher started while another one prepares its host ends with its message and leaves the
+// key store alone; the user's profile is current once the first has handed over.
+TEST_F(LauncherE2eTest, ASecondLauncherWhileTheFirstPreparesItsHostEnds) {
+    const fs::path gate = mRoot / "gate";
+    install("2014", gate);
+    SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+    QProcess first, second;
+    fs::path out1 = mRoot / "first.txt", out2 = mRoot / "second.txt";
+    startLauncher(first, out1);
+    // The first has made its profile current: it is past the point where it takes the lock.
+    ASSERT_TRUE(WaitFor([&] { return UserString(kUser + "\\Profiles", nullptr) == "Orvelle"; }));
+    startLauncher(second, out2);
+    ASSERT_TRUE(second.waitForFinished(180000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(ReadFile(out2).find(
+                  "Message \"VkOrvelleRun\": 评分软件正在启动CAD平台，请等它完成后再运行！"),
+              std::string::npos)
+        << ReadFile(out2);
+    EXPECT_EQ(UserString(kUser + "\\Profiles", nullptr), "Orvelle");
+    EXPECT_TRUE(UserKeyExists(kUser + "\\Applications\\VkOrvelle"));
+
+    std::ofstream(gate) << "go";
+    ASSERT_TRUE(first.waitForFinished(180000));
+    expectHandedOver("Mine");
+    std::vector<pid_t> running = hosts();
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out1).find(kWelcomeShown) != std::string::npos; }))
+        << ReadFile(out1);
     quit(running[0]);
 }
 

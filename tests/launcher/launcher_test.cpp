@@ -42,16 +42,21 @@ protected:
         mRoot = pattern;
         fs::create_directories(mRoot / "registry");
         fs::create_directories(mRoot / "appdata");
+        fs::create_directories(mRoot / "run");
+        fs::permissions(mRoot / "run", fs::perms::owner_all);
         setenv("DRAFTEON_REGISTRY_DIR", (mRoot / "registry").c_str(), 1);
         setenv("XDG_DATA_HOME", (mRoot / "appdata").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (mRoot / "run").c_str(), 1); // the launchers' lock
         mData = mRoot / "appdata" / "Orvelle";
         mMessages.clear();
+        mCaptions.clear();
         DqModal::setHeadless(true);
         DqModal::setTranscript([this](const QString& line) {
             // Message "CAPTION": TEXT -> ANSWER
             QString text = line.section(": ", 1).section(" -> ", 0, 0);
             mMessages.push_back(text.toStdString());
-            EXPECT_TRUE(line.startsWith("Message \"HalvekTessarion\"")) << line.toStdString();
+            mCaptions.push_back(line.section('"', 1, 1).toStdString());
+            EXPECT_TRUE(line.startsWith("Message \"")) << line.toStdString();
         });
     }
     void TearDown() override {
@@ -113,6 +118,7 @@ protected:
 
     fs::path mRoot, mData;
     std::vector<std::string> mMessages;
+    std::vector<std::string> mCaptions;
 };
 
 ExeInfo Host2014(const std::string& folder) {
@@ -199,6 +205,8 @@ TEST_F(LauncherTest, ChoiceOfTheHost) {
             EXPECT_EQ(started, "");
             EXPECT_EQ(mMessages,
                       std::vector<std::string>{"请先安装DRAFTEON+2014, 然后再运行评分软件！"});
+            // The start-up's own message carries the program's name.
+            EXPECT_EQ(mCaptions, std::vector<std::string>{"VkOrvelleRun"});
         }
     }
 }
@@ -393,6 +401,8 @@ TEST_F(LauncherTest, LaunchOutcomesLeaveTheKeyStoreAsPromised) {
         bool ok = run.buildCommandLineAndLaunch(Host2014(folder.string() + "/"));
         EXPECT_EQ(ok, c.messages.empty());
         EXPECT_EQ(mMessages, c.messages);
+        for (const std::string& caption : mCaptions)
+            EXPECT_EQ(caption, "HalvekTessarion");
         EXPECT_FALSE(userKeyExists(kAutoLoad));
         expectIdleHandshake();
         EXPECT_EQ(userString(kProfiles, nullptr), "Mine");
@@ -490,6 +500,110 @@ TEST_F(LauncherTest, FailuresBeforeTheStartUndoWhatWasWritten) {
                   c.badVersion ? std::nullopt : std::optional<std::string>("Mine"));
         EXPECT_EQ(storedDefaultHost(), c.defaultCleared ? "" : "Host");
         EXPECT_TRUE(fake.sent.empty());
+    }
+}
+
+// --- start-up: a fresh machine, one launcher at a time ------------------------------------
+
+TEST_F(LauncherTest, TheHostBesideTheLauncherIsRegisteredWhenNoneIs) {
+    // The test program lies beside the built host, as the launcher does.
+    std::string beside;
+    ASSERT_TRUE(CVkOrvelleRunDlg::getLauncherFolder(beside));
+    ASSERT_TRUE(fs::is_regular_file(beside + "drafteon"));
+    for (bool otherInstalled : {false, true}) {
+        SCOPED_TRACE(otherInstalled ? "a 2012 installation found" : "empty key store");
+        TearDown();
+        SetUp();
+        if (otherInstalled)
+            install("2012", "zh-CN", "Old");
+        CVkOrvelleRunDlg run;
+        std::string started;
+        run.processOps().start = [&](const QString& program, const QStringList&) {
+            started = program.toStdString();
+            return int64_t(0);
+        };
+        run.startUp();
+        EXPECT_EQ(started, otherInstalled ? (mRoot / "hosts" / "Old" / "drafteon").string()
+                                          : beside + "drafteon");
+        std::string location;
+        bool registered = CVkOrvelleRunDlg::readRegString(
+            false, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", "Location", location, 4096);
+        EXPECT_EQ(registered, !otherInstalled);
+        if (registered)
+            EXPECT_EQ(location, beside);
+    }
+}
+
+// A launcher that starts while another one prepares its host ends at once: it would take the
+// profile "Orvelle" for the user's and put it back as theirs.
+TEST_F(LauncherTest, OneLauncherAtATimeAndTheUsersProfileAfterEveryStartOrder) {
+    const std::string refused = "评分软件正在启动CAD平台，请等它完成后再运行！";
+    enum Order { kSecondWhileFirstWaits, kSecondAfterFirst, kOursLeftCurrent };
+    struct Case {
+        const char* name;
+        Order order;
+        const char* before;             // the current profile before the first launch
+        const char* after;              // and after both
+        std::vector<std::string> shown; // messages
+        int starts;                     // hosts started
+    } cases[] = {
+        {"the second while the first waits for its host",
+         kSecondWhileFirstWaits,
+         "Mine",
+         "Mine",
+         {refused},
+         1},
+        {"the second after the first handed over", kSecondAfterFirst, "Mine", "Mine", {}, 2},
+        {"our profile left current by a launch that never ended",
+         kOursLeftCurrent,
+         "Orvelle",
+         "Default",
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        install("2014", "zh-CN", "Host");
+        CVkOrvelleRunDlg::writeRegString(kProfiles, nullptr, c.before);
+        int starts = 0;
+        FakeHost firstHost, secondHost{.pid = 4343};
+        CVkOrvelleRunDlg first, second;
+        firstHost.attach(first);
+        secondHost.attach(second);
+        for (FakeHost* host : {&firstHost, &secondHost}) {
+            CVkOrvelleRunDlg& run = host == &firstHost ? first : second;
+            auto start = run.processOps().start;
+            run.processOps().start = [&, start, host](const QString& p, const QStringList& a) {
+                ++starts;
+                // The first launch's host is starting: the profile is ours meanwhile.
+                if (host == &firstHost && c.order == kSecondWhileFirstWaits) {
+                    EXPECT_EQ(userString(kProfiles, nullptr), "Orvelle");
+                    second.startUp();
+                }
+                return start(p, a);
+            };
+        }
+        first.startUp();
+        if (c.order == kSecondAfterFirst)
+            second.startUp();
+        EXPECT_EQ(mMessages, c.shown);
+        if (!c.shown.empty())
+            EXPECT_EQ(mCaptions, std::vector<std::string>{"VkOrvelleRun"});
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(userString(kProfiles, nullptr), c.after);
+        EXPECT_FALSE(userKeyExists(kAutoLoad));
+        expectIdleHandshake();
+        // Whatever came before, the next launcher is not refused.
+        mMessages.clear();
+        CVkOrvelleRunDlg later;
+        FakeHost laterHost{.pid = 4444};
+        laterHost.attach(later);
+        later.startUp();
+        EXPECT_EQ(laterHost.sent.size(), 6u);
+        EXPECT_TRUE(mMessages.empty());
+        EXPECT_EQ(userString(kProfiles, nullptr), c.after);
     }
 }
 
