@@ -1,7 +1,10 @@
-// bench_grade [--runs R] [--papers N] [--host PATH --plugin PATH]: grades a generated class
-// in the real host, headless, as a teacher's automatic run does: the plug-in loaded, the
-// sample made current, N papers of about 1,000 entities added, AutoScoreExamToWork (each
-// paper read, matched, scored, marked) and the result dialog closed.
+// bench_grade [--runs R] [--papers N] [--class unique|repeated] [--host PATH --plugin PATH]:
+// grades a generated class in the real host, headless, as a teacher's automatic run does:
+// the plug-in loaded, the sample made current, N papers added, AutoScoreExamToWork (each
+// paper read, matched, scored, marked) and the result dialog closed. The class "unique"
+// has papers of about 1,000 entities whose parts have sizes of their own; "repeated" has
+// papers of about 2,000 entities of machine parts whose features and sizes repeat (see
+// bench/match/RepeatedParts.h).
 //
 // Each run is a fresh host process timed from start to exit (wall clock: the run pauses
 // 300 ms per paper by design). A run of one paper beside each run of N papers takes out
@@ -9,6 +12,7 @@
 // work beyond the pause is that less 300 ms. Prints min and median of the runs and the
 // machine's load.
 #include "bench/db/BenchProcess.h"
+#include "bench/match/RepeatedParts.h"
 
 #include "core/HrString.h"
 #include "core/ScoreAppContext.h"
@@ -17,6 +21,8 @@
 #include "platform/db/entities/DnDbLine.h"
 #include "platform/win/windows.h"
 #include "rules/DbHelp.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <unistd.h>
@@ -61,7 +67,7 @@ void AddPart(DnDbBlockTableRecord* space, int k, int change, double dx, double d
 }
 
 // The sample (seed 0: no change, no offset) or a paper with a few parts changed.
-bool WriteDrawing(const std::string& path, unsigned seed) {
+bool WriteUniqueDrawing(const std::string& path, unsigned seed) {
     DnDbDatabase db(true, true);
     DnDbLayerTable* table = nullptr;
     if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
@@ -88,23 +94,13 @@ bool WriteDrawing(const std::string& path, unsigned seed) {
     return db.saveAs(path.c_str()) == Dn::eOk;
 }
 
-// The sample's rule file "R": one graphic item per part.
-bool WriteRules(const std::string& samplePath) {
-    DbHelp drawing;
-    if (!drawing.readDrawing(HrString(samplePath.c_str())))
-        return false;
+// One graphic item per part.
+bool BuildUniqueItems(VkScoreSampleRule& sample, DbHelp& drawing) {
     DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
     if (!space)
         return false;
     const std::vector<DnDbObjectId> ids = space->entities();
     space->close();
-    VkScoreSampleRule sample{HrString(samplePath.c_str())};
-    SYSTEMTIME day{};
-    day.wYear = 2026;
-    day.wMonth = 1;
-    day.wDay = 5;
-    if (!sample.createRuleFile(HrString("R"), HrString("bench"), day))
-        return false;
     for (size_t k = 0; k * 10 < ids.size(); ++k) {
         const std::vector<DnDbObjectId> part(ids.begin() + long(k * 10),
                                              ids.begin() + long(k * 10 + 10));
@@ -112,7 +108,58 @@ bool WriteRules(const std::string& samplePath) {
                                             0.4))
             return false;
     }
-    return sample.saveRuleFile(HrString("R"), false);
+    return true;
+}
+
+constexpr int kRepeatedParts = 27; // about 2,000 entities
+
+// A generated class: its drawings and the sample's items.
+struct ClassKind {
+    const char* name;
+    double goalMs;                                         // per paper beyond the pause
+    bool (*write)(const std::string& path, unsigned seed); // seed 0: the sample
+    bool (*build)(VkScoreSampleRule& sample, DbHelp& drawing);
+};
+
+const ClassKind kClasses[] = {
+    {"unique", 100, WriteUniqueDrawing, BuildUniqueItems},
+    {"repeated", 50,
+     [](const std::string& path, unsigned seed) {
+         return benchmatch::WriteRepeatedParts(path, kRepeatedParts, {seed == 0, seed});
+     },
+     [](VkScoreSampleRule& sample, DbHelp& drawing) {
+         return benchmatch::BuildRepeatedItems(sample, drawing, kRepeatedParts);
+     }},
+};
+
+// The sample's rule file "R" of the class's items, and the candidates per sample object
+// after the scan of the first paper (-1 when the file was not written).
+double WriteRules(const ClassKind& kind, const std::string& samplePath,
+                  const std::string& firstPaper) {
+    DbHelp drawing;
+    if (!drawing.readDrawing(HrString(samplePath.c_str())))
+        return -1;
+    VkScoreSampleRule sample{HrString(samplePath.c_str())};
+    SYSTEMTIME day{};
+    day.wYear = 2026;
+    day.wMonth = 1;
+    day.wDay = 5;
+    if (!sample.createRuleFile(HrString("R"), HrString("bench"), day) ||
+        !kind.build(sample, drawing) || !sample.saveRuleFile(HrString("R"), false))
+        return -1;
+    DbExamHelp exam;
+    double candidates = 0, objects = 0;
+    if (exam.readDrawing(HrString(firstPaper.c_str())) && sample.fillBuckets() &&
+        sample.collectExamCandidates(&exam)) {
+        for (VkScoreRule* item : sample.scoreRules()) {
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                candidates += double(object->candidates().size());
+                objects += 1;
+            }
+        }
+    }
+    sample.resetCandidates();
+    return objects > 0 ? candidates / objects : 0;
 }
 
 // A host script for the first n papers of the folder; the result dialog is closed.
@@ -140,6 +187,7 @@ void ClearCopies(const fs::path& dir) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3, papers = 100;
+    const ClassKind* kind = &kClasses[0];
     std::string self = fs::canonical("/proc/self/exe").parent_path().string();
     std::string host = self + "/drafteon", plugin = self + "/VkOrvelle.drx";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -148,14 +196,19 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[i + 1]);
         else if (a == "--papers")
             papers = std::atoi(argv[i + 1]);
-        else if (a == "--host")
+        else if (a == "--class") {
+            kind = nullptr;
+            for (const ClassKind& k : kClasses)
+                if (k.name == std::string(argv[i + 1]))
+                    kind = &k;
+        } else if (a == "--host")
             host = argv[i + 1];
         else if (a == "--plugin")
             plugin = argv[i + 1];
     }
-    if (runs < 1 || papers < 2) {
-        std::fprintf(stderr,
-                     "usage: bench_grade [--runs R>=1] [--papers N>=2] [--host H --plugin P]\n");
+    if (runs < 1 || papers < 2 || !kind) {
+        std::fprintf(stderr, "usage: bench_grade [--runs R>=1] [--papers N>=2] "
+                             "[--class unique|repeated] [--host H --plugin P]\n");
         return 2;
     }
     const fs::path dir = fs::temp_directory_path() / ("bench_grade_" + std::to_string(getpid()));
@@ -165,14 +218,14 @@ int main(int argc, char** argv) {
         setenv(name, (dir / name).c_str(), 1);
     }
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-    bool ok = ScoreAppContext::create() && WriteDrawing((dir / "sample.dxf").string(), 0) &&
-              WriteRules((dir / "sample.dxf").string());
-    ScoreAppContext::destroy();
+    auto paperPath = [&dir](int i) {
+        return (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
+    };
+    bool ok = kind->write((dir / "sample.dxf").string(), 0);
     size_t entities = 0;
     for (int i = 0; ok && i < papers; ++i) {
-        const std::string path =
-            (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
-        ok = WriteDrawing(path, unsigned(i + 1));
+        const std::string path = paperPath(i);
+        ok = kind->write(path, unsigned(i + 1));
         DnDbDatabase db(false, true);
         if (ok && db.readDxfFile(path.c_str()) == Dn::eOk) {
             DnDbBlockTableRecord* space = nullptr;
@@ -182,12 +235,17 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!ok) {
+    const double candidates = ok && ScoreAppContext::create()
+                                  ? WriteRules(*kind, (dir / "sample.dxf").string(), paperPath(0))
+                                  : -1;
+    ScoreAppContext::destroy();
+    if (!ok || candidates < 0) {
         std::fprintf(stderr, "the class was not written\n");
         return 1;
     }
-    std::printf("class: %d papers, %.0f entities each on average; sample of %d entities\n", papers,
-                double(entities) / papers, kParts * 10);
+    std::printf("class %s: %d papers, %.0f entities each on average; %.2f candidates per sample "
+                "object\n",
+                kind->name, papers, double(entities) / papers, candidates);
     std::printf("load before: %.2f\n", benchdb::loadAverage());
 
     const std::string one = WriteScript(dir, plugin, 1), all = WriteScript(dir, plugin, papers);
@@ -223,8 +281,8 @@ int main(int argc, char** argv) {
                     w.median);
         std::printf("per paper: min %.1f ms, median %.1f ms\n", p.min, p.median);
         std::printf(
-            "per paper beyond the 300 ms pause: min %.1f ms, median %.1f ms (goal 100 ms)\n", b.min,
-            b.median);
+            "per paper beyond the 300 ms pause: min %.1f ms, median %.1f ms (goal %.0f ms)\n",
+            b.min, b.median, kind->goalMs);
     }
     std::printf("load after: %.2f\n", benchdb::loadAverage());
     fs::remove_all(dir);

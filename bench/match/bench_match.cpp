@@ -1,11 +1,17 @@
-// bench_match [papers] [crafted-folder]: grades a class of papers against a generated
-// sample, the way the scoring worker does (without its pause per paper): each paper is
-// read, matched (steps 1-4, best group, step 5), scored, and its marked copy written.
+// bench_match [papers] [crafted-folder] [--class unique|repeated|both] [--sizes N]: grades
+// a class of papers against a generated sample, the way the scoring worker does (without
+// its pause per paper): each paper is read, matched (steps 1-4, best group, step 5),
+// scored, and its marked copy written.
 //
-// Reports: per paper (read + match + score) median and maximum; the whole class with
-// its marked copies; the per-entity cost at samples of 500, 2,000 and 8,000 entities;
-// the resident memory along the class; the largest share of an item's work budget
-// used; and the times of the crafted papers of the tests, when their folder is given.
+// Two classes: parts whose every size is their own ("unique"), and machine parts whose
+// features and sizes repeat ("repeated": bolt patterns, equal centre lines, fillets of one
+// radius, part families; see RepeatedParts.h). For each: per paper (read + match + score)
+// median and maximum; the whole class with its marked copies; the per-entity cost at
+// samples of 500, 2,000 and 8,000 entities (N papers of 8,000 entities' worth at each
+// size, 31 unless --sizes says); the candidates per sample object; the resident memory
+// along the class; the largest share of an item's work budget used. Then grids of 36, 64
+// and 100 equal holes, identical, every entity twice, twice with a hole missing and three
+// times over; and the crafted papers of the tests, when their folder is given.
 // Times are process CPU time: single-threaded, and meaningful on a busy machine.
 #include <malloc.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/match/RepeatedParts.h"
 #include "core/HrString.h"
 #include "core/ScoreAppContext.h"
 #include "platform/db/DnDb.h"
@@ -79,6 +86,7 @@ Part PartAt(int k) {
 enum class Change { None, HoleNear, HoleFar, Layer, Radius, Missing };
 
 struct Paper {
+    bool sample = true; // the sample itself: nothing changed
     double dx = 0, dy = 0;
     std::vector<Change> changes;
     int noise = 0;
@@ -105,7 +113,7 @@ void AddLayer(DnDbDatabase& db, const char* name) {
 }
 
 // Writes the sample (no changes) or a paper.
-bool WriteDrawing(const std::string& path, int parts, const Paper& paper) {
+bool WriteUniqueParts(const std::string& path, int parts, const Paper& paper) {
     DnDbDatabase db(true, true);
     AddLayer(db, "轮廓");
     AddLayer(db, "孔");
@@ -148,7 +156,7 @@ bool WriteDrawing(const std::string& path, int parts, const Paper& paper) {
 }
 
 // The score items: one per part, of its ten entities.
-bool BuildItems(VkScoreSampleRule& sample, DbHelp& drawing) {
+bool BuildUniqueItems(VkScoreSampleRule& sample, DbHelp& drawing, int /*parts*/) {
     DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
     if (!space)
         return false;
@@ -163,9 +171,50 @@ bool BuildItems(VkScoreSampleRule& sample, DbHelp& drawing) {
     return true;
 }
 
+Paper RandomUniquePaper(int parts, unsigned seed, std::mt19937& rng) {
+    Paper p;
+    p.sample = false;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    p.dx = std::floor(u(rng) * 2000.0) - 1000.0;
+    p.dy = std::floor(u(rng) * 2000.0) - 1000.0;
+    const Change kinds[] = {Change::None,  Change::HoleNear, Change::HoleFar,
+                            Change::Layer, Change::Radius,   Change::Missing};
+    for (int k = 0; k < parts; ++k)
+        p.changes.push_back(u(rng) < 0.7 ? Change::None : kinds[size_t(u(rng) * 6) % 6]);
+    p.noise = parts; // one noise entity in ten
+    p.seed = seed;
+    return p;
+}
+
+// The repeated class draws a paper from its seed alone.
+Paper RandomRepeatedPaper(int /*parts*/, unsigned seed, std::mt19937& /*rng*/) {
+    Paper p;
+    p.sample = false;
+    p.seed = seed;
+    return p;
+}
+
+bool WriteRepeated(const std::string& path, int parts, const Paper& paper) {
+    return benchmatch::WriteRepeatedParts(path, parts, {paper.sample, paper.seed});
+}
+
+// A generated class: its sample, its papers and the sample's items.
+struct ClassKind {
+    const char* name;
+    int entitiesPerPart;
+    Paper (*draw)(int parts, unsigned seed, std::mt19937& rng);
+    bool (*write)(const std::string& path, int parts, const Paper& paper);
+    bool (*build)(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
+};
+
+const ClassKind kUnique{"unique sizes", 10, RandomUniquePaper, WriteUniqueParts, BuildUniqueItems};
+const ClassKind kRepeated{"repeated features", benchmatch::kEntitiesPerPart, RandomRepeatedPaper,
+                          WriteRepeated, benchmatch::BuildRepeatedItems};
+
 struct Graded {
     double seconds = 0;
     int64_t budgetUsed = 0;
+    size_t entities = 0; // of the paper's model space
     bool ok = false;
 };
 
@@ -185,6 +234,10 @@ Graded Grade(VkScoreSampleRule& sample, const std::string& path) {
     g.seconds = CpuNow() - t0;
     for (VkScoreRule* item : sample.scoreRules())
         g.budgetUsed = std::max(g.budgetUsed, item->matchBudget().used());
+    if (DnDbBlockTableRecord* space = exam.openModelSpace(DnDb::kForRead)) {
+        g.entities = space->entities().size();
+        space->close();
+    }
     return g;
 }
 
@@ -195,31 +248,10 @@ bool MarkCopy(VkScoreSampleRule& sample, const std::string& paper, const std::st
     return !error && marks.writeMatchMarks(&sample, HrString(copy.c_str()));
 }
 
-Paper RandomPaper(int parts, unsigned seed, std::mt19937& rng) {
-    Paper p;
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    p.dx = std::floor(u(rng) * 2000.0) - 1000.0;
-    p.dy = std::floor(u(rng) * 2000.0) - 1000.0;
-    const Change kinds[] = {Change::None,  Change::HoleNear, Change::HoleFar,
-                            Change::Layer, Change::Radius,   Change::Missing};
-    for (int k = 0; k < parts; ++k)
-        p.changes.push_back(u(rng) < 0.7 ? Change::None : kinds[size_t(u(rng) * 6) % 6]);
-    p.noise = parts; // one noise entity in ten
-    p.seed = seed;
-    return p;
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-
-struct PerEntityCost {
-    double median = 0;
-    double least = 0;
-    double steady = 0;
-    double candidates = 0; // per sample object after the scan of a paper
-};
 
 // Candidates per sample object after the scan (step 2) of a paper, before grouping
 // keeps the best: the grading's work per entity grows with it.
@@ -239,38 +271,54 @@ double CandidatesPerObject(VkScoreSampleRule& sample, const std::string& path) {
     return objects > 0 ? candidates / objects : 0;
 }
 
+// A sample of the class written and its items built.
+bool MakeSample(const ClassKind& kind, const std::string& path, int parts, DbHelp& drawing,
+                VkScoreSampleRule& sample) {
+    return kind.write(path, parts, Paper()) && drawing.readDrawing(HrString(path.c_str())) &&
+           kind.build(sample, drawing, parts);
+}
+
+struct PerEntityCost {
+    double median = 0;
+    double least = 0;
+    double steady = 0;
+    double candidates = 0; // per sample object after the scan of a paper
+};
+
 // Per-entity grading time of papers at a sample size: the median, and the least,
 // which a busy machine inflates least. Steady: the median of ten of the papers graded
 // again several times each, warm, which shows the engine's own growth with size apart
 // from the cost of a paper that was just written. Every size grades as many entities
-// (31 papers of 8,000): a small size timed over a few papers' milliseconds would
+// (`rounds` papers of 8,000): a small size timed over a few papers' milliseconds would
 // catch one moment of a busy machine.
-PerEntityCost PerEntity(const fs::path& dir, int entities) {
-    const int parts = entities / 10;
+PerEntityCost PerEntity(const fs::path& dir, const ClassKind& kind, int entities, int rounds) {
+    const int parts = std::max(1, (entities + kind.entitiesPerPart / 2) / kind.entitiesPerPart);
     const std::string samplePath = (dir / ("sample_" + std::to_string(entities) + ".dxf")).string();
-    if (!WriteDrawing(samplePath, parts, Paper()))
-        return {};
     DbHelp drawing;
     VkScoreSampleRule sample;
-    if (!drawing.readDrawing(HrString(samplePath.c_str())) || !BuildItems(sample, drawing))
+    if (!MakeSample(kind, samplePath, parts, drawing, sample))
         return {};
     std::mt19937 rng(7);
     std::vector<double> times;
     std::vector<std::string> kept;
     const int share = std::max(1, 8000 / entities);
-    for (int i = 0; i < 31 * share; ++i) {
+    for (int i = 0; i < rounds * share; ++i) {
         const std::string path = (dir / ("size_paper_" + std::to_string(i) + ".dxf")).string();
-        WriteDrawing(path, parts, RandomPaper(parts, unsigned(i), rng));
-        times.push_back(Grade(sample, path).seconds / (entities * 1.1));
+        kind.write(path, parts, kind.draw(parts, unsigned(i), rng));
+        const Graded g = Grade(sample, path);
+        times.push_back(g.seconds / double(std::max<size_t>(1, g.entities)));
         if (kept.size() < 10)
             kept.push_back(path);
         else
             fs::remove(path);
     }
     std::vector<double> again;
-    for (int round = 0; round < 5 * share; ++round)
-        for (const std::string& path : kept)
-            again.push_back(Grade(sample, path).seconds / (entities * 1.1));
+    for (int round = 0; round < std::max(1, rounds / 6) * share; ++round) {
+        for (const std::string& path : kept) {
+            const Graded g = Grade(sample, path);
+            again.push_back(g.seconds / double(std::max<size_t>(1, g.entities)));
+        }
+    }
     const double candidates = CandidatesPerObject(sample, kept.front());
     for (const std::string& path : kept)
         fs::remove(path);
@@ -278,47 +326,35 @@ PerEntityCost PerEntity(const fs::path& dir, int entities) {
             candidates};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int papers = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const fs::path dir = fs::temp_directory_path() / ("bench_match_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
-    if (!ScoreAppContext::create()) {
-        std::fprintf(stderr, "no context\n");
-        return 1;
-    }
-
-    const int parts = 200; // 2,000 entities
+// The class of `papers` papers of about 2,000 entities, with their marked copies.
+// False when a paper failed.
+bool GradeClass(const fs::path& dir, const ClassKind& kind, int papers) {
+    const int parts = (2000 + kind.entitiesPerPart / 2) / kind.entitiesPerPart;
     const std::string samplePath = (dir / "sample.dxf").string();
     DbHelp drawing;
     VkScoreSampleRule sample;
-    if (!WriteDrawing(samplePath, parts, Paper()) ||
-        !drawing.readDrawing(HrString(samplePath.c_str())) || !BuildItems(sample, drawing)) {
+    if (!MakeSample(kind, samplePath, parts, drawing, sample)) {
         std::fprintf(stderr, "sample not built\n");
-        return 1;
+        return false;
     }
-    std::printf("sample: %d entities, %zu items\n", parts * 10, sample.scoreRules().size());
+    std::printf("sample: %d entities, %zu items\n", parts * kind.entitiesPerPart,
+                sample.scoreRules().size());
 
     std::mt19937 rng(2026);
     // The class is drawn up first, so that the memory read along it is the grading's.
     std::vector<Paper> papersOfClass;
     for (int i = 0; i < papers; ++i)
-        papersOfClass.push_back(RandomPaper(parts, unsigned(i), rng));
+        papersOfClass.push_back(kind.draw(parts, unsigned(i), rng));
     std::vector<double> perPaper;
     std::vector<double> withCopy;
     double classSeconds = 0;
     int64_t budgetUsed = 0;
     int failed = 0;
     std::vector<long> resident;
+    const std::string paper = (dir / "paper.dxf").string();
     for (int i = 0; i < papers; ++i) {
-        const std::string paper = (dir / "paper.dxf").string();
         const std::string copy = (dir / "匹配查询-paper.dxf").string();
-        WriteDrawing(paper, parts, papersOfClass[size_t(i)]); // not timed
+        kind.write(paper, parts, papersOfClass[size_t(i)]); // not timed
         const Graded g = Grade(sample, paper);
         const double t0 = CpuNow();
         const bool marked = MarkCopy(sample, paper, copy);
@@ -331,8 +367,8 @@ int main(int argc, char** argv) {
         if ((i + 1) % (papers / 4 > 0 ? papers / 4 : 1) == 0)
             resident.push_back(ResidentKb());
     }
-    sample.resetCandidates();
-    std::printf("papers: %d (%d failed)\n", papers, failed);
+    std::printf("papers: %d (%d failed), candidates per sample object %.2f\n", papers, failed,
+                CandidatesPerObject(sample, paper));
     std::printf("per paper (read, match, score): median %.2f ms, max %.2f ms\n",
                 Median(perPaper) * 1e3,
                 perPaper.empty() ? 0 : *std::max_element(perPaper.begin(), perPaper.end()) * 1e3);
@@ -344,8 +380,7 @@ int main(int argc, char** argv) {
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return perPaper[a] > perPaper[b]; });
     for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k) {
-        const std::string paper = (dir / "paper.dxf").string();
-        WriteDrawing(paper, parts, papersOfClass[order[k]]);
+        kind.write(paper, parts, papersOfClass[order[k]]);
         std::vector<double> again;
         for (int r = 0; r < 5; ++r)
             again.push_back(Grade(sample, paper).seconds);
@@ -353,6 +388,7 @@ int main(int argc, char** argv) {
                     order[k], perPaper[order[k]] * 1e3,
                     *std::min_element(again.begin(), again.end()) * 1e3, Median(again) * 1e3);
     }
+    sample.resetCandidates();
     std::printf("class with marked copies: %.2f s (per paper median %.2f ms)\n", classSeconds,
                 Median(withCopy) * 1e3);
     std::printf("resident memory along the class (KiB):");
@@ -361,10 +397,13 @@ int main(int argc, char** argv) {
     std::printf("\nlargest work of one item: %lld of %lld units (%.4f%%)\n",
                 static_cast<long long>(budgetUsed), static_cast<long long>(MatchWorkBudget::kUnits),
                 100.0 * double(budgetUsed) / double(MatchWorkBudget::kUnits));
+    return failed == 0;
+}
 
-    const PerEntityCost at500 = PerEntity(dir, 500);
-    const PerEntityCost at2000 = PerEntity(dir, 2000);
-    const PerEntityCost at8000 = PerEntity(dir, 8000);
+void PerEntityReport(const fs::path& dir, const ClassKind& kind, int rounds) {
+    const PerEntityCost at500 = PerEntity(dir, kind, 500, rounds);
+    const PerEntityCost at2000 = PerEntity(dir, kind, 2000, rounds);
+    const PerEntityCost at8000 = PerEntity(dir, kind, 8000, rounds);
     std::printf("per entity, median: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
                 at500.median * 1e6, at2000.median * 1e6, at8000.median * 1e6,
                 at500.median > 0 ? at8000.median / at500.median : 0.0);
@@ -374,36 +413,124 @@ int main(int argc, char** argv) {
     std::printf("per entity, steady: 500: %.2f us, 2000: %.2f us, 8000: %.2f us (8000/500: %.2f)\n",
                 at500.steady * 1e6, at2000.steady * 1e6, at8000.steady * 1e6,
                 at500.steady > 0 ? at8000.steady / at500.steady : 0.0);
-    // Work per entity grows with the candidates per object: flat means comparable sizes.
+    // Work per entity grows with the candidates per object.
     std::printf("candidates per sample object: 500: %.2f, 2000: %.2f, 8000: %.2f\n",
                 at500.candidates, at2000.candidates, at8000.candidates);
+}
 
-    if (argc > 2) {
-        // The crafted papers of the tests against the part sample's outline and mark.
-        const fs::path data = argv[2];
-        DbHelp part;
-        VkScoreSampleRule partSample;
-        if (part.readDrawing(HrString((data / "grade_sample.dxf").c_str()))) {
-            DnDbBlockTableRecord* space = part.openModelSpace(DnDb::kForRead);
-            std::vector<DnDbObjectId> ids = space ? space->entities() : std::vector<DnDbObjectId>();
-            if (space)
-                space->close();
-            if (ids.size() >= 4)
-                partSample.appendEntityRuleFromIds({ids[0], ids[1], ids[2], ids[3]},
-                                                   HrString("外形"), 20);
-            for (const char* name : {"grade_stacked.dxf", "grade_selfnest.dxf"}) {
-                const std::string paper = (data / name).string();
-                const Graded g = Grade(partSample, paper);
-                const double t0 = CpuNow();
-                const bool marked = MarkCopy(partSample, paper, (dir / "crafted.dxf").string());
-                std::printf("%s: graded in %.2f ms (budget used %lld), marked in %.2f ms%s\n", name,
-                            g.seconds * 1e3, static_cast<long long>(g.budgetUsed),
-                            (CpuNow() - t0) * 1e3, marked ? "" : " (no copy)");
-            }
-            partSample.resetCandidates();
+// Grids of equal holes, one item of all of them (full score 30), against papers that
+// hold the grid once, twice, twice with its middle hole missing, and three times.
+void HoleGrids(const fs::path& dir) {
+    const struct {
+        const char* what;
+        int times;
+        bool missing;
+    } papers[] = {{"identical", 1, false},
+                  {"twice", 2, false},
+                  {"twice, one missing", 2, true},
+                  {"three times", 3, false}};
+    for (int n : {6, 8, 10}) {
+        const std::string samplePath = (dir / "grid_sample.dxf").string();
+        DbHelp drawing;
+        VkScoreSampleRule sample;
+        if (!benchmatch::WriteHoleGrid(samplePath, n, 1, -1) ||
+            !drawing.readDrawing(HrString(samplePath.c_str()))) {
+            std::printf("grid of %d not written\n", n * n);
+            continue;
         }
+        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+        const std::vector<DnDbObjectId> ids =
+            space ? space->entities() : std::vector<DnDbObjectId>();
+        if (space)
+            space->close();
+        if (!sample.appendEntityRuleFromIds(ids, HrString("孔阵"), 30))
+            continue;
+        for (const auto& p : papers) {
+            const std::string path = (dir / "grid_paper.dxf").string();
+            benchmatch::WriteHoleGrid(path, n, p.times, p.missing ? n * n / 2 + n / 2 : -1);
+            std::vector<double> times;
+            Graded g;
+            for (int r = 0; r < 3; ++r) {
+                g = Grade(sample, path);
+                times.push_back(g.seconds);
+            }
+            std::printf("grid of %d, %s: %.2f ms (least %.2f), score %.4f, budget used %lld%s\n",
+                        n * n, p.what, Median(times) * 1e3,
+                        *std::min_element(times.begin(), times.end()) * 1e3,
+                        double(sample.scoreRules().front()->achievedScore()),
+                        static_cast<long long>(g.budgetUsed),
+                        sample.scoreRules().front()->matchBudget().exhausted() ? " (spent)" : "");
+        }
+        sample.resetCandidates();
     }
+}
+
+// The crafted papers of the tests against the part sample's outline.
+void CraftedPapers(const fs::path& dir, const fs::path& data) {
+    DbHelp part;
+    VkScoreSampleRule partSample;
+    if (!part.readDrawing(HrString((data / "grade_sample.dxf").c_str())))
+        return;
+    DnDbBlockTableRecord* space = part.openModelSpace(DnDb::kForRead);
+    std::vector<DnDbObjectId> ids = space ? space->entities() : std::vector<DnDbObjectId>();
+    if (space)
+        space->close();
+    if (ids.size() >= 4)
+        partSample.appendEntityRuleFromIds({ids[0], ids[1], ids[2], ids[3]}, HrString("外形"), 20);
+    for (const char* name : {"grade_stacked.dxf", "grade_selfnest.dxf"}) {
+        const std::string paper = (data / name).string();
+        if (!fs::exists(paper))
+            continue;
+        const Graded g = Grade(partSample, paper);
+        const double t0 = CpuNow();
+        const bool marked = MarkCopy(partSample, paper, (dir / "crafted.dxf").string());
+        std::printf("%s: graded in %.2f ms (budget used %lld), marked in %.2f ms%s\n", name,
+                    g.seconds * 1e3, static_cast<long long>(g.budgetUsed), (CpuNow() - t0) * 1e3,
+                    marked ? "" : " (no copy)");
+    }
+    partSample.resetCandidates();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int papers = 1000, rounds = 31;
+    std::string which = "both";
+    fs::path crafted;
+    for (int i = 1, positional = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--class" && i + 1 < argc)
+            which = argv[++i];
+        else if (a == "--sizes" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (positional++ == 0)
+            papers = std::max(1, std::atoi(a.c_str()));
+        else
+            crafted = a;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("bench_match_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("DRAFTEON_REGISTRY_DIR", dir.c_str(), 1);
+    if (!ScoreAppContext::create()) {
+        std::fprintf(stderr, "no context\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const ClassKind* kind : {&kUnique, &kRepeated}) {
+        if (which != "both" && which != (kind == &kUnique ? "unique" : "repeated"))
+            continue;
+        std::printf("== class of %s\n", kind->name);
+        ok = GradeClass(dir, *kind, papers) && ok;
+        PerEntityReport(dir, *kind, rounds);
+    }
+    std::printf("== grids of equal holes\n");
+    HoleGrids(dir);
+    if (!crafted.empty())
+        CraftedPapers(dir, crafted);
     ScoreAppContext::destroy();
     fs::remove_all(dir);
-    return failed == 0 ? 0 : 2;
+    return ok ? 0 : 2;
 }

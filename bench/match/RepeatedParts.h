@@ -1,0 +1,35 @@
+#pragma once
+// A class of machine-part drawings whose features repeat, as real mechanical drawings
+// do: every part has a 2 x 4 bolt pattern with thread arcs, a bore, a slot, a pocket
+// with fillets of one radius, corner holes, 18 centre lines, dimensions, texts and
+// hatches, and the parts' sizes repeat every four parts. Papers move the whole drawing,
+// shuffle its order, leave out, move, re-layer, recolour, resize and double a few
+// entities, and add noise, as students' papers do.
+#include <string>
+
+class DbHelp;
+class VkScoreSampleRule;
+
+namespace benchmatch {
+
+// About this many entities make one part.
+constexpr int kEntitiesPerPart = 74;
+
+struct PaperOfClass {
+    bool sample = true; // the sample: nothing changed, the parts in order
+    unsigned seed = 0;
+};
+
+// Writes the sample or a paper of `parts` parts. False when it could not be written.
+bool WriteRepeatedParts(const std::string& path, int parts, const PaperOfClass& paper);
+
+// The score items of the sample drawing (read into `drawing`): four per part, of its
+// outline, bolt pattern, centre lines, and bore, slot, pocket and corner holes; the
+// dimensions, texts and hatches belong to no item.
+bool BuildRepeatedItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
+
+// A square grid of n x n equal holes, 12 apart, once, twice, or three times over
+// (every entity drawn again at its place), with the hole at `missing` (-1: none) left out.
+bool WriteHoleGrid(const std::string& path, int n, int times, int missing);
+
+} // namespace benchmatch
