@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/ScoreStringArray.h"
-#include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/host/drafteon.h"
@@ -16,8 +15,6 @@
 #include "rules/VkScoreObjectRule.h"
 
 namespace {
-
-constexpr const char* kModelSpaceName = "*Model_Space";
 
 // Kinds of symbol-table score items.
 constexpr int kLayerKind = 10;
@@ -65,31 +62,19 @@ DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind) {
     return status == Dn::eOk ? table : nullptr;
 }
 
-// The first record, in table order, whose name equals the given one exactly.
+// The record of that name, letter case ignored as CAD programs do (the exact
+// spelling first when names differ only in case).
 DnDbObjectId RecordIdByName(DnDbDatabase* database, int kind, const HrString& name) {
     if (name.isEmpty())
         return DnDbObjectId();
     DnDbSymbolTable* table = OpenTableOfKind(database, kind);
     if (!table)
         return DnDbObjectId();
-    DnDbSymbolTableIterator* it = nullptr;
-    const Dn::ErrorStatus status = table->newIterator(it);
+    DnDbObjectId id;
+    if (table->getAt(name.text(), id, false) != Dn::eOk)
+        id = DnDbObjectId();
     table->close();
-    if (status != Dn::eOk || !it)
-        return DnDbObjectId();
-    DnDbObjectId found;
-    for (; !it->done() && found.isNull(); it->step()) {
-        DnDbSymbolTableRecord* record = nullptr;
-        if (it->getRecord(record, DnDb::kForRead) != Dn::eOk)
-            continue;
-        std::string recordName;
-        if (record->getName(recordName) == Dn::eOk &&
-            IsSameString(HrString(recordName.c_str()), name))
-            found = record->objectId();
-        record->close();
-    }
-    delete it;
-    return found;
+    return id;
 }
 
 } // namespace
@@ -217,14 +202,13 @@ HrString DbHelp::fileName() const {
 DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode) {
     if (!mDatabase)
         return nullptr;
-    DnDbBlockTable* table = nullptr;
-    if (mDatabase->getBlockTable(table, DnDb::kForRead) != Dn::eOk || !table)
-        return nullptr;
+    // By the database's own id: writers spell the block "*Model_Space", "*MODEL_SPACE"
+    // or, in R12 files, "$MODEL_SPACE".
     DnDbBlockTableRecord* space = nullptr;
     const DnDb::OpenMode mode = openMode == DnDb::kForWrite ? DnDb::kForWrite : DnDb::kForRead;
-    const Dn::ErrorStatus status = table->getAt(kModelSpaceName, space, mode);
-    table->close();
-    return status == Dn::eOk ? space : nullptr;
+    if (dnOpenObject(space, mDatabase->modelSpaceId(), mode) != Dn::eOk)
+        return nullptr;
+    return space;
 }
 
 void ModelSpaceBox::add(const DnDbExtents& box) {
@@ -446,6 +430,10 @@ void DbHelp::listSymbolTable(ScoreStringArray& list, int kind) {
     delete it;
 }
 
+DnDbObjectId DbHelp::recordIdByName(int kind, const HrString& name) {
+    return RecordIdByName(mDatabase, kind, name);
+}
+
 DnDbObjectId DbHelp::layerIdByName(const HrString& name) {
     return RecordIdByName(mDatabase, kLayerKind, name);
 }
@@ -465,36 +453,34 @@ DnDbObjectId DbHelp::dimStyleIdByName(const HrString& name) {
 DnDbObjectId DbHelp::recordIdOfObject(VkScoreObjectRule* object) {
     if (!object)
         return DnDbObjectId();
-    const HrString name = object->name();
-    if (name.isEmpty())
-        return DnDbObjectId();
-    DnDbSymbolTable* table = OpenTableOfKind(mDatabase, object->kind());
-    if (!table)
-        return DnDbObjectId();
-    DnDbObjectId id;
-    if (table->getAt(name.text(), id, false) != Dn::eOk)
-        id = DnDbObjectId();
-    table->close();
-    return id;
+    return RecordIdByName(mDatabase, object->kind(), object->name());
 }
 
 bool DbHelp::getSysVar(const HrString& name, DnResBuf& value) {
     if (!mDatabase || name.isEmpty())
         return false;
+    // The drawing's own value, or the file format's default where its header lacks the
+    // variable; never the active document's, which is the sample in automatic scoring.
+    DnResBuf own;
+    const Dn::ErrorStatus status = mDatabase->getHeaderVar(name.text(), own);
+    if (status == Dn::eOk) {
+        value = own;
+        return true;
+    }
+    if (status != Dn::eKeyNotFound)
+        return false;
+    // A variable of no known drawing default: another drawing that holds it would answer
+    // for this one through the host.
     DnApDocManager* manager = dnDocManagerPtr();
     DnApDocument* current = manager ? manager->curDocument() : nullptr;
-    if (!current || current->database() != mDatabase) {
-        // Every exam paper is compared by its own value, not by the active drawing's.
-        DnResBuf own;
-        const Dn::ErrorStatus status = mDatabase->getHeaderVar(name.text(), own);
-        if (status == Dn::eOk) {
-            value = own;
-            return true;
-        }
-        if (status != Dn::eKeyNotFound)
+    if (current && current->database() && current->database() != mDatabase) {
+        DnResBuf other;
+        const bool held = current->database()->getHeaderVar(name.text(), other) == Dn::eOk;
+        dnResBufRelease(other);
+        if (held)
             return false;
-        // Not a drawing variable: the host's own setting holds for every drawing.
     }
+    // The host's own settings hold for every drawing.
     DnResBuf hostValue;
     if (dnedGetVar(name.text(), &hostValue) != kDnRtNorm)
         return false;

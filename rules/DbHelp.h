@@ -79,13 +79,15 @@ public:
     // ---- symbol tables (kinds 10 layers, 11 text styles, 12 dimension styles,
     // 13 linetypes) and system variables ----
     void listSymbolTable(ScoreStringArray& list, int kind);
+    // The record of that name in the table of the kind, letter case ignored.
+    DnDbObjectId recordIdByName(int kind, const HrString& name);
     DnDbObjectId layerIdByName(const HrString& name);
     DnDbObjectId linetypeIdByName(const HrString& name);
     DnDbObjectId textStyleIdByName(const HrString& name);
     DnDbObjectId dimStyleIdByName(const HrString& name);
     DnDbObjectId recordIdOfObject(VkScoreObjectRule* object);
-    // The variable of the bound drawing: a side database answers from its own
-    // header; variables a drawing does not hold come from the host.
+    // The variable of the bound drawing from its own header, the file format's default
+    // where the header lacks it; the host's own settings (not of any drawing) from the host.
     bool getSysVar(const HrString& name, DnResBuf& value);
 
     // Expires when the drawing now attached is closed (or another is attached), so

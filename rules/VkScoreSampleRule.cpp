@@ -9,7 +9,6 @@
 #include "platform/db/DnDb.h"
 #include "platform/db/DnDbOpened.h"
 #include "platform/db/entities/DnDbDimension.h"
-#include "platform/host/DnApDocManager.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/VkScoreObjectRule.h"
@@ -327,50 +326,21 @@ bool VkScoreSampleRule::appendEntityRuleFromIds(const std::vector<DnDbObjectId>&
 
 namespace {
 
-// The record of a table-record item in the current document's drawing, by
-// exact name; the null id when there is none.
-DnDbObjectId recordIdInCurrentDrawing(const HrString& name, int32_t kind) {
-    DnApDocManager* docs = dnDocManagerPtr();
-    DnApDocument* doc = docs ? docs->curDocument() : nullptr;
-    DnDbDatabase* db = doc ? doc->database() : nullptr;
-    if (!db)
+// The record of a table-record item in the current document's drawing, its name found as
+// CAD programs find names (letter case ignored) and replaced by the record's own spelling;
+// the null id when there is none.
+DnDbObjectId recordInCurrentDrawing(HrString& name, int32_t kind) {
+    DbHelp drawing;
+    if (!drawing.attachCurrentDocument())
         return DnDbObjectId();
-    DnDbSymbolTable* table = nullptr;
-    Dn::ErrorStatus es = Dn::eInvalidInput;
-    switch (kind) {
-    case ItemType_Layer: {
-        DnDbLayerTable* t = nullptr;
-        es = db->getLayerTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case ItemType_TextStyle: {
-        DnDbTextStyleTable* t = nullptr;
-        es = db->getTextStyleTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case ItemType_DimStyle: {
-        DnDbDimStyleTable* t = nullptr;
-        es = db->getDimStyleTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case ItemType_Linetype: {
-        DnDbLinetypeTable* t = nullptr;
-        es = db->getLinetypeTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    default:
+    const DnDbObjectId id = drawing.recordIdByName(kind, name);
+    DnDbSymbolTableRecord* record = nullptr;
+    if (!id.isValid() || dnOpenObject(record, id, DnDb::kForRead) != Dn::eOk)
         return DnDbObjectId();
-    }
-    if (es != Dn::eOk || !table)
-        return DnDbObjectId();
-    DnDbObjectId id;
-    if (table->getAt(name.text(), id) != Dn::eOk)
-        id = DnDbObjectId();
-    table->close();
+    std::string own;
+    if (record->getName(own) == Dn::eOk)
+        name = HrString(own.c_str());
+    record->close();
     return id;
 }
 
@@ -385,8 +355,9 @@ bool VkScoreSampleRule::appendObjectRule(const HrString& recordName, int32_t kin
         log3(fail);
         return false;
     }
-    const DnDbObjectId id = recordIdInCurrentDrawing(recordName, kind);
-    const HrString itemName((str(recordName) + suffix).c_str());
+    HrString ownName = recordName;
+    const DnDbObjectId id = recordInCurrentDrawing(ownName, kind);
+    const HrString itemName((str(ownName) + suffix).c_str());
     if (!id.isValid() || findScoreRule(itemName)) {
         log3(fail);
         return false;
@@ -398,7 +369,7 @@ bool VkScoreSampleRule::appendObjectRule(const HrString& recordName, int32_t kin
         log3(fail);
         return false;
     }
-    obj->setName(recordName);
+    obj->setName(ownName);
     obj->setKind(kind);
     obj->setEntityId(id);
     obj->setParent(&item->drawingRule());

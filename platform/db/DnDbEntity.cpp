@@ -24,20 +24,10 @@ DnDbEntity::~DnDbEntity() = default;
 static std::string RecordName(DnDbDatabase* db, DnDbObjectId table, std::string stored) {
     DnDbSymbolTable* t = db ? implOf(db).table(table) : nullptr;
     DnDbObjectId id;
-    if (!t || t->getAt(stored, id) == Dn::eOk)
+    if (!t || t->getAt(stored, id) != Dn::eOk)
         return stored;
-    DnDbSymbolTableIterator it(t);
-    for (it.start(); !it.done(); it.step()) {
-        DnDbSymbolTableRecord* record = nullptr;
-        if (it.getRecord(record, DnDb::kForRead) != Dn::eOk)
-            continue;
-        std::string name;
-        const bool same = record->getName(name) == Dn::eOk && ieq(name, stored);
-        record->close();
-        if (same)
-            return name;
-    }
-    return stored;
+    auto* record = DnDbSymbolTableRecord::cast(implOf(db).objectOf(id));
+    return record ? record->name() : stored;
 }
 
 std::string DnDbEntity::layer() const {

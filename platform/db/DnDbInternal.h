@@ -5,6 +5,7 @@
 #include "platform/db/DnDbBigBlock.h"
 #include "platform/db/DnDbDatabase.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,19 +16,29 @@
 namespace DnDbDetail {
 
 // ASCII letters compared without regard to case: DXF names and keywords.
+inline char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+
 inline bool ieq(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = char(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = char(y - 32);
-        if (x != y)
+        if (upperAscii(a[i]) != upperAscii(b[i]))
             return false;
     }
     return true;
+}
+
+// The order of names that ieq calls equal next to each other.
+inline bool iless(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = upperAscii(a[i]), y = upperAscii(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
 }
 
 struct Stub {

@@ -26,23 +26,15 @@ DNRX_DEFINE_MEMBERS(DnDbViewTable, DnDbSymbolTable, "TABLE")
 DNRX_DEFINE_MEMBERS(DnDbUCSTable, DnDbSymbolTable, "TABLE")
 DNRX_DEFINE_MEMBERS(DnDbRegAppTable, DnDbSymbolTable, "TABLE")
 
-// Record of a table by name, exact first, then ignoring ASCII letter case (references
-// inside a drawing are not case-sensitive).
+// Record of a table by name (references inside a drawing are not case-sensitive).
 static DnDbObjectId lookupRef(DnDbDatabase* db, DnDbObjectId tableId, std::string_view name) {
     if (!db || name.empty())
         return {};
     auto* t = implOf(db).table(tableId);
-    if (!t)
-        return {};
     DnDbObjectId id;
-    if (t->getAt(name, id) == Dn::eOk)
-        return id;
-    for (DnDbObjectId r : t->records()) {
-        auto* rec = DnDbSymbolTableRecord::cast(implOf(db).objectOf(r));
-        if (rec && !r.isErased() && ieq(rec->record().getString(2), name))
-            return r;
-    }
-    return {};
+    if (t)
+        t->getAt(name, id);
+    return id;
 }
 
 // ---- records ----
@@ -445,8 +437,9 @@ void DnDbSymbolTable::rebuildIndex() const {
         if (s && s->obj)
             mIndex.emplace_back(s->obj->record().getString(2), uint32_t(i));
     }
+    // Stable: records whose names differ only in case stay in table order.
     std::stable_sort(mIndex.begin(), mIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return iless(a.first, b.first); });
     mIndexValid = true;
 }
 
@@ -456,15 +449,21 @@ Dn::ErrorStatus DnDbSymbolTable::getAt(std::string_view name, DnDbObjectId& id,
     if (!mIndexValid)
         rebuildIndex();
     auto it = std::lower_bound(mIndex.begin(), mIndex.end(), name,
-                               [](const auto& a, std::string_view n) { return a.first < n; });
-    for (; it != mIndex.end() && it->first == name; ++it) {
+                               [](const auto& a, std::string_view n) { return iless(a.first, n); });
+    // A file may hold names that differ only in case: the exact spelling wins, else the
+    // first in table order.
+    for (; it != mIndex.end() && !iless(name, it->first); ++it) {
         DnDbObjectId r = mRecords[it->second];
         if (r.isErased() && !getErased)
             continue;
-        id = r;
-        return Dn::eOk;
+        if (it->first == name) {
+            id = r;
+            return Dn::eOk;
+        }
+        if (id.isNull())
+            id = r;
     }
-    return Dn::eKeyNotFound;
+    return id.isNull() ? Dn::eKeyNotFound : Dn::eOk;
 }
 
 bool DnDbSymbolTable::has(std::string_view name) const {

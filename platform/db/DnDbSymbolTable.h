@@ -183,7 +183,9 @@ public:
     // "LAYER", "STYLE", "DIMSTYLE", "LTYPE", "BLOCK_RECORD", "VPORT", "VIEW", "UCS", "APPID".
     std::string tableName() const;
 
-    // Record by exact name (letter case counts); erased records only with getErased.
+    // Record by name, ASCII letter case ignored as CAD programs do; of names that differ
+    // only in case the exact spelling wins, else the first in table order. Erased records
+    // only with getErased. A name that another record has in another case is taken (add).
     Dn::ErrorStatus getAt(std::string_view name, DnDbObjectId& id, bool getErased = false) const;
     template <class T>
     Dn::ErrorStatus getAt(std::string_view name, T*& rec, DnDb::OpenMode mode,

@@ -78,13 +78,16 @@ TEST_F(SampleInHost, TableRecordItems) {
         int32_t kind;
         bool ok;
         const char* item;
+        const char* own = nullptr; // the record's spelling, where the name differs
     };
     const Case cases[] = {
         {"0", ItemType_Layer, true, "0图层"},
         {"0", ItemType_Layer, false, nullptr}, // the item exists
         {"轮廓", ItemType_Layer, true, "轮廓图层"},
         {"Standard", ItemType_TextStyle, true, "Standard文字样式"},
-        {"standard", ItemType_TextStyle, false, nullptr}, // names are exact
+        // Found ignoring case, and named as the record spells itself.
+        {"STANDARD", ItemType_TextStyle, false, nullptr}, // Standard's item exists
+        {"CONTINUOUS", ItemType_Linetype, true, "Continuous线型", "Continuous"},
         {"无此层", ItemType_Layer, false, nullptr},
         {"", ItemType_Layer, false, nullptr},
         {"0", 14, false, nullptr},
@@ -95,8 +98,11 @@ TEST_F(SampleInHost, TableRecordItems) {
         EXPECT_EQ(sample->appendObjectRule(HrString(c.record), c.kind, 2), c.ok);
         EXPECT_EQ(sample->scoreRules().size(), before + (c.ok ? 1 : 0));
         if (c.ok) {
-            EXPECT_EQ(objectCount(c.item), 1u);
-            EXPECT_TRUE(sample->hasObjectRule(HrString(c.record), c.kind));
+            const char* own = c.own ? c.own : c.record;
+            ASSERT_EQ(objectCount(c.item), 1u);
+            EXPECT_EQ(sample->findScoreRule(HrString(c.item))->objectRules()[0]->name(),
+                      HrString(own));
+            EXPECT_TRUE(sample->hasObjectRule(HrString(own), c.kind));
         }
     }
     EXPECT_FALSE(sample->hasObjectRule(HrString("0"), 14));

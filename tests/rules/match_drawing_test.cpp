@@ -137,6 +137,38 @@ TEST(MatchDrawing, SampleFrameFromModelSpace) {
     EXPECT_TRUE(corner.isEqualTo({2, 3, 0}));
 }
 
+// Writers spell model space "*Model_Space", "*MODEL_SPACE", "*model_space" or, in
+// R12, "$Model_Space": every walk, frame and append finds it all the same.
+TEST(MatchDrawing, ModelSpaceInAnySpelling) {
+    DbSampleHelp reference;
+    ASSERT_TRUE(reference.readDrawing(DataPath("grade_env_same.dxf")));
+    VkScoreConfigRule expected;
+    ASSERT_TRUE(reference.initConfigRule(&expected));
+    std::vector<DnDbObjectId> outline;
+    ASSERT_TRUE(reference.collectByLayer("轮廓", outline));
+    for (const char* file : {"grade_env_upper.dxf", "grade_env_lower.dxf", "grade_env_r12.dxf",
+                             "grade_env_noheader.dxf"}) {
+        SCOPED_TRACE(file);
+        DbSampleHelp drawing;
+        ASSERT_TRUE(drawing.readDrawing(DataPath(file)));
+        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->objectId(), drawing.database()->modelSpaceId());
+        space->close();
+        VkScoreConfigRule config;
+        ASSERT_TRUE(drawing.initConfigRule(&config));
+        EXPECT_TRUE(config.basePoint().isEqualTo(expected.basePoint()));
+        std::vector<DnDbObjectId> ids;
+        EXPECT_TRUE(drawing.collectByLayer("轮廓", ids));
+        EXPECT_EQ(ids.size(), outline.size());
+        auto* line = new DnDbLine(DnGePoint3d(0, 0, 0), DnGePoint3d(1, 1, 0));
+        DnDbObjectId added;
+        ASSERT_TRUE(drawing.appendToModelSpace(line, added));
+        line->close();
+        EXPECT_EQ(ModelSpace(drawing).back(), added);
+    }
+}
+
 // Scoring places its origin at the lower-left corner of model space as it is
 // then, whether or not a scan has walked the drawing before.
 TEST(MatchDrawing, OriginCornerAfterAScanIsThatOfTheDrawingNow) {
@@ -186,7 +218,8 @@ TEST(MatchDrawing, OriginCornerAfterAScanIsThatOfTheDrawingNow) {
     EXPECT_TRUE(corner(exam).isEqualTo({-100, -50, 0}));
 }
 
-TEST(MatchDrawing, SymbolTableLookupsAreExact) {
+// Table names are found as CAD programs find them: letter case ignored.
+TEST(MatchDrawing, SymbolTableLookupsIgnoreCase) {
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_exam.dxf")));
     using Lookup = DnDbObjectId (DbHelp::*)(const HrString&);
@@ -202,8 +235,10 @@ TEST(MatchDrawing, SymbolTableLookupsAreExact) {
         {"dimension style", &DbHelp::dimStyleIdByName, "Plain", "PLAIN"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE((drawing.*c.lookup)(c.present).isValid()) << c.name;
-        EXPECT_TRUE((drawing.*c.lookup)(c.otherCase).isNull()) << c.name;
+        const DnDbObjectId id = (drawing.*c.lookup)(c.present);
+        EXPECT_TRUE(id.isValid()) << c.name;
+        EXPECT_EQ((drawing.*c.lookup)(c.otherCase), id) << c.name;
+        EXPECT_TRUE((drawing.*c.lookup)(HrString("NoSuchRecord")).isNull()) << c.name;
         EXPECT_TRUE((drawing.*c.lookup)(HrString()).isNull()) << c.name;
     }
 
@@ -212,7 +247,7 @@ TEST(MatchDrawing, SymbolTableLookupsAreExact) {
     layer.setName("Wall");
     EXPECT_EQ(drawing.recordIdOfObject(&layer), drawing.layerIdByName("Wall"));
     layer.setName("wall");
-    EXPECT_TRUE(drawing.recordIdOfObject(&layer).isNull());
+    EXPECT_EQ(drawing.recordIdOfObject(&layer), drawing.layerIdByName("Wall"));
     layer.setKind(ObjectKind_Entity);
     layer.setName("Wall");
     EXPECT_TRUE(drawing.recordIdOfObject(&layer).isNull());
@@ -533,6 +568,49 @@ TEST_F(MatchDrawingHost, CurrentDocumentAndVariablesOfTheBoundDrawing) {
     ASSERT_EQ(DnHost::display().vectors.size(), before + 4);
     EXPECT_TRUE(DnHost::display().vectors[before + 1].from.isEqualTo({3, 2, 0}));
     EXPECT_TRUE(DnHost::display().vectors[before + 3].to.isEqualTo({1, 2, 0}));
+}
+
+// A variable the paper lacks reads as the file format's default, in whichever drawing
+// is active: never as another drawing's value.
+TEST_F(MatchDrawingHost, VariablesMissingFromAPaperTakeTheFormatsDefault) {
+    // The sample holds $DIMDEC 2; the format's default is 4.
+    ASSERT_TRUE(dnDocManagerPtr()->appContextOpenDocument(Data("grade_env_sample.dxf").c_str()));
+    DnApDocument* sampleDocument = dnDocManagerPtr()->curDocument();
+    DnResBuf own;
+    own.restype = kDnRtShort;
+    own.resval.rint = 7;
+    ASSERT_EQ(sampleDocument->database()->setHeaderVar("ORVONLYHERE", own), Dn::eOk);
+    DbHelp sample;
+    ASSERT_TRUE(sample.attachCurrentDocument());
+    EXPECT_EQ(ShortVar(sample, "DIMDEC"), 2);
+    EXPECT_EQ(ShortVar(sample, "ORVONLYHERE"), 7);
+
+    const struct {
+        const char* file;
+        int16_t dimdec, lunits;
+    } cases[] = {
+        {"grade_env_same.dxf", 2, 2},     {"grade_env_dimdec4.dxf", 4, 2},
+        {"grade_env_nodimdec.dxf", 4, 2}, {"grade_env_r12.dxf", 4, 2},
+        {"grade_env_noheader.dxf", 4, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (bool active : {false, true}) {
+            if (active)
+                ASSERT_TRUE(dnDocManagerPtr()->appContextOpenDocument(Data(c.file).c_str()));
+            DbExamHelp paper;
+            ASSERT_TRUE(paper.readDrawing(DataPath(c.file)));
+            EXPECT_EQ(ShortVar(paper, "DIMDEC"), c.dimdec) << "active " << active;
+            EXPECT_EQ(ShortVar(paper, "$lunits"), c.lunits) << "active " << active;
+            // Held by the sample only, with no default: the paper has no value.
+            EXPECT_EQ(ShortVar(paper, "ORVONLYHERE"), -1) << "active " << active;
+            EXPECT_NE(ShortVar(paper, "SAVETIME"), -1) << "active " << active;
+            if (active) {
+                ASSERT_TRUE(dnDocManagerPtr()->closeDocument(dnDocManagerPtr()->curDocument()));
+                ASSERT_EQ(dnDocManagerPtr()->curDocument(), sampleDocument);
+            }
+        }
+    }
 }
 
 } // namespace

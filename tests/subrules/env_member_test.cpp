@@ -102,8 +102,8 @@ TEST_F(EnvDetails, ExactlyTheChangedDetailDrops) {
         std::set<int32_t> dropped;
     } cases[] = {
         {"same", "", {}},
-        // Record names are looked up with letter case: "walls" is no record "Walls".
-        {"layer_case", "Walls", {19, 20, 21, 22, 23, 24, 25}},
+        // Records are found ignoring case; the name's own detail compares it with case.
+        {"layer_case", "Walls", {19}},
         {"layer_off", "Walls", {20}},
         {"layer_colour", "Walls", {21}},
         {"layer_truecolour", "TrueColour", {21}},

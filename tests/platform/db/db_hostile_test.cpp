@@ -137,6 +137,45 @@ TEST(HostileFiles, ManyBlocksOfAPlainR12FileKeepTheirNames) {
     EXPECT_EQ(out, text);
 }
 
+// Names are looked up as CAD programs look them up: letter case ignored, the exact
+// spelling first where a file holds names that differ only in case.
+TEST(HostileFiles, NamesAreFoundIgnoringCase) {
+    std::string text = "  0\nSECTION\n  2\nBLOCKS\n";
+    for (const char* n : {"Door", "WINDOW", "door"})
+        text += std::string("  0\nBLOCK\n  2\n") + n + "\n 70\n0\n 10\n0\n 20\n0\n  0\nENDBLK\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    DnDbDatabase db(false);
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), "r12.dxf"), Dn::eOk) << db.lastError();
+    DnDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db.getBlockTable(bt, DnDb::kForWrite), Dn::eOk);
+    const std::vector<DnDbObjectId>& records = bt->records();
+    const struct {
+        const char* name;
+        DnDbObjectId id;
+    } cases[] = {
+        {"Door", records[0]},
+        {"door", records[2]},
+        {"DOOR", records[0]},
+        {"window", records[1]},
+        {"Window", records[1]},
+        {"*MODEL_SPACE", db.modelSpaceId()},
+        {"*paper_space", db.paperSpaceId()},
+        {"Doors", DnDbObjectId()},
+        {"", DnDbObjectId()},
+    };
+    for (const auto& c : cases) {
+        DnDbObjectId id;
+        EXPECT_EQ(bt->getAt(c.name, id), c.id.isNull() ? Dn::eKeyNotFound : Dn::eOk) << c.name;
+        EXPECT_EQ(id, c.id) << c.name;
+    }
+    // A new record may not take a name another has in another case.
+    auto* twin = new DnDbBlockTableRecord;
+    ASSERT_EQ(twin->setName("wINDOW"), Dn::eOk);
+    EXPECT_EQ(bt->add(twin), Dn::eDuplicateKey);
+    delete twin;
+    bt->close();
+}
+
 } // namespace
 
 namespace {

@@ -71,8 +71,11 @@ TEST_P(DrawingVersions, TablesHeaderAndModelSpace) {
         EXPECT_EQ(l->color().colorIndex(), f.color) << f.name;
         l->close();
     }
-    EXPECT_EQ(openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), "walls"),
-              nullptr); // case counts
+    // Found ignoring case, as CAD programs find names.
+    auto* otherCase = openRecord<DnDbLayerTableRecord>(db, db.layerTableId(), "walls");
+    ASSERT_NE(otherCase, nullptr);
+    EXPECT_EQ(otherCase->name(), "Walls");
+    otherCase->close();
 
     // Text styles.
     auto* narrow = openRecord<DnDbTextStyleTableRecord>(db, db.textStyleTableId(), "Narrow");

@@ -8,6 +8,8 @@ import math
 import sys
 
 import ezdxf
+from ezdxf import recover
+from ezdxf.lldxf.const import DXFError
 from ezdxf.math import Vec2, Vec3
 
 MARKED = {"layer", "color", "true_color", "color_name"}
@@ -32,9 +34,18 @@ def entities(doc):
     return found
 
 
+def load(original, copy):
+    """Both drawings, read strictly; in recover mode where ezdxf cannot read the original
+    itself (it refuses the escaped block names it writes in R12)."""
+    try:
+        a = ezdxf.readfile(original)
+    except DXFError:
+        return recover.readfile(original)[0], recover.readfile(copy)[0]
+    return a, ezdxf.readfile(copy)
+
+
 def main(original, copy):
-    a = ezdxf.readfile(original)
-    b = ezdxf.readfile(copy)
+    a, b = load(original, copy)
     errors = []
     if len(b.audit().errors) > len(a.audit().errors):
         errors.append("audit finds more errors in the copy")

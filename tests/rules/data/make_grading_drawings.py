@@ -160,6 +160,53 @@ def write():
     doc.saveas(out("grade_locked.dxf"))
 
 
+def edited(name, text, *edits):
+    """Writes the text as the paper, each (old, new) pair replaced as another writer would
+    have spelled it."""
+    for old, new in edits:
+        assert old in text, old
+        text = text.replace(old, new)
+    with open(out(name + ".dxf"), "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+def write_env():
+    """The part with a layer "Holes" that holds nothing, for layer and system-variable items,
+    and papers of the same part as other writers and older versions save it."""
+
+    def env_doc(version="R2010", holes="Holes"):
+        doc, _ = paper("grade_env", version=version, extra=version != "R12")
+        doc.layers.add(holes, color=5, lineweight=35)
+        return doc
+
+    doc = new_doc()
+    doc.layers.add("Holes", color=5, lineweight=35)
+    draw_part(doc)
+    doc.saveas(out("grade_env_sample.dxf"))
+
+    env_doc().saveas(out("grade_env_same.dxf"))
+    same = open(out("grade_env_same.dxf"), encoding="utf-8").read()
+    edited("grade_env_upper", same, ("*Model_Space", "*MODEL_SPACE"))
+    edited("grade_env_lower", same, ("*Model_Space", "*model_space"))
+    edited("grade_env_dimdec4", same, ("$DIMDEC\n 70\n2\n", "$DIMDEC\n 70\n4\n"))
+    edited("grade_env_nodimdec", same, ("  9\n$DIMDEC\n 70\n2\n", ""))
+
+    # R12: model space is "$Model_Space", and every variable added since is missing.
+    env_doc("R12").saveas(out("grade_env_r12.dxf"))
+    r12 = open(out("grade_env_r12.dxf"), encoding="utf-8").read()
+    start = r12.index("  0\nSECTION\n  2\nHEADER\n")
+    end = r12.index("  0\nENDSEC\n", start) + len("  0\nENDSEC\n")
+    edited("grade_env_noheader", r12, (r12[start:end], ""))
+
+    env_doc(holes="HOLES").saveas(out("grade_env_case.dxf"))
+
+    # The student's own layer of the unmatched entities' name, in another case, off and locked.
+    doc = env_doc()
+    doc.layers.add("Undisposed", color=5).off()
+    doc.layers.get("Undisposed").lock()
+    doc.saveas(out("grade_env_undisposed.dxf"))
+
+
 def write_pairs():
     """Two short lines 10 apart along x, and a diagonal line of a 10 x 10 box; papers with
     a circle of that box and with the pair 10.5 or 12 apart."""
@@ -181,3 +228,4 @@ def write_pairs():
 if __name__ == "__main__":
     write_pairs()
     write()
+    write_env()
