@@ -3,7 +3,8 @@
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/gs/DnGs.h"
 
-GsMarker::GsMarker(uint8_t r, uint8_t g, uint8_t b) {
+GsMarker::GsMarker(uint8_t r, uint8_t g, uint8_t b, uint16_t outlineIndex)
+    : mOutlineIndex(outlineIndex) {
     mColour.setRGB(r, g, b);
 }
 
@@ -40,12 +41,18 @@ void GsMarker::drawOutline(DnGiViewportDraw* vd, const DnGePoint3d corners[4], d
         outline.addVertexAt(i, DnGePoint2d(c.x, c.y), 0.0, width, width);
     }
     outline.setClosed(true);
-    // The marker's own colour: the selection frame is green, the box red.
-    vd->subEntityTraits().setTrueColor(mColour);
+    if (mOutlineIndex != 0)
+        vd->subEntityTraits().setColor(mOutlineIndex);
+    else
+        vd->subEntityTraits().setTrueColor(mColour);
     vd->geometry().pline(outline, 0, 0);
 }
 
-SelectedMarker::SelectedMarker() : GsMarker(0, 200, 0) {}
+namespace {
+constexpr uint16_t kFrameColourIndex = 2;
+}
+
+SelectedMarker::SelectedMarker() : GsMarker(0, 200, 0, kFrameColourIndex) {}
 
 void SelectedMarker::viewportDraw(DnGiViewportDraw* vd) {
     if (!canDraw(vd))

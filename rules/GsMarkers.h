@@ -29,22 +29,25 @@ public:
     const DnCmColor& colour() const { return mColour; }
 
 protected:
-    GsMarker(uint8_t r, uint8_t g, uint8_t b);
+    // The outline is drawn in the colour index when one is given, else in the true colour.
+    GsMarker(uint8_t r, uint8_t g, uint8_t b, uint16_t outlineIndex = 0);
     // Half the viewport's width in drawing units, times 0.98 (frame and box widths follow it);
     // false when there is nothing to draw into.
     bool canDraw(DnGiViewportDraw* vd) const;
     static double halfViewWidth(const DnGsView* view);
-    // The four corners as a closed polyline of that width, in the marker's colour.
+    // The four corners as a closed polyline of that width, in the outline's colour.
     void drawOutline(DnGiViewportDraw* vd, const DnGePoint3d corners[4], double width) const;
 
 private:
     DnCmColor mColour;
+    uint16_t mOutlineIndex = 0;
     int32_t mGsNode = 0;
     DnGsView* mView = nullptr;
     bool mVisible = false;
 };
 
-// A frame at 98 percent of the view, line width a thirtieth of its half width; green.
+// A frame at 98 percent of the view, line width a thirtieth of its half width; drawn in
+// colour index 2 (yellow), whatever its true colour says.
 class SelectedMarker : public GsMarker {
 public:
     SelectedMarker();

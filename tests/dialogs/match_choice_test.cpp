@@ -12,6 +12,7 @@
 #include "dialogs/CMatchChoiceDlg.h"
 #include "dialogs/CMatchViewCtrl.h"
 #include "dialogs/CMatchViewsDlg.h"
+#include "platform/gs/DnGsRender.h"
 
 using namespace viewtest;
 
@@ -147,7 +148,7 @@ TEST_F(MatchChoice, APressSelectsTheViewUnderItAndFramesIt) {
         std::vector<bool> out;
         for (CMatchViewCtrl* v : grid.views())
             out.push_back(v->viewSlot() &&
-                          CountColour(Render(v->viewSlot()), QColor(0, 200, 0)) > 0);
+                          CountColour(Render(v->viewSlot()), DnGsRender::indexColor(2)) > 0);
         return out;
     };
     EXPECT_EQ(framed(), (std::vector<bool>{false, false, false}));

@@ -197,7 +197,9 @@ TEST_F(MatchViews, MarkersAreSizedFromTheViewport) {
     EXPECT_TRUE(frame.points[4].isEqualTo(frame.points[0]));
     EXPECT_NEAR(frame.widths[0], hw / 30, 1e-9);
     EXPECT_TRUE(frame.closed);
-    EXPECT_EQ(frame.mTraits.trueColor().green(), 200);
+    // The frame is drawn in colour index 2, not in its true colour.
+    EXPECT_EQ(frame.mTraits.color(), 2);
+    EXPECT_FALSE(frame.mTraits.trueColor().isByColor());
 
     Capture hilight;
     hilight.mView = slot->view();
@@ -235,7 +237,7 @@ TEST_F(MatchViews, ShowObjectMovesTheHighlightAndTheFirstViewTakesTheDrawing) {
     EXPECT_EQ(gs.examDrawing(), &other);
 }
 
-// The red box around the shown entity, the green frame of a selected view and the outline
+// The red box around the shown entity, the yellow frame of a selected view and the outline
 // rectangles in the match colour, as the views paint them.
 TEST_F(MatchViews, PixelsOfMarkersAndRectangles) {
     GsHelp gs;
@@ -254,12 +256,14 @@ TEST_F(MatchViews, PixelsOfMarkersAndRectangles) {
     const SCalExtents examHole = BoxOnLayer(exam, "EXTRA");
     ASSERT_TRUE(gs.createViews({controls[1].get()}, {&examHole}, true, true, false));
     GsViewSlot* slot = controls[1]->viewSlot();
-    EXPECT_EQ(CountColour(Render(slot), QColor(0, 200, 0)), 0);
+    const QColor yellow = DnGsRender::indexColor(2);
+    EXPECT_EQ(CountColour(Render(slot), yellow), 0);
     slot->setHighlightVisible(true);
-    QRect green;
-    EXPECT_GT(CountColour(Render(slot), QColor(0, 200, 0), &green), 100);
-    EXPECT_LE(green.left(), 10);
-    EXPECT_GE(green.right(), 189);
+    QRect frame;
+    EXPECT_GT(CountColour(Render(slot), yellow, &frame), 100);
+    EXPECT_LE(frame.left(), 10);
+    EXPECT_GE(frame.right(), 189);
+    EXPECT_EQ(CountColour(Render(slot), QColor(0, 200, 0)), 0);
 
     ScoreAppContext* context = ScoreAppContext::get();
     const QColor match =
