@@ -73,7 +73,7 @@ protected:
         fs::permissions(dir / "run", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
         drawing = dir / "样卷库" / "part.dxf";
-        fs::copy_file(Data("grade_sample.dxf"), drawing);
+        fs::copy_file(Data(sampleFile), drawing);
         DnHostOptions options;
         options.headless = true;
         ASSERT_TRUE(DnHost::init(options));
@@ -149,6 +149,7 @@ protected:
 
     VkScoreRule* item(const char* name) { return sample->findScoreRule(HrString(name)); }
 
+    const char* sampleFile = "grade_sample.dxf"; // a fixture may set another before SetUp
     fs::path dir;
     fs::path drawing;
     std::unique_ptr<VkScoreSampleRule> sample;
