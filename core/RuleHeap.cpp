@@ -23,6 +23,11 @@ RuleHeap& RuleHeap::details() {
     return *heap;
 }
 
+RuleHeap& RuleHeap::results() {
+    static RuleHeap* heap = new RuleHeap(8);
+    return *heap;
+}
+
 RuleHeap::~RuleHeap() {
     for (char* chunk : mChunks) {
         ASAN_UNPOISON_MEMORY_REGION(chunk, kChunk);
@@ -35,7 +40,7 @@ void* RuleHeap::alloc(std::size_t size) noexcept {
     if (rounded > kLargest)
         return std::malloc(rounded);
     std::lock_guard<std::mutex> guard(mLock);
-    void*& list = mFree[rounded / kAlign];
+    void*& list = mFree[rounded / 8];
     if (list) {
         void* block = list;
         ASAN_UNPOISON_MEMORY_REGION(block, rounded);
@@ -75,7 +80,7 @@ void RuleHeap::free(void* block, std::size_t size) noexcept {
         return;
     }
     std::lock_guard<std::mutex> guard(mLock);
-    void*& list = mFree[rounded / kAlign];
+    void*& list = mFree[rounded / 8];
     *static_cast<void**>(block) = list;
     list = block;
     mFreeBytes += rounded;

@@ -3,7 +3,9 @@
 // their detail members. They are made when a sample is built or read and are read
 // again for every paper graded. From the general heap they would lie scattered among
 // each paper's short-lived records; here consecutive records lie side by side, so
-// that a large sample is walked through the caches instead of memory.
+// that a large sample is walked through the caches instead of memory. The result
+// tree's millions of small nodes live on one too: without the general heap's header
+// per block.
 //
 // Blocks are carved in order from large chunks; a freed block waits on the list of
 // its size for the next request of that size. Chunks are kept for the life of the
@@ -18,7 +20,8 @@ public:
     // Larger requests go to the general heap.
     static constexpr std::size_t kLargest = 2048;
 
-    RuleHeap() = default;
+    // Blocks are rounded up to a multiple of granule (8 or 16 bytes).
+    explicit RuleHeap(std::size_t granule = kAlign) : mGranule(granule < kAlign ? 8 : kAlign) {}
     ~RuleHeap();
     RuleHeap(const RuleHeap&) = delete;
     RuleHeap& operator=(const RuleHeap&) = delete;
@@ -27,6 +30,9 @@ public:
     // records may outlive any static.
     static RuleHeap& objects();
     static RuleHeap& details();
+    // The heap of the result tree's nodes and child lists: records of at most 8-byte
+    // alignment, many of 40 bytes, kept to multiples of 8.
+    static RuleHeap& results();
 
     // Null when memory runs out.
     void* alloc(std::size_t size) noexcept;
@@ -40,10 +46,11 @@ public:
 private:
     static constexpr std::size_t kAlign = 16;
     static constexpr std::size_t kChunk = std::size_t(256) * 1024;
-    static std::size_t roundUp(std::size_t size) { return (size + kAlign - 1) & ~(kAlign - 1); }
+    std::size_t roundUp(std::size_t size) const { return (size + mGranule - 1) & ~(mGranule - 1); }
 
+    const std::size_t mGranule = kAlign;
     mutable std::mutex mLock;
-    void* mFree[kLargest / kAlign + 1] = {};
+    void* mFree[kLargest / 8 + 1] = {};
     std::vector<char*> mChunks;
     char* mNext = nullptr;
     std::size_t mLeft = 0;

@@ -14,6 +14,24 @@ namespace {
 
 constexpr int kResultRecordVersion = 1;
 
+struct NodeKindRow {
+    ScoreNodeKind kind;
+    const char* typeName;
+};
+constexpr NodeKindRow kNodeKinds[] = {
+    {ScoreNodeKind::Bare, ""},
+    {ScoreNodeKind::Result, "ScoreResultData"},
+    {ScoreNodeKind::Paper, "ScorePaperData"},
+    {ScoreNodeKind::Bigitem, "ScoreBigitemData"},
+    {ScoreNodeKind::Object, "ScoreObjectData"},
+    {ScoreNodeKind::Detail, "ScoreDetailData"},
+};
+constexpr std::size_t kNodeKindCount = std::size(kNodeKinds);
+
+// A class of a thousand papers holds some ten million details and a million objects.
+static_assert(sizeof(CScoreDetailData) <= 40, "a detail node grew");
+static_assert(sizeof(CScoreObjectData) <= 72, "an object node grew");
+
 // Factor that makes parts summing to sum add up to target; 0 when sum is exactly 0.
 float factorOf(float target, float sum) {
     return sum == 0.0f ? 0.0f : target / sum;
@@ -27,7 +45,7 @@ void CScoreData::copyValues(const CScoreData* source) {
     if (!source)
         return;
     mName = source->mName;
-    mTypeName = source->mTypeName;
+    mKind = source->mKind;
     mScore = source->mScore;
     mFullScore = source->mFullScore;
 }
@@ -35,6 +53,17 @@ void CScoreData::copyValues(const CScoreData* source) {
 void CScoreData::copyTree(const CScoreData* source) {
     if (source)
         copyValues(source);
+}
+
+const HrString& CScoreData::typeName() const {
+    // Built once: every node of a kind shows the same text.
+    static const HrString* texts = [] {
+        auto* t = new HrString[kNodeKindCount];
+        for (std::size_t i = 0; i < kNodeKindCount; ++i)
+            t[std::size_t(kNodeKinds[i].kind)] = kNodeKinds[i].typeName;
+        return t;
+    }();
+    return texts[std::size_t(mKind)];
 }
 
 HrString CScoreData::scoreTextOf(float score) {
@@ -64,32 +93,91 @@ HrString CScoreData::fullScoreText() const {
 }
 
 bool CScoreData::writeNodePart(VkBinaryResultFiler* filer) const {
-    return filer && filer->version() == kResultRecordVersion && filer->WriteScoreString(mName) &&
-           filer->WriteScoreString(mTypeName) && filer->WriteFloat(mScore) &&
+    return filer && filer->version() == kResultRecordVersion && filer->WriteScoreString(name()) &&
+           filer->WriteScoreString(typeName()) && filer->WriteFloat(mScore) &&
            filer->WriteFloat(mFullScore);
 }
 
 // --- ScoreDataBase -----------------------------------------------------------------------
 
 template <class Child> Child* ScoreDataBase<Child>::findChildByName(const HrString& name) const {
-    for (Child* c : mChildren)
+    for (Child* c : mChildren.view())
         if (c && IsSameString(c->name(), name))
             return c;
     return nullptr;
 }
 
 template <class Child> void ScoreDataBase<Child>::removeChild(Child* child) {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it)
-        if (*it == child) {
-            mChildren.erase(it);
+    // A shared list holds the source's nodes, never this node's to remove.
+    if (mChildren.isShared())
+        return;
+    std::span<Child* const> all = mChildren.view();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == child) {
+            mChildren.erase(int(i));
             return;
         }
 }
 
+template <class Child> void ScoreDataBase<Child>::deleteChildren() {
+    if (mChildren.isShared()) {
+        // The other holders keep the nodes; none of them may reach this node any more.
+        for (Child* c : mChildren.view())
+            if (c && c->parent() == this) {
+                c->setParent(nullptr);
+                mChildren.setOrphaned(true);
+            }
+    } else {
+        for (Child* c : mChildren.view())
+            delete c;
+    }
+    mChildren.drop();
+}
+
+template <class Child>
+void ScoreDataBase<Child>::shareChildren(const ScoreDataBase<Child>* source) {
+    if (!source || source == this)
+        return;
+    deleteChildren();
+    mChildren.share(source->mChildren);
+}
+
+template <class Child> void ScoreDataBase<Child>::ownChildren() {
+    if (mChildren.isOrphaned() && !mChildren.isShared()) {
+        // The last holder of a list its first holder let go of: the nodes become its own.
+        for (Child* c : mChildren.view())
+            if (c)
+                c->setParent(this);
+        mChildren.setOrphaned(false);
+    }
+    if (!mChildren.isShared())
+        return;
+    ScoreChildList<Child> own;
+    own.reserve(mChildren.count());
+    for (Child* s : mChildren.view())
+        if (s) {
+            auto* c = new Child(this);
+            c->copyTree(s);
+            own.push(c);
+        }
+    mChildren.drop();
+    mChildren.swap(own);
+}
+
+template <class Child> void ScoreDataBase<Child>::copyChildren(const ScoreDataBase<Child>* source) {
+    reserveChildren(childCount() + source->childCount());
+    for (Child* s : source->mChildren.view())
+        if (s) {
+            auto* c = new Child(this);
+            c->copyTree(s);
+            addChild(c);
+        }
+}
+
 template <class Child> bool ScoreDataBase<Child>::writeChildren(VkBinaryResultFiler* filer) const {
-    if (!filer->WriteInt(int32_t(mChildren.size())))
+    if (!filer->WriteInt(int32_t(mChildren.count())))
         return false;
-    for (Child* c : mChildren)
+    for (Child* c : mChildren.view())
         if (!c || !c->writeRecord(filer))
             return false;
     return true;
@@ -102,7 +190,7 @@ template class ScoreDataBase<CScorePaperData>;
 
 // --- detail ------------------------------------------------------------------------------
 
-CScoreDetailData::CScoreDetailData(CScoreData* parent) : CScoreData("ScoreDetailData") {
+CScoreDetailData::CScoreDetailData(CScoreData* parent) : CScoreData(ScoreNodeKind::Detail) {
     mParent = parent;
 }
 
@@ -138,7 +226,7 @@ bool CScoreDetailData::writeRecord(VkBinaryResultFiler* filer) const {
 
 // --- object ------------------------------------------------------------------------------
 
-CScoreObjectData::CScoreObjectData(CScoreData* parent) : ScoreDataBase("ScoreObjectData") {
+CScoreObjectData::CScoreObjectData(CScoreData* parent) : ScoreDataBase(ScoreNodeKind::Object) {
     mParent = parent;
 }
 
@@ -162,11 +250,11 @@ void CScoreObjectData::copyTree(const CScoreData* source) {
 
 void CScoreObjectData::rescaleDetails() {
     float sum = 0;
-    for (CScoreDetailData* d : mChildren)
+    for (CScoreDetailData* d : children())
         if (d)
             sum += d->score();
     const float f = factorOf(mScore, sum);
-    for (CScoreDetailData* d : mChildren)
+    for (CScoreDetailData* d : children())
         if (d)
             d->setScore(d->score() * f);
 }
@@ -193,13 +281,13 @@ void CScoreObjectData::rebalanceSiblings(int ownIndex, float, float newAchieved)
 
 void CScoreObjectData::spreadToDetails() {
     float d = 0;
-    for (CScoreDetailData* detail : mChildren)
+    for (CScoreDetailData* detail : children())
         if (detail)
             d += detail->achievedScore();
     const float r = IsNearlyEqual(d, 0) ? 0.0f : (mAchievedScore - d) / d;
     const float k =
         IsNearlyEqual(d, 0) || IsNearlyEqual(mAchievedScore, 0) ? 0.0f : mScore / mAchievedScore;
-    for (CScoreDetailData* detail : mChildren)
+    for (CScoreDetailData* detail : children())
         if (detail) {
             detail->setAchievedScore(detail->achievedScore() * r + detail->achievedScore());
             detail->setScore(detail->achievedScore() * k);
@@ -213,7 +301,7 @@ bool CScoreObjectData::writeRecord(VkBinaryResultFiler* filer) const {
 
 // --- big item ----------------------------------------------------------------------------
 
-CScoreBigitemData::CScoreBigitemData(CScoreData* parent) : ScoreDataBase("ScoreBigitemData") {
+CScoreBigitemData::CScoreBigitemData(CScoreData* parent) : ScoreDataBase(ScoreNodeKind::Bigitem) {
     mParent = parent;
 }
 
@@ -234,11 +322,11 @@ void CScoreBigitemData::copyTree(const CScoreData* source) {
 
 void CScoreBigitemData::rescaleObjects() {
     float sum = 0;
-    for (CScoreObjectData* o : mChildren)
+    for (CScoreObjectData* o : children())
         if (o)
             sum += o->score();
     const float f = factorOf(mScore, sum);
-    for (CScoreObjectData* o : mChildren)
+    for (CScoreObjectData* o : children())
         if (o) {
             o->setScore(o->score() * f);
             o->rescaleDetails();
@@ -253,9 +341,9 @@ void CScoreBigitemData::setScoreAndRescale() {
 
 bool CScoreBigitemData::collectHandles(std::vector<DnDbHandle>& exam,
                                        std::vector<DnDbHandle>& sample) const {
-    if (mChildren.empty())
+    if (childCount() == 0)
         return false;
-    for (CScoreObjectData* o : mChildren) {
+    for (CScoreObjectData* o : children()) {
         if (!o)
             continue;
         if (!o->examHandle().isNull())
@@ -272,7 +360,7 @@ bool CScoreBigitemData::writeRecord(VkBinaryResultFiler* filer) const {
 
 // --- paper -------------------------------------------------------------------------------
 
-CScorePaperData::CScorePaperData(CScoreData* parent) : ScoreDataBase("ScorePaperData") {
+CScorePaperData::CScorePaperData(CScoreData* parent) : ScoreDataBase(ScoreNodeKind::Paper) {
     mParent = parent;
 }
 
@@ -293,14 +381,15 @@ void CScorePaperData::copyTree(const CScoreData* source) {
 
 void CScorePaperData::recomputeScore() {
     float sum = 0;
-    for (CScoreBigitemData* item : mChildren)
+    for (CScoreBigitemData* item : children())
         if (item)
             sum += item->score();
     mScore = sum;
 }
 
 void CScorePaperData::scaleToItemScores() {
-    for (CScoreBigitemData* item : mChildren) {
+    ownChildren();
+    for (CScoreBigitemData* item : children()) {
         if (!item)
             continue;
         float s = 0;
@@ -320,19 +409,19 @@ void CScorePaperData::scaleToItemScores() {
 }
 
 CScoreBigitemData* CScorePaperData::findBigitemByName(const HrString& name) const {
-    for (CScoreBigitemData* item : mChildren)
+    for (CScoreBigitemData* item : children())
         if (item && item->name() == name)
             return item;
     return nullptr;
 }
 
 bool CScorePaperData::writeRecord(VkBinaryResultFiler* filer) const {
-    return writeNodePart(filer) && filer->WriteScoreString(mPath) && writeChildren(filer);
+    return writeNodePart(filer) && filer->WriteScoreString(path()) && writeChildren(filer);
 }
 
 // --- root --------------------------------------------------------------------------------
 
-CScoreResultData::CScoreResultData() : ScoreDataBase("ScoreResultData") {}
+CScoreResultData::CScoreResultData() : ScoreDataBase(ScoreNodeKind::Result) {}
 
 void CScoreResultData::copyValues(const CScoreData* source) {
     CScoreData::copyValues(source);
@@ -351,9 +440,24 @@ void CScoreResultData::copyTree(const CScoreData* source) {
     copyChildren(s);
 }
 
+void CScoreResultData::shareTree(const CScoreResultData* source) {
+    if (!source || source == this)
+        return;
+    reset();
+    copyValues(source);
+    reserveChildren(source->childCount());
+    for (CScorePaperData* s : source->children())
+        if (s) {
+            auto* paper = new CScorePaperData(this);
+            paper->copyValues(s);
+            paper->shareChildren(s);
+            addChild(paper);
+        }
+}
+
 void CScoreResultData::reset() {
     removeAllPapers();
-    mName = HrString();
+    mName = ScoreName();
     mScore = 0;
     mFullScore = 0;
     mSampleName = HrString();
@@ -367,12 +471,14 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
     addChild(paper);
     paper->setName(GetFileNameOfPath(examPath));
     paper->setPath(examPath);
+    paper->reserveChildren(int(sample->scoreRules().size()));
     float paperScore = 0, paperFull = 0;
     for (VkScoreRule* rule : sample->scoreRules()) {
         if (!rule)
             continue;
         auto* item = new CScoreBigitemData(paper);
         paper->addChild(item);
+        item->reserveChildren(int(rule->objectRules().size()));
         item->setName(rule->name());
         item->setFullScore(float(rule->getScore()));
         item->setScore(rule->achievedScore());
@@ -390,6 +496,7 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
             }
             object->setAchievedScore(full == 0 ? 0.0f : float(objectRule->achievedScore()));
             item->addChild(object);
+            object->reserveChildren(int(objectRule->subRules().size()));
             for (VkScoreCmpSubRule* subRule : objectRule->subRules()) {
                 if (!subRule)
                     continue;
@@ -411,32 +518,36 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
 }
 
 CScorePaperData* CScoreResultData::findPaperByPath(const HrString& path) const {
-    for (CScorePaperData* p : mChildren)
+    for (CScorePaperData* p : children())
         if (p && p->path() == path)
             return p;
     return nullptr;
 }
 
 CScorePaperData* CScoreResultData::findPaperByName(const HrString& name) const {
-    for (CScorePaperData* p : mChildren)
+    for (CScorePaperData* p : children())
         if (p && p->name() == name)
             return p;
     return nullptr;
 }
 
 void CScoreResultData::sortPapersByName() {
-    std::erase(mChildren, nullptr);
-    for (std::size_t i = 0; i < mChildren.size(); ++i)
-        for (std::size_t j = i + 1; j < mChildren.size(); ++j)
-            if (IsStringGreater(mChildren[i]->name(), mChildren[j]->name()))
-                std::swap(mChildren[i], mChildren[j]);
+    ownChildren();
+    for (int i = childCount() - 1; i >= 0; --i)
+        if (!childAt(i))
+            mChildren.erase(i);
+    std::span<CScorePaperData*> papers = mChildren.view();
+    for (std::size_t i = 0; i < papers.size(); ++i)
+        for (std::size_t j = i + 1; j < papers.size(); ++j)
+            if (IsStringGreater(papers[i]->name(), papers[j]->name()))
+                std::swap(papers[i], papers[j]);
 }
 
 bool CScoreResultData::sharesPaperWith(const CScoreResultData* other) const {
     if (!other)
         return false;
-    for (CScorePaperData* mine : mChildren)
-        for (CScorePaperData* theirs : other->mChildren)
+    for (CScorePaperData* mine : children())
+        for (CScorePaperData* theirs : other->children())
             if (mine && theirs && IsSameString(mine->name(), theirs->name()))
                 return true;
     return false;
@@ -445,7 +556,7 @@ bool CScoreResultData::sharesPaperWith(const CScoreResultData* other) const {
 bool CScoreResultData::mergePapers(const CScoreResultData* other, bool replace) {
     if (!other || other == this)
         return true;
-    for (CScorePaperData* source : other->mChildren) {
+    for (CScorePaperData* source : other->children()) {
         if (!source)
             continue;
         if (CScorePaperData* own = findPaperByPath(source->path())) {

@@ -3,17 +3,32 @@
 // score item (大项), object (对象) and detail item (细项). Every node carries its name,
 // the score reached and the full score as 32-bit floats. A node owns its children and
 // deletes them with itself.
+//
+// A class of a thousand papers makes millions of nodes, so a node is small: its name is a
+// reference to a text kept once for all papers, its type name a row of the kinds' table,
+// its children one block of pointers; nodes and blocks lie on a heap of their own. A copy
+// of a result may share its papers' items with the source (shareTree) until it changes a
+// paper (ownChildren).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/HrString.h"
+#include "core/RuleHeap.h"
 #include "platform/db/DnDbCore.h"
+#include "results/ScoreChildList.h"
+#include "results/ScoreName.h"
 
 class VkBinaryResultFiler;
 class VkScoreSampleRule;
 
+// The kinds of result node; each row of the kinds' table names its type name.
+enum class ScoreNodeKind : uint8_t { Bare, Result, Paper, Bigitem, Object, Detail };
+
 class CScoreData {
 public:
+    ORV_ON_RULE_HEAP(RuleHeap::results())
+
     CScoreData() = default;
     CScoreData(const CScoreData&) = delete;
     CScoreData& operator=(const CScoreData&) = delete;
@@ -23,9 +38,10 @@ public:
     virtual void copyValues(const CScoreData* source);
     virtual void copyTree(const CScoreData* source);
 
-    const HrString& name() const { return mName; }
-    void setName(const HrString& name) { mName = name; }
-    const HrString& typeName() const { return mTypeName; }
+    const HrString& name() const { return mName.text(); }
+    void setName(const HrString& name) { mName = ScoreName(name); }
+    void setName(const ScoreName& name) { mName = name; }
+    const HrString& typeName() const;
     CScoreData* parent() const { return mParent; }
     void setParent(CScoreData* parent) { mParent = parent; }
     float score() const { return mScore; }
@@ -42,54 +58,63 @@ public:
     virtual bool writeRecord(VkBinaryResultFiler* filer) const { return false; }
 
 protected:
-    explicit CScoreData(const char* typeName) : mTypeName(typeName) {}
+    explicit CScoreData(ScoreNodeKind kind) : mKind(kind) {}
     bool writeNodePart(VkBinaryResultFiler* filer) const;
 
-    HrString mName;
-    HrString mTypeName;
+    CScoreData* mParent = nullptr;
+    ScoreName mName;
     float mScore = 0;
     float mFullScore = 0;
-    CScoreData* mParent = nullptr;
+    ScoreNodeKind mKind = ScoreNodeKind::Bare;
 };
 
-// A node with an owned, ordered list of children of one class.
+// A node with an owned, ordered list of children of one class. A list shared with another
+// node (shareChildren) is read-only: ownChildren gives the node copies of its own first,
+// and every change of the list below does so.
 template <class Child> class ScoreDataBase : public CScoreData {
 public:
     ~ScoreDataBase() override { deleteChildren(); }
 
-    int childCount() const { return int(mChildren.size()); }
-    Child* childAt(int index) const { return mChildren[std::size_t(index)]; }
-    const std::vector<Child*>& children() const { return mChildren; }
+    int childCount() const { return mChildren.count(); }
+    Child* childAt(int index) const { return mChildren.at(index); }
+    std::span<Child* const> children() const { return mChildren.view(); }
     void addChild(Child* child) {
+        ownChildren();
         if (child)
             child->setParent(this);
-        mChildren.push_back(child);
+        mChildren.push(child);
+    }
+    // Room for n children, so that a list built to a known size is allocated once.
+    void reserveChildren(int n) {
+        ownChildren();
+        mChildren.reserve(n);
     }
     // Empties the list without deleting the children.
-    void clearChildren() { mChildren.clear(); }
+    void clearChildren() {
+        if (mChildren.isShared())
+            mChildren.drop();
+        else
+            while (mChildren.count() > 0)
+                mChildren.erase(mChildren.count() - 1);
+    }
     Child* findChildByName(const HrString& name) const;
     // Removes the first occurrence; the child is not deleted.
     void removeChild(Child* child);
-    void deleteChildren() {
-        for (Child* c : mChildren)
-            delete c;
-        mChildren.clear();
-    }
+    void deleteChildren();
+    // The source's children become this node's as well, without a copy; a node below them
+    // keeps its parent. Whatever this node held is deleted first.
+    void shareChildren(const ScoreDataBase<Child>* source);
+    bool sharesChildren() const { return mChildren.isShared(); }
+    // Copies of its own in place of a shared list; nothing for a list of its own.
+    void ownChildren();
 
 protected:
     using CScoreData::CScoreData;
     // Deep copy of the source's children below this node.
-    void copyChildren(const ScoreDataBase<Child>* source) {
-        for (Child* s : source->mChildren)
-            if (s) {
-                auto* c = new Child(this);
-                c->copyTree(s);
-                addChild(c);
-            }
-    }
+    void copyChildren(const ScoreDataBase<Child>* source);
     bool writeChildren(VkBinaryResultFiler* filer) const;
 
-    std::vector<Child*> mChildren;
+    ScoreChildList<Child> mChildren;
 };
 
 class CScoreDetailData : public CScoreData {
@@ -165,8 +190,8 @@ public:
     void copyValues(const CScoreData* source) override;
     void copyTree(const CScoreData* source) override;
 
-    const HrString& path() const { return mPath; }
-    void setPath(const HrString& path) { mPath = path; }
+    const HrString& path() const { return mPath.text(); }
+    void setPath(const HrString& path) { mPath = ScoreName(path); }
     void recomputeScore();
     // Objects and details get their achieved score times the item factor.
     void scaleToItemScores();
@@ -175,7 +200,7 @@ public:
     bool writeRecord(VkBinaryResultFiler* filer) const override;
 
 private:
-    HrString mPath;
+    ScoreName mPath;
 };
 
 class CScoreResultData : public ScoreDataBase<CScorePaperData> {
@@ -196,6 +221,9 @@ public:
     CScorePaperData* findPaperByPath(const HrString& path) const;
     CScorePaperData* findPaperByName(const HrString& name) const;
     void sortPapersByName();
+    // A copy that holds papers of its own but shares their items with the source's until
+    // a paper is changed (its ownChildren). Shared items outlive the source's papers.
+    void shareTree(const CScoreResultData* source);
     bool sharesPaperWith(const CScoreResultData* other) const;
     // Copies (values only) of the other's papers; an existing paper of the same path is
     // kept (replace false) or replaced (replace true).

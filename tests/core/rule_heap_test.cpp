@@ -45,6 +45,18 @@ TEST(RuleHeap, CarvesInOrderAndGivesAFreedBlockToItsOwnSize) {
     EXPECT_EQ(heap.freeBytes(), 0u);
 }
 
+TEST(RuleHeap, AHeapOfEightByteGranulesRoundsToThem) {
+    RuleHeap heap(8);
+    char* a = static_cast<char*>(heap.alloc(36));
+    char* b = static_cast<char*>(heap.alloc(40));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(heap.carvedBytes(), 80u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    heap.free(a, 36);
+    EXPECT_EQ(heap.freeBytes(), 40u);
+    EXPECT_EQ(heap.alloc(33), a);
+}
+
 TEST(RuleHeap, GrowsPastAChunkWithoutOverlap) {
     RuleHeap heap;
     std::vector<char*> blocks;
