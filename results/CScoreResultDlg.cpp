@@ -82,6 +82,8 @@ CScoreResultDlg::CScoreResultDlg() : TemplateDialog(kTemplate) {
     // The press is seen before the tree moves its selection.
     mTree->viewport()->installEventFilter(this);
     connect(mTree, &QTreeWidget::itemSelectionChanged, this, [this] { showChildren(); });
+    connect(mTree, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { fillChildren(item); });
     connect(mTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { onContextMenu(mTree->viewport()->mapToGlobal(at)); });
 
@@ -119,16 +121,8 @@ void CScoreResultDlg::setResultData(const CScoreResultData* source) {
         mResult->reset();
     else
         mResult = new CScoreResultData;
-    mResult->copyTree(source);
+    mResult->shareTree(source);
     fillTree();
-}
-
-int CScoreResultDlg::nodeLevel(const CScoreResultData* root, const CScoreData* node) {
-    const CScoreData* up = node;
-    for (int level = 0; up && level <= 3; ++level, up = up->parent())
-        if (up == root)
-            return level;
-    return 0;
 }
 
 CScoreData* CScoreResultDlg::nodeOf(QTreeWidgetItem* item) const {
@@ -137,7 +131,58 @@ CScoreData* CScoreResultDlg::nodeOf(QTreeWidgetItem* item) const {
 }
 
 int CScoreResultDlg::levelOf(QTreeWidgetItem* item) const {
-    return nodeLevel(mResult, nodeOf(item));
+    int level = 0;
+    for (QTreeWidgetItem* up = item ? item->parent() : nullptr; up; up = up->parent())
+        ++level;
+    return level;
+}
+
+namespace {
+
+// The paper's item in the tree for an item at or below a paper; null for the root.
+QTreeWidgetItem* PaperItemOf(QTreeWidgetItem* item) {
+    while (item && item->parent() && item->parent()->parent())
+        item = item->parent();
+    return item && item->parent() ? item : nullptr;
+}
+
+} // namespace
+
+CScorePaperData* CScoreResultDlg::paperOf(QTreeWidgetItem* item) const {
+    return static_cast<CScorePaperData*>(nodeOf(PaperItemOf(item)));
+}
+
+void CScoreResultDlg::fillChildren(QTreeWidgetItem* item) {
+    if (!item || item->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
+        return;
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const int level = levelOf(item);
+    if (level == 1) {
+        for (CScoreBigitemData* scoreItem : static_cast<CScorePaperData*>(nodeOf(item))->children())
+            addTreeItem(item, scoreItem, RuleTypeToIndex(scoreItem->kind()));
+    } else if (level == 2) {
+        for (CScoreObjectData* object : static_cast<CScoreBigitemData*>(nodeOf(item))->children())
+            addTreeItem(item, object, kIconObject);
+    }
+}
+
+void CScoreResultDlg::ownPaper(QTreeWidgetItem* item) {
+    CScorePaperData* paper = paperOf(item);
+    if (!paper || !paper->sharesChildren())
+        return;
+    paper->ownChildren();
+    // The tree's items follow the paper's children one for one.
+    QTreeWidgetItem* paperItem = PaperItemOf(item);
+    auto point = [](QTreeWidgetItem* treeItem, CScoreData* node) {
+        treeItem->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(node)));
+    };
+    for (int i = 0; i < paperItem->childCount() && i < paper->childCount(); ++i) {
+        QTreeWidgetItem* itemItem = paperItem->child(i);
+        CScoreBigitemData* scoreItem = paper->childAt(i);
+        point(itemItem, scoreItem);
+        for (int j = 0; j < itemItem->childCount() && j < scoreItem->childCount(); ++j)
+            point(itemItem->child(j), scoreItem->childAt(j));
+    }
 }
 
 void CScoreResultDlg::showEvent(QShowEvent* event) {
@@ -210,6 +255,11 @@ QTreeWidgetItem* CScoreResultDlg::addTreeItem(QTreeWidgetItem* parent, CScoreDat
     if (icon >= 0 && icon < mImages.size())
         item->setIcon(0, mImages[icon]);
     item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(node)));
+    // What lies below is added when the item is first opened.
+    const int level = levelOf(item);
+    if ((level == 1 && static_cast<CScorePaperData*>(node)->childCount() > 0) ||
+        (level == 2 && static_cast<CScoreBigitemData*>(node)->childCount() > 0))
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     return item;
 }
 
@@ -242,14 +292,8 @@ bool CScoreResultDlg::fillTree() {
     }
     QTreeWidgetItem* root = addTreeItem(nullptr, mResult, kIconResult);
     mCurrentItem = root;
-    for (CScorePaperData* paper : mResult->children()) {
-        QTreeWidgetItem* paperItem = addTreeItem(root, paper, kIconResult);
-        for (CScoreBigitemData* item : paper->children()) {
-            QTreeWidgetItem* itemItem = addTreeItem(paperItem, item, RuleTypeToIndex(item->kind()));
-            for (CScoreObjectData* object : item->children())
-                addTreeItem(itemItem, object, kIconObject);
-        }
-    }
+    for (CScorePaperData* paper : mResult->children())
+        addTreeItem(root, paper, kIconResult);
     root->setExpanded(true);
     mTree->setCurrentItem(root);
     root->setSelected(true);
@@ -318,7 +362,7 @@ void CScoreResultDlg::showChildren() {
     fillList(level, node);
     // Object and detail lists are read-only until the tree is clicked again.
     mScoreList->setEditable(level <= 1);
-    showSelectionInPreviews(level, node);
+    showSelectionInPreviews(level, node, paperOf(mCurrentItem));
 }
 
 void CScoreResultDlg::onTreeClick() {
@@ -379,8 +423,8 @@ CScoreData* ChildAt(CScoreData* parent, int level, int row) {
 } // namespace
 
 int CScoreResultDlg::onCellEdited(int row, int column) {
-    CScoreData* parent = nodeOf(mCurrentItem);
     const int level = levelOf(mCurrentItem);
+    CScoreData* parent = nodeOf(mCurrentItem);
     CScoreData* child = parent ? ChildAt(parent, level, row) : nullptr;
     if (!child) {
         showChildren();
@@ -409,6 +453,12 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         }
         if (confirm.dontAskAgain() == 1)
             mAskBeforeChange = 0;
+    }
+    // Below a paper the change needs the paper's own copies of its items.
+    if (level >= 1) {
+        ownPaper(mCurrentItem);
+        parent = nodeOf(mCurrentItem);
+        child = ChildAt(parent, level, row);
     }
     switch (level) {
     case 0:
@@ -476,6 +526,9 @@ void CScoreResultDlg::addItem(QTreeWidgetItem* paperItem) {
     input.values(name, value);
     double score = 0;
     value.toDouble(score);
+    // The new item's row follows the paper's items in the tree.
+    fillChildren(paperItem);
+    ownPaper(paperItem);
     auto* paper = static_cast<CScorePaperData*>(nodeOf(paperItem));
     auto* item = new CScoreBigitemData(paper);
     item->setName(name);
@@ -493,10 +546,12 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
     mScoreList->setEditable(true);
     mScoreList->setColumnEditable(kScoreColumn, true);
     const int level = item ? levelOf(item) : 0;
-    CScoreData* node = nodeOf(item);
-    if (level < 1 || !node)
+    if (level < 1 || !nodeOf(item))
         return;
-    CScoreData* parent = node->parent();
+    if (level > 1)
+        ownPaper(item);
+    CScoreData* node = nodeOf(item);
+    CScoreData* parent = nodeOf(item->parent());
     // Detached and the sums made right first; the tree item goes next (its selection
     // change lists the parent as it is now); the node last.
     switch (level) {

@@ -3,6 +3,8 @@
 // papers with their score items and objects, the scores of the selected node's children in
 // an editable list, and previews of the sample and of an exam paper that zoom to what is
 // selected. The dialog works on its own copy of the result; the context's stays as it was.
+// The copy shares each paper's items with the source until the paper is changed, and the
+// tree shows a paper's items and an item's objects once it is opened.
 #include <QIcon>
 #include <QList>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "dialogs/DialogTemplate.h"
 
 class CScoreData;
+class CScorePaperData;
 class CScoreResultData;
 class CVkCanEditReportCtrl;
 class DbHelp;
@@ -27,12 +30,10 @@ public:
     CScoreResultDlg();
     ~CScoreResultDlg() override;
 
-    // A deep copy of source becomes the dialog's result; null changes nothing.
+    // A copy of source becomes the dialog's result; null changes nothing. The source must
+    // not change while the dialog shares its papers' items.
     void setResultData(const CScoreResultData* source);
     const CScoreResultData* resultData() const { return mResult; }
-
-    // Tree levels: the result, a paper, a score item, an object.
-    static int nodeLevel(const CScoreResultData* root, const CScoreData* node);
     // Lays the controls out for a main frame client area of that size.
     void placeControls(int width, int height);
 
@@ -64,12 +65,19 @@ private:
     void exportCsv(const HrString& path);
     void message(const char* text, const char* caption = nullptr);
     QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, CScoreData* node, int icon);
+    // A paper's items, or an item's objects, added to the tree when it is first opened.
+    void fillChildren(QTreeWidgetItem* item);
+    // Before a paper or anything below it changes: the paper's own copies of its items in
+    // place of the shared ones, and the tree's items pointed at them.
+    void ownPaper(QTreeWidgetItem* item);
     CScoreData* nodeOf(QTreeWidgetItem* item) const;
+    // The result, a paper, a score item, an object: the depth in the tree.
     int levelOf(QTreeWidgetItem* item) const;
+    CScorePaperData* paperOf(QTreeWidgetItem* item) const;
 
     // Previews.
     bool openPreviews();
-    void showSelectionInPreviews(int level, CScoreData* node);
+    void showSelectionInPreviews(int level, CScoreData* node, const CScorePaperData* paper);
     DbHelp* findExamDrawing(const HrString& paperPath);
     DbHelp* readSideDrawing(const HrString& path);
     void showSample(DbHelp* drawing, const SCalExtents* box);

@@ -80,7 +80,8 @@ void CScoreResultDlg::showExam(DbHelp* drawing, const SCalExtents* box) {
         mGraphics->showObjectInFirstView(&mExamPreview, drawing, box);
 }
 
-void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node) {
+void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node,
+                                              const CScorePaperData* paper) {
     if (!mGraphics || !node)
         return;
     SCalExtents sampleBox, examBox;
@@ -97,7 +98,6 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node) {
         return;
     }
     case 1: {
-        auto* paper = static_cast<CScorePaperData*>(node);
         CollectPaperHandles(paper, exam, sample);
         if (sample.empty())
             return;
@@ -120,7 +120,6 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node) {
             showExam(mBlankDrawing, &blankBox);
             return;
         }
-        auto* paper = dynamic_cast<CScorePaperData*>(item->parent());
         DbHelp* examDrawing = paper ? findExamDrawing(paper->path()) : mGraphics->examDrawing();
         if (examDrawing && examDrawing->boxOfObjects(examBox, exam))
             showExam(examDrawing, &examBox);
@@ -139,8 +138,6 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node) {
             showExam(mBlankDrawing, &blankBox);
             return;
         }
-        CScoreData* item = object->parent();
-        auto* paper = item ? dynamic_cast<CScorePaperData*>(item->parent()) : nullptr;
         DbHelp* examDrawing = paper ? findExamDrawing(paper->path()) : mGraphics->examDrawing();
         if (examDrawing && examDrawing->boxOfObject(examBox, object->examHandle()))
             showExam(examDrawing, &examBox);

@@ -330,11 +330,16 @@ QModelIndex findRow(QAbstractItemView* view, const QString& row) {
     QModelIndex direct = findInLevel(model, root, row);
     if (direct.isValid())
         return direct;
-    if (!qobject_cast<QTreeView*>(view))
+    auto* tree = qobject_cast<QTreeView*>(view);
+    if (!tree)
         return {};
     if (row.contains('|')) {
         QModelIndex at = root;
         for (const QString& part : row.split('|')) {
+            // Opened on the way down, as a user opens it: a tree may add an item's
+            // children only then.
+            if (at.isValid())
+                tree->expand(at);
             at = findInLevel(model, at, part);
             if (!at.isValid())
                 return {};

@@ -162,7 +162,11 @@ std::unique_ptr<QDialog> ResultDialog() {
     d->setResultData(&root);
     d->show();
     auto* tree = d->findChild<QTreeWidget*>("resultTree");
-    QTreeWidgetItem* hole = tree->topLevelItem(0)->child(0)->child(0)->child(0);
+    // A paper's items and an item's objects join the tree when it is opened.
+    QTreeWidgetItem* paper = tree->topLevelItem(0)->child(0);
+    tree->expandItem(paper);
+    tree->expandItem(paper->child(0));
+    QTreeWidgetItem* hole = paper->child(0)->child(0);
     tree->setCurrentItem(hole);
     return std::unique_ptr<QDialog>(std::move(d));
 }
