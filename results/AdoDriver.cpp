@@ -1,7 +1,9 @@
 #include "results/AdoDriver.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -15,6 +17,20 @@
 namespace {
 
 constexpr int kMaxSheetName = 31;
+// Files the host may hold open besides the workbook's.
+constexpr rlim_t kFilesBesideSheets = 1024;
+
+// Written row by row, each sheet keeps a temporary file open until the workbook is
+// closed: a class of a thousand papers needs more files than a process may open by
+// default. The limit is raised as far as the system allows.
+void AllowOpenFiles(std::size_t sheets) {
+    struct rlimit limit {};
+    const rlim_t wanted = rlim_t(sheets) + kFilesBesideSheets;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::string str(const HrString& s) {
     return s.text() ? std::string(s.text(), std::size_t(s.length())) : std::string();
@@ -94,7 +110,11 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     if (temp.empty())
         return false;
 
+    AllowOpenFiles(papers.size() + 1);
+    // Each row goes to its sheet's file as the next one starts, so the workbook is not
+    // held in memory; every sheet's rows are written in order.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
     const char* tmpdir = std::getenv("TMPDIR");
     std::string tmp = tmpdir && *tmpdir ? tmpdir : "";
     options.tmpdir = tmp.empty() ? nullptr : tmp.data();

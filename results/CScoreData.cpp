@@ -578,11 +578,12 @@ bool CScoreResultData::writeRecord(VkBinaryResultFiler* filer) const {
 }
 
 bool CScoreResultData::saveBinary(const HrString& path) const {
+    // Written as it is made: a class of a thousand papers makes a file of hundreds of MiB.
     VkBinaryResultFiler filer;
-    if (!filer.writeVersion(kResultRecordVersion))
-        return false;
-    filer.setVersion(kResultRecordVersion);
-    if (!writeRecord(&filer))
-        return false;
-    return filer.save(path);
+    return filer.saveAsWritten(path, [this](VkBinaryResultFiler& f) {
+        if (!f.writeVersion(kResultRecordVersion))
+            return false;
+        f.setVersion(kResultRecordVersion);
+        return writeRecord(&f);
+    });
 }

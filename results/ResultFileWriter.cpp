@@ -46,3 +46,21 @@ bool WriteFileReplacing(const std::string& path, const std::function<bool(int fd
         ::unlink(temp.c_str());
     return ok;
 }
+
+void BufferedFileWriter::put(std::string_view bytes) {
+    if (!mOk)
+        return;
+    if (mBuffer.size() + bytes.size() > kBufferBytes && !finish())
+        return;
+    if (bytes.size() >= kBufferBytes)
+        mOk = WriteAllBytes(mFd, bytes.data(), bytes.size());
+    else
+        mBuffer.append(bytes);
+}
+
+bool BufferedFileWriter::finish() {
+    if (mOk && !mBuffer.empty())
+        mOk = WriteAllBytes(mFd, mBuffer.data(), mBuffer.size());
+    mBuffer.clear();
+    return mOk;
+}

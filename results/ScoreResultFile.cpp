@@ -142,23 +142,32 @@ bool ScoreResultFile::setFullScore(float score) {
     return true;
 }
 
-bool ScoreResultFile::write(const HrString& path) {
-    std::string text(kUtf8Bom);
-    text.reserve(4096);
-    if (!mHeader.isEmpty())
-        text.append(View(mHeader)).append(kCsvLineEnd);
+void ScoreResultFile::writeRows(BufferedFileWriter& out) const {
     for (int i = 0; i < mLines.count(); ++i) {
         const HrString line = mLines.getAt(i);
-        text.append(View(line)).append(kCsvLineEnd);
+        out.put(View(line));
+        out.put(kCsvLineEnd);
     }
-    for (const HrString* block : {&mSampleText, &mRuleText})
-        text.append(View(*block));
-    if (!mIsTotal)
-        for (const HrString* block : {&mPaperText, &mCurrentScoreText, &mFullScoreText})
-            text.append(View(*block));
-    text.append(View(mVersionText));
-    return WriteFileReplacing(path.isEmpty() ? std::string() : std::string(path.text()),
-                              [&](int fd) { return WriteAllBytes(fd, text.data(), text.size()); });
+}
+
+bool ScoreResultFile::write(const HrString& path) {
+    return WriteFileReplacing(
+        path.isEmpty() ? std::string() : std::string(path.text()), [&](int fd) {
+            BufferedFileWriter out(fd);
+            out.put(kUtf8Bom);
+            if (!mHeader.isEmpty()) {
+                out.put(View(mHeader));
+                out.put(kCsvLineEnd);
+            }
+            writeRows(out);
+            for (const HrString* block : {&mSampleText, &mRuleText})
+                out.put(View(*block));
+            if (!mIsTotal)
+                for (const HrString* block : {&mPaperText, &mCurrentScoreText, &mFullScoreText})
+                    out.put(View(*block));
+            out.put(View(mVersionText));
+            return out.finish();
+        });
 }
 
 bool ScoreResultFile::read(const HrString& path) {
@@ -270,9 +279,11 @@ bool SingleScoreResultFile::write(const HrString& path) {
     return ScoreResultFile::write(path);
 }
 
-bool SingleScoreResultFile::fillFromPaper(const CScorePaperData* paper) {
-    if (!paper || paper->childCount() == 0)
-        return false;
+namespace {
+
+// Each record of a paper's detail table: one per detail, the item's and the object's
+// cells only on their first record.
+template <class Row> void EachDetailRow(const CScorePaperData* paper, Row&& row) {
     std::string line;
     for (CScoreBigitemData* item : paper->children()) {
         if (!item)
@@ -301,10 +312,34 @@ bool SingleScoreResultFile::fillFromPaper(const CScorePaperData* paper) {
                 }
                 line.append(CsvNameCell(View(detail->name()))).append(",");
                 line.append(View(detail->scoreText()));
-                mLines.add(HrString(line.c_str()));
+                row(line);
                 firstOfItem = firstOfObject = false;
             }
         }
     }
+}
+
+} // namespace
+
+bool SingleScoreResultFile::fillFromPaper(const CScorePaperData* paper) {
+    if (!paper || paper->childCount() == 0)
+        return false;
+    EachDetailRow(paper, [this](const std::string& line) { mLines.add(HrString(line.c_str())); });
     return true;
+}
+
+bool SingleScoreResultFile::streamFromPaper(const CScorePaperData* paper) {
+    if (!paper || paper->childCount() == 0)
+        return false;
+    mPaper = paper;
+    return true;
+}
+
+void SingleScoreResultFile::writeRows(BufferedFileWriter& out) const {
+    if (!mPaper)
+        return ScoreResultFile::writeRows(out);
+    EachDetailRow(mPaper, [&out](const std::string& line) {
+        out.put(line);
+        out.put(kCsvLineEnd);
+    });
 }

@@ -7,6 +7,7 @@
 #include "core/HrString.h"
 #include "core/ScoreStringArray.h"
 
+class BufferedFileWriter;
 class CScorePaperData;
 class CScoreResultData;
 
@@ -39,6 +40,9 @@ public:
     const ScoreStringArray& lines() const { return mLines; }
 
 protected:
+    // The data records, each followed by its line end.
+    virtual void writeRows(BufferedFileWriter& out) const;
+
     ScoreStringArray mLines;
     HrString mHeader;
     HrString mSampleText, mRuleText, mVersionText, mPaperText, mCurrentScoreText, mFullScoreText;
@@ -63,4 +67,13 @@ public:
     bool read(const HrString& path) override;
     bool write(const HrString& path) override;
     bool fillFromPaper(const CScorePaperData* paper);
+    // As fillFromPaper, but the records are made from the paper while the file is written,
+    // one at a time; the paper must stay as it is until then.
+    bool streamFromPaper(const CScorePaperData* paper);
+
+protected:
+    void writeRows(BufferedFileWriter& out) const override;
+
+private:
+    const CScorePaperData* mPaper = nullptr;
 };

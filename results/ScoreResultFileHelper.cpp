@@ -89,7 +89,7 @@ bool ScoreResultFileHelper::writePaperDetail(const HrString& path, const CScoreP
                                CsvNameCell(View(term(3, "评分对象"))) + ",得分," +
                                CsvNameCell(View(term(4, "评分细项"))) + ",得分";
     SingleScoreResultFile table;
-    if (!table.setHeader(HrString(header.c_str())) || !table.fillFromPaper(paper) ||
+    if (!table.setHeader(HrString(header.c_str())) || !table.streamFromPaper(paper) ||
         !table.setSampleName(result->sampleName()) ||
         !table.setRuleName(GetFileNameOfPath(result->ruleName())) ||
         !table.setPaperName(paper->path()) || !table.setCurrentScore(paper->score()) ||

@@ -61,10 +61,21 @@ void VkBinaryResultFiler::freeChunks() {
     mCurrentChunk = -1;
 }
 
+FixedByteBuffer* VkBinaryResultFiler::nextChunk() {
+    FixedByteBuffer* chunk = currentChunk();
+    if (mFile < 0 || !chunk)
+        return newChunk();
+    if (!WriteAllBytes(mFile, chunk->data, std::size_t(mChunkCapacity)))
+        return nullptr;
+    chunk->reset();
+    std::memset(chunk->data, 0, std::size_t(mChunkCapacity));
+    return chunk;
+}
+
 bool VkBinaryResultFiler::place(const void* data, int32_t n) {
     FixedByteBuffer* chunk = currentChunk();
     if (!chunk || chunk->position + n > mChunkCapacity)
-        chunk = newChunk();
+        chunk = nextChunk();
     if (!chunk || n > mChunkCapacity)
         return false;
     return chunk->append(data, n);
@@ -119,6 +130,27 @@ std::vector<unsigned char> VkBinaryResultFiler::bytes() const {
         out.insert(out.end(), c->data, c->data + (last ? c->size : mChunkCapacity));
     }
     return out;
+}
+
+bool VkBinaryResultFiler::saveAsWritten(const HrString& path,
+                                        const std::function<bool(VkBinaryResultFiler&)>& write) {
+    if (mFile >= 0)
+        return false;
+    freeChunks();
+    const std::string file = path.isEmpty() ? std::string() : std::string(path.text());
+    WriteLog(HrString((file + "Save").c_str()), 2);
+    const bool ok = WriteFileReplacing(file, [&](int fd) {
+        mFile = fd;
+        bool written = write(*this);
+        // What is left is the last chunk: its valid bytes.
+        if (written && !mChunks.empty())
+            written = WriteAllBytes(fd, mChunks.back()->data, std::size_t(mChunks.back()->size));
+        mFile = -1;
+        return written;
+    });
+    freeChunks();
+    log(ok ? "save score result  succ" : "save score result  fail");
+    return ok;
 }
 
 bool VkBinaryResultFiler::save(const HrString& path) {

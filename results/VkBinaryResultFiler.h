@@ -1,9 +1,11 @@
 #pragma once
 // Writes a result tree as the tagged binary result file (".vko", signature "OVRF2014").
-// The file is staged in memory in chunks and written whole at the end: every chunk but
-// the last contributes its full capacity (its unused tail as zero bytes), the last its
-// valid bytes. A piece of a value never straddles two chunks.
+// The file is made in chunks: every chunk but the last contributes its full capacity (its
+// unused tail as zero bytes), the last its valid bytes. A piece of a value never straddles
+// two chunks. Staged whole in memory and written by save, or (saveAsWritten) written to
+// the file chunk by chunk as it is made, so that one chunk is held however large the result.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/FixedByteBuffer.h"
@@ -28,6 +30,10 @@ public:
     VkBinaryResultFiler& operator=(const VkBinaryResultFiler&) = delete;
 
     bool save(const HrString& path);
+    // Replaces the file at path by what write puts into this filer, each chunk written as
+    // soon as the next one starts; false when write or the file fails (the old file stays).
+    bool saveAsWritten(const HrString& path,
+                       const std::function<bool(VkBinaryResultFiler&)>& write);
     int32_t version() const { return mVersion; }
     void setVersion(int32_t version) { mVersion = version; }
     bool writeVersion(int32_t version);
@@ -48,6 +54,9 @@ public:
 private:
     // Places one piece by the placement rule; false when no chunk can be had.
     bool place(const void* data, int32_t n);
+    // The next chunk: a new one while staging, the current one emptied once its bytes are
+    // written to the open file.
+    FixedByteBuffer* nextChunk();
 
     std::vector<FixedByteBuffer*> mChunks;
     int32_t mVersion = 1;
