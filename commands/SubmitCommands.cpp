@@ -35,11 +35,22 @@ void MarkRuleFileModified(ScoreAppContext* context) {
     }
 }
 
-// One removal after the user confirmed it; the rule file then has unsaved changes.
-void RemoveWithConfirm(ScoreAppContext* context, ScoreRuleBase* node, const char* nullLog,
+// What one kind of removal logs and asks.
+struct RemovalTexts {
+    const char* firstLog;
+    const char* nullLog;
+};
+const RemovalTexts kItemRemoval{"移除评分大项", "评分大项为空"};
+const RemovalTexts kObjectRemoval{"移除评分对象", "评分对象为空"};
+
+// One removal after the user confirmed it; the rule file then has unsaved changes. A
+// highlight goes first, while the node it names still exists.
+void RemoveWithConfirm(ScoreAppContext* context, ScoreRuleBase* node, const RemovalTexts& texts,
                        const HrString& logName, const HrString& question) {
+    WriteLog(texts.firstLog, 1);
+    ClearRuleHighlight();
     if (!node) {
-        WriteLog(nullLog, 2);
+        WriteLog(texts.nullLog, 2);
         return;
     }
     WriteLog(logName, 1);
@@ -112,7 +123,7 @@ void RemoveFrom() {
         if (item)
             WriteLog(name, 2);
         FreePathChain(context->removePath());
-        RemoveWithConfirm(context, item, "评分大项为空", name,
+        RemoveWithConfirm(context, item, kItemRemoval, name,
                           HrString("评分项\n") + name + "\n" + kIrreversible);
         break;
     }
@@ -123,7 +134,7 @@ void RemoveFrom() {
             WriteLog(tag, 2);
         FreePathChain(context->removePath());
         // The object's name is not in the question.
-        RemoveWithConfirm(context, object, "评分对象为空", tag,
+        RemoveWithConfirm(context, object, kObjectRemoval, tag,
                           HrString("评分对象\n") + kIrreversible);
         break;
     }

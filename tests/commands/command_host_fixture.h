@@ -101,11 +101,35 @@ protected:
         fs::create_directories(path / "keep");
     }
 
+    // Manual scoring up to the pre-processed state on that paper.
+    void preprocess(const std::string& path) {
+        putFileName(context->examPaperPath(), path);
+        static_cast<FileNamePathObject*>(*context->examPaperPath())->setSamplePaper(false);
+        run("OpenExamPaper");
+        for (int i = 0; i < 3; ++i)
+            run("ScoreExamToWork");
+        ASSERT_EQ(context->workState(), WorkStatePreprocessed);
+    }
+    // The log written since the last call.
+    std::string newLog() {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+            if (entry.path().filename().string().rfind("VkOrvelle_", 0) == 0) {
+                std::ifstream in(entry.path());
+                all.append(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        const std::string fresh = all.size() > mLogSeen ? all.substr(mLogSeen) : "";
+        mLogSeen = all.size();
+        return fresh;
+    }
+
     ScoreAppContext* context = nullptr;
     fs::path folder;
 
 private:
     int mModule = 0;
+    size_t mLogSeen = 0;
     std::unique_ptr<QMainWindow> mFrame;
 };
 

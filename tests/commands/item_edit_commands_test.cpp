@@ -121,6 +121,66 @@ TEST_F(ItemEditCommandsTest, HighlightThenAnotherSampleThenAnyCommand) {
     EXPECT_EQ(*context->unhighlightPath(), nullptr);
 }
 
+// Leaving rule editing and every answer of a removal take the highlight away first, and
+// each says so in the log.
+TEST_F(ItemEditCommandsTest, LeavingEditingAndRemovalsTakeTheHighlightAway) {
+    context->setLogLevel(1);
+    enum Target { None, Item, Object };
+    const struct {
+        const char* command;
+        Target target;
+        const char* answer;
+        const char* first; // logged before the highlight goes; null: after it
+        const char* after;
+        bool removed;
+    } kCases[] = {
+        {"ExitEditScoreRule", None, nullptr, nullptr, "退出编辑评分规则", false},
+        {"RemoveFrom", Item, "@no", "移除评分大项", nullptr, false},
+        {"RemoveFrom", Item, "@yes", "移除评分大项", nullptr, true},
+        {"RemoveFrom", Object, "@yes", "移除评分对象", nullptr, true},
+    };
+    for (const auto& c : kCases) {
+        VkScoreRule* item = sample->findScoreRule("轮廓");
+        if (!item)
+            item = addEntityItem();
+        context->setWorkState(WorkStateRuleEditing);
+        // As the score-item list names an item: the sample, the item, a plain step.
+        auto namePath = [&](PathObjectBase** slot, VkScoreObjectRule* object) {
+            FreePathChain(slot);
+            auto* file = new FileNamePathObject;
+            file->setFileName(sample->getTag());
+            AppendRuleToPath(file, item);
+            if (object)
+                AppendObjectRuleToPath(file, object);
+            file->appendPlainStep();
+            *slot = file;
+        };
+        namePath(context->highlightPath(), nullptr);
+        run("HighlightScoreRule");
+        ASSERT_FALSE(DnHost::display().highlighted.empty()) << c.command;
+        if (c.target != None)
+            namePath(context->removePath(), c.target == Object ? item->objectRules()[0] : nullptr);
+        const size_t objects = item->objectRules().size();
+        newLog();
+        run(c.command, c.answer ? std::vector<std::string>{c.answer} : std::vector<std::string>{});
+        EXPECT_TRUE(DnHost::display().highlighted.empty()) << c.command << c.answer;
+        EXPECT_EQ(*context->unhighlightPath(), nullptr);
+        const std::string log = newLog();
+        const size_t cleared = log.find("非高亮对象");
+        ASSERT_NE(cleared, std::string::npos) << log;
+        if (c.first)
+            EXPECT_LT(log.find(c.first), cleared) << log;
+        if (c.after) {
+            EXPECT_NE(log.find(c.after, cleared), std::string::npos) << log;
+            EXPECT_EQ(context->workState(), WorkStateIdle);
+        }
+        VkScoreRule* left = sample->findScoreRule("轮廓");
+        const bool removed =
+            c.target == Object ? !left || left->objectRules().size() < objects : !left;
+        EXPECT_EQ(removed, c.removed) << c.command << c.answer;
+    }
+}
+
 TEST_F(ItemEditCommandsTest, DebugViewOptions) {
     addEntityItem();
     DbHelp drawing;

@@ -51,15 +51,6 @@ protected:
         GradingSampleTest::SetUp();
         context->setLogLevel(2);
     }
-    // Manual scoring up to the pre-processed state on that paper.
-    void preprocess(const std::string& path) {
-        putFileName(context->examPaperPath(), path);
-        static_cast<FileNamePathObject*>(*context->examPaperPath())->setSamplePaper(false);
-        run("OpenExamPaper");
-        for (int i = 0; i < 3; ++i)
-            run("ScoreExamToWork");
-        ASSERT_EQ(context->workState(), WorkStatePreprocessed);
-    }
     VkScoreRule* item(const char* name) { return sample->findScoreRule(HrString(name)); }
     VkScoreObjectRule* hole() { return item("孔")->drawingRule().objectRules().front(); }
     int outlineGroups() {
@@ -85,18 +76,6 @@ protected:
         if (object)
             AppendObjectRuleToPath(*context->matchShowPath(), object);
     }
-    // The log written since the last call.
-    std::string newLog() {
-        std::string all;
-        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-            if (entry.path().filename().string().rfind("VkOrvelle_", 0) == 0) {
-                std::ifstream in(entry.path());
-                all.append(std::istreambuf_iterator<char>(in), {});
-            }
-        const std::string fresh = all.size() > mLogSeen ? all.substr(mLogSeen) : "";
-        mLogSeen = all.size();
-        return fresh;
-    }
     static const DnHostDisplayState& Display() { return DnHost::display(); }
     static int MatchColour() { return GsHelp::matchColourIndex(ScoreAppContext::get()->color(1)); }
     static std::string Current() {
@@ -114,9 +93,6 @@ protected:
                 EXPECT_EQ(v[k].color, MatchColour());
         }
     }
-
-private:
-    size_t mLogSeen = 0;
 };
 
 SCalExtents BoxOf(const DnDbExtents& extents) {
