@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/OrvelleApp.h"
 #include "core/ScoreAppContext.h"
+#include "core/ScoreReactors.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
 #include "platform/host/dned.h"
@@ -447,6 +448,8 @@ void ReloadSampleLib() {
     context->setUiReady(true);
     AddContextReactors(context);
     LoadSampleLibrary();
+    // The new context has seen no drawing open: the samples already open count now.
+    NoteOpenSampleDrawings();
 }
 
 void XrefSamplePaper() {

@@ -80,12 +80,28 @@ void ScoreCommandReactor::onDrawingOpenBegin(const char*) {
 
 void ScoreCommandReactor::onDrawingOpenEnded(const char* fileName) {
     ModuleResourceGuard guard;
-    if (!fileName || !*fileName)
+    if (fileName && *fileName)
+        NoteSampleDrawingOpened(HrString(fileName));
+}
+
+void NoteOpenSampleDrawings() {
+    ModuleResourceGuard guard;
+    DnApDocManager* manager = dnDocManagerPtr();
+    DnApDocumentIterator* it = manager ? manager->newDocumentIterator() : nullptr;
+    if (!it)
         return;
+    for (; !it->done(); it->step()) {
+        DnApDocument* doc = it->document();
+        if (doc && doc->fileName() && *doc->fileName())
+            NoteSampleDrawingOpened(HrString(doc->fileName()));
+    }
+    delete it;
+}
+
+void NoteSampleDrawingOpened(const HrString& name) {
     ScoreAppContext* context = ScoreAppContext::get();
     if (!context)
         return;
-    HrString name(fileName);
     VkScoreSampleRule* sample = context->findSample(name);
     if (!sample || !IsDrawingOpen(name))
         return;

@@ -6,6 +6,8 @@
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/DnEditor.h"
 
+class HrString;
+
 class ScoreCommandReactor : public DnEditorReactor2 {
 public:
     ScoreCommandReactor() = default;
@@ -48,6 +50,12 @@ public:
     void documentToBeDestroyed(DnApDocument*) override;
     void documentActivated(DnApDocument*) override { onDocumentActivated(); }
 };
+
+// One more open instance of a drawing, when it is a sample: the sample counts as open
+// until its last instance closes. The command reactor calls it as a drawing finishes
+// opening; a context made while drawings are open calls NoteOpenSampleDrawings.
+void NoteSampleDrawingOpened(const HrString& fileName);
+void NoteOpenSampleDrawings();
 
 // The once-per-load flag of the rule-creation hint; set when the module loads.
 bool RuleHintPending();

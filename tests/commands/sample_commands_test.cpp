@@ -292,6 +292,30 @@ TEST_F(SampleCommandsTest, ReloadAsksThenStartsAfreshKeepingTheStyle) {
     EXPECT_EQ(std::find(names.begin(), names.end(), "other.txt"), names.end());
 }
 
+// The drawings open when the library is reloaded stay open for the new context: item
+// commands work on them at once, and one close still ends them.
+TEST_F(SampleCommandsTest, ReloadCountsTheSampleDrawingsAlreadyOpen) {
+    const fs::path plan = fs::path(GetCurrentLibraryFolder().text()) / "plan.dxf";
+    fs::copy_file(fs::path(ORV_SHIPPED_DATA) / "样卷库/示例样卷.dxf", plan,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(openDrawing(plan.string()));
+    run("ReloadSampleLib", {"@yes"});
+    context = ScoreAppContext::get();
+    VkScoreSampleRule* sample = context->findSample(HrString(plan.c_str()));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_TRUE(sample->isDrawingOpen());
+    EXPECT_EQ(sample->openCount(), 1);
+
+    putFileName(context->currentSamplePath(), plan.string());
+    run("SetCurSample");
+    ASSERT_EQ(context->currentSample(), sample);
+    const std::string shown = run("HighlightAllScoreRule");
+    EXPECT_EQ(shown.find("未打开"), std::string::npos) << shown;
+
+    dnDocManagerPtr()->closeDocument(dnDocManagerPtr()->curDocument());
+    EXPECT_FALSE(sample->isDrawingOpen());
+}
+
 TEST(CommandFrameHelpers, PathsAreMadeAbsoluteAndClean) {
     const std::string here = fs::current_path().string();
     const struct {
