@@ -146,8 +146,11 @@ PanelMenuItems TopologyMenu(bool rowHit, bool listEmpty) {
 }
 
 PanelMenuItems TopologyMatchMenu(bool rowHit) {
-    PanelMenuItems m = {Item(kTmMatch, "匹配处理")};
-    if (!rowHit)
-        GrayMenuItem(m, kTmMatch);
+    PanelMenuItems m = {Item(kTmMatch, "匹配处理"),    Separator(), Item(kTmSampleShow, "样卷亮显"),
+                        Item(kTmExamShow, "试卷亮显"), Separator(), Item(kTmClear, "清除匹配")};
+    if (!rowHit) {
+        for (int id : {kTmMatch, kTmSampleShow, kTmExamShow, kTmClear})
+            GrayMenuItem(m, id);
+    }
     return m;
 }

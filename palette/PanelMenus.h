@@ -64,7 +64,15 @@ struct ExamMenuState {
 };
 PanelMenuItems ExamMenu(const ExamMenuState& state);
 
-// Topology list (menu 1049) and topology match list (menu 1051).
-enum TopoMenuId : int { kTpRemove = 32860, kTpClear = 32861, kTmMatch = 32878 };
+// Topology list (menu 1049) and topology match list (menu 1051): the match list also
+// outlines the item in either drawing and drops its matches.
+enum TopoMenuId : int {
+    kTpRemove = 32860,
+    kTpClear = 32861,
+    kTmMatch = 32878,
+    kTmSampleShow = 32879,
+    kTmExamShow = 32880,
+    kTmClear = 32881,
+};
 PanelMenuItems TopologyMenu(bool rowHit, bool listEmpty);
 PanelMenuItems TopologyMatchMenu(bool rowHit);

@@ -2,6 +2,7 @@
 
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
+#include "core/HostCommandTable.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
@@ -154,11 +155,33 @@ PanelMenuItems CScoreTopoMatchListCtrl::prepareMenu(const QPoint& point) {
     return TopologyMatchMenu(mClickedItem >= 0);
 }
 
+namespace {
+
+// What each item of the match list's menu runs once the match slot names the item: a
+// command by its identifier, or the body of a command that has none.
+struct MatchMenuAction {
+    int item;
+    CommandId command; // -1: the body is run
+    const char* body;
+};
+constexpr MatchMenuAction kMatchMenuActions[] = {
+    {kTmMatch, 216, nullptr},
+    {kTmSampleShow, -1, "MatchSampleObjectShow"},
+    {kTmExamShow, -1, "MatchExamObjectShow"},
+    {kTmClear, 500, nullptr},
+};
+
+} // namespace
+
 // Frees the match slot before it builds anything, so the command never acts on an
 // older request when this one names no item.
 void CScoreTopoMatchListCtrl::runMenuItem(int id) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    if (id != kTmMatch || !context || mClickedItem < 0)
+    const MatchMenuAction* action = nullptr;
+    for (const MatchMenuAction& row : kMatchMenuActions)
+        if (row.item == id)
+            action = &row;
+    if (!action || !context || mClickedItem < 0)
         return;
     const HrString exam = context->currentExamPaper();
     if (exam.isEmpty() || !*context->currentSamplePath())
@@ -173,5 +196,8 @@ void CScoreTopoMatchListCtrl::runMenuItem(int id) {
             AppendRuleToPath(*context->matchShowPath(), item);
     }
     releaseFocus();
-    InvokeCommandById(216);
+    if (action->body)
+        RunCommandBody(action->body);
+    else
+        InvokeCommandById(action->command);
 }

@@ -180,7 +180,8 @@ TEST(PanelTables, ExamAndTopologyMenuEnabling) {
     EXPECT_EQ(Grayed(TopologyMenu(true, false)), std::set<int>{});
     EXPECT_EQ(Grayed(TopologyMenu(false, false)), std::set<int>{kTpRemove});
     EXPECT_EQ(Grayed(TopologyMenu(false, true)), (std::set<int>{kTpRemove, kTpClear}));
-    EXPECT_EQ(Grayed(TopologyMatchMenu(false)), std::set<int>{kTmMatch});
+    EXPECT_EQ(Grayed(TopologyMatchMenu(false)),
+              (std::set<int>{kTmMatch, kTmSampleShow, kTmExamShow, kTmClear}));
     EXPECT_EQ(Grayed(TopologyMatchMenu(true)), std::set<int>{});
 }
 
