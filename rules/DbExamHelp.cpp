@@ -5,6 +5,7 @@
 #include "core/AppContextHooks.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbHelpWalk.h"
+#include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
 
@@ -64,6 +65,7 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         return false;
     bool outOfStorage = false;
     ModelSpaceBox whole;
+    RepeatFinder repeats;
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents extents;
         if (entity->getGeomExtents(extents) != Dn::eOk)
@@ -94,9 +96,12 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
             outOfStorage = true;
             return false;
         }
-        entry->setBox(SCalExtents(extents));
+        const SCalExtents box(extents);
+        const char* className = entity->isA()->dxfName();
+        entry->setBox(box);
         entry->setHandle(entity->handle());
-        entry->setClassName(entity->isA()->dxfName());
+        entry->setClassName(className);
+        entry->setRepeatsEarlier(repeats.repeatsEarlier(className, box, EntityFingerprint(entity)));
         switch (kind) {
         case ScanKind::Buckets:
             bucket->offerToAll(entry);

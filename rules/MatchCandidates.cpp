@@ -11,6 +11,7 @@
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
+#include "rules/SettledGroups.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -88,6 +89,7 @@ MatchEntry* MatchEntry::clone() const {
     copy->mSharedName = mSharedName;
     if (!mSharedName)
         copy->mClassName = mClassName;
+    copy->mRepeat = mRepeat;
     return copy;
 }
 
@@ -350,7 +352,21 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     return true;
 }
 
-void MatchCombinationTree::emitGroups(MatchGroupList& list) {
+namespace {
+
+// Keeps the larger of the two groups in `largest` (the one there of equals).
+void KeepLarger(MatchGroup** largest, MatchGroup* group) {
+    if (!*largest || group->size() > (*largest)->size()) {
+        delete *largest;
+        *largest = group;
+    } else {
+        delete group;
+    }
+}
+
+} // namespace
+
+void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest) {
     if (mRoot) {
         std::vector<MatchCombinationNode*> leaves;
         CollectLeaves(mRoot, leaves);
@@ -363,7 +379,13 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list) {
             for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
-            if (!list.addUnlessSubsumed(group, mBudget))
+            // Every chain of the tree is consistent, also of one cut short.
+            const bool spent = mBudget && mBudget->exhausted();
+            if (!spent && list.addUnlessSubsumed(group, mBudget))
+                continue;
+            if (largest && mBudget && mBudget->exhausted())
+                KeepLarger(largest, group);
+            else
                 delete group;
         }
     }
@@ -470,9 +492,10 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
     return append(group);
 }
 
-void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations) {
+void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations,
+                             const SettledGroups* settled) {
     cleanMembers();
-    splitConflicts(budget, relations);
+    splitConflicts(budget, relations, settled);
     removeSubsumed(budget);
 }
 
@@ -487,14 +510,25 @@ void MatchGroupList::cleanMembers() {
     }
 }
 
-void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations) {
+void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations,
+                                    const SettledGroups* settled) {
     MatchGroupList split;
+    // The entities of groups a settled group holds: not split, but taken as if they were.
+    HandleSet taken;
+    // Once the budget is spent: the largest group found that the split list lacks.
+    MatchGroup* largest = nullptr;
     while (MatchGroup* group = popBack()) {
         if (budget && !budget->spend(1 + split.count())) {
             delete group;
             break;
         }
-        if (split.containsHandleOf(group->head())) {
+        const MatchEntry* head = group->head();
+        if (split.containsHandleOf(head) || (head && taken.contains(head->handle().value()))) {
+            delete group;
+            continue;
+        }
+        if (settled && settled->hold(*group)) {
+            taken.addGroup(*group);
             delete group;
             continue;
         }
@@ -505,12 +539,9 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
                 stored = tree.add(member);
         }
         delete group;
-        // A tree cut short by the budget is not a resolved group: it is dropped.
-        if (budget && budget->exhausted()) {
-            tree.clear();
+        tree.emitGroups(split, &largest);
+        if (budget && budget->exhausted())
             break;
-        }
-        tree.emitGroups(split);
     }
     // Groups never split are not kept once the budget is spent.
     clear();
@@ -531,6 +562,16 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
         mLast = node;
         ++mCount;
     }
+    if (!largest)
+        return;
+    for (const MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+        if (node->mGroup && node->mGroup->size() >= largest->size()) {
+            delete largest;
+            return;
+        }
+    }
+    if (!append(largest))
+        delete largest;
 }
 
 void MatchGroupList::sortBySize() {
@@ -557,10 +598,10 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
         for (MatchGroupListNode* r = p->mNext; r;) {
             MatchGroupListNode* next = r->mNext;
             if (budget && !budget->spend(CompareCost(p->mGroup, r->mGroup))) {
-                // Only the groups compared with every later one are resolved.
+                // The groups before p are resolved; p is the largest of the rest
+                // and stays as the best found so far.
                 while (p->mNext)
                     remove(p->mNext);
-                remove(p);
                 return;
             }
             const int relation = p->mGroup->compare(r->mGroup);

@@ -21,6 +21,7 @@ class VkScoreRule;
 class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
+class SettledGroups;
 
 // One exam entity handed to one object; owned by that object's candidate array.
 class MatchEntry {
@@ -48,6 +49,10 @@ public:
     // (see ObjectRelationIndex); -1 when untagged. Copies are untagged.
     int32_t objectPosition() const { return mObjectPosition; }
     void setObjectPosition(int32_t position) { mObjectPosition = position; }
+    // The entity repeats one earlier in the drawing: the same class, box and record
+    // (see EntityRepeats.h). Grouping lets the earlier one stand for it.
+    bool repeatsEarlier() const { return mRepeat; }
+    void setRepeatsEarlier(bool repeat) { mRepeat = repeat; }
 
 private:
     VkScoreObjectRule* mObjectRule = nullptr;
@@ -59,6 +64,7 @@ private:
     const HrString* mSharedName = nullptr;
     HrString mClassName;
     int32_t mObjectPosition = -1;
+    bool mRepeat = false;
 };
 
 // A candidate assignment for one score item: a head entry and member entries of
@@ -150,8 +156,10 @@ public:
     // False only when storage runs out.
     bool add(MatchEntry* entry);
     // One group per leaf (head the leaf, members its ancestors upwards), offered
-    // to the list; the tree is cleared afterwards.
-    void emitGroups(MatchGroupList& list);
+    // to the list; the tree is cleared afterwards. Once the budget is spent the
+    // groups are no longer offered: the largest of them (the first of equals) is
+    // left in `largest` when it is larger than the group already there.
+    void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr);
     // Destroys the nodes; the entries are not touched.
     void clear();
     const MatchCombinationNode* root() const { return mRoot; }
@@ -193,13 +201,15 @@ public:
     // a listed group that lies inside it is replaced.
     bool addUnlessSubsumed(MatchGroup* group);
 
-    // With a budget the work is counted; once it is spent only the groups that
-    // were fully resolved stay (see MatchWorkBudget). The index only saves
-    // look-ups: the groups are the same without it.
-    void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr);
+    // With a budget the work is counted; once it is spent the list keeps the
+    // largest group found so far (see MatchWorkBudget). The index only saves
+    // look-ups, and the settled groups of the item only save splitting groups that
+    // one of them holds: the groups the item keeps are the same without them.
+    void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
+                 const SettledGroups* settled = nullptr);
     void cleanMembers();
-    void splitConflicts(MatchWorkBudget* budget = nullptr,
-                        ObjectRelationIndex* relations = nullptr);
+    void splitConflicts(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
+                        const SettledGroups* settled = nullptr);
     void removeSubsumed(MatchWorkBudget* budget = nullptr);
     void sortBySize();
 

@@ -5,7 +5,7 @@
 // about the fourth power of the entities stacked at one place, so a crafted paper
 // could otherwise keep the scoring worker busy for hours. Real papers use a tiny
 // share of it (bench/match reports the largest use over a generated class); an
-// item that runs out keeps only the groups it had fully resolved.
+// item that runs out keeps the largest group it had found.
 #include <cstdint>
 
 class MatchWorkBudget {

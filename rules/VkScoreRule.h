@@ -17,6 +17,7 @@ class DbHelp;
 class ExtentBucketArray;
 class MatchCandidateList;
 class ObjectRelationIndex;
+struct ItemGrouping;
 class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -104,7 +105,7 @@ public:
     bool matchTopology();
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
-                                 ObjectRelationIndex& relations);
+                                 ObjectRelationIndex& relations, ItemGrouping& grouping);
     bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
     void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam);
     void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);

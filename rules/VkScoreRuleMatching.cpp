@@ -6,6 +6,7 @@
 #include "core/ScoreUtils.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/ItemGrouping.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -90,13 +91,14 @@ bool VkScoreRule::matchTopology() {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
+    ItemGrouping grouping(objects, relations.precision());
     for (int i = 0; i < SlotCount(objects); ++i) {
         VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
         if (object && object->kind() == ObjectKind_SysVar) {
             freeCandidates();
             return false;
         }
-        if (!combineObjectCandidates(object, i, relations))
+        if (!combineObjectCandidates(object, i, relations, grouping))
             return false;
     }
     mCandidates->removeSubsumed();
@@ -105,17 +107,20 @@ bool VkScoreRule::matchTopology() {
 }
 
 bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
-                                          ObjectRelationIndex& relations) {
+                                          ObjectRelationIndex& relations, ItemGrouping& grouping) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const int n = SlotCount(objects);
     if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n ||
         objects[static_cast<size_t>(index)] != object)
         return true;
-    const double precision = relations.precision();
     // Members are gathered first, so that each group takes its storage once.
     static thread_local std::vector<MatchEntry*> members;
     MatchGroupList groups;
     for (MatchEntry* head : object->candidates()) {
+        // A copy of an earlier entity: that one stands for it. A missing entry
+        // relates to nothing.
+        if (!head || head->repeatsEarlier())
+            continue;
         auto* group = new MatchGroup(head);
         if (!group)
             return false;
@@ -123,13 +128,8 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         for (int j = index + 1; j < n; ++j) {
             const ScoreTopoBase* relation =
                 relations.at(static_cast<size_t>(index), static_cast<size_t>(j));
-            if (!relation)
-                continue;
-            for (MatchEntry* candidate : objects[static_cast<size_t>(j)]->candidates()) {
-                if (ItemRelationHoldsWith(head, candidate, relation->vector(),
-                                          relation->directionCode(), precision))
-                    members.push_back(candidate);
-            }
+            if (relation)
+                grouping.windows.appendMembers(head, static_cast<size_t>(j), *relation, members);
         }
         group->members().assign(members.begin(), members.end());
         if (group->hasNoMembers() && n > 1) {
@@ -141,7 +141,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
             return false;
         }
     }
-    groups.resolve(&mBudget, &relations);
+    groups.resolve(&mBudget, &relations, &grouping.settled);
     while (MatchGroup* group = groups.popBack()) {
         if (group->hasNoHead()) {
             delete group;
@@ -149,6 +149,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         }
         group->computeCentre(&mDrawingRule, relations.objectsBox());
         mCandidates->append(group);
+        grouping.settled.add(group);
     }
     return true;
 }
@@ -236,8 +237,9 @@ bool VkScoreRule::resolveIncludedCandidates() {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
+    ItemGrouping grouping(objects, relations.precision());
     for (int i = 0; i < SlotCount(objects); ++i) {
-        if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations)) {
+        if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
             freeCandidates();
             return false;
         }

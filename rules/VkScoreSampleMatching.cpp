@@ -41,8 +41,8 @@ void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
     std::string paper = Text(mPaperName);
     paper = paper.substr(
         paper.find_last_of("/\\") == std::string::npos ? 0 : paper.find_last_of("/\\") + 1);
-    const std::string line = "匹配工作量超出上限，只保留已完整解出的候选组: 大项 " +
-                             Text(item->name()) + " 试卷 " + paper;
+    const std::string line =
+        "匹配工作量超出上限，保留已找到的最大候选组: 大项 " + Text(item->name()) + " 试卷 " + paper;
     WriteLog(HrString(line.c_str()), 2);
 }
 

@@ -184,8 +184,10 @@ void DrawPart(std::vector<Shape>& out, int k) {
         s.v[0] = x + 10, s.v[1] = y - 24 - 6 * i, s.v[2] = i == 0 ? 5 : 3.5;
         s.layer = "文字";
         s.text = texts[i];
-        if (i == 0)
-            s.text += " " + std::to_string(k + 1);
+        if (i == 0) {
+            s.text += ' ';
+            s.text += std::to_string(k + 1);
+        }
         out.push_back(s);
     }
     for (int i = 0; i < 2; ++i) {

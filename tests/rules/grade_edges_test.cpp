@@ -289,45 +289,57 @@ TEST_F(GradeEdges, AnExistingMarkLayerIsReusedAndSwitchedOn) {
 }
 
 TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
-    // Thousands of equal lines stacked on the outline's bottom edge. The log (in
-    // the temporary folder) names the item and the paper.
-    const fs::path logs = dir / "log";
-    fs::create_directories(logs);
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string savedTmp = oldTmp ? oldTmp : "";
-    setenv("TMPDIR", logs.c_str(), 1);
-    treetest::Context()->setLogLevel(2);
-    DbExamHelp stacked;
-    ASSERT_TRUE(open(stacked, "grade_stacked.dxf"));
-    const bool matched = FirstFourSteps(*sample, stacked);
-    treetest::Context()->setLogLevel(0);
-    if (oldTmp)
-        setenv("TMPDIR", savedTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    ASSERT_TRUE(matched);
-    std::string logged;
-    for (const auto& file : fs::directory_iterator(logs)) {
-        std::ifstream in(file.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        logged += text.str();
+    // Thousands of lines on the outline's bottom edge: copies of it, which its first
+    // copy stands for, or each a hair above the one before, which spend the item's
+    // budget. An item that spends it keeps the largest group it found and scores by
+    // it; the log (in the temporary folder) names the item and the paper.
+    const struct {
+        const char* paper;
+        bool spent;
+    } cases[] = {{"grade_stacked.dxf", false}, {"grade_stacked_apart.dxf", true}};
+    for (const auto& c : cases) {
+        const fs::path logs = dir / "log";
+        fs::create_directories(logs);
+        const char* oldTmp = std::getenv("TMPDIR");
+        const std::string savedTmp = oldTmp ? oldTmp : "";
+        setenv("TMPDIR", logs.c_str(), 1);
+        treetest::Context()->setLogLevel(2);
+        DbExamHelp stacked;
+        ASSERT_TRUE(open(stacked, c.paper));
+        const bool matched = FirstFourSteps(*sample, stacked);
+        treetest::Context()->setLogLevel(0);
+        if (oldTmp)
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ASSERT_TRUE(matched) << c.paper;
+        std::string logged;
+        for (const auto& file : fs::directory_iterator(logs)) {
+            std::ifstream in(file.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            logged += text.str();
+        }
+        fs::remove_all(logs);
+        const std::string line = std::string("->->匹配工作量超出上限，保留已找到的最大候选组: "
+                                             "大项 外形 试卷 ") +
+                                 c.paper + " at ";
+        EXPECT_EQ(logged.find(line) != std::string::npos, c.spent) << c.paper << logged;
+        EXPECT_EQ(logged.find("大项 孔"), std::string::npos) << logged;
+        VkScoreRule* outline = item("外形");
+        EXPECT_EQ(outline->matchBudget().exhausted(), c.spent) << c.paper;
+        // The other items are untouched by it.
+        EXPECT_FALSE(item("孔")->matchBudget().exhausted());
+        EXPECT_EQ(GroupCount(item("孔")), 1);
+        ASSERT_GE(GroupCount(outline), 1) << c.paper;
+        EXPECT_EQ(outline->candidates()->at(0)->size(), 3) << c.paper;
+        sample->keepBestCandidates();
+        sample->matchReferencedItems(&stacked);
+        sample->resetAchievedScores();
+        EXPECT_TRUE(sample->toCompWork(&stacked));
+        EXPECT_FLOAT_EQ(outline->achievedScore(), 20.0f) << c.paper;
+        sample->resetCandidates();
     }
-    EXPECT_NE(logged.find("->->匹配工作量超出上限，只保留已完整解出的候选组: 大项 外形 试卷 "
-                          "grade_stacked.dxf at "),
-              std::string::npos)
-        << logged;
-    EXPECT_EQ(logged.find("大项 孔"), std::string::npos) << logged;
-    VkScoreRule* outline = item("外形");
-    EXPECT_TRUE(outline->matchBudget().exhausted());
-    // The other items are untouched by it.
-    EXPECT_FALSE(item("孔")->matchBudget().exhausted());
-    EXPECT_EQ(GroupCount(item("孔")), 1);
-    sample->keepBestCandidates();
-    sample->matchReferencedItems(&stacked);
-    sample->resetAchievedScores();
-    EXPECT_TRUE(sample->toCompWork(&stacked));
-    sample->resetCandidates();
 
     // A block that holds a reference to itself still gets its marked copy.
     DbExamHelp nested;

@@ -188,7 +188,8 @@ TEST(MatchObjectRelations, SameGroupsAsLookingUpEveryPair) {
             ASSERT_TRUE(indexed.matchTopology()) << c.what << " seed " << seed;
             ASSERT_EQ(State(plain, plainIds), State(indexed, indexedIds))
                 << c.what << " seed " << seed;
-            EXPECT_EQ(budget.used(), indexed.matchBudget().used()) << c.what << " seed " << seed;
+            // Groups a kept group holds are not split again: never more work.
+            EXPECT_LE(indexed.matchBudget().used(), budget.used()) << c.what << " seed " << seed;
             ASSERT_FALSE(budget.exhausted());
             for (const MatchGroup* group : plain.candidates()->groups())
                 grouped += group->size() > 0 ? 1 : 0;

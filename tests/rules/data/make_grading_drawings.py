@@ -138,11 +138,18 @@ def write():
     doc, _ = paper("grade_gbk", version="R2000", encoding="gbk")  # $DWGCODEPAGE ANSI_936
     doc.saveas(out("grade_gbk.dxf"))
 
-    # Crafted: thousands of equal lines stacked on the outline's bottom edge.
+    # Thousands of copies of the outline's bottom edge drawn over it.
     doc, msp = paper("grade_stacked", extra=False)
     for _ in range(3000):
         msp.add_line((0, 0), (100, 0), dxfattribs={"layer": "轮廓"})
     doc.saveas(out("grade_stacked.dxf"))
+
+    # Crafted: thousands of equal lines on the outline's bottom edge, each a hair above
+    # the one before, so that no two are copies of each other.
+    doc, msp = paper("grade_stacked_apart", extra=False)
+    for i in range(3000):
+        msp.add_line((0, i * 1e-6), (100, i * 1e-6), dxfattribs={"layer": "轮廓"})
+    doc.saveas(out("grade_stacked_apart.dxf"))
 
     # Crafted: a block that holds a reference to itself.
     doc, msp = paper("grade_selfnest", extra=False)

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Writes the drawings of the hole-grid tests: a sample with three grids of equal holes
+(6 x 6, 8 x 8 and 10 x 10, one hole size per grid) and papers that hold the grids once,
+every entity twice, twice with one hole of each grid missing, and three times over, as a
+student who draws a pattern again over itself would. Run with /usr/bin/python3 (needs
+python3-ezdxf); the files are the same on every run."""
+import os
+import sys
+
+# The writer orders some records by hashing: a fixed seed keeps the files the same.
+if os.environ.get("PYTHONHASHSEED") != "0":
+    os.environ["PYTHONHASHSEED"] = "0"
+    os.execv(sys.executable, [sys.executable] + sys.argv)
+
+import ezdxf  # noqa: E402
+
+ezdxf.options.write_fixed_meta_data_for_testing = True
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Side, hole radius and where the grid's first hole lies; holes 12 apart.
+GRIDS = [(6, 2.0, 0.0), (8, 3.0, 200.0), (10, 4.0, 400.0)]
+
+
+def missing_of(n):
+    """The hole left out of an n x n grid: one in the middle."""
+    return (n // 2) * n + n // 2
+
+
+def write(name, times, missing=False, dx=0.0, dy=0.0):
+    doc = ezdxf.new("R2010")
+    doc.layers.add("孔", color=2)
+    msp = doc.modelspace()
+    for _ in range(times):
+        for n, r, x0 in GRIDS:
+            for i in range(n * n):
+                if missing and i == missing_of(n):
+                    continue
+                centre = (x0 + 12.0 * (i % n) + dx, 12.0 * (i // n) + dy)
+                msp.add_circle(centre, r, dxfattribs={"layer": "孔"})
+    doc.saveas(os.path.join(HERE, name))
+
+
+if __name__ == "__main__":
+    write("grid_sample.dxf", 1)
+    write("grid_same.dxf", 1, dx=500.0, dy=-300.0)
+    write("grid_twice.dxf", 2, dx=500.0, dy=-300.0)
+    write("grid_twice_missing.dxf", 2, missing=True, dx=500.0, dy=-300.0)
+    write("grid_thrice.dxf", 3, dx=500.0, dy=-300.0)

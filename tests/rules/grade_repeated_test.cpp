@@ -1,0 +1,216 @@
+// Papers of machine parts whose features and sizes repeat, graded with the engine
+// and with grouping as first written (every candidate of every later object tested
+// against every head, every group split): the same groups, scores and marked copies.
+// And the same item scores as the full search, which also tries every copy of an
+// entity drawn twice over as a choice of its own (it may match another copy, or
+// another object of an item to a copy, so its details can fall elsewhere).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/HrString.h"
+#include "platform/db/DnDb.h"
+#include "rules/DbDiffExamHelp.h"
+#include "rules/DbHelp.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreCmpSubRule.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+#include "tests/rules/tree_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Data(const std::string& name) {
+    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
+}
+
+// The sample of data/make_repeated_drawings.py: four parts of four items, eight
+// entities each, in drawing order.
+constexpr int kParts = 4, kItemsPerPart = 4, kEntitiesPerItem = 8, kPapers = 8;
+
+enum class Grouping { Engine, Plain, EveryCopy };
+
+uint32_t KeyOf(const VkScoreObjectRule* object) {
+    return TopologyKeyOfHandle(object->handle());
+}
+
+// Grouping as first written. With `everyCopy` an entity drawn again over an earlier
+// one is a choice of its own; else the earlier one stands for it, as in the engine.
+void PlainGrouping(VkScoreRule& item, bool everyCopy) {
+    if (!item.isGraphic())
+        return;
+    auto* list = new MatchCandidateList();
+    item.setCandidates(list);
+    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    auto takes = [everyCopy](const MatchEntry* entry) {
+        return entry && (everyCopy || !entry->repeatsEarlier());
+    };
+    for (size_t i = 0; i < objects.size(); ++i) {
+        VkScoreObjectRule* object = objects[i];
+        if (!object || object->candidates().empty())
+            continue;
+        MatchGroupList groups;
+        for (MatchEntry* head : object->candidates()) {
+            if (!takes(head))
+                continue;
+            auto* group = new MatchGroup(head);
+            for (size_t j = i + 1; j < objects.size(); ++j) {
+                const ScoreTopoBase* relation =
+                    item.objectTopology()->findRelation(KeyOf(object), KeyOf(objects[j]));
+                if (!relation)
+                    continue;
+                for (MatchEntry* candidate : objects[j]->candidates()) {
+                    if (takes(candidate) &&
+                        ItemRelationHoldsWith(head, candidate, relation->vector(),
+                                              relation->directionCode()))
+                        group->addMember(candidate);
+                }
+            }
+            if (group->hasNoMembers() && objects.size() > 1)
+                delete group;
+            else
+                groups.append(group);
+        }
+        groups.resolve();
+        while (MatchGroup* group = groups.popBack()) {
+            if (group->hasNoHead()) {
+                delete group;
+                continue;
+            }
+            group->computeCentre();
+            list->append(group);
+        }
+    }
+    list->removeSubsumed();
+    item.distributeCandidates();
+}
+
+// What grading a paper left: every item's groups after matching (exam handles, head
+// first), every item's and detail's score, and the marked copy's bytes.
+struct Graded {
+    std::vector<std::vector<uint64_t>> groups;
+    std::vector<double> scores; // of the items and their details
+    std::vector<float> items;
+    std::string copy;
+    int repeats = 0; // candidates that repeat an earlier entity
+    bool exhausted = false;
+};
+
+std::vector<uint64_t> Handles(const MatchGroup* group) {
+    std::vector<uint64_t> handles{group->head() ? group->head()->handle().value() : 0};
+    for (const MatchEntry* member : group->members())
+        handles.push_back(member ? member->handle().value() : 0);
+    return handles;
+}
+
+class GradeRepeated : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(treetest::Context(), nullptr);
+        treetest::EnableKinds({17, 18, 43, 44, 45, 51, 52, 53});
+        ASSERT_TRUE(drawing.readDrawing(HrString(Data("repeat_sample.dxf").c_str())));
+        std::vector<DnDbObjectId> ids;
+        if (DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead)) {
+            ids = space->entities();
+            space->close();
+        }
+        ASSERT_EQ(ids.size(), size_t(kParts * kItemsPerPart * kEntitiesPerItem));
+        for (size_t at = 0; at < ids.size(); at += kEntitiesPerItem) {
+            const std::vector<DnDbObjectId> item(ids.begin() + long(at),
+                                                 ids.begin() + long(at + kEntitiesPerItem));
+            ASSERT_TRUE(sample.appendEntityRuleFromIds(
+                item, HrString(("项" + std::to_string(at / kEntitiesPerItem)).c_str()), 10));
+        }
+        dir = fs::temp_directory_path() / ("orv_repeated_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Graded grade(const std::string& paper, Grouping grouping) {
+        Graded g;
+        DbExamHelp exam;
+        EXPECT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
+        EXPECT_TRUE(sample.fillBuckets() && sample.collectExamCandidates(&exam));
+        for (VkScoreRule* item : sample.scoreRules()) {
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                for (const MatchEntry* entry : object->candidates())
+                    g.repeats += entry->repeatsEarlier() ? 1 : 0;
+            }
+        }
+        if (grouping == Grouping::Engine) {
+            EXPECT_TRUE(sample.matchItemTopology());
+        } else {
+            for (VkScoreRule* item : sample.scoreRules())
+                PlainGrouping(*item, grouping == Grouping::EveryCopy);
+        }
+        EXPECT_TRUE(sample.matchTopologyBetweenItems());
+        for (VkScoreRule* item : sample.scoreRules()) {
+            g.exhausted = g.exhausted || item->matchBudget().exhausted();
+            for (const MatchGroup* group : item->candidates()->groups())
+                g.groups.push_back(Handles(group));
+            g.groups.push_back({});
+        }
+        sample.keepBestCandidates();
+        sample.matchReferencedItems(&exam);
+        sample.resetAchievedScores();
+        EXPECT_TRUE(sample.toCompWork(&exam));
+        for (VkScoreRule* item : sample.scoreRules()) {
+            g.items.push_back(item->achievedScore());
+            g.scores.push_back(item->achievedScore());
+            for (VkScoreObjectRule* object : item->objectRules())
+                for (VkScoreCmpSubRule* detail : object->subRules())
+                    g.scores.push_back(detail->achievedScore());
+        }
+        const fs::path copy = dir / ("匹配查询-" + paper);
+        fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
+        DbDiffExamHelp marks;
+        EXPECT_TRUE(marks.writeMatchMarks(&sample, HrString(copy.string().c_str())));
+        std::ifstream in(copy, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        g.copy = bytes.str();
+        sample.resetCandidates();
+        return g;
+    }
+
+    DbHelp drawing;
+    VkScoreSampleRule sample;
+    fs::path dir;
+};
+
+TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
+    int repeats = 0, choices = 0;
+    double earned = 0;
+    for (int seed = 1; seed <= kPapers; ++seed) {
+        const std::string paper = "repeat_paper_" + std::to_string(seed) + ".dxf";
+        const Graded engine = grade(paper, Grouping::Engine);
+        const Graded plain = grade(paper, Grouping::Plain);
+        const Graded full = grade(paper, Grouping::EveryCopy);
+        EXPECT_FALSE(engine.exhausted) << paper;
+        EXPECT_EQ(engine.groups, plain.groups) << paper;
+        EXPECT_EQ(engine.scores, plain.scores) << paper;
+        EXPECT_TRUE(engine.copy == plain.copy) << paper;
+        EXPECT_EQ(engine.items, full.items) << paper;
+        repeats += engine.repeats;
+        for (const std::vector<uint64_t>& group : engine.groups)
+            choices += group.size() > 1 ? 1 : 0;
+        for (size_t i = 0; i < engine.scores.size(); ++i)
+            earned += engine.scores[i];
+    }
+    // The papers must really hold copies, groups to choose from, and earn scores.
+    EXPECT_GT(repeats, kPapers * 20);
+    EXPECT_GT(choices, kPapers * kParts * kItemsPerPart);
+    EXPECT_GT(earned, 0);
+}
+
+} // namespace
