@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/host/drafteon.h"
 #include "rules/DbHelp.h"
 #include "rules/DbHelpWalk.h"
+#include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreConfigRule.h"
@@ -84,6 +86,26 @@ TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity) {
     EXPECT_TRUE(OnLayer(drawing, "first").isValid());
     EXPECT_TRUE(OnLayer(drawing, "second").isValid());
     EXPECT_TRUE(OnLayer(drawing, "third").isNull());
+}
+
+TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassBoxAndRecord) {
+    // In drawing order: a circle and its copy; circles of another layer, colour and
+    // place; two polylines of one box, then a copy of the first; a line and its copy,
+    // and a lightweight polyline along it.
+    const bool copies[] = {false, true, false, false, false, false,
+                           false, true, false, true,  false};
+    DbHelp drawing;
+    ASSERT_TRUE(drawing.readDrawing(DataPath("match_copies.dxf")));
+    RepeatFinder repeats;
+    std::vector<bool> found;
+    WalkModelSpace(drawing, [&](DnDbEntity* entity) {
+        DnDbExtents box;
+        EXPECT_EQ(entity->getGeomExtents(box), Dn::eOk);
+        found.push_back(repeats.repeatsEarlier(entity->isA()->dxfName(), SCalExtents(box),
+                                               EntityFingerprint(entity)));
+        return true;
+    });
+    EXPECT_EQ(found, std::vector<bool>(std::begin(copies), std::end(copies)));
 }
 
 TEST(MatchDrawing, ModelSpaceExtents) {

@@ -64,3 +64,21 @@ text, count = re.subn(r"(\n  5\n)%s\n" % third.dxf.handle, r"\g<1>%s\n" % first.
 assert count == 1
 with open(name, "w", encoding="utf-8") as f:
     f.write(text)
+
+# Copies drawn over earlier entities (marked "copy"), and entities that differ from an
+# earlier one in one thing only: the layer, the colour, a millionth of a unit, a vertex
+# of the same box, the kind.
+doc = ezdxf.new("R2010")
+msp = doc.modelspace()
+msp.add_circle((10, 10), 3, dxfattribs={"layer": "A"})
+msp.add_circle((10, 10), 3, dxfattribs={"layer": "A"})  # copy
+msp.add_circle((10, 10), 3, dxfattribs={"layer": "B"})
+msp.add_circle((10, 10), 3, dxfattribs={"layer": "A", "color": 1})
+msp.add_circle((10, 10.000001), 3, dxfattribs={"layer": "A"})
+msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "A"})
+msp.add_polyline2d([(0, 0), (0, 10), (10, 10)], dxfattribs={"layer": "A"})
+msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "A"})  # copy
+msp.add_line((0, 0), (5, 5), dxfattribs={"layer": "A"})
+msp.add_line((0, 0), (5, 5), dxfattribs={"layer": "A"})  # copy
+msp.add_lwpolyline([(0, 0), (5, 5)], dxfattribs={"layer": "A"})
+doc.saveas(path("match_copies.dxf"))
