@@ -65,19 +65,20 @@ void OpenSampleDirectory() {
         ShellExecute(nullptr, "open", folder.text(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// The user guide ships beside the plug-in as a page the desktop's browser shows.
+// The user guide ships beside the plug-in as a page the desktop's browser shows; when none
+// shows it, the user is told where it is.
 void OpenHelpChm() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
-    const HrString guide = context->moduleFolder() + "/帮助/help.html";
+    const HrString guide = context->moduleFolder() + "帮助/help.html";
     if (!Exists(guide)) {
         ShowInfoMessage(guide + "不存在！");
         return;
     }
     if (reinterpret_cast<intptr_t>(
             ShellExecute(nullptr, "open", guide.text(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
-        ShowInfoMessage(guide + "无法打开！");
+        ShowInfoMessage(HrString("无法用浏览器打开帮助：\n") + guide);
 }
 
 void ScoreAbout() {

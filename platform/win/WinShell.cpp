@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,27 @@ std::string findOnPath(const char* program) {
         pos = end + 1;
     }
     return std::string();
+}
+
+// An opener that finds no program for the file ends at once with a failure; one that shows
+// it may keep running until the program is closed (a browser it started and waits for). So
+// its status is awaited a while: a failure within that time is one, running on is success.
+constexpr int kVerdictChecks = 100;
+constexpr long kVerdictPauseNs = 20L * 1000 * 1000;
+
+// Runs in the forked child: only calls that are safe there.
+int openerVerdict(pid_t opener) {
+    for (int check = 0; check < kVerdictChecks; ++check) {
+        int status = 0;
+        pid_t done = ::waitpid(opener, &status, WNOHANG);
+        if (done == opener)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+        if (done < 0 && errno != EINTR)
+            return 0;
+        timespec pause{0, kVerdictPauseNs};
+        ::nanosleep(&pause, nullptr);
+    }
+    return 0;
 }
 
 bool isUrl(const std::string& s) {
@@ -85,20 +107,24 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
         return failure(SE_ERR_ACCESSDENIED, ERROR_NOT_ENOUGH_MEMORY);
     }
     if (child == 0) {
-        // Detach: the intermediate child exits at once, so nothing is left to reap.
+        // Detach: the opener runs in a grandchild; this child only waits for its verdict and
+        // leaves it to init, so nothing is left to reap.
         ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild != 0)
-            ::_exit(grandchild < 0 ? 1 : 0);
-        if (workDir && ::chdir(workDir) != 0) {
+        pid_t opener = ::fork();
+        if (opener < 0)
+            ::_exit(1);
+        if (opener == 0) {
+            if (workDir && ::chdir(workDir) != 0) {
+                int err = errno;
+                (void)!::write(report[1], &err, sizeof err);
+                ::_exit(127);
+            }
+            ::execv(argv[0], const_cast<char* const*>(argv));
             int err = errno;
             (void)!::write(report[1], &err, sizeof err);
             ::_exit(127);
         }
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        int err = errno;
-        (void)!::write(report[1], &err, sizeof err);
-        ::_exit(127);
+        ::_exit(openerVerdict(opener));
     }
     ::close(report[1]);
     int status = 0;

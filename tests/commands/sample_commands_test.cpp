@@ -335,12 +335,42 @@ TEST(CommandFrameHelpers, PathsAreMadeAbsoluteAndClean) {
 
 namespace {
 
-TEST_F(SampleCommandsTest, PanelCommandsShowTheAboutBoxAndTheMissingGuide) {
+TEST_F(SampleCommandsTest, PanelCommandsShowTheAboutBox) {
     EXPECT_NE(run("ScoreAbout", {"@ok"}).find("Dialog \""), std::string::npos);
-    // The test program has no guide beside it: the user is told, not left in silence.
-    const std::string guide = Text(context->moduleFolder()) + "/帮助/help.html";
-    if (!fs::exists(guide))
-        EXPECT_NE(run("OpenHelpChm").find(Message(guide + "不存在！")), std::string::npos);
+}
+
+// The guide beside the module goes to the desktop's opener; when no browser shows it the user
+// is told where it is, not left in silence.
+TEST_F(SampleCommandsTest, HelpIsOpenedOrTheUserToldWhereItIs) {
+    const std::string guide = Text(context->moduleFolder()) + "帮助/help.html";
+    ASSERT_TRUE(fs::is_regular_file(guide)); // the data folders are built beside the program
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    const struct {
+        const char* opener; // the body of xdg-open
+        bool told;
+    } kCases[] = {
+        {"echo 'no method available' >&2\nexit 3\n", true},
+        {"printf '%s' \"$1\" > \"$0.opened\"\n", false},
+    };
+    for (const auto& c : kCases) {
+        const fs::path opener = bin / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\n" << c.opener;
+        fs::permissions(opener, fs::perms::owner_all);
+        const std::string shown = run("OpenHelpChm");
+        EXPECT_EQ(shown.find(Message("无法用浏览器打开帮助：\n" + guide)) != std::string::npos,
+                  c.told)
+            << shown;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    // The opener was given the page itself, one argument, no doubled separator.
+    std::ifstream opened(bin / "xdg-open.opened");
+    std::string given;
+    std::getline(opened, given);
+    EXPECT_EQ(given, guide);
+    EXPECT_EQ(given.find("//"), std::string::npos);
 }
 
 } // namespace

@@ -82,4 +82,34 @@ TEST_F(ShellTest, OpensOneArgumentNeverAnOption) {
     EXPECT_EQ(opened(), dir.path("样卷 库/-rf") + "|");
 }
 
+// An opener that finds no program for the file fails at once; one whose program shows the file
+// may run until the program closes.
+TEST_F(ShellTest, AnOpenerThatFindsNoProgramFailsOneThatKeepsShowingTheFileDoesNot) {
+    TestFolder::write(dir.path("help.html"), "x");
+    struct Case {
+        const char* name;
+        const char* body;
+        bool opened;
+    } cases[] = {
+        {"no program for the file", "echo 'no method available' >&2\nexit 3\n", false},
+        {"killed", "kill -9 $$\n", false},
+        {"shown and closed", "exit 0\n", true},
+        {"still showing it", "exec /bin/sleep 4\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = dir.path("bin/xdg-open");
+        TestFolder::write(script, std::string("#!/bin/sh\n") + c.body);
+        chmod(script.c_str(), 0755);
+        intptr_t result = code(ShellExecute(nullptr, "open", dir.path("help.html").c_str(), nullptr,
+                                            nullptr, SW_SHOWNORMAL));
+        if (c.opened) {
+            EXPECT_GT(result, 32);
+        } else {
+            EXPECT_EQ(result, SE_ERR_NOASSOC);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_ASSOCIATION));
+        }
+    }
+}
+
 } // namespace
