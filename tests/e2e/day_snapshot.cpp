@@ -1,0 +1,229 @@
+// Makes the pictures of a teacher's day in the host's window (not a test): the bundled class
+// graded from the menus with the real plug-in on the offscreen platform, the window and the
+// dialogs photographed on the way. Runs in private folders of its own.
+//
+//   day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER
+#include "tests/e2e/host_window.h"
+
+#include "platform/host/DnApDocManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString gPictures;
+int gFailures = 0;
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "day_snapshot: %s\n", what.toUtf8().constData());
+    ++gFailures;
+}
+
+void save(const QPixmap& picture, const QString& name) {
+    QString path = gPictures + "/" + name;
+    if (picture.isNull() || !picture.save(path))
+        fail("cannot write " + path);
+    else
+        std::printf("%s\n", path.toUtf8().constData());
+}
+
+// Modals shown while a command runs are photographed and answered from the event loop they
+// wait in: each plan takes the next modal whose caption contains its text. Message boxes that
+// no plan takes are answered with their default; other dialogs (the progress of automatic
+// scoring) end by themselves.
+struct ModalPlan {
+    QString caption;
+    QString picture; // empty: none
+    std::function<void(QDialog*)> answer;
+};
+std::deque<ModalPlan> gPlans;
+
+void watchModals() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!gPlans.empty() && dialog->windowTitle().contains(gPlans.front().caption)) {
+            ModalPlan plan = gPlans.front();
+            gPlans.pop_front();
+            QCoreApplication::processEvents();
+            if (!plan.picture.isEmpty())
+                save(dialog->grab(), plan.picture);
+            plan.answer(dialog);
+        } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            std::printf("message: %s\n", box->text().toUtf8().constData());
+            box->defaultButton() ? box->defaultButton()->click() : box->accept();
+        }
+    });
+    timer->start(100);
+}
+
+void plan(const QString& caption, const QString& picture, std::function<void(QDialog*)> answer) {
+    gPlans.push_back({caption, picture, std::move(answer)});
+}
+
+std::function<void(QDialog*)> closeIt() {
+    return [](QDialog* d) { d->reject(); };
+}
+
+// The window with the menu of that title open below its title.
+void photographMenu(HostWindow& host, const QString& title, const QString& picture) {
+    QMenuBar* bar = host.frame()->menuBar();
+    for (QAction* top : bar->actions()) {
+        if (!top->menu() || top->text() != title)
+            continue;
+        QMenu* menu = top->menu();
+        QPoint at = bar->mapToGlobal(bar->actionGeometry(top).bottomLeft());
+        menu->popup(at);
+        QCoreApplication::processEvents();
+        QPixmap shot = host.frame()->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(host.frame()->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))),
+                           menu->grab());
+        painter.end();
+        menu->hide();
+        save(shot, picture);
+        return;
+    }
+    fail("no menu " + title);
+}
+
+void photographWindow(HostWindow& host, const QString& picture) {
+    QCoreApplication::processEvents();
+    save(host.frame()->grab(), picture);
+}
+
+void choose(HostWindow& host, const char* title, const char* label) {
+    if (!host.choose(QString::fromUtf8(title), QString::fromUtf8(label)))
+        fail(QString::fromUtf8(title) + " > " + QString::fromUtf8(label) + ": no such item");
+}
+
+DqModal::Answer fileAnswer(const QString& paths) {
+    DqModal::Answer answer;
+    answer.button = DqModal::kNone;
+    answer.path = paths;
+    return answer;
+}
+
+bool privateFolders(fs::path& root) {
+    std::string pattern = (fs::temp_directory_path() / "orv_day_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return false;
+    root = pattern;
+    for (const char* name :
+         {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        fs::create_directories(root / name);
+        fs::permissions(root / name, fs::perms::owner_all);
+        setenv(name, (root / name).c_str(), 1);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER\n");
+        return 2;
+    }
+    fs::path root;
+    if (!privateFolders(root)) {
+        std::fprintf(stderr, "day_snapshot: no private folder\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    gPictures = QString::fromUtf8(argv[4]);
+    QDir().mkpath(gPictures);
+
+    // The class copied: the sample with its rule file, the papers.
+    const fs::path classFolder = argv[3];
+    fs::copy(classFolder / "样卷", root / "样卷", fs::copy_options::recursive);
+    fs::copy(classFolder / "试卷", root / "试卷", fs::copy_options::recursive);
+    const QString sample = QString::fromStdString((root / "样卷" / "底板.dxf").string());
+    QStringList papers;
+    for (const auto& entry : fs::directory_iterator(root / "试卷"))
+        papers << QString::fromStdString(entry.path().string());
+    papers.sort();
+
+    HostWindow host;
+    QString error;
+    if (!host.open(QString::fromUtf8(argv[2]), &error) || !host.loadPlugin(argv[1], &error)) {
+        std::fprintf(stderr, "day_snapshot: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    // What the commands print shows in the window's command-line output, as typed.
+    DnHost::setPrintSink([&host](const std::string& text) {
+        host.frame()->appendOutput(QString::fromStdString(text));
+    });
+    DqModal::setHeadless(false);
+    watchModals();
+
+    // The welcome screen the launcher's start shows.
+    plan("欢迎", "day-welcome.png", closeIt());
+    choose(host, "帮助", "评分向导");
+
+    // The sample, opened from the menu.
+    photographMenu(host, "标准答案", "day-menu.png");
+    DqModal::queueAnswer(fileAnswer(sample));
+    choose(host, "标准答案", "打开");
+    photographWindow(host, "day-sample.png");
+
+    // Rules: editing, the dialog of an item, every item highlighted.
+    choose(host, "评分规则", "编辑");
+    plan("创建", "day-item.png", closeIt());
+    choose(host, "评分项", "主观");
+    choose(host, "评分项", "高亮全部");
+    photographWindow(host, "day-rules.png");
+    plan("提交", "", [](QDialog* d) {
+        if (auto* box = qobject_cast<QMessageBox*>(d))
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : d->accept();
+    });
+    choose(host, "评分规则", "提交");
+
+    // The papers, then automatic scoring and its results.
+    DqModal::queueAnswer(fileAnswer(papers.join(';')));
+    choose(host, "评分", "选择学生试卷");
+    photographWindow(host, "day-papers.png");
+    plan("成绩结果", "day-results.png", closeIt());
+    choose(host, "评分", "自动评分");
+
+    // A marked copy opened in the window.
+    DqModal::Answer which;
+    which.steps.push_back({DqModal::Step::kSelect, "list", "03-大孔图层错误.dxf", 0, {}});
+    DqModal::queueAnswer(which);
+    choose(host, "评分", "查看匹配结果");
+    DnHost::runCommandLine("ZOOM Extents");
+    photographWindow(host, "day-marked-copy.png");
+
+    // The option sheet.
+    plan("评分项配置", "day-options.png", closeIt());
+    choose(host, "设置", "匹配参数设置");
+
+    if (!gPlans.empty())
+        fail(QString("%1 modal(s) never shown, the first: ").arg(gPlans.size()) +
+             gPlans.front().picture);
+    DnHost::setPrintSink(nullptr);
+    host.close();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return gFailures == 0 ? 0 : 1;
+}
