@@ -4,6 +4,7 @@
 //
 //   day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER
 #include "tests/e2e/host_window.h"
+#include "tests/e2e/private_folders.h"
 
 #include "platform/host/DnApDocManager.h"
 
@@ -123,20 +124,6 @@ DqModal::Answer fileAnswer(const QString& paths) {
     return answer;
 }
 
-bool privateFolders(fs::path& root) {
-    std::string pattern = (fs::temp_directory_path() / "orv_day_XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return false;
-    root = pattern;
-    for (const char* name :
-         {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        fs::create_directories(root / name);
-        fs::permissions(root / name, fs::perms::owner_all);
-        setenv(name, (root / name).c_str(), 1);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,8 +131,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER\n");
         return 2;
     }
-    fs::path root;
-    if (!privateFolders(root)) {
+    const fs::path root = MakePrivateFolders("orv_day");
+    if (root.empty()) {
         std::fprintf(stderr, "day_snapshot: no private folder\n");
         return 1;
     }

@@ -1,6 +1,8 @@
 // VkOrvelleRun against the real host: a test installation whose program starts the built
 // host headless is registered in a private key store; the launcher runs headless with a
 // short pause and the test watches the key store, the host's output and its processes.
+#include "tests/e2e/private_folders.h"
+
 #include "platform/host/dnMainWnd.h"
 #include "platform/win/windows.h"
 
@@ -110,15 +112,8 @@ size_t After(const std::string& output, const std::string& text, size_t from) {
 class LauncherE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orv_run_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        for (const char* name :
-             {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(mRoot / name);
-            fs::permissions(mRoot / name, fs::perms::owner_all);
-            setenv(name, (mRoot / name).c_str(), 1);
-        }
+        mRoot = MakePrivateFolders("orv_run");
+        ASSERT_FALSE(mRoot.empty());
     }
     void TearDown() override {
         // Every host of this test was started inside its private runtime folder.
@@ -146,6 +141,14 @@ protected:
         SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\" + version + "\\zh-CN",
                  "Location", REG_SZ, location.c_str(), DWORD(location.size() + 1));
         return folder;
+    }
+
+    // Runs a launcher to its end; it always ends with status 0.
+    void runLauncher(const fs::path& output) {
+        QProcess launcher;
+        startLauncher(launcher, output);
+        ASSERT_TRUE(launcher.waitForFinished(180000));
+        EXPECT_EQ(launcher.exitCode(), 0);
     }
 
     void startLauncher(QProcess& launcher, const fs::path& output) {
@@ -185,11 +188,8 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
     install("2014");
     SetUserString(kUser + "\\Profiles", nullptr, "Mine");
 
-    QProcess first;
     fs::path out1 = mRoot / "first.txt";
-    startLauncher(first, out1);
-    ASSERT_TRUE(first.waitForFinished(180000));
-    EXPECT_EQ(first.exitCode(), 0);
+    runLauncher(out1);
     expectHandedOver("Mine");
     std::string profile = kUser + "\\Profiles\\Orvelle";
     std::string data = (mRoot / "XDG_DATA_HOME" / "Orvelle").string() + "/";
@@ -252,10 +252,8 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
 
 TEST_F(LauncherE2eTest, A2015InstallationLoadsTheModuleUnderItsOtherName) {
     install("2015");
-    QProcess launcher;
     fs::path out = mRoot / "out.txt";
-    startLauncher(launcher, out);
-    ASSERT_TRUE(launcher.waitForFinished(180000));
+    runLauncher(out);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find(kWelcomeShown) != std::string::npos; }))
         << ReadFile(out);
     EXPECT_NE(ReadFile(out).find("VkOrvelleU.drx\" loaded."), std::string::npos) << ReadFile(out);
@@ -273,11 +271,8 @@ TEST_F(LauncherE2eTest, OnAnEmptyKeyStoreTheHostBesideTheLauncherStarts) {
     std::ofstream(config / "Orvelle.ini") << "[向导设置]\n启动时是否显示=否\n";
     SetUserString(kUser + "\\Profiles", nullptr, "Mine");
 
-    QProcess launcher;
     fs::path out = mRoot / "out.txt";
-    startLauncher(launcher, out);
-    ASSERT_TRUE(launcher.waitForFinished(180000));
-    EXPECT_EQ(launcher.exitCode(), 0);
+    runLauncher(out);
     expectHandedOver("Mine");
     HKEY h = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", 0,

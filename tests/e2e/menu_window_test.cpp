@@ -2,6 +2,7 @@
 // platform: every item types a command of the plug-in, and the steps of the day that begin
 // in the menus reach the main panel.
 #include "tests/e2e/host_window.h"
+#include "tests/e2e/private_folders.h"
 
 #include "platform/host/DnApDocManager.h"
 
@@ -33,15 +34,8 @@ protected:
             static QApplication* app = new QApplication(argc, argv);
     }
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orv_menus_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        for (const char* name :
-             {"DRAFTEON_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(mRoot / name);
-            fs::permissions(mRoot / name, fs::perms::owner_all);
-            setenv(name, (mRoot / name).c_str(), 1);
-        }
+        mRoot = MakePrivateFolders("orv_menus");
+        ASSERT_FALSE(mRoot.empty());
         QString error;
         ASSERT_TRUE(mHost.open(kMenuFile, &error)) << error.toStdString();
         DnHost::clearTranscript();
