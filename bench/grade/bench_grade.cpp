@@ -1,4 +1,5 @@
-// bench_grade [--runs R] [--papers N] [--class unique|repeated] [--host PATH --plugin PATH]:
+// bench_grade [--runs R] [--papers N] [--class unique|repeated] [--exports]
+//             [--host PATH --plugin PATH]:
 // grades a generated class in the real host, headless, as a teacher's automatic run does:
 // the plug-in loaded, the sample made current, N papers added, AutoScoreExamToWork (each
 // paper read, matched, scored, marked) and the result dialog closed. The class "unique"
@@ -11,6 +12,11 @@
 // the host's start-up and the plug-in's load: per paper = (T(N) - T(1)) / (N - 1), and the
 // work beyond the pause is that less 300 ms. Prints min and median of the runs and the
 // machine's load.
+//
+// --exports: the results are then shown again and exported from the result dialog, the
+// CSV tables (with the binary file) and the workbook, as a teacher ends the run; the
+// host's peak memory per paper, (peak(N) - peak(1)) / (N - 1), is reported against its
+// goal of 1 MiB (the tree, the dialog's copy and both exports included).
 #include "bench/db/BenchProcess.h"
 #include "bench/match/RepeatedParts.h"
 
@@ -162,8 +168,11 @@ double WriteRules(const ClassKind& kind, const std::string& samplePath,
     return objects > 0 ? candidates / objects : 0;
 }
 
-// A host script for the first n papers of the folder; the result dialog is closed.
-std::string WriteScript(const fs::path& dir, const std::string& plugin, int n) {
+constexpr double kPeakGoalMiB = 1;
+
+// A host script for the first n papers of the folder; the result dialog is closed, or
+// (exports) shown again and both exports run from it into dir/out_n.
+std::string WriteScript(const fs::path& dir, const std::string& plugin, int n, bool exports) {
     const fs::path script = dir / ("grade_" + std::to_string(n) + ".scr");
     std::ofstream out(script);
     out << "APPLOAD " << plugin << "\nAddandOpenSamplePaper\n@" << (dir / "sample.dxf").string()
@@ -172,14 +181,27 @@ std::string WriteScript(const fs::path& dir, const std::string& plugin, int n) {
         out << (i ? ";" : "")
             << (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
     out << "\nAutoScoreExamToWork\n@cancel\n";
+    if (exports) {
+        const fs::path folder = dir / ("out_" + std::to_string(n));
+        fs::create_directories(folder);
+        out << "EditScoreResult\n@click exportButton\n@click exportButton\n@cancel\n@"
+            << (folder / "总表.csv").string() << "\n@ok\n@" << (folder / "成绩.xlsx").string()
+            << "\n@ok\n";
+    }
     return script.string();
 }
 
 // A fresh folder of papers: old marked copies would be taken for papers of a later run.
+// Exports go into empty folders: files of an earlier run would be asked about.
 void ClearCopies(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir / "papers"))
         if (e.path().filename().string().rfind("匹配查询-", 0) == 0)
             fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("out_", 0) == 0) {
+            fs::remove_all(e.path());
+            fs::create_directories(e.path());
+        }
 }
 
 } // namespace
@@ -188,11 +210,17 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3, papers = 100;
     const ClassKind* kind = &kClasses[0];
+    bool exports = false;
     std::string self = fs::canonical("/proc/self/exe").parent_path().string();
     std::string host = self + "/drafteon", plugin = self + "/VkOrvelle.drx";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--runs")
+        if (a == "--exports") {
+            exports = true;
+            --i;
+        } else if (i + 1 == argc)
+            break;
+        else if (a == "--runs")
             runs = std::atoi(argv[i + 1]);
         else if (a == "--papers")
             papers = std::atoi(argv[i + 1]);
@@ -208,7 +236,7 @@ int main(int argc, char** argv) {
     }
     if (runs < 1 || papers < 2 || !kind) {
         std::fprintf(stderr, "usage: bench_grade [--runs R>=1] [--papers N>=2] "
-                             "[--class unique|repeated] [--host H --plugin P]\n");
+                             "[--class unique|repeated] [--exports] [--host H --plugin P]\n");
         return 2;
     }
     const fs::path dir = fs::temp_directory_path() / ("bench_grade_" + std::to_string(getpid()));
@@ -248,8 +276,9 @@ int main(int argc, char** argv) {
                 kind->name, papers, double(entities) / papers, candidates);
     std::printf("load before: %.2f\n", benchdb::loadAverage());
 
-    const std::string one = WriteScript(dir, plugin, 1), all = WriteScript(dir, plugin, papers);
-    std::vector<double> perPaper, beyond, whole;
+    const std::string one = WriteScript(dir, plugin, 1, exports),
+                      all = WriteScript(dir, plugin, papers, exports);
+    std::vector<double> perPaper, beyond, whole, peakPerPaper;
     int failed = 0;
     for (int r = 0; r < runs; ++r) {
         ClearCopies(dir);
@@ -261,7 +290,15 @@ int main(int argc, char** argv) {
         size_t copies = 0;
         for (const auto& e : fs::directory_iterator(dir / "papers"))
             copies += e.path().filename().string().rfind("匹配查询-", 0) == 0;
-        if (!base.ok || !run.ok || copies != size_t(papers)) {
+        // Every export wrote its files: the total table, a detail table per paper, the
+        // binary file and the workbook.
+        size_t written = 0;
+        if (exports)
+            for (const auto& e : fs::recursive_directory_iterator(
+                     dir / ("out_" + std::to_string(papers)), fs::directory_options{}))
+                written += e.is_regular_file();
+        if (!base.ok || !run.ok || copies != size_t(papers) ||
+            (exports && written != size_t(papers) + 3)) {
             ++failed;
             std::printf("run %d failed (%zu marked copies)\n%s\n", r + 1, copies, run.out.c_str());
             continue;
@@ -270,9 +307,11 @@ int main(int argc, char** argv) {
         perPaper.push_back(per);
         beyond.push_back(per - kPauseMs);
         whole.push_back(run.wallMs);
+        peakPerPaper.push_back((run.peakMiB - base.peakMiB) / (papers - 1));
         std::printf("run %d: %d papers %.0f ms, 1 paper %.0f ms, per paper %.1f ms (%.1f ms beyond "
-                    "the pause), peak %.0f MiB\n",
-                    r + 1, papers, run.wallMs, base.wallMs, per, per - kPauseMs, run.peakMiB);
+                    "the pause), peak %.0f MiB (1 paper %.0f MiB)\n",
+                    r + 1, papers, run.wallMs, base.wallMs, per, per - kPauseMs, run.peakMiB,
+                    base.peakMiB);
     }
     if (!whole.empty()) {
         const benchdb::Spread w = benchdb::spread(whole), p = benchdb::spread(perPaper),
@@ -283,6 +322,10 @@ int main(int argc, char** argv) {
         std::printf(
             "per paper beyond the 300 ms pause: min %.1f ms, median %.1f ms (goal %.0f ms)\n",
             b.min, b.median, kind->goalMs);
+        const benchdb::Spread m = benchdb::spread(peakPerPaper);
+        std::printf("peak memory per paper%s: min %.2f MiB, median %.2f MiB (goal %.0f MiB)\n",
+                    exports ? " with the result dialog and both exports" : "", m.min, m.median,
+                    kPeakGoalMiB);
     }
     std::printf("load after: %.2f\n", benchdb::loadAverage());
     fs::remove_all(dir);
