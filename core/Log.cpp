@@ -142,12 +142,20 @@ bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& no
     return file.writeTimed(HrString(prefixed.c_str()), now);
 }
 
+bool LogWanted(int level) {
+    const ScoreAppContext* context = ScoreAppContext::get();
+    return level >= 1 && level <= 5 && context && level <= context->logLevel();
+}
+
+void WriteLog(const char* text, int level) {
+    if (text && *text && LogWanted(level))
+        WriteLog(HrString(text), level);
+}
+
 void WriteLog(const HrString& text, int level) {
-    if (text.isEmpty() || level < 1 || level > 5)
+    if (text.isEmpty() || !LogWanted(level))
         return;
     ScoreAppContext* context = ScoreAppContext::get();
-    if (!context || level > context->logLevel())
-        return;
     std::time_t t = std::time(nullptr);
     std::tm now{};
     localtime_r(&t, &now);

@@ -10,6 +10,11 @@
 #include <mutex>
 
 void WriteLog(const HrString& text, int level);
+// The same for a fixed text, made into a string only when its line is written: a result
+// file writes a line for every value, mostly with the log off.
+void WriteLog(const char* text, int level);
+// True when lines of this level are written now.
+bool LogWanted(int level);
 
 // The same with the log level and the time given; true when a line was written.
 bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& now);

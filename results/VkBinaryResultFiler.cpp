@@ -11,7 +11,7 @@
 namespace {
 
 void log(const char* text) {
-    WriteLog(HrString(text), 2);
+    WriteLog(text, 2);
 }
 
 // Logs entry, then success or failure, around one value write.
