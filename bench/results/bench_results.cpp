@@ -7,14 +7,16 @@
 // parts (bench/match/RepeatedParts.h, about 2,000 entities a paper; default 200 papers),
 // each paper added from the sample's rules with scores drawn at random, as grading adds
 // it. Reports the tree's bytes per paper (the nodes' heap, and the process's resident
-// memory), what the result dialog's copy adds, and the exports: milliseconds per paper
-// (goal 20 ms for both) and how far each lifts the process's peak memory.
+// memory), what the result dialog's copy adds, and the exports: milliseconds per paper by
+// the clock and of processor time (goal 20 ms for both) and how far each lifts the
+// process's peak memory.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +49,13 @@ constexpr double kExportGoalMs = 20;
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// This process's processor time in seconds: steadier than the clock on a shared machine.
+double cpuNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // "VmRSS" or "VmHWM" of this process, in MiB.
@@ -232,10 +241,12 @@ int classShape(int papers) {
         const double before = statusMiB("VmRSS");
         resetPeak();
         t0 = now();
+        const double c0 = cpuNow();
         ok = e.run() && ok;
-        const double ms = (now() - t0) * 1000 / papers;
-        std::printf("%-25s %.1f ms a paper (goal %.0f ms), peak %.1f MiB above the tree\n", e.what,
-                    ms, kExportGoalMs, statusMiB("VmHWM") - before);
+        const double ms = (now() - t0) * 1000 / papers, cpuMs = (cpuNow() - c0) * 1000 / papers;
+        std::printf("%-25s %.1f ms a paper, %.1f ms of processor time (goal %.0f ms), peak %.1f "
+                    "MiB above the tree\n",
+                    e.what, ms, cpuMs, kExportGoalMs, statusMiB("VmHWM") - before);
     }
     copy.reset();
     root.reset();
