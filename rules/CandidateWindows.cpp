@@ -1,71 +1,163 @@
-// Candidates of an item's objects by the x of their centres.
+// Candidates of an item's objects by the placement of the item they imply.
 #include "rules/CandidateWindows.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ge/DnDbExtents.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 
-CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision)
-    : mObjects(objects), mPrecision(precision),
-      mSearchable(std::isfinite(precision) && precision >= 0), mPlaces(objects.size()),
-      mSorted(objects.size(), false) {}
+namespace {
 
-const std::vector<CandidateWindows::Place>& CandidateWindows::placesOf(size_t position) {
-    std::vector<Place>& places = mPlaces[position];
-    if (mSorted[position])
-        return places;
-    mSorted[position] = true;
-    const std::vector<MatchEntry*>& candidates = mObjects[position]->candidates();
-    places.clear();
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const MatchEntry* entry = candidates[i];
-        // A centre that is not finite never stands in a relation.
-        if (entry && !entry->repeatsEarlier() && std::isfinite(entry->box().mCentre.x))
-            places.push_back({entry->box().mCentre.x, static_cast<uint32_t>(i)});
-    }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return a.x < b.x || (a.x == b.x && a.index < b.index);
-    });
-    return places;
+bool Finite(const DnGePoint3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-void CandidateWindows::appendMembers(const MatchEntry* head, size_t position,
-                                     const ScoreTopoBase& relation,
-                                     std::vector<MatchEntry*>& members) {
-    if (!head || position >= mObjects.size() || !mObjects[position])
-        return;
-    const std::vector<MatchEntry*>& candidates = mObjects[position]->candidates();
-    const ToleranceVector& vector = relation.vector();
-    const int32_t code = relation.directionCode();
-    const double from = head->box().mCentre.x;
-    if (!mSearchable) {
-        for (MatchEntry* candidate : candidates) {
-            if (candidate && !candidate->repeatsEarlier() &&
-                ItemRelationHoldsWith(head, candidate, vector, code, mPrecision))
-                members.push_back(candidate);
+double Magnitude(const DnGePoint3d& p) {
+    return std::max(std::fabs(p.x), std::fabs(p.y));
+}
+
+bool Before(const auto& a, const auto& b) {
+    return a.column < b.column || (a.column == b.column && a.y < b.y);
+}
+
+} // namespace
+
+CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision)
+    : mObjects(objects), mPrecision(precision),
+      mSearchable(std::isfinite(precision) && precision >= 0),
+      mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {}
+
+void CandidateWindows::build() {
+    mBuilt = true;
+    const size_t n = mObjects.size();
+    mCentres.assign(n, DnGePoint3d());
+    mPlaced.assign(n, false);
+    mLaterAt.assign(n, -1);
+    mPlaces.clear();
+    for (size_t j = 0; j < n; ++j) {
+        VkScoreObjectRule* object = mObjects[j];
+        if (!object)
+            continue;
+        const DnDbExtents box = object->entityExtents();
+        const DnGePoint3d centre((box.minPoint().x + box.maxPoint().x) / 2,
+                                 (box.minPoint().y + box.maxPoint().y) / 2, 0);
+        if (!Finite(centre))
+            continue;
+        mCentres[j] = centre;
+        mPlaced[j] = true;
+        mLargest = std::max(mLargest, Magnitude(centre));
+        const std::vector<MatchEntry*>& candidates = object->candidates();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const MatchEntry* entry = candidates[i];
+            // A centre that is not finite never stands in a relation.
+            if (!entry || entry->repeatsEarlier() || !Finite(entry->box().mCentre))
+                continue;
+            const DnGePoint3d& c = entry->box().mCentre;
+            const double x = c.x - centre.x, y = c.y - centre.y;
+            mLargest = std::max({mLargest, Magnitude(c), std::fabs(x), std::fabs(y)});
+            mPlaces.push_back({std::floor(x / mColumnWidth), y, static_cast<uint32_t>(j),
+                               static_cast<uint32_t>(i)});
         }
-        return;
     }
-    // The test holds only where |(from - x) - dx| <= precision; the margin covers
-    // the rounding of the two differences.
-    const double target = from - vector.dx;
-    if (!std::isfinite(target))
+    std::sort(mPlaces.begin(), mPlaces.end(), [](const Place& a, const Place& b) {
+        return Before(a, b) ||
+               (a.column == b.column && a.y == b.y &&
+                (a.object < b.object || (a.object == b.object && a.index < b.index)));
+    });
+}
+
+void CandidateWindows::beginObject(
+    size_t position, const std::vector<std::pair<size_t, const ScoreTopoBase*>>& later) {
+    if (!mBuilt)
+        build();
+    for (size_t j : mMarked)
+        mLaterAt[j] = -1;
+    mMarked.clear();
+    mHeadObject = position;
+    mLater = &later;
+    mWindowed = mSearchable && position < mPlaced.size() && mPlaced[position];
+    double deviation = 0, vectors = 0;
+    for (size_t k = 0; k < later.size(); ++k) {
+        const auto& [j, relation] = later[k];
+        if (j >= mLaterAt.size())
+            continue;
+        mLaterAt[j] = static_cast<int32_t>(k);
+        mMarked.push_back(j);
+        if (!mWindowed || !mPlaced[j])
+            continue;
+        const ToleranceVector& v = relation->vector();
+        const DnGePoint3d& oi = mCentres[position];
+        const DnGePoint3d& oj = mCentres[j];
+        deviation =
+            std::max({deviation, std::fabs(v.dx - (oi.x - oj.x)), std::fabs(v.dy - (oi.y - oj.y))});
+        vectors = std::max({vectors, std::fabs(v.dx), std::fabs(v.dy)});
+    }
+    // The margin covers the rounding of every difference taken, many times over.
+    mReach = mPrecision + deviation + 1e-9 * (1.0 + mLargest + vectors + mPrecision);
+    mWindowed = mWindowed && std::isfinite(mReach);
+}
+
+void CandidateWindows::testAll(const MatchEntry* head, size_t at) {
+    const auto& [j, relation] = (*mLater)[at];
+    if (j >= mObjects.size() || !mObjects[j])
         return;
-    const double reach =
-        mPrecision + 1e-12 * (1.0 + std::fabs(from) + std::fabs(vector.dx) + mPrecision);
-    const std::vector<Place>& places = placesOf(position);
-    auto it = std::lower_bound(places.begin(), places.end(), target - reach,
-                               [](const Place& p, double x) { return p.x < x; });
+    const std::vector<MatchEntry*>& candidates = mObjects[j]->candidates();
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const MatchEntry* candidate = candidates[i];
+        if (candidate && !candidate->repeatsEarlier() &&
+            ItemRelationHoldsWith(head, candidate, relation->vector(), relation->directionCode(),
+                                  mPrecision))
+            mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));
+    }
+}
+
+void CandidateWindows::appendMembers(const MatchEntry* head, std::vector<MatchEntry*>& members) {
+    if (!head || !mLater || mLater->empty())
+        return;
     mFound.clear();
-    for (; it != places.end() && it->x <= target + reach; ++it) {
-        MatchEntry* candidate = candidates[it->index];
-        if (ItemRelationHoldsWith(head, candidate, vector, code, mPrecision))
-            mFound.push_back(it->index);
+    const DnGePoint3d& c = head->box().mCentre;
+    bool windowed = mWindowed;
+    double first = 0, last = 0, x = 0, y = 0;
+    if (windowed) {
+        // A head whose centre is not finite stands in no relation.
+        if (!Finite(c))
+            return;
+        x = c.x - mCentres[mHeadObject].x;
+        y = c.y - mCentres[mHeadObject].y;
+        first = std::floor((x - mReach) / mColumnWidth);
+        last = std::floor((x + mReach) / mColumnWidth);
+        // Places too far out for columns to count by one are tested one by one.
+        windowed = last - first <= 4.0 && first + 1.0 != first;
+    }
+    for (size_t k = 0; k < mLater->size(); ++k) {
+        const size_t j = (*mLater)[k].first;
+        if (!windowed || j >= mPlaced.size() || !mPlaced[j])
+            testAll(head, k);
+    }
+    if (windowed) {
+        for (double column = first; column <= last; column += 1.0) {
+            const Place low{column, y - mReach, 0, 0};
+            auto it = std::lower_bound(mPlaces.begin(), mPlaces.end(), low,
+                                       [](const Place& p, const Place& q) { return Before(p, q); });
+            for (; it != mPlaces.end() && it->column == column && it->y <= y + mReach; ++it) {
+                const int32_t at = mLaterAt[it->object];
+                if (at < 0)
+                    continue;
+                const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
+                const std::vector<MatchEntry*>& candidates = mObjects[it->object]->candidates();
+                if (it->index >= candidates.size())
+                    continue;
+                MatchEntry* candidate = candidates[it->index];
+                if (ItemRelationHoldsWith(head, candidate, relation->vector(),
+                                          relation->directionCode(), mPrecision))
+                    mFound.emplace_back(static_cast<uint32_t>(at), it->index);
+            }
+        }
     }
     std::sort(mFound.begin(), mFound.end());
-    for (uint32_t index : mFound)
-        members.push_back(candidates[index]);
+    for (const auto& [at, index] : mFound)
+        members.push_back(mObjects[(*mLater)[at].first]->candidates()[index]);
 }

@@ -1,11 +1,21 @@
 #pragma once
-// The candidates of an item's objects sorted by the x of their centres, for one
-// grouping run. A head's members are the candidates of a later object whose centre
-// lies where the relation puts it, within the match precision: searching that window
-// finds exactly what testing every candidate would, in the same order.
+// The candidates of an item's objects filed by the placement of the item each one
+// implies, for one grouping run. A candidate of object j whose centre is c implies the
+// item shifted by c - o_j, o_j the centre of j in the sample. A head of object i and a
+// candidate of a later object j stand in the relation of i and j when their centres
+// differ by its vector within the match precision; the vector differs from o_i - o_j by
+// at most the deviation of the item's relations, so their placements lie within the
+// precision and that deviation of each other. One look-up per head then finds the
+// members in every later object at once; each is tested exactly, and the members come
+// in the order of testing every candidate of every later object (by object, then
+// candidate). An item of repeated features has many equal entities per object, and
+// searching each later object apart would cost heads × objects look-ups.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "platform/ge/DnGePoint3d.h"
 
 class MatchEntry;
 class ScoreTopoBase;
@@ -18,23 +28,42 @@ public:
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
 
-    // Appends, in candidate order, every candidate of the object at `position` that
-    // stands in the relation to the head (ItemRelationHoldsWith) and repeats no
-    // earlier entity.
-    void appendMembers(const MatchEntry* head, size_t position, const ScoreTopoBase& relation,
-                       std::vector<MatchEntry*>& members);
+    // The heads to come are of the object at `position`; `later` lists the later
+    // objects that have a relation to it (position and relation, by position).
+    void beginObject(size_t position,
+                     const std::vector<std::pair<size_t, const ScoreTopoBase*>>& later);
+    // Appends every candidate of a later object that stands in its relation to the
+    // head (ItemRelationHoldsWith) and repeats no earlier entity, by object and then
+    // in candidate order.
+    void appendMembers(const MatchEntry* head, std::vector<MatchEntry*>& members);
 
 private:
     struct Place {
-        double x;
+        double column; // floor(placement x / mColumnWidth)
+        double y;      // placement y
+        uint32_t object;
         uint32_t index; // in the object's candidate list
     };
-    const std::vector<Place>& placesOf(size_t position);
+    void build();
+    // Tests every candidate of the later object at `at` in `mLater`.
+    void testAll(const MatchEntry* head, size_t at);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     double mPrecision;
     bool mSearchable; // a finite, non-negative precision bounds a window
-    std::vector<std::vector<Place>> mPlaces;
-    std::vector<bool> mSorted;
-    std::vector<uint32_t> mFound;
+    double mColumnWidth;
+    bool mBuilt = false;
+    std::vector<Place> mPlaces;
+    std::vector<DnGePoint3d> mCentres; // of the objects in the sample
+    std::vector<bool> mPlaced;         // the object's centre is finite
+    double mLargest = 0;               // of the centres' and placements' coordinates
+
+    // For the object whose heads come now.
+    size_t mHeadObject = 0;
+    const std::vector<std::pair<size_t, const ScoreTopoBase*>>* mLater = nullptr;
+    std::vector<int32_t> mLaterAt; // position -> index in mLater, or -1
+    std::vector<size_t> mMarked;   // the positions set in mLaterAt
+    double mReach = 0;             // the precision and the relations' deviation
+    bool mWindowed = false;        // a look-up by placement is sound for these heads
+    std::vector<std::pair<uint32_t, uint32_t>> mFound; // (index in mLater, candidate)
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -71,12 +72,58 @@ const HrString* SharedClassName(const char* name) {
 
 } // namespace
 
+namespace {
+
+void Release(MatchEntity* entity) {
+    if (entity && --entity->refs == 0)
+        delete entity;
+}
+
+} // namespace
+
+MatchEntry::~MatchEntry() {
+    Release(mEntity);
+}
+
+const MatchEntity MatchEntry::kNoEntity;
+
+MatchEntity* MatchEntry::ownEntity() {
+    if (mEntity && mEntity->refs == 1)
+        return mEntity;
+    auto* own =
+        mEntity ? new (std::nothrow) MatchEntity(*mEntity) : new (std::nothrow) MatchEntity();
+    if (!own)
+        return nullptr;
+    own->refs = 1;
+    Release(mEntity);
+    mEntity = own;
+    return own;
+}
+
+void MatchEntry::setHandle(const DnDbHandle& handle) {
+    if (MatchEntity* own = ownEntity())
+        own->handle = handle;
+}
+
+void MatchEntry::setBox(const SCalExtents& box) {
+    if (MatchEntity* own = ownEntity())
+        own->box = box;
+}
+
+void MatchEntry::setRepeatsEarlier(bool repeat) {
+    if (MatchEntity* own = ownEntity())
+        own->repeat = repeat;
+}
+
 void MatchEntry::setClassName(const char* name) {
-    mSharedName = name ? SharedClassName(name) : nullptr;
-    if (mSharedName)
-        mClassName.clear();
+    MatchEntity* own = ownEntity();
+    if (!own)
+        return;
+    own->sharedName = name ? SharedClassName(name) : nullptr;
+    if (own->sharedName)
+        own->className.clear();
     else
-        mClassName = name;
+        own->className = name;
 }
 
 MatchEntry* MatchEntry::clone() const {
@@ -84,12 +131,9 @@ MatchEntry* MatchEntry::clone() const {
     if (!copy)
         return nullptr;
     copy->mObjectRule = mObjectRule;
-    copy->mHandle = mHandle;
-    copy->mBox = mBox;
-    copy->mSharedName = mSharedName;
-    if (!mSharedName)
-        copy->mClassName = mClassName;
-    copy->mRepeat = mRepeat;
+    copy->mEntity = mEntity;
+    if (mEntity)
+        ++mEntity->refs;
     return copy;
 }
 

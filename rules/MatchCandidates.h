@@ -23,10 +23,30 @@ class MatchWorkBudget;
 class ObjectRelationIndex;
 class SettledGroups;
 
+// What an exam entity is to matching: made once per entity of a paper and shared by
+// the entries that hand it to each sample object of its size.
+struct MatchEntity {
+    DnDbHandle handle;
+    SCalExtents box;
+    // Entries are made by the thousand for each paper from a handful of DXF
+    // names: a name is kept once for the process and shared; an entity keeps a
+    // copy of its own only when the shared names are full.
+    const HrString* sharedName = nullptr;
+    HrString className;
+    bool repeat = false;
+    // The entries that share it; they are made and dropped by the thread that
+    // grades the paper.
+    uint32_t refs = 1;
+};
+
 // One exam entity handed to one object; owned by that object's candidate array.
+// A copy shares the entity with its original: an entity is offered to every object
+// of its size, and copying its box for each would cost the paper's largest share of
+// time and memory. Setting a value on an entry that shares changes only that entry.
 class MatchEntry {
 public:
     MatchEntry() = default;
+    ~MatchEntry();
     MatchEntry(const MatchEntry&) = delete;
     MatchEntry& operator=(const MatchEntry&) = delete;
 
@@ -38,11 +58,13 @@ public:
 
     VkScoreObjectRule* objectRule() const { return mObjectRule; }
     void setObjectRule(VkScoreObjectRule* object) { mObjectRule = object; }
-    const DnDbHandle& handle() const { return mHandle; }
-    void setHandle(const DnDbHandle& handle) { mHandle = handle; }
-    const SCalExtents& box() const { return mBox; }
-    void setBox(const SCalExtents& box) { mBox = box; }
-    const HrString& className() const { return mSharedName ? *mSharedName : mClassName; }
+    const DnDbHandle& handle() const { return entity().handle; }
+    void setHandle(const DnDbHandle& handle);
+    const SCalExtents& box() const { return entity().box; }
+    void setBox(const SCalExtents& box);
+    const HrString& className() const {
+        return entity().sharedName ? *entity().sharedName : entity().className;
+    }
     void setClassName(const HrString& name) { setClassName(name.text()); }
     void setClassName(const char* name);
     // The position of its object in the item, as tagged for a grouping run
@@ -51,20 +73,21 @@ public:
     void setObjectPosition(int32_t position) { mObjectPosition = position; }
     // The entity repeats one earlier in the drawing: the same class, box and record
     // (see EntityRepeats.h). Grouping lets the earlier one stand for it.
-    bool repeatsEarlier() const { return mRepeat; }
-    void setRepeatsEarlier(bool repeat) { mRepeat = repeat; }
+    bool repeatsEarlier() const { return entity().repeat; }
+    void setRepeatsEarlier(bool repeat);
 
 private:
+    // An entry without an entity of its own (none made yet, or no storage for one)
+    // reads as an empty one.
+    const MatchEntity& entity() const { return mEntity ? *mEntity : kNoEntity; }
+    static const MatchEntity kNoEntity;
+    // The entity this entry alone holds, made or unshared first; null when no
+    // storage is left.
+    MatchEntity* ownEntity();
+
     VkScoreObjectRule* mObjectRule = nullptr;
-    DnDbHandle mHandle;
-    SCalExtents mBox;
-    // Entries are made by the thousand for each paper from a handful of DXF
-    // names: a name is kept once for the process and shared; an entry keeps a
-    // copy of its own only when the shared names are full.
-    const HrString* mSharedName = nullptr;
-    HrString mClassName;
+    MatchEntity* mEntity = nullptr;
     int32_t mObjectPosition = -1;
-    bool mRepeat = false;
 };
 
 // A candidate assignment for one score item: a head entry and member entries of

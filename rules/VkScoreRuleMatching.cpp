@@ -2,6 +2,7 @@
 // groups, the re-matching of included-object and centre-line items, and the
 // manual choice.
 #include <new>
+#include <utility>
 
 #include "core/ScoreUtils.h"
 #include "rules/DbHelp.h"
@@ -115,6 +116,15 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         return true;
     // Members are gathered first, so that each group takes its storage once.
     static thread_local std::vector<MatchEntry*> members;
+    // The relations to the later objects, looked up once for all heads.
+    static thread_local std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
+    later.clear();
+    for (int j = index + 1; j < n; ++j) {
+        if (const ScoreTopoBase* relation =
+                relations.at(static_cast<size_t>(index), static_cast<size_t>(j)))
+            later.emplace_back(static_cast<size_t>(j), relation);
+    }
+    grouping.windows.beginObject(static_cast<size_t>(index), later);
     MatchGroupList groups;
     for (MatchEntry* head : object->candidates()) {
         // A copy of an earlier entity: that one stands for it. A missing entry
@@ -125,12 +135,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         if (!group)
             return false;
         members.clear();
-        for (int j = index + 1; j < n; ++j) {
-            const ScoreTopoBase* relation =
-                relations.at(static_cast<size_t>(index), static_cast<size_t>(j));
-            if (relation)
-                grouping.windows.appendMembers(head, static_cast<size_t>(j), *relation, members);
-        }
+        grouping.windows.appendMembers(head, members);
         group->members().assign(members.begin(), members.end());
         if (group->hasNoMembers() && n > 1) {
             delete group;

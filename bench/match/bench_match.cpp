@@ -1,4 +1,5 @@
-// bench_match [papers] [crafted-folder] [--class unique|repeated|both] [--sizes N]: grades
+// bench_match [papers] [crafted-folder] [--class unique|repeated|both] [--sizes N] [--size E]:
+// grades
 // a class of papers against a generated sample, the way the scoring worker does (without
 // its pause per paper): each paper is read, matched (steps 1-4, best group, step 5),
 // scored, and its marked copy written.
@@ -12,6 +13,8 @@
 // along the class; the largest share of an item's work budget used. Then grids of 36, 64
 // and 100 equal holes, identical, every entity twice, twice with a hole missing and three
 // times over; and the crafted papers of the tests, when their folder is given.
+// With --size only the per-entity cost at a sample of E entities is measured (for a
+// profiler: one short run of the grading alone).
 // Times are process CPU time: single-threaded, and meaningful on a busy machine.
 #include <malloc.h>
 #include <unistd.h>
@@ -495,7 +498,7 @@ void CraftedPapers(const fs::path& dir, const fs::path& data) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int papers = 1000, rounds = 31;
+    int papers = 1000, rounds = 31, onlySize = 0;
     std::string which = "both";
     fs::path crafted;
     for (int i = 1, positional = 0; i < argc; ++i) {
@@ -504,6 +507,8 @@ int main(int argc, char** argv) {
             which = argv[++i];
         else if (a == "--sizes" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--size" && i + 1 < argc)
+            onlySize = std::max(1, std::atoi(argv[++i]));
         else if (positional++ == 0)
             papers = std::max(1, std::atoi(a.c_str()));
         else
@@ -523,8 +528,20 @@ int main(int argc, char** argv) {
         if (which != "both" && which != (kind == &kUnique ? "unique" : "repeated"))
             continue;
         std::printf("== class of %s\n", kind->name);
+        if (onlySize > 0) {
+            const PerEntityCost cost = PerEntity(dir, *kind, onlySize, rounds);
+            std::printf("per entity at %d: median %.2f us, least %.2f us, candidates per "
+                        "sample object %.2f\n",
+                        onlySize, cost.median * 1e6, cost.least * 1e6, cost.candidates);
+            continue;
+        }
         ok = GradeClass(dir, *kind, papers) && ok;
         PerEntityReport(dir, *kind, rounds);
+    }
+    if (onlySize > 0) {
+        ScoreAppContext::destroy();
+        fs::remove_all(dir);
+        return 0;
     }
     std::printf("== grids of equal holes\n");
     HoleGrids(dir);
