@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -150,18 +148,10 @@ BOOL CopyFile(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
         }
     }
 
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    // The copy is made beside the target under a temporary name (one a folder takes, however
+    // long the target's) and renamed over it.
     std::string tmp;
-    int out = -1;
-    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".copy%d.%016llx", static_cast<int>(::getpid()),
-                      static_cast<unsigned long long>(rng()));
-        tmp = std::string(newFile) + suffix;
-        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
+    int out = dnwin::createTempBeside(newFile, 0600, tmp);
     if (out < 0) {
         DWORD err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : dnwin::errnoToError(errno);
         ::close(in);

@@ -1,6 +1,7 @@
 #pragma once
 
 // Helpers shared by the Windows stand-ins; not part of the public interface.
+#include "platform/win/WinSafeFile.h"
 #include "platform/win/WinTypes.h"
 
 #include <string>
@@ -13,16 +14,9 @@ bool equalNoCase(std::string_view a, std::string_view b);
 std::string trimBlanks(std::string_view s);
 bool hasLineBreak(std::string_view s);
 
-// Largest n <= limit such that s[0, n) does not end inside a UTF-8 sequence.
-size_t utf8CutLength(std::string_view s, size_t limit);
-
 // Copies text into a buffer of `size` bytes, NUL-ended, cut at a character boundary.
 // Returns the bytes copied; sets *cut when the text did not fit.
 DWORD copyText(std::string_view text, LPSTR buffer, DWORD size, bool* cut);
-
-enum class ReadResult { Ok, Missing, TooLarge, Error };
-// Reads a whole file of at most maxBytes.
-ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBytes);
 
 // Writes `data` to a temporary file beside `path`, flushes it and renames it over `path`.
 // `mode` is the mode of a new file; an existing file keeps its mode unless `forceMode`.

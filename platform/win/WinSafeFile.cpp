@@ -29,6 +29,10 @@ bool writeAll(int fd, std::string_view data) {
 namespace {
 
 constexpr const char* kTempMark = ".orvtmp-";
+// The longest file name a folder takes, and the longest tail a temporary name adds
+// (mark, process id, '-', 16 hex digits).
+constexpr size_t kMaxFileName = 255;
+constexpr size_t kMaxTempTail = 8 + 10 + 1 + 16;
 
 void splitPath(const std::string& path, std::string& dir, std::string& base) {
     size_t slash = path.rfind('/');
@@ -36,8 +40,15 @@ void splitPath(const std::string& path, std::string& dir, std::string& base) {
     base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The part of a file name that its temporary names begin with: the name itself, cut at a
+// character boundary when a temporary name would else be too long for the folder.
+std::string_view tempStem(std::string_view base) {
+    return base.substr(0, utf8CutLength(base, kMaxFileName - kMaxTempTail));
+}
+
 // The writer's process id of one of our temporary names of `base`; 0 when it is not one.
 pid_t tempWriter(std::string_view name, std::string_view base) {
+    base = tempStem(base);
     std::string_view mark = kTempMark;
     if (name.size() <= base.size() + mark.size() || name.substr(0, base.size()) != base ||
         name.substr(base.size(), mark.size()) != mark)
@@ -114,11 +125,15 @@ void removeStaleTemps(const std::string& target) {
 
 int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::string dir, base;
+    splitPath(target, dir, base);
+    const std::string stem =
+        target.substr(0, target.size() - base.size()) + std::string(tempStem(base));
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, "%s%d-%016llx", kTempMark,
                       static_cast<int>(::getpid()), static_cast<unsigned long long>(rng()));
-        tmpPath = target + suffix;
+        tmpPath = stem + suffix;
         // Created with its mode: the umask applies, and is never changed meanwhile.
         int fd =
             ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -16,6 +16,11 @@ namespace dnwin {
 int openRegularFile(const std::string& path, int flags, mode_t mode, bool followLink,
                     std::string* why = nullptr);
 
+enum class ReadResult { Ok, Missing, TooLarge, Error };
+// Reads a whole regular file of at most maxBytes (a pipe or folder in its place is an
+// error, found without waiting).
+ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBytes);
+
 // What kind of file a mode describes, for messages: "a folder", "a named pipe" ...
 std::string fileKindName(mode_t mode);
 
@@ -33,8 +38,14 @@ int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
 // Writes all of `data` to `fd`, going on after interruptions; false with errno on failure.
 bool writeAll(int fd, std::string_view data);
 
+// Largest n <= limit such that s[0, n) does not end inside a UTF-8 sequence: where file
+// names (and other texts) are cut.
+size_t utf8CutLength(std::string_view s, size_t limit);
+
 // Creates a temporary file beside `target`, named so its writer can be told
-// ("<target>.orvtmp-<pid>-<random>"); -1 with errno on failure.
+// ("<target>.orvtmp-<pid>-<random>"; a name too long for that is cut at a character
+// boundary first, so every file name the folder takes can be saved); -1 with errno on
+// failure.
 int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath);
 
 // Removes the temporary files beside `target` left by writers that no longer run.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,6 +100,42 @@ TEST_F(HostileFiles, TemporaryFilesOfWritersGoneAreRemovedByTheNextSave) {
         EXPECT_TRUE(exists(running));
         EXPECT_TRUE(exists(notOurs));
     }
+}
+
+// A file whose name takes the whole of what a folder allows is saved too: its temporary
+// name is cut (at a character boundary) to fit, and such temporaries left by writers gone
+// are removed like the others.
+TEST_F(HostileFiles, FilesOfTheLongestNamesAreSaved) {
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    std::string chinese;
+    for (int i = 0; i < 83; ++i)
+        chinese += "卷";
+    const struct {
+        std::string name, tempStem; // a temporary name's part before ".orvtmp-"
+    } cases[] = {
+        {std::string(251, 'a') + ".ini", std::string(220, 'a')},
+        {chinese + "ab.ini", chinese.substr(0, 73 * 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        ASSERT_EQ(c.name.size(), 255u);
+        const std::string file = dir.path(c.name);
+        const std::string stale =
+            dir.path(c.tempStem + ".orvtmp-" + std::to_string(gone) + "-0123456789abcdef");
+        TestFolder::write(stale, "partial");
+        ASSERT_TRUE(exists(stale));
+        EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", file.c_str()));
+        EXPECT_NE(TestFolder::read(file).find("k=v"), std::string::npos);
+        EXPECT_FALSE(exists(stale));
+    }
+    size_t left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left += e.path().filename().string().find(".orvtmp-") != std::string::npos;
+    EXPECT_EQ(left, 0u);
 }
 
 } // namespace
