@@ -1,9 +1,12 @@
 #include "core/MarkedCopyPath.h"
 
+#include "core/FileNameFit.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
 
+#include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -46,10 +49,41 @@ bool IsMarkedCopy(const HrString& path) {
     return !name.isEmpty() && std::string(name.text()).rfind(kMarkedCopyPrefix, 0) == 0;
 }
 
+namespace {
+
+std::string TextOf(const HrString& s) {
+    return s.text() ? std::string(s.text(), std::size_t(s.length())) : std::string();
+}
+
+// The copy's file name with the paper's name cut to fit; n > 1 adds "(n)" after the stem.
+std::string CutCopyName(const std::string& name, int n) {
+    const std::size_t point = name.rfind('.');
+    const std::string stem = point == std::string::npos ? name : name.substr(0, point);
+    const std::string extension = point == std::string::npos ? std::string() : name.substr(point);
+    return FitFileName(kMarkedCopyPrefix, stem, n, extension);
+}
+
+} // namespace
+
 HrString MarkedCopyPath(const HrString& paperPath) {
-    const HrString name = GetFileNameOfPath(paperPath);
+    const std::string name = TextOf(GetFileNameOfPath(paperPath));
     const HrString folder = MarkedCopyFolder();
-    if (name.isEmpty() || folder.isEmpty())
+    if (name.empty() || folder.isEmpty())
         return HrString();
-    return folder + kMarkedCopyPrefix + name;
+    if (std::strlen(kMarkedCopyPrefix) + name.size() <= kMaxFileNameBytes)
+        return folder + kMarkedCopyPrefix + name.c_str();
+    // Cut to what a folder takes. Papers of the list whose names are cut to the same copy
+    // name are told apart by "(2)", "(3)" ... in byte order of their own names.
+    const std::string cut = CutCopyName(name, 1);
+    if (cut.empty())
+        return HrString();
+    std::set<std::string> before;
+    ScoreAppContext* context = ScoreAppContext::instance();
+    const ScoreStringArray* papers = context ? &context->examPapers() : nullptr;
+    for (int i = 0; papers && i < papers->count(); ++i) {
+        const std::string other = TextOf(GetFileNameOfPath(papers->getAt(i)));
+        if (other < name && CutCopyName(other, 1) == cut)
+            before.insert(other);
+    }
+    return folder + CutCopyName(name, int(before.size()) + 1).c_str();
 }

@@ -118,6 +118,28 @@ TEST_F(AutoScoringTest, ScoresEveryPaperInByteOrderAndMarksEachCopy) {
     EXPECT_EQ(*context->examHelp(), nullptr);
 }
 
+// A paper name too long for "匹配查询-" in front is cut for its copy; two papers whose names
+// are cut alike get copies of their own, the second with "(2)".
+TEST_F(AutoScoringTest, MarkedCopiesOfLongNamesAreCutAndToldApart) {
+    const std::string stem(240, 'p');
+    paper("grade_layer.dxf", stem + "2.dxf");
+    paper("grade_same.dxf", stem + "1.dxf");
+    autoRun();
+    const std::string prefix = "匹配查询-";
+    for (const std::string& copy :
+         {prefix + std::string(238, 'p') + ".dxf", prefix + std::string(235, 'p') + "(2).dxf"}) {
+        SCOPED_TRACE(copy.size());
+        EXPECT_EQ(copy.size(), 255u);
+        ASSERT_TRUE(fs::exists(folder / "class" / copy));
+        DbHelp check;
+        EXPECT_TRUE(check.readDrawing(HrString((folder / "class" / copy).c_str())));
+    }
+    EXPECT_EQ(copies(), 2);
+    // Each paper's copy is the one made from it.
+    EXPECT_EQ(Text(MarkedCopyPath(HrString((folder / "class" / (stem + "2.dxf")).c_str()))),
+              (folder / "class" / (prefix + std::string(235, 'p') + "(2).dxf")).string());
+}
+
 TEST_F(AutoScoringTest, AFolderThatRefusesTheProbeAsksForAnotherOrWritesNoCopy) {
     const struct {
         const char* name;
