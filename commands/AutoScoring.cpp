@@ -268,8 +268,10 @@ void AutoScoreExamToWork() {
     const int result = DqModal::execSelfClosing(progress);
     // The completion is the worker's last call to this thread: joining cannot wait on us.
     worker.join();
-    if (result == QDialog::Accepted)
+    if (result == QDialog::Accepted) {
+        context->setResultAfterRun(true);
         InvokeCommandById(kEditScoreResult);
+    }
     set->enablePanel(false);
     if (frame)
         frame->setEnabled(true);

@@ -414,6 +414,7 @@ void EditScoreResult() {
     ScoreAppContext* context = frame.context();
     if (!context)
         return;
+    const bool afterRun = context->takeResultAfterRun();
     CheckTerms(TermUse::Sample);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     if (!sample)
@@ -427,7 +428,10 @@ void EditScoreResult() {
         OnlyUpdateUI();
     }
     RunScoreResultDialog(context->resultData());
-    frame.skipRefresh();
+    // The dialog that ends an automatic run leaves the panel laid out for the work state
+    // again; shown on its own, nothing follows it.
+    if (!afterRun)
+        frame.skipRefresh();
 }
 
 void ReloadSampleLib() {

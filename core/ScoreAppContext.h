@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CScoreProgressDlg;
@@ -165,6 +166,10 @@ public:
     void setOutputFolder(const HrString& folder) { mOutputFolder = folder; }
     bool isAutoScoring() const { return mAutoScoring; }
     void setAutoScoring(bool on) { mAutoScoring = on; }
+    // An automatic run handed its result to the result command, which lays the panel out
+    // again once its dialog closes (the run itself ends without).
+    void setResultAfterRun(bool on) { mResultAfterRun = on; }
+    bool takeResultAfterRun() { return std::exchange(mResultAfterRun, false); }
 
     // Settings shortcuts.
     HrString term(int index);
@@ -246,5 +251,6 @@ private:
     std::unique_ptr<ScoreLayout> mLayout;
     HrString mOutputFolder;
     bool mAutoScoring = false;
+    bool mResultAfterRun = false;
     CScoreProgressDlg* mProgressDialog = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -69,6 +70,8 @@ protected:
 };
 
 TEST_F(AutoScoringTest, ScoresEveryPaperInByteOrderAndMarksEachCopy) {
+    // The panel follows the run (its layout is refreshed).
+    context->setUiReady(true);
     paper("grade_missing.dxf", "a.dxf");
     paper("grade_same.dxf", "C.dxf");
     const std::string b = paper("grade_layer.dxf", "b.dxf");
@@ -94,6 +97,8 @@ TEST_F(AutoScoringTest, ScoresEveryPaperInByteOrderAndMarksEachCopy) {
     EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
     EXPECT_TRUE(view.isEnabled());
     EXPECT_TRUE(context->leftPaletteSet()->panel()->isEnabled());
+    // Once the result dialog closed, the panel is laid out for the idle state again.
+    EXPECT_TRUE(context->leftPaletteSet()->panel()->modeButton()->isEnabled());
     DnHost::setDrawingView(nullptr);
 
     const std::vector<std::pair<std::string, float>> expected = {
