@@ -25,6 +25,8 @@ CScoreMsgboxDlg::CScoreMsgboxDlg(const char* text, const char* caption, QWidget*
         setWindowTitle(mCaption.toQString());
     if (!mText.isEmpty())
         control<QLabel>("questionText")->setText(mText.toQString());
+    // The question, for whoever reads the screen or the headless transcript.
+    setAccessibleDescription(control<QLabel>("questionText")->text());
 }
 
 void CScoreMsgboxDlg::showEvent(QShowEvent* event) {

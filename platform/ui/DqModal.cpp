@@ -786,7 +786,11 @@ int exec(QDialog* dialog) {
     if (!dialog)
         return 0;
     return onGuiThread([&]() -> int {
-        report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
+        // A dialog that asks a question describes it (its accessible description): the
+        // transcript shows it beside the caption.
+        const QString text = dialog->accessibleDescription();
+        report(text.isEmpty() ? QString("Dialog \"%1\"").arg(dialog->windowTitle())
+                              : QString("Dialog \"%1\": %2").arg(dialog->windowTitle(), text));
         Answer a;
         if (!takeAnswer(&a)) {
             state().lastUnanswered = isHeadless();
@@ -905,8 +909,8 @@ bool getSaveFileName(QWidget* owner, const QString& caption, const QString& star
             chosen = QFileDialog::getSaveFileName(owner, caption, startPath, filter);
         if (!chosen.isEmpty())
             chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
-        report(
-            QString("Save dialog \"%1\" -> %2").arg(caption, chosen.isEmpty() ? "Cancel" : chosen));
+        report(QString("Save dialog \"%1\" in \"%2\" -> %3")
+                   .arg(caption, startPath, chosen.isEmpty() ? "Cancel" : chosen));
         if (file)
             *file = chosen;
         return !chosen.isEmpty();

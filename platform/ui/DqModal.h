@@ -103,7 +103,8 @@ bool answerFromScriptLine(const QString& line, QString* error = nullptr);
 // Headless: no modal window ever shows; one without an answer takes its default.
 void setHeadless(bool headless);
 bool isHeadless();
-// Receives one line per modal shown (caption, text, and the answer taken).
+// Receives one line per modal shown (caption, text, and the answer taken); a dialog's text
+// is its accessible description, when it has one.
 void setTranscript(std::function<void(const QString&)> sink);
 // Asked when a modal finds no queued answer (the host reads "@" lines ahead in its script);
 // returns true when it queued one.
