@@ -10,8 +10,8 @@
 
 #include "core/ScoreUtils.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
-#include "results/ResultFileWriter.h"
 #include "results/ScoreResultPath.h"
 
 namespace {
@@ -106,9 +106,13 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     if (papers.empty())
         return false;
     const std::string target = str(path);
-    const std::string temp = MakeTempFileBeside(target);
-    if (temp.empty())
+    // The workbook is written beside the target under a temporary name and renamed over
+    // it; the temporary file is made with the mode of a new document.
+    std::string temp;
+    const int fd = dnwin::createTempBeside(target, 0666, temp);
+    if (fd < 0)
         return false;
+    ::close(fd);
 
     AllowOpenFiles(papers.size() + 1);
     // Each row goes to its sheet's file as the next one starts, so the workbook is not
@@ -137,15 +141,16 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     for (const CScorePaperData* paper : papers) {
         if (error != LXW_NO_ERROR)
             break;
-        const std::string sheetName =
-            MakeSheetName(str(GetFileNameWithoutExt(paper->path())), used);
+        const std::string stem = str(GetFileNameWithoutExt(paper->path()));
+        const std::string sheetName = MakeSheetName(stem, used);
         lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
         if (!sheet) {
             error = LXW_ERROR_SHEETNAME_ALREADY_USED;
             break;
         }
-        // The total sheet names the paper's own sheet.
-        writeRow(total, totalRow++, {sheetName, str(paper->scoreText())}, error);
+        // The total sheet names the paper by its own file name: only sheet names are cut
+        // and mended to what a sheet name may be.
+        writeRow(total, totalRow++, {stem, str(paper->scoreText())}, error);
         writeRow(sheet, 0, mPaperColumns, error);
         lxw_row_t r = 1;
         for (const CScoreBigitemData* item : paper->children()) {
@@ -182,12 +187,6 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
         const lxw_error closed = workbook_close(book);
         if (error == LXW_NO_ERROR)
             error = closed;
-    }
-    if (error == LXW_NO_ERROR) {
-        // Readable like any file the user saves (the temporary file was private).
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
     }
     if (error == LXW_NO_ERROR && ::rename(temp.c_str(), target.c_str()) != 0)
         error = LXW_ERROR_CREATING_XLSX_FILE;

@@ -1,7 +1,11 @@
 #include "results/CScoreData.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/ScoreUtils.h"
 #include "results/VkBinaryResultFiler.h"
@@ -13,6 +17,10 @@
 namespace {
 
 constexpr int kResultRecordVersion = 1;
+
+std::string_view TextOf(const HrString& s) {
+    return s.text() ? std::string_view(s.text(), std::size_t(s.length())) : std::string_view();
+}
 
 struct NodeKindRow {
     ScoreNodeKind kind;
@@ -546,29 +554,58 @@ void CScoreResultData::sortPapersByName() {
 bool CScoreResultData::sharesPaperWith(const CScoreResultData* other) const {
     if (!other)
         return false;
+    // Names compare byte by byte, so a set of them finds a common one at once.
+    std::unordered_set<std::string_view> names;
     for (CScorePaperData* mine : children())
-        for (CScorePaperData* theirs : other->children())
-            if (mine && theirs && IsSameString(mine->name(), theirs->name()))
-                return true;
+        if (mine && mine->name().text())
+            names.insert(TextOf(mine->name()));
+    for (CScorePaperData* theirs : other->children())
+        if (theirs && theirs->name().text() && names.count(TextOf(theirs->name())))
+            return true;
     return false;
 }
 
 bool CScoreResultData::mergePapers(const CScoreResultData* other, bool replace) {
     if (!other || other == this)
         return true;
+    // Papers of a list shared with another result are not this result's to delete.
+    ownChildren();
+    // The first paper of each path, as findPaperByPath would find it, by a view of its path.
+    std::unordered_map<std::string_view, CScorePaperData*> byPath;
+    for (CScorePaperData* own : children())
+        if (own)
+            byPath.emplace(TextOf(own->path()), own);
+    std::unordered_set<CScorePaperData*> gone;
+    std::vector<CScorePaperData*> added;
     for (CScorePaperData* source : other->children()) {
         if (!source)
             continue;
-        if (CScorePaperData* own = findPaperByPath(source->path())) {
+        auto found = byPath.find(TextOf(source->path()));
+        if (found != byPath.end()) {
             if (!replace)
                 continue;
-            removeChild(own);
-            delete own;
+            gone.insert(found->second);
+            byPath.erase(found);
         }
         auto* paper = new CScorePaperData(this);
         paper->copyValues(source);
-        addChild(paper);
+        added.push_back(paper);
+        byPath.emplace(TextOf(paper->path()), paper);
     }
+    // The replaced papers leave the list at once, so it keeps its order.
+    if (!gone.empty()) {
+        std::vector<CScorePaperData*> kept;
+        for (CScorePaperData* own : children())
+            if (!gone.count(own))
+                kept.push_back(own);
+        clearChildren();
+        for (CScorePaperData* own : kept)
+            addChild(own);
+        for (CScorePaperData* own : gone)
+            delete own;
+    }
+    for (CScorePaperData* paper : added)
+        addChild(paper);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
@@ -18,6 +19,7 @@
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
+#include "results/ScoreResultPath.h"
 #include "rules/DbHelp.h"
 #include "rules/GsHelp.h"
 
@@ -392,6 +394,15 @@ void CScoreResultDlg::keyPressEvent(QKeyEvent* event) {
     TemplateDialog::keyPressEvent(event);
 }
 
+void CScoreResultDlg::done(int result) {
+    if (mCorrected &&
+        DqModal::messageBox(this, Q("修改的成绩尚未导出，退出将丢失这些修改，是否退出？"),
+                            Q(kResultQuestionCaption), DqModal::kYesNo, DqModal::kQuestion,
+                            DqModal::kNo) != DqModal::kYes)
+        return;
+    TemplateDialog::done(result);
+}
+
 void CScoreResultDlg::message(const char* text, const char* caption) {
     DqModal::messageBox(this, Q(text), Q(caption ? caption : kDialogMessageCaption),
                         DqModal::kOkOnly);
@@ -402,6 +413,18 @@ void CScoreResultDlg::putBack(int row, int column, float stored) {
 }
 
 namespace {
+
+// Scores are typed with two decimals: a value this close to its limit is at it.
+constexpr float kScoreSlack = 0.0001f;
+
+// The sum of a paper's item scores, but for one of them.
+float ItemsScore(const CScorePaperData* paper, const CScoreData* except) {
+    float sum = 0;
+    for (const CScoreBigitemData* item : paper->children())
+        if (item && item != except)
+            sum += item->score();
+    return sum;
+}
 
 // The child a list row stands for: rows follow child order.
 CScoreData* ChildAt(CScoreData* parent, int level, int row) {
@@ -437,10 +460,7 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         return 1;
     }
     const float v = text.trimmed().toFloat();
-    // A paper and a score item may reach their full score; objects and details share
-    // their parent's current score.
-    const float limit = level <= 1 ? parent->fullScore() : parent->score();
-    if (v > limit) {
+    if (v > scoreLimit(level, parent, child) + kScoreSlack) {
         putBack(row, column, child->score());
         message("分数不能超出其父项的总分！");
         return 1;
@@ -494,8 +514,28 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         break;
     }
     }
+    mCorrected = true;
     showChildren();
     return 0;
+}
+
+float CScoreResultDlg::scoreLimit(int level, CScoreData* parent, CScoreData* child) const {
+    switch (level) {
+    case 0:
+        // A paper up to its own full score.
+        return child->fullScore();
+    case 1: {
+        // A score item up to its own full score, and no further than the paper's full
+        // score leaves beside its other items. An item added by hand has no full score of
+        // its own: it takes what remains.
+        auto* paper = static_cast<CScorePaperData*>(parent);
+        const float room = paper->fullScore() - ItemsScore(paper, child);
+        return child->fullScore() > 0 ? std::min(child->fullScore(), room) : room;
+    }
+    default:
+        // Objects and details share their parent's current score.
+        return parent->score();
+    }
 }
 
 void CScoreResultDlg::onContextMenu(const QPoint& globalPos) {
@@ -530,6 +570,11 @@ void CScoreResultDlg::addItem(QTreeWidgetItem* paperItem) {
     fillChildren(paperItem);
     ownPaper(paperItem);
     auto* paper = static_cast<CScorePaperData*>(nodeOf(paperItem));
+    // The paper's score never passes its full score: an item takes at most what remains.
+    if (float(score) > paper->fullScore() - ItemsScore(paper, nullptr) + kScoreSlack) {
+        message("分数不能超出其父项的总分！");
+        return;
+    }
     auto* item = new CScoreBigitemData(paper);
     item->setName(name);
     item->setScore(float(score));
@@ -539,6 +584,7 @@ void CScoreResultDlg::addItem(QTreeWidgetItem* paperItem) {
     // The paper's score stays the sum of its items', as the export writes it.
     paper->recomputeScore();
     QTreeWidgetItem* added = addTreeItem(paperItem, item, kIconDetail);
+    mCorrected = true;
     mTree->setCurrentItem(added);
 }
 
@@ -580,6 +626,7 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
         mCurrentItem = nullptr;
     delete item;
     delete node;
+    mCorrected = true;
     if (mTree->selectedItems().isEmpty() && mTree->currentItem())
         mTree->currentItem()->setSelected(true);
     showChildren();

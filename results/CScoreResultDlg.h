@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/HrString.h"
@@ -44,6 +45,10 @@ public:
     const CMatchViewCtrl& samplePreview() const { return mSamplePreview; }
     const CMatchViewCtrl& examPreview() const { return mExamPreview; }
 
+    // Closing (Enter, "退出", Esc, the close box) asks first while corrections made since
+    // the last export would be lost.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,12 +62,21 @@ private:
     void onTreeClick();
     int onCellEdited(int row, int column);
     void putBack(int row, int column, float stored);
+    // The highest score a child of the list may take.
+    float scoreLimit(int level, CScoreData* parent, CScoreData* child) const;
     void onContextMenu(const QPoint& globalPos);
     void addItem(QTreeWidgetItem* paperItem);
     void removeItem(QTreeWidgetItem* item);
     void exportResult();
     void exportWorkbook(const HrString& path);
     void exportCsv(const HrString& path);
+    // Every export that could not write what it had to ends here, with its message: the one
+    // place that tells a failed write apart from a done or cancelled export.
+    void writeFailed(const QString& text, const char* caption);
+    // "写文件失败！" naming the files an export could not write.
+    void reportFailedWrites(const std::vector<std::string>& files);
+    // "创建目录[…]失败！" naming the folder that could not be made.
+    void folderFailed(const std::string& folder);
     void message(const char* text, const char* caption = nullptr);
     QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, CScoreData* node, int icon);
     // A paper's items, or an item's objects, added to the tree when it is first opened.
@@ -104,6 +118,8 @@ private:
     std::vector<DbHelp*> mExamDrawings;
     int mExamReads = 0;
     bool mInitialised = false;
+    // Scores were corrected, or entries added or removed, since the last export.
+    bool mCorrected = false;
 };
 
 // Icons of the result tree beside the score item kinds of the strip.

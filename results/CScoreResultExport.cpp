@@ -1,9 +1,10 @@
 // Export of the dialog's result: the CSV tables with the binary result file, or a workbook.
 #include <QString>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
-#include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/DialogMessages.h"
@@ -12,12 +13,14 @@
 #include "results/CScoreData.h"
 #include "results/CScoreResultDlg.h"
 #include "results/ScoreResultFileHelper.h"
+#include "results/ScoreResultPath.h"
 
 namespace {
 
-constexpr const char* kResultCaption = "HalvekTessarion - 成绩表";
 constexpr const char* kExportDone = "导出成绩成功！";
+constexpr const char* kExportDeclined = "导出成绩取消！";
 constexpr const char* kWriteFailed = "写文件失败！";
+constexpr const char* kUnknownKind = "只能导出为表格文件(*.csv)或表格文件(*.xlsx)！";
 
 // The extension of the file name (from its last point), lower case; empty without one.
 QString ExtensionOf(const HrString& path) {
@@ -26,54 +29,113 @@ QString ExtensionOf(const HrString& path) {
     return point < 0 ? QString() : name.mid(point).toLower();
 }
 
-bool IsFolder(const HrString& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(path.text()), error);
+// Makes every missing folder of the path, parents first; the first one that cannot be
+// made is named in failed.
+bool MakeFolders(const std::string& folder, std::string& failed) {
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/')
+            continue;
+        const std::string level = folder.substr(0, at);
+        struct stat st {};
+        if (::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        if (::mkdir(level.c_str(), 0777) != 0 &&
+            !(errno == EEXIST && ::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+            failed = level;
+            return false;
+        }
+    }
+    return true;
+}
+
+HrString WithSlash(const HrString& folder) {
+    return folder.isEmpty() || folder.text()[folder.length() - 1] == '/' ? folder
+                                                                         : folder + HrString("/");
 }
 
 } // namespace
 
+void CScoreResultDlg::writeFailed(const QString& text, const char* caption) {
+    DqModal::messageBox(this, text, QString::fromUtf8(caption), DqModal::kOkOnly);
+}
+
+void CScoreResultDlg::reportFailedWrites(const std::vector<std::string>& files) {
+    std::string text = kWriteFailed;
+    for (const std::string& f : files)
+        text += "\n" + f;
+    writeFailed(QString::fromStdString(text), kResultQuestionCaption);
+}
+
 void CScoreResultDlg::exportResult() {
     if (!mResult || mResult->childCount() == 0)
         return;
-    const HrString proposed = GetAppDataFolder() + HrString("成绩输出/") +
-                              GetFileNameWithoutExt(mResult->sampleName()) +
-                              HrString("_成绩总表.csv");
+    const HrString folder = GetAppDataFolder() + HrString("成绩输出/");
+    const HrString proposed =
+        folder + GetFileNameWithoutExt(mResult->sampleName()) + HrString("_成绩总表.csv");
+    // The file dialog opens in the proposed folder, so it is there first.
+    std::string failed;
+    MakeFolders(folder.text(), failed);
     QString chosen;
     if (!DqModal::getSaveFileName(this, QString::fromUtf8("保存评分结果"), proposed.toQString(),
                                   QString::fromUtf8("表格文件(*.csv);;表格文件(*.xlsx)"),
                                   &chosen) ||
         chosen.isEmpty())
         return;
-    const HrString path(chosen);
-    const QString extension = ExtensionOf(path);
+    HrString path(chosen);
+    QString extension = ExtensionOf(path);
+    // A name without extension is a CSV table, as the dialog's default extension says.
+    if (extension.isEmpty()) {
+        path = path + HrString(".csv");
+        extension = ".csv";
+    }
     if (extension == ".xlsx")
         exportWorkbook(path);
     else if (extension == ".csv")
         exportCsv(path);
+    else
+        message(kUnknownKind, kResultQuestionCaption);
 }
 
 void CScoreResultDlg::exportWorkbook(const HrString& path) {
+    std::string failed;
+    if (!MakeFolders(WithSlash(GetFolderOfPath(path)).text(), failed)) {
+        folderFailed(failed);
+        return;
+    }
     // The workbook replaces the old file in one step, or fails and keeps it.
     AdoDriver driver;
-    message(driver.exportResult(path, mResult) ? kExportDone : kWriteFailed, kResultCaption);
+    if (!driver.exportResult(path, mResult)) {
+        reportFailedWrites({path.text()});
+        return;
+    }
+    mCorrected = false;
+    message(kExportDone, kResultQuestionCaption);
 }
 
 void CScoreResultDlg::exportCsv(const HrString& path) {
     // A folder named after the chosen file, beside it, holds the tables of this export.
-    HrString folder = GetFolderOfPath(path);
-    if (!folder.isEmpty() && folder.text()[folder.length() - 1] != '/')
-        folder = folder + HrString("/");
-    const HrString exportFolder = folder + GetFileNameWithoutExt(path) + HrString("/");
+    const HrString exportFolder =
+        WithSlash(GetFolderOfPath(path)) + GetFileNameWithoutExt(path) + HrString("/");
     const HrString total = exportFolder + GetFileNameOfPath(path);
     const HrString details = exportFolder + HrString(kDetailFolderName) + HrString("/");
-    for (const HrString& f : {exportFolder, details}) {
-        if (IsFolder(f) || CreateFolder(f))
-            continue;
-        const QString text = QString::fromUtf8("创建目录[%1]失败！").arg(f.toQString());
-        DqModal::messageBox(this, text, QString::fromUtf8(kDialogMessageCaption), DqModal::kOkOnly);
+    std::string failed;
+    if (!MakeFolders(details.text(), failed)) {
+        folderFailed(failed);
         return;
     }
-    ScoreResultFileHelper helper;
-    message(helper.exportResults(total, mResult) ? kExportDone : kWriteFailed, kResultCaption);
+    ResultExport outcome;
+    ScoreResultFileHelper().exportResults(total, mResult, &outcome);
+    if (!outcome.failed.empty()) {
+        reportFailedWrites(outcome.failed);
+    } else if (outcome.declined) {
+        message(kExportDeclined, kResultQuestionCaption);
+    } else {
+        mCorrected = false;
+        message(kExportDone, kResultQuestionCaption);
+    }
+}
+
+void CScoreResultDlg::folderFailed(const std::string& folder) {
+    writeFailed(QString::fromUtf8("创建目录[%1]失败！").arg(QString::fromStdString(folder)),
+                kDialogMessageCaption);
 }

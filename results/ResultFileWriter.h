@@ -1,20 +1,12 @@
 #pragma once
-// Every result file is written to a temporary file beside its target and renamed over
-// it, so a failed write keeps the previous file whole.
-#include <functional>
+// Result files are written through a buffer into the temporary file that replaces them
+// (dnwin::replaceFileWith), so a large table is written as it is made without a call per
+// row, and a failed write keeps the previous file whole.
 #include <string>
 #include <string_view>
 
-// writeBody gets the open temporary file; false from it, or any failure of the file
-// itself, removes the temporary file and leaves the target as it was.
-bool WriteFileReplacing(const std::string& path, const std::function<bool(int fd)>& writeBody);
-// Writes all n bytes; false on a short or failed write.
-bool WriteAllBytes(int fd, const void* data, std::size_t n);
-// A free temporary name beside path (the file is created, empty); empty on failure.
-std::string MakeTempFileBeside(const std::string& path);
-
-// Bytes put to an open file through a buffer, so that a large table is written as it is
-// made without a call per row. The first failure sticks: later bytes are dropped.
+// Bytes put to an open file through a buffer. The first failure sticks: later bytes are
+// dropped.
 class BufferedFileWriter {
 public:
     explicit BufferedFileWriter(int fd) : mFd(fd) { mBuffer.reserve(kBufferBytes); }

@@ -1,12 +1,13 @@
 #include "results/ScoreResultFile.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/ScoreUtils.h"
+#include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
 #include "results/CsvText.h"
 #include "results/ResultFileWriter.h"
@@ -18,7 +19,7 @@ enum Key { kSample, kRule, kPaper, kCurrentScore, kFullScore, kVersion, kKeyCoun
 constexpr const char* kKeys[kKeyCount] = {"[样卷名称]", "[规则名称]", "[试卷名称]",
                                           "[当前得分]", "[满分]",     "[版本信息]"};
 
-constexpr off_t kMaxTableBytes = 64 << 20;
+constexpr std::size_t kMaxTableBytes = 64 << 20;
 
 HrString keyBlock(int key, const std::string& valueCell) {
     std::string block = kKeys[key];
@@ -26,29 +27,6 @@ HrString keyBlock(int key, const std::string& valueCell) {
     block += valueCell;
     block += kCsvLineEnd;
     return HrString(block.c_str());
-}
-
-bool readWholeFile(const HrString& path, std::string& text) {
-    if (path.isEmpty())
-        return false;
-    const int fd = ::open(path.text(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxTableBytes;
-    if (ok) {
-        text.resize(std::size_t(st.st_size));
-        std::size_t got = 0;
-        while (ok && got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0)
-                ok = false;
-            else
-                got += std::size_t(n);
-        }
-    }
-    ::close(fd);
-    return ok;
 }
 
 HrString numberText(const char* format, double value) {
@@ -151,28 +129,31 @@ void ScoreResultFile::writeRows(BufferedFileWriter& out) const {
 }
 
 bool ScoreResultFile::write(const HrString& path) {
-    return WriteFileReplacing(
-        path.isEmpty() ? std::string() : std::string(path.text()), [&](int fd) {
-            BufferedFileWriter out(fd);
-            out.put(kUtf8Bom);
-            if (!mHeader.isEmpty()) {
-                out.put(View(mHeader));
-                out.put(kCsvLineEnd);
-            }
-            writeRows(out);
-            for (const HrString* block : {&mSampleText, &mRuleText})
-                out.put(View(*block));
-            if (!mIsTotal)
-                for (const HrString* block : {&mPaperText, &mCurrentScoreText, &mFullScoreText})
-                    out.put(View(*block));
-            out.put(View(mVersionText));
-            return out.finish();
-        });
+    if (path.isEmpty())
+        return false;
+    return dnwin::replaceFileWith(path.text(), 0666, false, [&](int fd) {
+               BufferedFileWriter out(fd);
+               out.put(kUtf8Bom);
+               if (!mHeader.isEmpty()) {
+                   out.put(View(mHeader));
+                   out.put(kCsvLineEnd);
+               }
+               writeRows(out);
+               for (const HrString* block : {&mSampleText, &mRuleText})
+                   out.put(View(*block));
+               if (!mIsTotal)
+                   for (const HrString* block : {&mPaperText, &mCurrentScoreText, &mFullScoreText})
+                       out.put(View(*block));
+               out.put(View(mVersionText));
+               return out.finish() ? 0 : errno ? errno : EIO;
+           }) == 0;
 }
 
 bool ScoreResultFile::read(const HrString& path) {
     std::string text;
-    if (!readWholeFile(path, text))
+    // A pipe in place of the table is refused without waiting for a writer.
+    if (path.isEmpty() ||
+        dnwin::readWholeFile(path.text(), text, kMaxTableBytes) != dnwin::ReadResult::Ok)
         return false;
     const std::vector<std::string> records = SplitCsvRecords(text);
     if (records.empty() || records.front().empty())
@@ -240,6 +221,13 @@ bool TotalScoreResultFile::fillFromResult(const CScoreResultData* result) {
 bool TotalScoreResultFile::applyToResult(CScoreResultData* result) const {
     if (!result || mLines.count() == 0)
         return false;
+    // Papers by path, the first of each as findPaperByPath finds it, keyed by views of the
+    // papers' own paths: a look-up per row keeps a table of many rows quick to read.
+    std::unordered_map<std::string_view, CScorePaperData*> byPath;
+    byPath.reserve(std::size_t(result->childCount() + mLines.count()));
+    for (CScorePaperData* p : result->children())
+        if (p)
+            byPath.emplace(View(p->path()), p);
     for (int i = 0; i < mLines.count(); ++i) {
         const HrString line = mLines.getAt(i);
         if (line.isEmpty())
@@ -254,12 +242,14 @@ bool TotalScoreResultFile::applyToResult(CScoreResultData* result) const {
         HrString(cells[1].c_str()).toDouble(score);
         if (cells.size() > 2)
             HrString(cells[2].c_str()).toDouble(full);
-        CScorePaperData* paper = result->findPaperByPath(path);
+        auto found = byPath.find(View(path));
+        CScorePaperData* paper = found == byPath.end() ? nullptr : found->second;
         if (!paper) {
             paper = new CScorePaperData(result);
             paper->setPath(path);
             paper->setName(GetFileNameOfPath(path));
             result->addChild(paper);
+            byPath.emplace(View(paper->path()), paper);
         }
         paper->setScore(float(score));
         paper->setFullScore(float(full));
@@ -321,15 +311,17 @@ template <class Row> void EachDetailRow(const CScorePaperData* paper, Row&& row)
 
 } // namespace
 
+// A paper whose items were all deleted gets a table without rows, so no table of items it
+// no longer has is left behind.
 bool SingleScoreResultFile::fillFromPaper(const CScorePaperData* paper) {
-    if (!paper || paper->childCount() == 0)
+    if (!paper)
         return false;
     EachDetailRow(paper, [this](const std::string& line) { mLines.add(HrString(line.c_str())); });
     return true;
 }
 
 bool SingleScoreResultFile::streamFromPaper(const CScorePaperData* paper) {
-    if (!paper || paper->childCount() == 0)
+    if (!paper)
         return false;
     mPaper = paper;
     return true;

@@ -2,11 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "core/FileNameFit.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
+#include "results/BinaryResultReader.h"
 #include "results/CScoreData.h"
 #include "results/CsvText.h"
 #include "results/ScoreResultFile.h"
@@ -24,6 +32,32 @@ HrString term(int index, const char* fallback) {
     HrString t = context ? context->term(index) : HrString();
     return t.isEmpty() ? HrString(fallback) : t;
 }
+
+// An exclusive lock on a folder, held while an export reads, merges and writes the result
+// set in it: a second export into the folder waits, then merges into what the first
+// wrote. Nothing is added to the folder for it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        mFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (mFd >= 0 && ::flock(mFd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(mFd);
+            mFd = -1;
+        }
+    }
+    ~FolderLock() {
+        if (mFd >= 0)
+            ::close(mFd); // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
 
 } // namespace
 
@@ -125,16 +159,17 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
     if (!result)
         return;
     const std::string folder = str(GetFolderOfPath(totalPath)) + kDetailFolderName + "/";
+    const std::string suffix = std::string(kDetailFileSuffix) + ".csv";
     std::set<std::string> used;
     for (CScorePaperData* paper : result->children()) {
         if (!paper)
             continue;
         const std::string stem = str(GetFileNameWithoutExt(paper->path()));
-        std::string unique = stem;
-        for (int n = 2; !used.insert(unique).second; ++n)
-            unique = stem + "(" + std::to_string(n) + ")";
+        std::string name;
+        for (int n = 1; name.empty() || !used.insert(name).second; ++n)
+            name = FitFileName("", stem, n, suffix);
         auto entry = std::make_unique<ResultFileEntry>();
-        entry->mPath = HrString((folder + unique + kDetailFileSuffix + ".csv").c_str());
+        entry->mPath = HrString((folder + name).c_str());
         entry->mExists = QFileInfo::exists(entry->mPath.toQString());
         entry->mPaperName = paper->name();
         entry->mSampleName = result->name();
@@ -180,26 +215,108 @@ ScoreResultPath* ScoreResultFileHelper::buildHandlerChain(const ResultFileEntryA
     return head;
 }
 
-bool ScoreResultFileHelper::exportResults(const HrString& totalPath, CScoreResultData* result) {
-    ResultFileEntry total;
-    if (!makeExportTotalEntry(totalPath, result, total))
-        return false;
-    ResultFileEntryArray entries;
-    makeExportDetailEntries(totalPath, result, entries);
-    if (entries.empty())
-        return false;
-    // The detail tables go into their own folder beside the total table.
-    QDir().mkpath((str(GetFolderOfPath(totalPath)) + kDetailFolderName).c_str());
-    ScoreResultMergeState state;
-    bool allWritten = true;
-    ScoreResultPath* handler = buildHandlerChain(entries, &total, result);
-    while (handler) {
-        if (!handler->save(result, state) && !handler->declined())
-            allWritten = false;
-        ScoreResultPath* next = handler->next();
-        delete handler;
-        handler = next;
+void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
+                                           const CScoreResultData* result,
+                                           const ScoreResultMergeState& state,
+                                           CScoreResultData& set) {
+    set.reset();
+    if (!result)
+        return;
+    set.copyValues(result);
+    const CScoreResultData* earlier = state.mEarlier.get();
+    // The earlier papers with their items, when the earlier binary file is whole and
+    // agrees with the earlier table; else as the table's rows.
+    CScoreResultData earlierBinary;
+    std::unordered_map<std::string, const CScorePaperData*> binaryByPath;
+    if (earlier && ReadBinaryResult(binaryPathOf(totalPath), &earlierBinary))
+        for (const CScorePaperData* p : earlierBinary.children())
+            binaryByPath.emplace(str(p->path()), p);
+    auto addEarlier = [&](const CScorePaperData* row) {
+        auto* paper = new CScorePaperData(&set);
+        auto full = binaryByPath.find(str(row->path()));
+        if (full != binaryByPath.end() && full->second->scoreText() == row->scoreText() &&
+            full->second->fullScoreText() == row->fullScoreText())
+            paper->copyTree(full->second);
+        else
+            paper->copyValues(row);
+        set.addChild(paper);
+    };
+    std::unordered_map<std::string, const CScorePaperData*> earlierByPath;
+    std::unordered_set<std::string> held;
+    if (earlier) {
+        for (const CScorePaperData* p : earlier->children())
+            earlierByPath.emplace(str(p->path()), p);
+        if (state.mMergeEarlier)
+            for (const CScorePaperData* p : earlier->children())
+                if (held.insert(str(p->path())).second)
+                    addEarlier(p);
     }
-    const bool binary = saveBinaryResult(totalPath, result);
-    return allWritten && binary;
+    for (const CScorePaperData* p : result->children()) {
+        if (!p || held.count(str(p->path())))
+            continue; // a merge keeps what the earlier table holds of a path
+        if (state.mKept.count(p)) {
+            // The user kept this paper's earlier table: the set keeps its earlier data,
+            // or leaves it out when the earlier set does not stay.
+            auto row = earlierByPath.find(str(p->path()));
+            if (!state.mMergeEarlier && row != earlierByPath.end() &&
+                held.insert(row->first).second)
+                addEarlier(row->second);
+            continue;
+        }
+        held.insert(str(p->path()));
+        auto* paper = new CScorePaperData(&set);
+        paper->copyTree(p);
+        set.addChild(paper);
+    }
+}
+
+bool ScoreResultFileHelper::exportResults(const HrString& totalPath, CScoreResultData* result,
+                                          ResultExport* outcome) {
+    ResultExport own;
+    ResultExport& out = outcome ? *outcome : own;
+    out = ResultExport();
+    ResultFileEntry total;
+    ResultFileEntryArray entries;
+    if (makeExportTotalEntry(totalPath, result, total))
+        makeExportDetailEntries(totalPath, result, entries);
+    // Without papers, or without a binary file beside it, there is no set to write.
+    const HrString binary = binaryPathOf(totalPath);
+    const std::string folder = str(GetFolderOfPath(totalPath));
+    if (entries.empty() || binary.isEmpty()) {
+        out.failed.push_back(str(totalPath));
+        return false;
+    }
+    const FolderLock lock(folder);
+    if (!lock.held()) {
+        out.failed.push_back(str(totalPath));
+        return false;
+    }
+    ScoreResultMergeState state;
+    ScoreResultPath* chain = buildHandlerChain(entries, &total, result);
+    for (ScoreResultPath* h = chain; h; h = h->next())
+        h->prepare(result, state);
+    CScoreResultData set;
+    if (state.mUnreadable) {
+        out.failed.push_back(str(totalPath));
+    } else if (!state.mCancelled) {
+        buildResultSet(totalPath, result, state, set);
+        state.mSet = &set;
+    }
+    // Nothing to write when every paper was declined and no earlier one stays.
+    out.declined = state.mCancelled || (!state.mUnreadable && set.childCount() == 0);
+    if (out.done()) {
+        // The detail tables go into their own folder beside the total table.
+        QDir().mkpath((folder + kDetailFolderName).c_str());
+        for (ScoreResultPath* h = chain; h; h = h->next())
+            if (!h->save(result, state) && !h->declined())
+                out.failed.push_back(str(h->path()));
+        if (!saveBinaryResult(totalPath, &set))
+            out.failed.push_back(str(binary));
+    }
+    while (chain) {
+        ScoreResultPath* next = chain->next();
+        delete chain;
+        chain = next;
+    }
+    return out.done();
 }

@@ -1,7 +1,7 @@
 #include "results/ScoreResultPath.h"
 
-#include <QFileInfo>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/ScoreUtils.h"
 #include "dialogs/CScoreMsgboxDlg.h"
@@ -16,11 +16,16 @@ bool askYesNo(const char* text) {
                                DqModal::kYesNo, DqModal::kQuestion, DqModal::kYes) == DqModal::kYes;
 }
 
-bool fileExists(const HrString& path) {
-    return !path.isEmpty() && QFileInfo::exists(path.toQString());
+// Anything at the path counts, a pipe or a folder too: it is never silently replaced.
+bool somethingAt(const HrString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(path.text(), &st) == 0;
 }
 
 } // namespace
+
+ScoreResultMergeState::ScoreResultMergeState() = default;
+ScoreResultMergeState::~ScoreResultMergeState() = default;
 
 ScoreResultPath* ScoreResultPath::setNext(ScoreResultPath* next) {
     ScoreResultPath* old = mNext;
@@ -37,66 +42,63 @@ void ScoreResultPath::append(ScoreResultPath* handler) {
     last->mNext = handler;
 }
 
-bool TotalScoreResultPath::save(CScoreResultData* result, ScoreResultMergeState& state) {
+void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeState& state) {
     mDeclined = false;
-    if (!result)
-        return false;
-    ScoreResultFileHelper helper;
-    if (!fileExists(mFilePath))
-        return helper.writeTotalResult(mFilePath, result);
-    CScoreResultData existing;
-    if (!helper.readTotalResult(mFilePath, &existing))
-        return false;
-    // The result tree is never reset here: the caller's tree and the paper handlers
-    // still use its papers. A Yes decides what the total table holds.
-    if (!IsSameString(result->name(), existing.name())) {
+    if (!result || !somethingAt(mFilePath))
+        return;
+    auto earlier = std::make_unique<CScoreResultData>();
+    if (!ScoreResultFileHelper().readTotalResult(mFilePath, earlier.get())) {
+        // Neither merged nor replaced: what is there may be someone's file.
+        state.mUnreadable = true;
+        return;
+    }
+    // The result tree itself is never reset here: the caller's tree and the paper
+    // handlers still use its papers. The answers decide what the set holds.
+    if (!IsSameString(result->name(), earlier->name())) {
         if (!askYesNo("当前总成绩样卷名与总成绩文件的样卷名不一致， 是否需要清空当前？")) {
-            state.mCancelled = true;
-            mDeclined = true;
-            return false;
+            state.mCancelled = mDeclined = true;
+            return;
         }
-        // The old table is replaced by this result's.
-        return helper.writeTotalResult(mFilePath, result);
+        // Yes: the earlier table is cleared; this result takes its place.
+        return;
     }
-    if (!IsSameString(result->ruleName(), existing.ruleName())) {
-        if (!askYesNo("当前总成绩样卷评分规则名与总成绩文件的评分规则名不一致， 是否需要忽略？")) {
-            state.mCancelled = true;
-            mDeclined = true;
-            return false;
-        }
-        // Yes: go on as if the rule names agreed.
+    if (!IsSameString(result->ruleName(), earlier->ruleName()) &&
+        !askYesNo("当前总成绩样卷评分规则名与总成绩文件的评分规则名不一致， 是否需要忽略？")) {
+        state.mCancelled = mDeclined = true;
+        return;
     }
-    if (result->sharesPaperWith(&existing))
-        return helper.writeTotalResult(mFilePath, result);
-    existing.mergePapers(result, false);
-    return helper.writeTotalResult(mFilePath, &existing);
+    // A paper in common: this run's papers replace the earlier table's; else they are
+    // added to it.
+    state.mMergeEarlier = !result->sharesPaperWith(earlier.get());
+    state.mEarlier = std::move(earlier);
+}
+
+bool TotalScoreResultPath::save(CScoreResultData*, ScoreResultMergeState& state) {
+    return state.mSet && ScoreResultFileHelper().writeTotalResult(mFilePath, state.mSet);
+}
+
+void SingleScoreResultPath::prepare(CScoreResultData*, ScoreResultMergeState&) {
+    mDeclined = false;
 }
 
 bool SingleScoreResultPath::save(CScoreResultData* result, ScoreResultMergeState&) {
-    mDeclined = false;
-    if (!result || !mPaper)
+    if (!result || !mPaper || mDeclined)
         return false;
     return ScoreResultFileHelper().writePaperDetail(mFilePath, mPaper);
 }
 
-bool SingleScoreResultMsgPath::save(CScoreResultData* result, ScoreResultMergeState& state) {
+void SingleScoreResultMsgPath::prepare(CScoreResultData* result, ScoreResultMergeState& state) {
     mDeclined = false;
-    if (!result || !mPaper)
-        return false;
-    if (state.mCancelled) {
+    if (!result || !mPaper || state.mCancelled || state.mUnreadable || state.mReplaceAll)
+        return;
+    const std::string text = "[" + std::string(mPaper->name().text() ? mPaper->name().text() : "") +
+                             "]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？";
+    CScoreMsgboxDlg box(text.c_str(), kResultQuestionCaption);
+    if (DqModal::exec(&box) != 1) {
+        // The existing table stays, and so does what the set held of this paper.
         mDeclined = true;
-        return false;
+        state.mKept.insert(mPaper);
+        return;
     }
-    if (!state.mReplaceAll) {
-        const std::string text = "[" +
-                                 std::string(mPaper->name().text() ? mPaper->name().text() : "") +
-                                 "]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？";
-        CScoreMsgboxDlg box(text.c_str(), kResultQuestionCaption);
-        if (DqModal::exec(&box) != 1) {
-            mDeclined = true;
-            return false;
-        }
-        state.mReplaceAll = box.dontAskAgain() != 0;
-    }
-    return ScoreResultFileHelper().writePaperDetail(mFilePath, mPaper);
+    state.mReplaceAll = box.dontAskAgain() != 0;
 }

@@ -1,15 +1,35 @@
 #pragma once
 // The save handlers of one export: one per file (the total table first, then one per
 // paper), run in chain order with one shared merge state, so that an answer given with
-// "do not ask again" checked holds for the rest of the run.
+// "do not ask again" checked holds for the rest of the run. Every handler first asks what
+// the user must decide (prepare), and only when every question of the chain is answered
+// do the handlers write (save): the set of files stays consistent, and a declined total
+// table leaves all of it as it was.
+#include <memory>
+#include <unordered_set>
+
 #include "core/HrString.h"
 
 class CScorePaperData;
 class CScoreResultData;
 
 struct ScoreResultMergeState {
+    ScoreResultMergeState();
+    ~ScoreResultMergeState();
+
     bool mReplaceAll = false; // replacing a paper was confirmed for the rest of the run
     bool mCancelled = false;  // the user declined at the total table
+    bool mUnreadable = false; // an earlier total table is there but cannot be read
+    // The earlier total table when its papers stay part of the set (null when there was
+    // none, or the user chose to clear it); mergeEarlier: this run's papers are added to
+    // its papers, else they take their place.
+    std::unique_ptr<CScoreResultData> mEarlier;
+    bool mMergeEarlier = false;
+    // Papers whose existing detail table the user chose to keep: the set keeps their
+    // earlier data.
+    std::unordered_set<const CScorePaperData*> mKept;
+    // What the total table and the binary file hold, once every question is answered.
+    const CScoreResultData* mSet = nullptr;
 };
 
 inline constexpr const char* kResultQuestionCaption = "HalvekTessarion - 成绩表";
@@ -21,7 +41,9 @@ public:
     ScoreResultPath(const ScoreResultPath&) = delete;
     ScoreResultPath& operator=(const ScoreResultPath&) = delete;
 
-    // True when the handler's file was written.
+    // Asks the questions this handler's file needs; writes nothing.
+    virtual void prepare(CScoreResultData* result, ScoreResultMergeState& state) {}
+    // Writes the file as decided; true when it was written.
     virtual bool save(CScoreResultData* result, ScoreResultMergeState& state) { return false; }
     virtual int kind() const { return 0; }
 
@@ -31,8 +53,7 @@ public:
     // Returns the handler it replaced.
     ScoreResultPath* setNext(ScoreResultPath* next);
     void append(ScoreResultPath* handler);
-    // The last save wrote nothing because the user chose so (declined a question, or
-    // declined at the total table): no failure of the export.
+    // The file is not written because the user chose so: no failure of the export.
     bool declined() const { return mDeclined; }
 
 protected:
@@ -43,6 +64,7 @@ protected:
 
 class TotalScoreResultPath : public ScoreResultPath {
 public:
+    void prepare(CScoreResultData* result, ScoreResultMergeState& state) override;
     bool save(CScoreResultData* result, ScoreResultMergeState& state) override;
     int kind() const override { return 1; }
 };
@@ -50,6 +72,7 @@ public:
 // A paper table that is new: written without asking.
 class SingleScoreResultPath : public ScoreResultPath {
 public:
+    void prepare(CScoreResultData* result, ScoreResultMergeState& state) override;
     bool save(CScoreResultData* result, ScoreResultMergeState& state) override;
     int kind() const override { return 2; }
     void setPaper(CScorePaperData* paper) { mPaper = paper; }
@@ -62,6 +85,6 @@ protected:
 // A paper table that replaces an existing one: asks first.
 class SingleScoreResultMsgPath : public SingleScoreResultPath {
 public:
-    bool save(CScoreResultData* result, ScoreResultMergeState& state) override;
+    void prepare(CScoreResultData* result, ScoreResultMergeState& state) override;
     int kind() const override { return 4; }
 };

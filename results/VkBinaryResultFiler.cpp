@@ -1,14 +1,21 @@
 #include "results/VkBinaryResultFiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/Log.h"
-#include "results/ResultFileWriter.h"
+#include "platform/win/WinSafeFile.h"
 
 namespace {
+
+bool writeBytes(int fd, const unsigned char* data, int32_t n) {
+    return dnwin::writeAll(fd,
+                           std::string_view(reinterpret_cast<const char*>(data), std::size_t(n)));
+}
 
 void log(const char* text) {
     WriteLog(text, 2);
@@ -65,7 +72,7 @@ FixedByteBuffer* VkBinaryResultFiler::nextChunk() {
     FixedByteBuffer* chunk = currentChunk();
     if (mFile < 0 || !chunk)
         return newChunk();
-    if (!WriteAllBytes(mFile, chunk->data, std::size_t(mChunkCapacity)))
+    if (!writeBytes(mFile, chunk->data, mChunkCapacity))
         return nullptr;
     chunk->reset();
     std::memset(chunk->data, 0, std::size_t(mChunkCapacity));
@@ -139,15 +146,16 @@ bool VkBinaryResultFiler::saveAsWritten(const HrString& path,
     freeChunks();
     const std::string file = path.isEmpty() ? std::string() : std::string(path.text());
     WriteLog(HrString((file + "Save").c_str()), 2);
-    const bool ok = WriteFileReplacing(file, [&](int fd) {
-        mFile = fd;
-        bool written = write(*this);
-        // What is left is the last chunk: its valid bytes.
-        if (written && !mChunks.empty())
-            written = WriteAllBytes(fd, mChunks.back()->data, std::size_t(mChunks.back()->size));
-        mFile = -1;
-        return written;
-    });
+    const bool ok = !file.empty() &&
+                    dnwin::replaceFileWith(file, 0666, false, [&](int fd) {
+                        mFile = fd;
+                        bool written = write(*this);
+                        // What is left is the last chunk: its valid bytes.
+                        if (written && !mChunks.empty())
+                            written = writeBytes(fd, mChunks.back()->data, mChunks.back()->size);
+                        mFile = -1;
+                        return written ? 0 : errno ? errno : EIO;
+                    }) == 0;
     freeChunks();
     log(ok ? "save score result  succ" : "save score result  fail");
     return ok;
@@ -160,17 +168,18 @@ bool VkBinaryResultFiler::save(const HrString& path) {
     }
     const std::string file = path.isEmpty() ? std::string() : std::string(path.text());
     WriteLog(HrString((file + "Save").c_str()), 2);
-    const bool ok = WriteFileReplacing(file, [this](int fd) {
-        mFile = fd;
-        bool written = true;
-        for (std::size_t i = 0; written && i < mChunks.size(); ++i) {
-            const bool last = i + 1 == mChunks.size();
-            const FixedByteBuffer* c = mChunks[i];
-            written = WriteAllBytes(fd, c->data, std::size_t(last ? c->size : mChunkCapacity));
-        }
-        mFile = -1;
-        return written;
-    });
+    const bool ok =
+        !file.empty() && dnwin::replaceFileWith(file, 0666, false, [this](int fd) {
+                             mFile = fd;
+                             bool written = true;
+                             for (std::size_t i = 0; written && i < mChunks.size(); ++i) {
+                                 const bool last = i + 1 == mChunks.size();
+                                 const FixedByteBuffer* c = mChunks[i];
+                                 written = writeBytes(fd, c->data, last ? c->size : mChunkCapacity);
+                             }
+                             mFile = -1;
+                             return written ? 0 : errno ? errno : EIO;
+                         }) == 0;
     log(ok ? "save score result  succ" : "save score result  fail");
     return ok;
 }

@@ -95,6 +95,14 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
          1,
          -1,
          -1},
+        {"item above its own full score",
+         {"@select resultTree s.dxf|a.dxf"},
+         "@cell scoreList 主观 1 10.01",
+         "分数不能超出其父项的总分！",
+         0,
+         1,
+         -1,
+         -1},
         {"object up to its item's score (after a second click)",
          {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
          "@cell scoreList o1 1 6",
@@ -175,6 +183,29 @@ TEST_F(ResultDialog, ChangesRebalanceTheirSiblingsAndParents) {
     EXPECT_FLOAT_EQ(d.resultData()->childAt(0)->childAt(0)->childAt(1)->achievedScore(), 0);
 }
 
+// A paper never passes its full score: an item added by hand takes at most what remains,
+// and then the other items have that much less room.
+TEST_F(ResultDialog, AddedItemsTakeNoMoreThanThePaperHasLeft) {
+    // a.dxf: 9 of 20.
+    run({"@menu resultTree s.dxf|a.dxf 添加", "@menu resultTree s.dxf|a.dxf 添加", "@cancel",
+         "@set nameEdit 多", "@set valueEdit 11.01", "@ok", "@ok",   // refused, and told so
+         "@set nameEdit 附加", "@set valueEdit 11", "@ok", "@yes"}); // the last: leave
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    EXPECT_EQ(questions("分数不能超出其父项的总分！"), 1);
+    ASSERT_EQ(copy().childAt(0)->childCount(), 3);
+    EXPECT_EQ(copy().childAt(0)->childAt(2)->name(), HrString("附加"));
+    EXPECT_FLOAT_EQ(score(0), 20);
+    // 主观 (3 of 10) has no room left beside 尺寸 (6) and 附加 (11).
+    transcript.clear();
+    run({"@select resultTree s.dxf|a.dxf", "@cell scoreList 主观 1 3.01",
+         "@cell scoreList 附加 1 10", "@cancel", "@ok", "@ok", "@yes"});
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    EXPECT_EQ(questions("分数不能超出其父项的总分！"), 1);
+    EXPECT_FLOAT_EQ(score(0, 1), 3);
+    EXPECT_FLOAT_EQ(score(0, 2), 10);
+    EXPECT_FLOAT_EQ(score(0), 19);
+}
+
 TEST_F(ResultDialog, AddingAndRemovingKeepThePaperTheSumOfItsItems) {
     run({"@menu resultTree s.dxf|a.dxf 添加", "@menu resultTree s.dxf|b.dxf|尺寸|o1 删除",
          "@menu resultTree s.dxf|b.dxf|主观 删除", "@cancel", // the dialog
@@ -207,6 +238,8 @@ TEST_F(ResultDialog, AddingAndRemovingKeepThePaperTheSumOfItsItems) {
 
 TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
     namespace fs = std::filesystem;
+    const char* done = "导出成绩成功！";
+    const char* refused = "只能导出为表格文件(*.csv)或表格文件(*.xlsx)！";
     struct Case {
         const char* file;
         std::vector<const char*> written; // relative to dir
@@ -214,10 +247,14 @@ TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
     } cases[] = {
         {"r1.CSV",
          {"r1/r1.CSV", "r1/r1.vko", "r1/得分明细/a_得分明细.csv", "r1/得分明细/b_得分明细.csv"},
-         "导出成绩成功！"},
-        {"r2.xlsx", {"r2.xlsx"}, "导出成绩成功！"},
-        {"r3.XLSX", {"r3.XLSX"}, "导出成绩成功！"},
-        {"r4.txt", {}, nullptr},
+         done},
+        {"r2.xlsx", {"r2.xlsx"}, done},
+        {"r3.XLSX", {"r3.XLSX"}, done},
+        {"r4.txt", {}, refused},
+        {"r5.xls", {}, refused},
+        {"r6", {"r6/r6.csv", "r6/r6.vko", "r6/得分明细/a_得分明细.csv"}, done},
+        {"新/深/r7.csv", {"新/深/r7/r7.csv", "新/深/r7/得分明细/b_得分明细.csv"}, done},
+        {"新2/r8.xlsx", {"新2/r8.xlsx"}, done},
     };
     for (const Case& c : cases) {
         transcript.clear();
@@ -227,24 +264,59 @@ TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
         DqModal::clearAnswers();
         for (const char* f : c.written)
             EXPECT_TRUE(fs::exists(dir + f)) << c.file << ": " << f;
-        if (c.shown)
-            EXPECT_TRUE(saw(QString::fromUtf8(c.shown))) << c.file;
-        else
-            EXPECT_FALSE(saw(QString::fromUtf8("导出成绩成功！"))) << c.file;
+        EXPECT_TRUE(saw(QString::fromUtf8(c.shown))) << c.file;
     }
-    EXPECT_FALSE(fs::exists(dir + "r4.txt"));
-    EXPECT_FALSE(fs::exists(dir + "r4"));
+    for (const char* f : {"r4.txt", "r4", "r5.xls", "r5"})
+        EXPECT_FALSE(fs::exists(dir + f)) << f;
     // The tree is whole after an export: a node can still be selected and changed.
     run({"@cell scoreList a.dxf 1 1", "@cancel", "@ok"});
     EXPECT_FLOAT_EQ(score(0), 1);
 
-    // A workbook that cannot replace what is there is reported.
+    // A workbook that cannot replace what is there is reported by its name.
     fs::create_directories(dir + "busy.xlsx/inside");
     transcript.clear();
     script({"@click exportButton", "@cancel", ("@" + dir + "busy.xlsx").c_str()});
     DqModal::exec(&dialog);
-    EXPECT_TRUE(saw(QString::fromUtf8("写文件失败！")));
+    EXPECT_TRUE(
+        saw(QString::fromUtf8("写文件失败！\n") + QString::fromStdString(dir) + "busy.xlsx"));
     EXPECT_TRUE(fs::is_directory(dir + "busy.xlsx/inside"));
+    // A folder of the path that cannot be made is named.
+    WriteFile(dir + "占", "a file where a folder should be");
+    transcript.clear();
+    script({"@click exportButton", "@cancel", ("@" + dir + "占/下/r9.csv").c_str(), "@ok"});
+    DqModal::exec(&dialog);
+    EXPECT_TRUE(saw(QString::fromStdString("创建目录[" + dir + "占]失败！")));
+    // The file dialog opens on the proposed file, in a folder made for it.
+    const std::string proposed = std::string(getenv("XDG_DATA_HOME")) + "/Orvelle/成绩输出/";
+    EXPECT_TRUE(saw(QString::fromStdString("in \"" + proposed + "s_成绩总表.csv\"")));
+    EXPECT_TRUE(fs::is_directory(proposed));
+}
+
+// Corrections live until they are exported: leaving before asks, "No" stays.
+TEST_F(ResultDialog, LeavingWithUnexportedCorrectionsAsks) {
+    const char* question = "修改的成绩尚未导出，退出将丢失这些修改，是否退出？";
+    EXPECT_EQ(run({"@cancel"}), int(QDialog::Rejected));
+    EXPECT_EQ(questions(question), 0);
+    transcript.clear();
+    EXPECT_EQ(run({"@cell scoreList a.dxf 1 10", "@cancel", "@ok", "@no", "@cancel", "@yes"}),
+              int(QDialog::Rejected));
+    EXPECT_EQ(questions(question), 2);
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    // Enter asks too; an export in between leaves nothing to lose.
+    CScoreResultDlg again;
+    again.setResultData(&source);
+    transcript.clear();
+    script({"@menu resultTree s.dxf|b.dxf|主观 删除", "@click exportButton", "@ok",
+            ("@" + dir + "kept.csv").c_str(), "@ok"});
+    EXPECT_EQ(DqModal::exec(&again), int(QDialog::Accepted));
+    EXPECT_EQ(questions(question), 0);
+    EXPECT_TRUE(saw(QString::fromUtf8("导出成绩成功！")));
+    CScoreResultDlg enter;
+    enter.setResultData(&source);
+    transcript.clear();
+    script({"@cell scoreList a.dxf 1 10", "@ok", "@ok", "@yes"});
+    EXPECT_EQ(DqModal::exec(&enter), int(QDialog::Accepted));
+    EXPECT_EQ(questions(question), 1);
 }
 
 TEST_F(ResultDialog, EnterEndsWithOkAndTheLayoutFillsTheFrame) {

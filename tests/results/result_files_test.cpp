@@ -207,7 +207,11 @@ TEST_F(ResultFiles, DetailLinesLeaveRepeatedCellsEmpty) {
     SingleScoreResultFile empty;
     EXPECT_TRUE(empty.fillFromPaper(bare));
     EXPECT_EQ(empty.lines().count(), 0);
-    EXPECT_FALSE(empty.fillFromPaper(AddPaper(none, "/e/c.dxf", {})));
+    // A paper without items too: its table has no rows.
+    SingleScoreResultFile itemless;
+    EXPECT_TRUE(itemless.fillFromPaper(AddPaper(none, "/e/c.dxf", {})));
+    EXPECT_EQ(itemless.lines().count(), 0);
+    EXPECT_FALSE(itemless.fillFromPaper(nullptr));
 }
 
 TEST_F(ResultFiles, HostileNamesRoundTripThroughTheTotalTable) {

@@ -1,6 +1,12 @@
 // Exporting a result set into a folder that may hold one already: the questions asked,
 // the answers given as "@" lines, and what each file holds afterwards.
+#include "tests/e2e/VkoReader.h"
 #include "tests/results/result_fixture.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "results/ScoreResultFile.h"
 #include "results/ScoreResultFileHelper.h"
@@ -28,15 +34,42 @@ public:
         AddPaper(result, "/e/a.dxf", {{"i", 2, 1, {{"o", 2, 1, {{"d", 2, 1}}}}}});
         AddPaper(result, "/e/b.dxf", {{"i", 2, 2, {{"o", 2, 2, {{"d", 2, 2}}}}}});
     }
-    // An earlier run's total table.
+    // An earlier run's total table and binary file: each paper with the one item "旧".
     void existingTotal(const char* sample, const char* rule,
-                       std::initializer_list<const char*> papers) {
+                       const std::vector<const char*>& papers) {
         CScoreResultData old;
         Name(old, sample, rule);
         for (const char* p : papers)
-            AddPaper(old, p, {{"i", 1, 1, {}}});
+            AddPaper(old, p, {{"旧", 1, 1, {}}});
         ASSERT_TRUE(ScoreResultFileHelper().writeTotalResult(HrString(total().c_str()), &old));
+        ASSERT_TRUE(ScoreResultFileHelper().saveBinaryResult(HrString(total().c_str()), &old));
     }
+    // The papers of the binary file beside the total table, read by a reader of its own:
+    // path, score text and the names of the items.
+    std::vector<std::string> binaryPapers() {
+        vko::Node root;
+        if (!vko::Reader(dir + "out/r.vko").read(root))
+            return {"unreadable"};
+        std::vector<std::string> papers;
+        for (const vko::Node& p : root.children) {
+            std::string line = p.path + " " + Text(p.score);
+            for (const vko::Node& item : p.children)
+                line += " " + item.name;
+            papers.push_back(line);
+        }
+        return papers;
+    }
+    // The rows of the total table as binaryPapers gives them, without the items.
+    std::vector<std::string> totalRows() {
+        CScoreResultData back;
+        if (!ScoreResultFileHelper().readTotalResult(HrString(total().c_str()), &back))
+            return {"unreadable"};
+        std::vector<std::string> rows;
+        for (CScorePaperData* p : back.children())
+            rows.push_back(std::string(p->path().text()) + " " + p->scoreText().text());
+        return rows;
+    }
+    static std::string Text(float score) { return CScoreData::scoreTextOf(score).text(); }
     std::vector<std::string> totalPapers() {
         CScoreResultData back;
         EXPECT_TRUE(ScoreResultFileHelper().readTotalResult(HrString(total().c_str()), &back));
@@ -51,120 +84,127 @@ public:
     CScoreResultData result;
 };
 
+// Each case: the folder's state, the answers, and what the set holds afterwards. The
+// binary file always holds the total table's papers (with their items), and a declined
+// total table leaves every file as it was.
 TEST_F(ResultStore, ExportAnswersAndFiles) {
-    using Paths = std::vector<std::string>;
+    using Lines = std::vector<std::string>;
     struct Case {
         const char* what;
         std::function<void(ResultStore&)> before; // the folder's state
         std::initializer_list<const char*> answers;
-        Paths totalAfter;
-        int nameQ, ruleQ, replaceQ;
-        bool aWritten, bWritten; // detail tables of this run
+        Lines set;             // the binary file's papers: path, score, item names
+        const char* questions; // how often each was asked: sample name, rule name, replace
+        const char* written;   // this run's detail tables written: "a", "b"
+        bool done;
     };
     const auto none = [](ResultStore&) {};
     const auto oldDetails = [](ResultStore& t) {
         WriteFile(t.detail("a"), "old a");
         WriteFile(t.detail("b"), "old b");
     };
+    const auto earlier = [](const char* sample, const char* rule,
+                            std::vector<const char*> papers) {
+        return [=](ResultStore& t) { t.existingTotal(sample, rule, papers); };
+    };
+    const char* a = "/e/a.dxf 1.00 i";
+    const char* b = "/e/b.dxf 2.00 i";
+    const char* c = "/e/c.dxf 1.00 旧";
     const Case cases[] = {
-        {"empty folder: no question", none, {}, {"/e/a.dxf", "/e/b.dxf"}, 0, 0, 0, true, true},
+        {"empty folder: no question", none, {}, {a, b}, "000", "ab", true},
         {"same sample, other papers: appended",
-         [](ResultStore& t) { t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/c.dxf"}); },
+         earlier("/s/样卷A.dxf", "规则1", {"/e/c.dxf"}),
          {},
-         {"/e/c.dxf", "/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         0,
-         true,
+         {c, a, b},
+         "000",
+         "ab",
          true},
         {"a paper in common: this run's papers only",
-         [](ResultStore& t) {
-             t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/c.dxf", "/e/a.dxf"});
-         },
+         earlier("/s/样卷A.dxf", "规则1", {"/e/c.dxf", "/e/a.dxf"}),
          {},
-         {"/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         0,
-         true,
+         {a, b},
+         "000",
+         "ab",
          true},
-        {"other sample, Yes: the old table is replaced",
-         [](ResultStore& t) { t.existingTotal("/s/样卷B.dxf", "规则1", {"/e/c.dxf"}); },
+        {"other sample, Yes: the old set is replaced",
+         earlier("/s/样卷B.dxf", "规则1", {"/e/c.dxf"}),
          {"@yes"},
-         {"/e/a.dxf", "/e/b.dxf"},
-         1,
-         0,
-         0,
-         true,
+         {a, b},
+         "100",
+         "ab",
          true},
-        {"other sample, No: table and existing details untouched, new details written",
+        {"other sample, No: nothing written",
          [](ResultStore& t) {
              t.existingTotal("/s/样卷B.dxf", "规则1", {"/e/c.dxf"});
              WriteFile(t.detail("a"), "old a");
          },
          {"@no"},
-         {"/e/c.dxf"},
-         1,
-         0,
-         0,
-         false,
-         true},
+         {c},
+         "100",
+         "",
+         false},
         {"other rule, Yes: as if the rules agreed",
-         [](ResultStore& t) { t.existingTotal("/s/样卷A.dxf", "规则2", {"/e/c.dxf"}); },
+         earlier("/s/样卷A.dxf", "规则2", {"/e/c.dxf"}),
          {"@yes"},
-         {"/e/c.dxf", "/e/a.dxf", "/e/b.dxf"},
-         0,
-         1,
-         0,
-         true,
+         {c, a, b},
+         "010",
+         "ab",
          true},
-        {"other rule, No",
-         [](ResultStore& t) { t.existingTotal("/s/样卷A.dxf", "规则2", {"/e/c.dxf"}); },
+        {"other rule, No: nothing written",
+         earlier("/s/样卷A.dxf", "规则2", {"/e/c.dxf"}),
          {"@no"},
-         {"/e/c.dxf"},
-         0,
-         1,
-         0,
-         true,
-         true},
+         {c},
+         "010",
+         "",
+         false},
         {"replace confirmed with the box checked: asked once",
          oldDetails,
          {"@ok"},
-         {"/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         1,
-         true,
+         {a, b},
+         "001",
+         "ab",
          true},
         {"box unchecked: asked again",
          oldDetails,
          {"@set dontAskAgain 0", "@ok", "@ok"},
-         {"/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         2,
-         true,
+         {a, b},
+         "002",
+         "ab",
          true},
-        {"first declined, second confirmed",
+        {"first declined without an earlier table: left out of the set",
          oldDetails,
          {"@cancel", "@ok"},
-         {"/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         2,
-         false,
+         {b},
+         "002",
+         "b",
          true},
+        {"first declined: its earlier row and items stay",
+         [](ResultStore& t) {
+             t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"});
+             WriteFile(t.detail("a"), "old a");
+             WriteFile(t.detail("b"), "old b");
+         },
+         {"@cancel", "@ok"},
+         {"/e/a.dxf 1.00 旧", b},
+         "002",
+         "b",
+         true},
+        {"every paper declined: nothing written",
+         oldDetails,
+         {"@cancel", "@cancel"},
+         {},
+         "002",
+         "",
+         false},
         {"unrelated tables beside the total ask nothing",
          [](ResultStore& t) {
              WriteFile(t.dir + "out/a_r.csv", "x");
              WriteFile(t.dir + "out/b_x_得分明细.csv", "x");
          },
          {},
-         {"/e/a.dxf", "/e/b.dxf"},
-         0,
-         0,
-         0,
-         true,
+         {a, b},
+         "000",
+         "ab",
          true},
     };
     for (const Case& c : cases) {
@@ -172,19 +212,39 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         TearDown();
         SetUp();
         c.before(*this);
+        const std::string oldA = ReadFile(detail("a")), oldB = ReadFile(detail("b"));
         script(c.answers);
         transcript.clear();
-        EXPECT_TRUE(exportAll());
+        ResultExport outcome;
+        EXPECT_EQ(
+            ScoreResultFileHelper().exportResults(HrString(total().c_str()), &result, &outcome),
+            c.done);
+        EXPECT_EQ(outcome.declined, !c.done);
+        EXPECT_TRUE(outcome.failed.empty());
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
-        EXPECT_EQ(totalPapers(), c.totalAfter);
-        EXPECT_EQ(questions(kNameQuestion), c.nameQ);
-        EXPECT_EQ(questions(kRuleQuestion), c.ruleQ);
-        EXPECT_EQ(questions(kReplaceQuestion), c.replaceQ);
+        const std::string asked = std::to_string(questions(kNameQuestion)) +
+                                  std::to_string(questions(kRuleQuestion)) +
+                                  std::to_string(questions(kReplaceQuestion));
+        EXPECT_EQ(asked, c.questions);
+        if (c.set.size() == 0) {
+            EXPECT_FALSE(std::filesystem::exists(total()));
+            EXPECT_FALSE(std::filesystem::exists(dir + "out/r.vko"));
+        } else {
+            EXPECT_EQ(binaryPapers(), c.set);
+            Lines rows;
+            for (const std::string& line : c.set)
+                rows.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+            EXPECT_EQ(totalRows(), rows);
+        }
+        const std::string written = c.written;
         EXPECT_EQ(ReadFile(detail("a")).find("[试卷名称]\r\n/e/a.dxf") != std::string::npos,
-                  c.aWritten);
+                  written.find('a') != std::string::npos);
         EXPECT_EQ(ReadFile(detail("b")).find("[试卷名称]\r\n/e/b.dxf") != std::string::npos,
-                  c.bWritten);
-        EXPECT_TRUE(std::filesystem::exists(dir + "out/r.vko"));
+                  written.find('b') != std::string::npos);
+        if (written.find('a') == std::string::npos)
+            EXPECT_EQ(ReadFile(detail("a")), oldA);
+        if (written.find('b') == std::string::npos)
+            EXPECT_EQ(ReadFile(detail("b")), oldB);
         // The result tree is never emptied by a save.
         EXPECT_EQ(result.childCount(), 2);
         EXPECT_STREQ(result.sampleName().text(), "/s/样卷A.dxf");
@@ -201,23 +261,75 @@ TEST_F(ResultStore, PapersOfOneFileNameGetTheirOwnTables) {
     EXPECT_NE(ReadFile(detail("a(3)")).find("k,4.00,4.00"), std::string::npos);
 }
 
-TEST_F(ResultStore, RefusedWritesMakeTheExportFail) {
+// Detail tables of papers whose names are too long for a file name: cut by whole
+// characters, names that then clash told apart by "(2)"; a paper without items gets a
+// table without rows.
+TEST_F(ResultStore, DetailTablesOfLongNamesAndOfPapersWithoutItems) {
+    std::string chinese;
+    for (int i = 0; i < 82; ++i)
+        chinese += "卷";
+    const std::string x(245, 'x');
+    AddPaper(result, ("/f/" + x + "1.dxf").c_str(), {{"j", 3, 3, {{"o", 3, 3, {{"d", 3, 3}}}}}});
+    AddPaper(result, ("/f/" + x + "2.dxf").c_str(), {{"k", 4, 4, {{"o", 4, 4, {{"d", 4, 4}}}}}});
+    AddPaper(result, ("/f/" + chinese + ".dxf").c_str(),
+             {{"m", 1, 1, {{"o", 1, 1, {{"d", 1, 1}}}}}});
+    result.childAt(1)->deleteBigitems(); // b.dxf has no items left
+    EXPECT_TRUE(exportAll());
+    const std::string suffix = "_得分明细.csv"; // 17 bytes
+    const struct {
+        std::string file, path;
+    } expected[] = {
+        {x.substr(0, 238) + suffix, "/f/" + x + "1.dxf"},
+        {x.substr(0, 235) + "(2)" + suffix, "/f/" + x + "2.dxf"},
+        {chinese.substr(0, 237) + suffix, "/f/" + chinese + ".dxf"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(e.file.size(), e.file.find("卷") == 0 ? 254u : 255u);
+        EXPECT_NE(ReadFile(dir + "out/得分明细/" + e.file).find("[试卷名称]\r\n" + e.path),
+                  std::string::npos);
+    }
+    const std::string empty = ReadFile(detail("b"));
+    EXPECT_EQ(empty.find("评分项,得分,满分,评分对象,得分,评分细项,得分\r\n[样卷名称]"), 3u)
+        << empty;
+    EXPECT_NE(empty.find("[当前得分]\r\n2.00"), std::string::npos) << empty;
+}
+
+// Every file that cannot be written is named; a pipe or folder in place of the earlier
+// total table is neither read (no waiting on the pipe) nor replaced, and nothing is written.
+TEST_F(ResultStore, RefusedWritesAreNamed) {
     struct Case {
         const char* what;
-        std::string blocked; // a folder where a file should go
+        const char* blocked; // where a file should go
+        bool pipe;           // a named pipe there, else a folder
         std::initializer_list<const char*> answers;
+        bool aWritten;
     } cases[] = {
-        {"a detail table, replacing confirmed", "out/得分明细/b_得分明细.csv", {"@ok"}},
-        {"the total table", "out/r.csv", {}},
-        {"the binary file", "out/r.vko", {}},
+        {"a detail table, replacing confirmed",
+         "out/得分明细/b_得分明细.csv",
+         false,
+         {"@ok"},
+         true},
+        {"the total table", "out/r.csv", false, {}, false},
+        {"the earlier total table is a pipe", "out/r.csv", true, {}, false},
+        {"the binary file", "out/r.vko", false, {}, true},
+        {"the binary file is a pipe", "out/r.vko", true, {}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        std::filesystem::create_directories(dir + c.blocked);
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo((dir + c.blocked).c_str(), 0600), 0);
+        else
+            std::filesystem::create_directories(dir + c.blocked);
         script(c.answers);
-        EXPECT_FALSE(exportAll()) << c.what;
-        EXPECT_NE(ReadFile(detail("a")).find("/e/a.dxf"), std::string::npos) << c.what;
+        ResultExport outcome;
+        EXPECT_FALSE(
+            ScoreResultFileHelper().exportResults(HrString(total().c_str()), &result, &outcome));
+        EXPECT_EQ(outcome.failed, std::vector<std::string>{dir + c.blocked});
+        EXPECT_EQ(ReadFile(detail("a")).find("/e/a.dxf") != std::string::npos, c.aWritten);
+        EXPECT_EQ(std::filesystem::is_fifo(dir + c.blocked), c.pipe);
     }
     TearDown();
     SetUp();
@@ -226,6 +338,43 @@ TEST_F(ResultStore, RefusedWritesMakeTheExportFail) {
     CScoreResultData empty;
     EXPECT_FALSE(ScoreResultFileHelper().exportResults(HrString(total().c_str()), &empty));
     EXPECT_FALSE(ScoreResultFileHelper().exportResults(HrString(total().c_str()), nullptr));
+}
+
+// Two exports into one folder at once, over and over (two processes, as two hosts): the
+// lock held from reading the earlier set to the last write loses no paper of either.
+TEST_F(ResultStore, TwoExportsAtOnceLoseNoPaper) {
+    constexpr int kRounds = 25;
+    const auto exportRounds = [this](const std::string& who) {
+        bool ok = true;
+        for (int r = 0; r < kRounds; ++r) {
+            CScoreResultData part;
+            Name(part, "/s/样卷A.dxf", "规则1");
+            AddPaper(part, ("/" + who + "/" + who + std::to_string(r) + ".dxf").c_str(),
+                     {{"i", 2, 1, {{"o", 2, 1, {{"d", 2, 1}}}}}});
+            ok = ScoreResultFileHelper().exportResults(HrString(total().c_str()), &part) && ok;
+        }
+        return ok;
+    };
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+        ::_exit(exportRounds("x") ? 0 : 1);
+    const bool mine = exportRounds("y");
+    int status = -1;
+    ::waitpid(other, &status, 0);
+    EXPECT_TRUE(mine);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::vector<std::string> rows = totalRows();
+    EXPECT_EQ(rows.size(), 2u * kRounds);
+    for (int r = 0; r < kRounds; ++r)
+        for (const std::string who : {"x", "y"}) {
+            const std::string row = "/" + who + "/" + who + std::to_string(r) + ".dxf 1.00";
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+        }
+    std::vector<std::string> binary = binaryPapers();
+    for (std::string& line : binary)
+        line = line.substr(0, line.rfind(' '));
+    EXPECT_EQ(binary, rows);
 }
 
 TEST_F(ResultStore, NamingRules) {

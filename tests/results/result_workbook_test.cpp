@@ -124,8 +124,13 @@ TEST_F(Workbook, BadAndRepeatedStemsGetValidSheetNames) {
                                  "0123456789012345678901234567(2)\n"
                                  "a_b\n";
     EXPECT_EQ(sheets, expected);
-    // The total sheet names each paper's sheet.
-    EXPECT_EQ(totalRows, "学生试卷\n" + expected.substr(expected.find('\n') + 1));
+    // The total sheet names each paper by its own file name, whatever its sheet is called.
+    std::string stems = "学生试卷\n";
+    for (const char* p : paths) {
+        const std::string file = std::string(p).substr(3);
+        stems += file.substr(0, file.rfind('.')) + "\n";
+    }
+    EXPECT_EQ(totalRows, stems);
 }
 
 TEST_F(Workbook, AFailureKeepsThePreviousWorkbookAndShowsTheReason) {
