@@ -125,7 +125,11 @@ TEST_F(AboutDialog, ShowsOurOwnNamePictureAndIconAndClosesOnOk) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), AboutPicture().size());
     EXPECT_TRUE(dlg.control<QLabel>("productName")->text().startsWith("VkOrvelle"));
-    EXPECT_TRUE(dlg.control<QLabel>("aboutText")->text().contains("Qt"));
+    // Every library linked is credited, and the file with their notices is named.
+    const QString about = dlg.control<QLabel>("aboutText")->text();
+    for (const char* credit : {"Qt 6", "libglvnd", "libxlsxwriter", "minizip", "zlib", "OpenSSL",
+                               "GNU C++", "GCC", "GNU C 库", "第三方许可声明.txt"})
+        EXPECT_TRUE(about.contains(QString::fromUtf8(credit))) << credit;
     // Everything fits inside the dialog.
     for (QWidget* w : dlg.findChildren<QWidget*>())
         EXPECT_TRUE(dlg.rect().contains(w->geometry())) << w->objectName().toStdString();

@@ -251,4 +251,93 @@ TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
     EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
 }
 
+// The notices shipped beside the plug-in cover every outside library that the plug-in, the
+// launcher and the spreadsheet library they use link: each one's notice heads a section.
+std::vector<std::string> Needed(const std::string& binary) {
+    std::vector<std::string> names;
+    const std::string command = "readelf -d '" + binary + "'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, pipe)) {
+            const std::string text = line;
+            const size_t open = text.find("Shared library: [");
+            if (open != std::string::npos)
+                names.push_back(text.substr(open + 17, text.find(']', open) - open - 17));
+        }
+        pclose(pipe);
+    }
+    return names;
+}
+
+std::string Resolved(const std::string& binary, const std::string& soname) {
+    const std::string command = "ldd '" + binary + "'";
+    std::string path;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, pipe)) {
+            const std::string text = line;
+            const size_t arrow = text.find(" => ");
+            if (text.find(soname) != std::string::npos && arrow != std::string::npos)
+                path = text.substr(arrow + 4, text.find(' ', arrow + 4) - arrow - 4);
+        }
+        pclose(pipe);
+    }
+    return path;
+}
+
+TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
+    const struct {
+        const char* soname;  // the start of a library's file name
+        const char* heading; // nullptr: our own, or the toolchain's sanitizer runtime
+    } libraries[] = {
+        {"libQt6", "Qt 6 (Qt Core, Qt Gui, Qt Widgets, Qt Network)"},
+        {"libGLX", "libglvnd (libGLX, libOpenGL)"},
+        {"libOpenGL", "libglvnd (libGLX, libOpenGL)"},
+        {"libxlsxwriter", "libxlsxwriter"},
+        {"libminizip", "minizip"},
+        {"libz.", "zlib"},
+        {"libcrypto", "OpenSSL (libcrypto)"},
+        {"libstdc++", "GNU C++ library and GCC runtime (libstdc++, libgcc_s)"},
+        {"libgcc_s", "GNU C++ library and GCC runtime (libstdc++, libgcc_s)"},
+        {"libc.", "GNU C library (libc, libm)"},
+        {"libm.", "GNU C library (libc, libm)"},
+        {"ld-linux", "GNU C library (libc, libm)"},
+        {"libdngs", nullptr},
+        {"libdrafteon", nullptr},
+        {"libVkDatabase", nullptr},
+        {"libdnwin", nullptr},
+        {"libVkGeometry", nullptr},
+        {"libDqUI", nullptr},
+        {"libasan", nullptr},
+        {"libubsan", nullptr},
+        {"libtsan", nullptr},
+    };
+    const fs::path plugin = ORV_PLUGIN_MODULE;
+    const std::string notices = [&] {
+        std::ifstream in(plugin.parent_path() / "第三方许可声明.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_FALSE(notices.empty());
+    std::vector<std::string> binaries = {plugin.string(), ORV_LAUNCHER_PROGRAM};
+    binaries.push_back(Resolved(plugin.string(), "libxlsxwriter"));
+    ASSERT_FALSE(binaries.back().empty());
+    for (const std::string& binary : binaries) {
+        const std::vector<std::string> needed = Needed(binary);
+        EXPECT_FALSE(needed.empty()) << binary;
+        for (const std::string& name : needed) {
+            bool known = false;
+            for (const auto& library : libraries) {
+                if (name.rfind(library.soname, 0) != 0)
+                    continue;
+                known = true;
+                if (library.heading)
+                    EXPECT_NE(notices.find(std::string(". ") + library.heading + "\n"),
+                              std::string::npos)
+                        << name << " of " << binary;
+            }
+            EXPECT_TRUE(known) << name << " of " << binary << " is credited nowhere";
+        }
+    }
+}
+
 } // namespace
