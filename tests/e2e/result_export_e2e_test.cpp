@@ -1,0 +1,502 @@
+// The result dialog of a graded class driven by "@" lines, as a teacher's script drives the
+// host: one host grades a class whose papers have hostile names (41 characters that differ in
+// the last one, "[", ":", "*", "?" and a leading apostrophe, 250 bytes of ASCII and of Chinese),
+// then each row of the table opens the result dialog, corrects and exports. Every file is read
+// back: the tables as text, the binary file by a reader of its own, the workbook by openpyxl.
+#include "VkoReader.h"
+
+#include "platform/db/DnDb.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLong41 = [] {
+    std::string s;
+    for (int i = 0; i < 5; ++i)
+        s += "期末零件图第一题";
+    return s;
+}();
+const std::string kChineseName = [] {
+    std::string s;
+    for (int i = 0; i < 82; ++i)
+        s += "卷";
+    return s + ".dxf";
+}();
+
+// The class: each paper a copy of a bundled paper, its score known from it. In the order
+// the result dialog lists them (byte order of the names).
+struct Paper {
+    std::string name;
+    const char* source;
+    float outline, big, small;
+    float total() const { return outline + big + small; }
+    std::string stem() const { return name.substr(0, name.rfind('.')); }
+};
+const std::vector<Paper> kPapers = {
+    {"'[张三]:第1题*答卷?.dxf", "04-上边颜色错误.dxf", 19, 10, 10},
+    {"01-完全相同.dxf", "01-完全相同.dxf", 20, 10, 10},
+    {"02-缺少上边.dxf", "02-缺少上边.dxf", 15, 10, 10},
+    {std::string(246, 's') + ".dxf", "05-小孔尺寸错误.dxf", 20, 10, 8},
+    {kChineseName, "02-缺少上边.dxf", 15, 10, 10},
+    {kLong41 + "乙.dxf", "01-完全相同.dxf", 20, 10, 10},
+    {kLong41 + "甲.dxf", "03-大孔图层错误.dxf", 20, 8, 10},
+};
+// Positions in kPapers.
+enum { kApostrophe, kFirst, kSecond, kAscii250, kChinese250, kLong41B, kLong41A };
+
+std::string Text(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", double(v));
+    return buffer;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The rows of a total table: path, score, full score.
+std::vector<std::string> TotalRows(const fs::path& table) {
+    std::vector<std::string> rows;
+    std::istringstream in(ReadAll(table));
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line) && line.rfind("[样卷名称]", 0) != 0) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// The binary file's papers in the same form, each followed by its items' names and scores.
+std::vector<std::string> BinaryRows(const fs::path& file, std::vector<std::string>* items) {
+    vko::Node root;
+    if (!vko::Reader(file.string()).read(root))
+        return {"unreadable"};
+    std::vector<std::string> rows;
+    for (const vko::Node& p : root.children) {
+        rows.push_back(p.path + "," + Text(p.score) + "," + Text(p.fullScore));
+        std::string list;
+        for (const vko::Node& item : p.children)
+            list += item.name + "=" + Text(item.score) + " ";
+        if (items)
+            items->push_back(list);
+    }
+    return rows;
+}
+
+std::string TotalRow(const fs::path& classDir, const Paper& p, float total) {
+    return (classDir / p.name).string() + "," + Text(total) + ",40.00";
+}
+
+// The sheets of a workbook as openpyxl reads them: name -> cells by (row, column).
+using Grid = std::map<std::pair<int, int>, std::string>;
+std::vector<std::pair<std::string, Grid>> Workbook(const fs::path& book, bool* allText) {
+    const fs::path dump = book.string() + ".txt";
+    const std::string command = "/usr/bin/python3 '" ORV_SOURCE_DIR
+                                "/tests/e2e/dump_workbook.py' '" +
+                                book.string() + "' > '" + dump.string() + "'";
+    std::vector<std::pair<std::string, Grid>> sheets;
+    if (std::system(command.c_str()) != 0)
+        return sheets;
+    *allText = true;
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        for (std::string part; std::getline(s, part, '\t');)
+            f.push_back(part);
+        if (f.size() == 2 && f[0] == "sheet")
+            sheets.push_back({f[1], {}});
+        else if (f.size() >= 5 && !sheets.empty()) {
+            *allText = *allText && f[3] == "s";
+            sheets.back().second[{std::stoi(f[1]), std::stoi(f[2])}] = f[4];
+        }
+    }
+    return sheets;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The files of a folder, below it, by their paths relative to it.
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+    std::vector<std::string> files;
+    if (fs::exists(folder))
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (!e.is_directory())
+                files.push_back(fs::relative(e.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const char* const kDialog = "Dialog \"HalvekTessarion - 成绩结果\"";
+const char* const kDone = "导出成绩成功！";
+const char* const kCapped = "分数不能超出其父项的总分！";
+const char* const kLeave = "修改的成绩尚未导出，退出将丢失这些修改，是否退出？";
+
+// One row: what the folder holds first, the result dialog's sessions (each the "@" lines
+// after one EditScoreResult), and what must hold afterwards, given the row's transcript.
+struct Row {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<std::vector<std::string>> sessions;
+    std::function<void(const std::string& shown)> check;
+};
+
+class ResultExportRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "orv_results_e2e_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        sRoot = pattern;
+        const fs::path shipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
+        fs::create_directories(Sample().parent_path());
+        for (const char* f : {"底板.dxf", "底板.dxf.000", "底板.ovr"})
+            fs::copy_file(shipped / "样卷" / f, Sample().parent_path() / f);
+        fs::create_directories(Class());
+        for (const Paper& p : kPapers)
+            fs::copy_file(shipped / "试卷" / p.source, Class() / p.name);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(sRoot, ignored);
+    }
+    static fs::path Sample() { return sRoot / "样卷" / "底板.dxf"; }
+    static fs::path Class() { return sRoot / "试卷"; }
+    static fs::path Exports() { return sRoot / "导出"; }
+    static fs::path AppData() { return sRoot / "XDG_DATA_HOME" / "Orvelle"; }
+
+    // Grades the class, then runs every row's sessions; the transcript of each row.
+    std::vector<std::string> run(const std::vector<Row>& rows) {
+        std::ofstream script(sRoot / "rows.scr");
+        std::string papers;
+        for (const Paper& p : kPapers)
+            papers += (papers.empty() ? "" : ";") + (Class() / p.name).string();
+        script << "APPLOAD " ORV_PLUGIN_MODULE "\nAddandOpenSamplePaper\n@" << Sample().string()
+               << "\nGetAllExamPaper\n@" << papers << "\nAutoScoreExamToWork\n";
+        for (const Row& row : rows)
+            for (const auto& session : row.sessions) {
+                script << "EditScoreResult\n";
+                for (const std::string& line : session)
+                    script << line << "\n";
+            }
+        script.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(sRoot / name);
+            fs::permissions(sRoot / name, fs::perms::owner_all);
+            env.insert(name, QString::fromStdString((sRoot / name).string()));
+        }
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(ORV_HOST_PROGRAM, {"--headless", "--script",
+                                      QString::fromStdString((sRoot / "rows.scr").string())});
+        EXPECT_TRUE(host.waitForFinished(300000));
+        const std::string shown = host.readAll().toStdString();
+        EXPECT_EQ(host.exitCode(), 0) << shown;
+        // The transcript cut at each result dialog; the first is the one the run ends with.
+        std::vector<std::string> dialogs;
+        for (size_t at = shown.find(kDialog); at != std::string::npos;) {
+            const size_t next = shown.find(kDialog, at + 1);
+            dialogs.push_back(shown.substr(at, next == std::string::npos ? next : next - at));
+            at = next;
+        }
+        std::vector<std::string> perRow;
+        size_t session = 1;
+        for (const Row& row : rows) {
+            std::string text;
+            for (size_t i = 0; i < row.sessions.size(); ++i, ++session)
+                text += session < dialogs.size() ? dialogs[session] : "(missing)";
+            perRow.push_back(text);
+        }
+        EXPECT_EQ(session, dialogs.size()) << shown;
+        return perRow;
+    }
+
+    static fs::path sRoot;
+};
+
+fs::path ResultExportRun::sRoot;
+
+std::string Path(const fs::path& p) {
+    return "@" + p.string();
+}
+// Tree rows by the path of node names from the result ("底板.dxf").
+std::string Tree(const std::string& path) {
+    return "\"底板.dxf|" + path + "\"";
+}
+std::string Remove(const std::string& path) {
+    return "@menu resultTree " + Tree(path) + " 删除";
+}
+
+TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
+    const fs::path E = Exports();
+    const fs::path C = Class();
+    const Paper& apostrophe = kPapers[kApostrophe];
+    const Paper& first = kPapers[kFirst];
+    const Paper& second = kPapers[kSecond];
+    const Paper& long41 = kPapers[kLong41A];
+    // The set written whole: total table and binary file hold the same papers, each with
+    // its detail table.
+    auto wholeSet = [&](const fs::path& folder, const std::string& stem,
+                        const std::vector<std::string>& rows) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(TotalRows(folder / (stem + ".csv")), rows);
+        EXPECT_EQ(BinaryRows(folder / (stem + ".vko"), nullptr), rows);
+        for (const std::string& row : rows) {
+            const std::string path = row.substr(0, row.find(','));
+            bool found = false;
+            for (const auto& e : fs::directory_iterator(folder / "得分明细"))
+                found = found || ReadAll(e.path()).find("[试卷名称]\r\n" + path + "\r\n") !=
+                                     std::string::npos;
+            EXPECT_TRUE(found) << path;
+        }
+    };
+    auto classRows = [&]() {
+        std::vector<std::string> rows;
+        for (const Paper& p : kPapers)
+            rows.push_back(TotalRow(C, p, p.total()));
+        return rows;
+    };
+
+    const std::vector<Row> rows = {
+        {"every paper exported by its own name, into folders that do not exist yet",
+         [] {},
+         {{"@click exportButton", "@click exportButton", "@cancel", Path(E / "新/全部/结果.csv"),
+           "@ok", Path(E / "新/全部/结果.xlsx"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             wholeSet(E / "新/全部/结果", "结果", classRows());
+             // Detail tables of the long names are cut to what a folder takes.
+             for (const auto& e : fs::directory_iterator(E / "新/全部/结果/得分明细"))
+                 EXPECT_LE(e.path().filename().string().size(), 255u) << e.path();
+             EXPECT_TRUE(fs::exists(E / "新/全部/结果/得分明细" /
+                                    (std::string(238, 's') + "_得分明细.csv")));
+             EXPECT_TRUE(fs::exists(E / "新/全部/结果/得分明细" /
+                                    (kChineseName.substr(0, 237) + "_得分明细.csv")));
+             bool allText = false;
+             const auto sheets = Workbook(E / "新/全部/结果.xlsx", &allText);
+             ASSERT_EQ(sheets.size(), 1 + kPapers.size());
+             EXPECT_TRUE(allText);
+             // The name column holds each paper's own file name; only sheet names are cut.
+             Grid total{{{1, 1}, "学生试卷"}, {{1, 2}, "分数"}};
+             for (size_t i = 0; i < kPapers.size(); ++i) {
+                 total[{int(i) + 2, 1}] = kPapers[i].stem();
+                 total[{int(i) + 2, 2}] = Text(kPapers[i].total());
+             }
+             EXPECT_EQ(sheets[0].first, "成绩总表");
+             EXPECT_EQ(sheets[0].second, total);
+             std::set<std::string> names;
+             for (const auto& [name, grid] : sheets) {
+                 EXPECT_LE(QString::fromStdString(name).size(), 31) << name;
+                 EXPECT_EQ(name.find_first_of("[]:*?/\\"), std::string::npos) << name;
+                 EXPECT_NE(name.front(), '\'');
+                 EXPECT_TRUE(
+                     names.insert(QString::fromStdString(name).toLower().toStdString()).second)
+                     << name;
+             }
+         }},
+        {"the proposed path: a folder of the data folder, made for it",
+         [] {},
+         {{"@click exportButton", "@cancel", Path(AppData() / "成绩输出/底板_成绩总表.csv"),
+           "@ok"}},
+         [&](const std::string& shown) {
+             const std::string proposed = (AppData() / "成绩输出/底板_成绩总表.csv").string();
+             EXPECT_NE(shown.find("Save dialog \"保存评分结果\" in \"" + proposed + "\""),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             wholeSet(AppData() / "成绩输出/底板_成绩总表", "底板_成绩总表", classRows());
+         }},
+        {"two exports of parts of the class into one folder: merged, items and all",
+         [] {},
+         {{Remove(apostrophe.name), Remove(kPapers[kAscii250].name),
+           Remove(kPapers[kChinese250].name), Remove(kPapers[kLong41B].name), Remove(long41.name),
+           "@click exportButton", "@cancel", Path(E / "合并/总.csv"), "@ok"},
+          {Remove(first.name), Remove(second.name), "@click exportButton", "@cancel",
+           Path(E / "合并/总.csv"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             EXPECT_EQ(Count(shown, "HalvekTessarion - 成绩表\": ["), 0) << shown;
+             std::vector<std::string> expected = {TotalRow(C, first, 40), TotalRow(C, second, 35)};
+             for (const Paper& p : kPapers)
+                 if (&p != &first && &p != &second)
+                     expected.push_back(TotalRow(C, p, p.total()));
+             wholeSet(E / "合并/总", "总", expected);
+             std::vector<std::string> items;
+             BinaryRows(E / "合并/总/总.vko", &items);
+             ASSERT_EQ(items.size(), kPapers.size());
+             EXPECT_EQ(items[1], "外形=15.00 大孔=10.00 小孔=10.00 ");
+         }},
+        {"another sample's set, declined: every file as it was",
+         [&] {
+             fs::create_directories(E / "拒绝/总");
+             std::ofstream(E / "拒绝/总/总.csv", std::ios::binary)
+                 << "\xEF\xBB\xBF试卷名称,总得分,满分\r\n/别处/甲.dxf,12.00,20.00\r\n"
+                    "[样卷名称]\r\n/别处/别的样卷.dxf\r\n[规则名称]\r\n规则\r\n"
+                    "[版本信息]\r\n1.0\r\n";
+         },
+         {{"@click exportButton", "@cancel", Path(E / "拒绝/总.csv"), "@no", "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("是否需要清空当前？ -> No"), std::string::npos) << shown;
+             EXPECT_NE(shown.find("导出成绩取消！"), std::string::npos) << shown;
+             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+             EXPECT_EQ(FilesBelow(E / "拒绝/总"), std::vector<std::string>{"总.csv"});
+             EXPECT_EQ(TotalRows(E / "拒绝/总/总.csv"),
+                       std::vector<std::string>{"/别处/甲.dxf,12.00,20.00"});
+         }},
+        {"a paper's replacement declined: its earlier row, items and table stay",
+         [] {},
+         {{"@click exportButton", "@cancel", Path(E / "部分/总.csv"), "@ok"},
+          {"@select resultTree " + Tree(first.name), "@cell scoreList 外形 1 10",
+           "@select resultTree " + Tree(apostrophe.name), "@cell scoreList 外形 1 10",
+           "@click exportButton", "@cancel", "@ok", Path(E / "部分/总.csv"), "@cancel",
+           "@set dontAskAgain 0", "@ok", "@ok", "@ok"}},
+         [&](const std::string& shown) {
+             // The question names its paper.
+             EXPECT_NE(shown.find("Dialog \"HalvekTessarion - 成绩表\": [" + apostrophe.name +
+                                  "]\n该试卷成绩已经存在"),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(Count(shown, "该试卷成绩已经存在"), 3) << shown;
+             std::vector<std::string> expected = classRows();
+             expected[kFirst] = TotalRow(C, first, 30);
+             wholeSet(E / "部分/总", "总", expected);
+             std::vector<std::string> items;
+             BinaryRows(E / "部分/总/总.vko", &items);
+             ASSERT_EQ(items.size(), kPapers.size());
+             EXPECT_EQ(items[kApostrophe], "外形=19.00 大孔=10.00 小孔=10.00 ");
+             EXPECT_EQ(items[kFirst], "外形=10.00 大孔=10.00 小孔=10.00 ");
+             for (const auto& e : fs::directory_iterator(E / "部分/总/得分明细")) {
+                 const std::string table = ReadAll(e.path());
+                 if (table.find(apostrophe.name) != std::string::npos)
+                     EXPECT_NE(table.find("外形,19.00,20.00"), std::string::npos) << table;
+                 if (table.find(first.name) != std::string::npos)
+                     EXPECT_NE(table.find("外形,10.00,20.00"), std::string::npos) << table;
+             }
+         }},
+        {"corrections within their limits: an item's own full score, the paper's full score",
+         [] {},
+         {{"@select resultTree " + Tree(second.name), "@cell scoreList 外形 1 40",
+           "@cell scoreList 外形 1 20", "@menu resultTree " + Tree(second.name) + " 添加",
+           "@menu resultTree " + Tree(long41.name) + " 添加", "@click exportButton", "@cancel",
+           "@ok", "@ok", "@set nameEdit 多", "@set valueEdit 1", "@ok", "@ok", "@set nameEdit 附加",
+           "@set valueEdit 2", "@ok", Path(E / "上限/总.csv"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kCapped), 2) << shown;
+             std::vector<std::string> expected = classRows();
+             expected[kSecond] = TotalRow(C, second, 40);
+             expected[kLong41A] = TotalRow(C, long41, 40);
+             wholeSet(E / "上限/总", "总", expected);
+             std::vector<std::string> items;
+             BinaryRows(E / "上限/总/总.vko", &items);
+             ASSERT_EQ(items.size(), kPapers.size());
+             EXPECT_EQ(items[kSecond], "外形=20.00 大孔=10.00 小孔=10.00 ");
+             EXPECT_EQ(items[kLong41A], "外形=20.00 大孔=8.00 小孔=10.00 附加=2.00 ");
+         }},
+        {"a name without extension is a CSV table; \".xls\" is refused",
+         [] {},
+         {{"@click exportButton", "@click exportButton", "@cancel", Path(E / "无扩展/结果"), "@ok",
+           Path(E / "旧格式.xls"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             EXPECT_NE(shown.find("只能导出为表格文件(*.csv)或表格文件(*.xlsx)！"),
+                       std::string::npos)
+                 << shown;
+             wholeSet(E / "无扩展/结果", "结果", classRows());
+             EXPECT_FALSE(fs::exists(E / "旧格式.xls"));
+             EXPECT_FALSE(fs::exists(E / "旧格式"));
+         }},
+        {"a paper with no items left: an empty table and an empty sheet",
+         [] {},
+         {{"@click exportButton", "@cancel", Path(E / "无项/总.csv"), "@ok"},
+          {Remove(first.name + "|外形"), Remove(first.name + "|大孔"), Remove(first.name + "|小孔"),
+           "@click exportButton", "@click exportButton", "@cancel", Path(E / "无项/总.csv"), "@ok",
+           "@ok", Path(E / "无项.xlsx"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 3) << shown;
+             EXPECT_EQ(shown.find("写文件失败！"), std::string::npos) << shown;
+             std::vector<std::string> expected = classRows();
+             expected[kFirst] = TotalRow(C, first, 0);
+             wholeSet(E / "无项/总", "总", expected);
+             const std::string table =
+                 ReadAll(E / "无项/总/得分明细" / (first.stem() + "_得分明细.csv"));
+             EXPECT_EQ(table.find("评分项,得分,满分,评分对象,得分,评分细项,得分\r\n[样卷名称]"), 3u)
+                 << table;
+             bool allText = false;
+             const auto sheets = Workbook(E / "无项.xlsx", &allText);
+             ASSERT_EQ(sheets.size(), 1 + kPapers.size());
+             EXPECT_EQ(sheets[1 + kFirst].first, first.stem());
+             EXPECT_EQ(sheets[1 + kFirst].second.size(), 7u) << "the header row only";
+         }},
+        {"leaving with corrections not exported: asked, No stays, Yes leaves",
+         [] {},
+         {{"@cell scoreList " + second.name + " 1 30", "@cancel", "@ok", "@no",
+           "@click exportButton", "@cancel", Path(E / "离开/总.csv"), "@ok"},
+          {"@cell scoreList " + second.name + " 1 31", "@cancel", "@ok", "@yes"}},
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find(std::string(kLeave) + " -> No"), std::string::npos) << shown;
+             EXPECT_NE(shown.find(std::string(kLeave) + " -> Yes"), std::string::npos) << shown;
+             EXPECT_EQ(Count(shown, kLeave), 2) << shown;
+             std::vector<std::string> expected = classRows();
+             expected[kSecond] = TotalRow(C, second, 30);
+             wholeSet(E / "离开/总", "总", expected);
+         }},
+        {"marked copies of the long names: cut to what a folder takes, readable",
+         [] {},
+         {},
+         [&](const std::string&) {
+             for (const std::string& copy : {"匹配查询-" + std::string(238, 's') + ".dxf",
+                                             "匹配查询-" + kChineseName.substr(0, 237) + ".dxf"}) {
+                 SCOPED_TRACE(copy);
+                 ASSERT_LE(copy.size(), 255u);
+                 std::string listing;
+                 for (const std::string& f : FilesBelow(C))
+                     listing += f + "\n";
+                 ASSERT_TRUE(fs::exists(C / copy)) << listing;
+                 DnDbDatabase db(false, true);
+                 EXPECT_EQ(db.readDxfFile((C / copy).c_str()), Dn::eOk);
+             }
+         }},
+    };
+    for (const Row& row : rows)
+        row.prepare();
+    const std::vector<std::string> shown = run(rows);
+    ASSERT_EQ(shown.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        rows[i].check(shown[i]);
+    }
+}
+
+} // namespace
