@@ -1,6 +1,7 @@
 // The bundled class graded as the README says (scripts/run.sh), on a copy of data/ in a
 // sandbox: the scores printed, the tables, the binary result file, the workbook and the
 // marked copies, each against the scores worked out by hand in data/示例班级/README.md.
+#include "ResultReadBack.h"
 #include "VkoReader.h"
 
 #include "platform/db/DnDb.h"
@@ -62,19 +63,8 @@ float ItemScore(const Paper& p, int item) {
 std::string Stem(const std::string& file) {
     return file.substr(0, file.rfind('.'));
 }
-// Scores as the tables show them: two decimals.
-std::string Text(float score) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", double(score));
-    return buffer;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using readback::ReadAll;
+using readback::Text;
 
 class ClassRun : public ::testing::Test {
 protected:
@@ -196,17 +186,14 @@ TEST_F(ClassRun, TablesHoldEveryPaperAndItem) {
 // The workbook read back by a spreadsheet library: the total sheet and one sheet per paper,
 // every cell a text; the paper sheets hold the same rows as the binary result.
 TEST_F(ClassRun, WorkbookHoldsEverySheetAndCell) {
-    const fs::path book = Out() / "成绩" / "底板_成绩.xlsx";
-    const fs::path dump = sRoot / "workbook.txt";
-    const std::string command = "/usr/bin/python3 '" ORV_SOURCE_DIR
-                                "/tests/e2e/dump_workbook.py' '" +
-                                book.string() + "' > '" + dump.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const readback::Sheets book =
+        readback::ReadWorkbook(Out() / "成绩" / "底板_成绩.xlsx", ORV_SOURCE_DIR);
+    ASSERT_TRUE(book.read);
     vko::Node root;
     ASSERT_TRUE(vko::Reader((Export() / "底板_成绩总表.vko").string()).read(root));
 
     // What every sheet must hold: sheet name -> the cells' texts by row and column.
-    using Grid = std::map<std::pair<int, int>, std::string>;
+    using readback::Grid;
     std::vector<std::pair<std::string, Grid>> expected;
     Grid total{{{1, 1}, "学生试卷"}, {{1, 2}, "分数"}};
     expected.push_back({"成绩总表", {}});
@@ -244,22 +231,9 @@ TEST_F(ClassRun, WorkbookHoldsEverySheetAndCell) {
     }
     expected[0].second = total;
 
-    std::vector<std::pair<std::string, Grid>> found;
-    std::ifstream in(dump);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string part; std::getline(s, part, '\t');)
-            f.push_back(part);
-        if (f.size() == 2 && f[0] == "sheet") {
-            found.push_back({f[1], {}});
-        } else if (f.size() >= 5 && f[0] == "cell" && !found.empty()) {
-            EXPECT_EQ(f[3], "s") << line << ": every cell is a text";
-            found.back().second[{std::stoi(f[1]), std::stoi(f[2])}] = f[4];
-        } else {
-            ADD_FAILURE() << line;
-        }
-    }
+    EXPECT_TRUE(book.allText) << "every cell is a text";
+    EXPECT_TRUE(book.odd.empty());
+    const auto& found = book.sheets;
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].first, expected[i].first);

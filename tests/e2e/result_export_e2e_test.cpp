@@ -3,6 +3,7 @@
 // the last one, "[", ":", "*", "?" and a leading apostrophe, 250 bytes of ASCII and of Chinese),
 // then each row of the table opens the result dialog, corrects and exports. Every file is read
 // back: the tables as text, the binary file by a reader of its own, the workbook by openpyxl.
+#include "ResultReadBack.h"
 #include "VkoReader.h"
 
 #include "platform/db/DnDb.h"
@@ -63,18 +64,9 @@ const std::vector<Paper> kPapers = {
 // Positions in kPapers.
 enum { kApostrophe, kFirst, kSecond, kAscii250, kChinese250, kLong41B, kLong41A };
 
-std::string Text(float v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", double(v));
-    return buffer;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using readback::Grid;
+using readback::ReadAll;
+using readback::Text;
 
 // The rows of a total table: path, score, full score.
 std::vector<std::string> TotalRows(const fs::path& table) {
@@ -109,33 +101,6 @@ std::vector<std::string> BinaryRows(const fs::path& file, std::vector<std::strin
 
 std::string TotalRow(const fs::path& classDir, const Paper& p, float total) {
     return (classDir / p.name).string() + "," + Text(total) + ",40.00";
-}
-
-// The sheets of a workbook as openpyxl reads them: name -> cells by (row, column).
-using Grid = std::map<std::pair<int, int>, std::string>;
-std::vector<std::pair<std::string, Grid>> Workbook(const fs::path& book, bool* allText) {
-    const fs::path dump = book.string() + ".txt";
-    const std::string command = "/usr/bin/python3 '" ORV_SOURCE_DIR
-                                "/tests/e2e/dump_workbook.py' '" +
-                                book.string() + "' > '" + dump.string() + "'";
-    std::vector<std::pair<std::string, Grid>> sheets;
-    if (std::system(command.c_str()) != 0)
-        return sheets;
-    *allText = true;
-    std::ifstream in(dump);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string part; std::getline(s, part, '\t');)
-            f.push_back(part);
-        if (f.size() == 2 && f[0] == "sheet")
-            sheets.push_back({f[1], {}});
-        else if (f.size() >= 5 && !sheets.empty()) {
-            *allText = *allText && f[3] == "s";
-            sheets.back().second[{std::stoi(f[1]), std::stoi(f[2])}] = f[4];
-        }
-    }
-    return sheets;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -304,10 +269,11 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
                                     (std::string(238, 's') + "_得分明细.csv")));
              EXPECT_TRUE(fs::exists(E / "新/全部/结果/得分明细" /
                                     (kChineseName.substr(0, 237) + "_得分明细.csv")));
-             bool allText = false;
-             const auto sheets = Workbook(E / "新/全部/结果.xlsx", &allText);
+             const readback::Sheets book =
+                 readback::ReadWorkbook(E / "新/全部/结果.xlsx", ORV_SOURCE_DIR);
+             const auto& sheets = book.sheets;
              ASSERT_EQ(sheets.size(), 1 + kPapers.size());
-             EXPECT_TRUE(allText);
+             EXPECT_TRUE(book.allText);
              // The name column holds each paper's own file name; only sheet names are cut.
              Grid total{{{1, 1}, "学生试卷"}, {{1, 2}, "分数"}};
              for (size_t i = 0; i < kPapers.size(); ++i) {
@@ -453,8 +419,8 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
                  ReadAll(E / "无项/总/得分明细" / (first.stem() + "_得分明细.csv"));
              EXPECT_EQ(table.find("评分项,得分,满分,评分对象,得分,评分细项,得分\r\n[样卷名称]"), 3u)
                  << table;
-             bool allText = false;
-             const auto sheets = Workbook(E / "无项.xlsx", &allText);
+             const readback::Sheets book = readback::ReadWorkbook(E / "无项.xlsx", ORV_SOURCE_DIR);
+             const auto& sheets = book.sheets;
              ASSERT_EQ(sheets.size(), 1 + kPapers.size());
              EXPECT_EQ(sheets[1 + kFirst].first, first.stem());
              EXPECT_EQ(sheets[1 + kFirst].second.size(), 7u) << "the header row only";

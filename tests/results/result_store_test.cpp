@@ -103,8 +103,7 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         WriteFile(t.detail("a"), "old a");
         WriteFile(t.detail("b"), "old b");
     };
-    const auto earlier = [](const char* sample, const char* rule,
-                            std::vector<const char*> papers) {
+    const auto earlier = [](const char* sample, const char* rule, std::vector<const char*> papers) {
         return [=](ResultStore& t) { t.existingTotal(sample, rule, papers); };
     };
     const char* a = "/e/a.dxf 1.00 i";

@@ -78,12 +78,19 @@ TEST_F(HostileFiles, StoreFolderOpenToOthersIsRefused) {
     EXPECT_EQ(setValue(), ERROR_SUCCESS);
 }
 
-TEST_F(HostileFiles, TemporaryFilesOfWritersGoneAreRemovedByTheNextSave) {
+// The id of a process that has ended: a writer gone.
+pid_t GoneProcess() {
     pid_t gone = fork();
     if (gone == 0)
         _exit(0);
+    if (gone > 0)
+        waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+TEST_F(HostileFiles, TemporaryFilesOfWritersGoneAreRemovedByTheNextSave) {
+    const pid_t gone = GoneProcess();
     ASSERT_GT(gone, 0);
-    waitpid(gone, nullptr, 0);
     const std::string alive = std::to_string(getppid());
     for (const std::string& file : {store, ini}) {
         SCOPED_TRACE(file);
@@ -106,11 +113,8 @@ TEST_F(HostileFiles, TemporaryFilesOfWritersGoneAreRemovedByTheNextSave) {
 // name is cut (at a character boundary) to fit, and such temporaries left by writers gone
 // are removed like the others.
 TEST_F(HostileFiles, FilesOfTheLongestNamesAreSaved) {
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
+    const pid_t gone = GoneProcess();
     ASSERT_GT(gone, 0);
-    waitpid(gone, nullptr, 0);
     std::string chinese;
     for (int i = 0; i < 83; ++i)
         chinese += "卷";
