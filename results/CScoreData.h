@@ -97,6 +97,14 @@ public:
             while (mChildren.count() > 0)
                 mChildren.erase(mChildren.count() - 1);
     }
+    // Hands the children to the caller, who owns them from then on; the list is left empty.
+    std::vector<Child*> releaseChildren() {
+        ownChildren();
+        std::span<Child* const> all = mChildren.view();
+        std::vector<Child*> taken(all.begin(), all.end());
+        clearChildren();
+        return taken;
+    }
     Child* findChildByName(const HrString& name) const;
     // Removes the first occurrence; the child is not deleted.
     void removeChild(Child* child);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -31,6 +32,12 @@ HrString term(int index, const char* fallback) {
     ScoreAppContext* context = ScoreAppContext::get();
     HrString t = context ? context->term(index) : HrString();
     return t.isEmpty() ? HrString(fallback) : t;
+}
+
+// The two show the same scores, as the tables print them.
+bool SameScores(const CScoreData& a, const CScoreData& b) {
+    return (a.score() == b.score() || a.scoreText() == b.scoreText()) &&
+           (a.fullScore() == b.fullScore() || a.fullScoreText() == b.fullScoreText());
 }
 
 // An exclusive lock on a folder, held while an export reads, merges and writes the result
@@ -217,57 +224,79 @@ ScoreResultPath* ScoreResultFileHelper::buildHandlerChain(const ResultFileEntryA
 
 void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                                            const CScoreResultData* result,
-                                           const ScoreResultMergeState& state,
-                                           CScoreResultData& set) {
+                                           ScoreResultMergeState& state, CScoreResultData& set) {
     set.reset();
     if (!result)
         return;
     set.copyValues(result);
-    const CScoreResultData* earlier = state.mEarlier.get();
-    // The earlier papers with their items, when the earlier binary file is whole and
-    // agrees with the earlier table; else as the table's rows.
+    // The earlier papers are moved into the set, never copied: an earlier table may hold a
+    // great many. What is left of them goes at the end.
+    std::vector<CScorePaperData*> rows, full;
     CScoreResultData earlierBinary;
-    std::unordered_map<std::string, const CScorePaperData*> binaryByPath;
-    if (earlier && ReadBinaryResult(binaryPathOf(totalPath), &earlierBinary))
-        for (const CScorePaperData* p : earlierBinary.children())
-            binaryByPath.emplace(str(p->path()), p);
-    auto addEarlier = [&](const CScorePaperData* row) {
-        auto* paper = new CScorePaperData(&set);
-        auto full = binaryByPath.find(str(row->path()));
-        if (full != binaryByPath.end() && full->second->scoreText() == row->scoreText() &&
-            full->second->fullScoreText() == row->fullScoreText())
-            paper->copyTree(full->second);
+    if (state.mEarlier) {
+        rows = state.mEarlier->releaseChildren();
+        // Their items come from the earlier binary file when it is whole.
+        if (ReadBinaryResult(binaryPathOf(totalPath), &earlierBinary))
+            full = earlierBinary.releaseChildren();
         else
-            paper->copyValues(row);
-        set.addChild(paper);
-    };
-    std::unordered_map<std::string, const CScorePaperData*> earlierByPath;
-    std::unordered_set<std::string> held;
-    if (earlier) {
-        for (const CScorePaperData* p : earlier->children())
-            earlierByPath.emplace(str(p->path()), p);
-        if (state.mMergeEarlier)
-            for (const CScorePaperData* p : earlier->children())
-                if (held.insert(str(p->path())).second)
-                    addEarlier(p);
+            earlierBinary.deleteChildren();
     }
+    // Look-ups by views of the papers' own path texts (the nodes stay put). This run's
+    // papers are few; the earlier ones are walked once.
+    std::unordered_map<std::string_view, std::size_t> rowOf;
+    for (const CScorePaperData* p : result->children())
+        if (p)
+            rowOf.emplace(View(p->path()), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto mine = rowOf.find(View(rows[i]->path()));
+        if (mine != rowOf.end() && mine->second == rows.size())
+            mine->second = i;
+    }
+    // The binary file lists its papers as the table does; only a file that does not is
+    // searched by path.
+    std::unordered_map<std::string_view, std::size_t> fullOf;
+    auto fullFor = [&](std::size_t row) -> CScorePaperData** {
+        const std::string_view path = View(rows[row]->path());
+        if (row < full.size() && full[row] && View(full[row]->path()) == path)
+            return &full[row];
+        if (fullOf.empty())
+            for (std::size_t i = 0; i < full.size(); ++i)
+                fullOf.emplace(View(full[i]->path()), i);
+        auto f = fullOf.find(path);
+        return f != fullOf.end() && full[f->second] ? &full[f->second] : nullptr;
+    };
+    // An earlier row joins the set, with its items when the binary file agrees with it.
+    auto addEarlier = [&](std::size_t row) {
+        CScorePaperData** items = fullFor(row);
+        CScorePaperData*& taken = items && SameScores(**items, *rows[row]) ? *items : rows[row];
+        set.addChild(taken);
+        taken = nullptr;
+    };
+    if (state.mMergeEarlier)
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            addEarlier(i);
     for (const CScorePaperData* p : result->children()) {
-        if (!p || held.count(str(p->path())))
+        if (!p)
+            continue;
+        const std::size_t row = rowOf[View(p->path())];
+        const bool inEarlier = row < rows.size();
+        if (state.mMergeEarlier && inEarlier)
             continue; // a merge keeps what the earlier table holds of a path
         if (state.mKept.count(p)) {
-            // The user kept this paper's earlier table: the set keeps its earlier data,
-            // or leaves it out when the earlier set does not stay.
-            auto row = earlierByPath.find(str(p->path()));
-            if (!state.mMergeEarlier && row != earlierByPath.end() &&
-                held.insert(row->first).second)
-                addEarlier(row->second);
+            // The user kept this paper's earlier table: the set keeps its earlier data, or
+            // leaves it out when the earlier set does not stay.
+            if (inEarlier && rows[row])
+                addEarlier(row);
             continue;
         }
-        held.insert(str(p->path()));
         auto* paper = new CScorePaperData(&set);
         paper->copyTree(p);
         set.addChild(paper);
     }
+    for (CScorePaperData* p : rows)
+        delete p;
+    for (CScorePaperData* p : full)
+        delete p;
 }
 
 bool ScoreResultFileHelper::exportResults(const HrString& totalPath, CScoreResultData* result,

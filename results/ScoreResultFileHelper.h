@@ -75,6 +75,7 @@ public:
     // What the total table and the binary file hold once the handlers asked: this run's
     // papers (but those whose earlier data the user kept), merged into the earlier table
     // or in its place; earlier papers keep their items from the earlier binary file.
+    // The earlier table's papers are moved into the set.
     void buildResultSet(const HrString& totalPath, const CScoreResultData* result,
-                        const ScoreResultMergeState& state, CScoreResultData& set);
+                        ScoreResultMergeState& state, CScoreResultData& set);
 };

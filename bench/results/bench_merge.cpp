@@ -1,8 +1,8 @@
 // bench_merge [rows papers]: a class (default 40 papers of 30 items × 4 objects × 3 details)
 // exported into a folder whose earlier total table and binary file hold many papers
-// (default 160,000, as a school's year of classes). Reports, best of three runs into fresh
-// copies of the folder, the export that reads the earlier table, merges the class into it
-// and writes the set again. Goal: at most 2 s (release build).
+// (default 160,000, as a school's years of classes). Reports, best of three runs into fresh
+// copies of the folder, the wall and CPU time of the export that reads the earlier table,
+// merges the class into it and writes the set again. Goal: at most 2 s (release build).
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
+#include "ResultTreeBench.h"
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
 #include "results/ScoreResultFileHelper.h"
@@ -23,63 +25,31 @@ double now() {
         .count();
 }
 
-void name(CScoreResultData& root) {
+// The process's CPU time (user and system): on a busy machine it says more than the clock.
+double cpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Rows of earlier classes: a total table holds no items. Papers of one file name in the
+// folders of many classes, as real years have; none named as one of this term's papers.
+void buildEarlier(CScoreResultData& root, int rows) {
     root.setSampleName(HrString("/样卷库/机械/零件图.dxf"));
     root.setName(HrString("零件图.dxf"));
     root.setRuleName(HrString("期末规则"));
-}
-
-CScorePaperData* addPaper(CScoreResultData& root, const std::string& path) {
-    auto* paper = new CScorePaperData(&root);
-    root.addChild(paper);
-    paper->setPath(HrString(path.c_str()));
-    paper->setName(HrString(path.substr(path.rfind('/') + 1).c_str()));
-    return paper;
-}
-
-// Rows of earlier classes: a total table holds no items. Many students of one name,
-// as real years have, in folders of their own.
-void buildEarlier(CScoreResultData& root, int rows) {
-    name(root);
     for (int r = 0; r < rows; ++r) {
-        CScorePaperData* paper = addPaper(root, "/考生试卷/" + std::to_string(2000 + r / 4000) +
-                                                    "级/班级" + std::to_string(r / 40 % 100) +
-                                                    "/学生" + std::to_string(r % 40) + ".dxf");
+        const std::string path = "/考生试卷/" + std::to_string(2000 + r / 4000) + "级/班级" +
+                                 std::to_string(r / 40 % 100) + "/考生" + std::to_string(r % 40) +
+                                 ".dxf";
+        auto* paper = new CScorePaperData(&root);
+        root.addChild(paper);
+        paper->setPath(HrString(path.c_str()));
+        paper->setName(HrString(path.substr(path.rfind('/') + 1).c_str()));
         paper->setScore(float(r % 41));
         paper->setFullScore(40);
     }
     root.setFullScore(40);
-}
-
-void buildClass(CScoreResultData& root, int papers) {
-    name(root);
-    for (int p = 0; p < papers; ++p) {
-        CScorePaperData* paper =
-            addPaper(root, "/考生试卷/本学期/学生" + std::to_string(p) + ".dxf");
-        for (int i = 0; i < 30; ++i) {
-            auto* item = new CScoreBigitemData(paper);
-            paper->addChild(item);
-            item->setName(HrString(("尺寸标注" + std::to_string(i)).c_str()));
-            item->setFullScore(4);
-            item->setScore(float((p + i) % 5));
-            for (int o = 0; o < 4; ++o) {
-                auto* object = new CScoreObjectData(item);
-                item->addChild(object);
-                object->setName(HrString(("直线" + std::to_string(o)).c_str()));
-                object->setFullScore(3);
-                object->setAchievedScore(float((p + o) % 4));
-                for (int d = 0; d < 3; ++d) {
-                    auto* detail = new CScoreDetailData(object);
-                    object->addChild(detail);
-                    detail->setName(HrString(("长度" + std::to_string(d)).c_str()));
-                    detail->setFullScore(1);
-                    detail->setAchievedScore(float((p + d) % 2));
-                }
-            }
-        }
-        paper->recomputeScore();
-        paper->scaleToItemScores();
-    }
 }
 
 } // namespace
@@ -91,7 +61,7 @@ int main(int argc, char** argv) {
     const int papers = argc > 2 ? std::atoi(argv[2]) : 40;
     CScoreResultData earlier, current;
     buildEarlier(earlier, rows);
-    buildClass(current, papers);
+    BuildBenchClass(current, "/考生试卷/本学期/", papers, 30, 4, 3);
 
     namespace fs = std::filesystem;
     std::string base = (fs::temp_directory_path() / "bench_merge_XXXXXX").string();
@@ -105,14 +75,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the earlier set could not be written\n");
         return 1;
     }
-    double best = 1e9;
+    double best = 1e9, bestCpu = 1e9;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         const std::string folder = base + "/run" + std::to_string(run) + "/";
         fs::copy(seed, folder, fs::copy_options::recursive);
-        const double t0 = now();
+        const double t0 = now(), c0 = cpu();
         ok = helper.exportResults(HrString((folder + "成绩总表.csv").c_str()), &current) && ok;
         best = std::min(best, now() - t0);
+        bestCpu = std::min(bestCpu, cpu() - c0);
         CScoreResultData back;
         ok = helper.readTotalResult(HrString((folder + "成绩总表.csv").c_str()), &back) && ok;
         ok = back.childCount() == rows + papers && ok;
@@ -120,7 +91,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::remove_all(base, error);
     std::printf("earlier rows %d + papers %d (30 items × 4 objects × 3 details)\n", rows, papers);
-    std::printf("export merged into the earlier set: %.3f s (goal 2 s)%s\n", best,
-                ok ? "" : "  FAILED: rows lost or a write failed");
+    std::printf("export merged into the earlier set: %.3f s, CPU %.3f s (goal 2 s)%s\n", best,
+                bestCpu, ok ? "" : "  FAILED: rows lost or a write failed");
     return ok ? 0 : 1;
 }

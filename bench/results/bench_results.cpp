@@ -25,6 +25,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ResultTreeBench.h"
 #include "bench/match/RepeatedParts.h"
 #include "core/RuleHeap.h"
 #include "core/ScoreAppContext.h"
@@ -77,49 +78,13 @@ double heapBytes() {
     return double(RuleHeap::results().carvedBytes() - RuleHeap::results().freeBytes());
 }
 
-void build(CScoreResultData& root, int papers, int items, int objects, int details) {
-    root.setSampleName(HrString("/样卷库/机械/零件图.dxf"));
-    root.setName(HrString("零件图.dxf"));
-    root.setRuleName(HrString("期末规则"));
-    for (int p = 0; p < papers; ++p) {
-        auto* paper = new CScorePaperData(&root);
-        root.addChild(paper);
-        const std::string path = "/考生试卷/班级一/学生" + std::to_string(p) + ".dxf";
-        paper->setPath(HrString(path.c_str()));
-        paper->setName(HrString(path.substr(path.rfind('/') + 1).c_str()));
-        for (int i = 0; i < items; ++i) {
-            auto* item = new CScoreBigitemData(paper);
-            paper->addChild(item);
-            item->setName(HrString(("尺寸标注" + std::to_string(i)).c_str()));
-            item->setFullScore(4);
-            item->setScore(float((p + i) % 5));
-            for (int o = 0; o < objects; ++o) {
-                auto* object = new CScoreObjectData(item);
-                item->addChild(object);
-                object->setName(HrString(("直线" + std::to_string(o)).c_str()));
-                object->setFullScore(3);
-                object->setAchievedScore(float((p + o) % 4));
-                for (int d = 0; d < details; ++d) {
-                    auto* detail = new CScoreDetailData(object);
-                    object->addChild(detail);
-                    detail->setName(HrString(("长度" + std::to_string(d)).c_str()));
-                    detail->setFullScore(1);
-                    detail->setAchievedScore(float((p + d) % 2));
-                }
-            }
-        }
-        paper->recomputeScore();
-        paper->scaleToItemScores();
-    }
-}
-
 int madeUpShape(int argc, char** argv) {
     const int papers = argc > 4 ? std::atoi(argv[1]) : 300;
     const int items = argc > 4 ? std::atoi(argv[2]) : 30;
     const int objects = argc > 4 ? std::atoi(argv[3]) : 4;
     const int details = argc > 4 ? std::atoi(argv[4]) : 3;
     CScoreResultData root;
-    build(root, papers, items, objects, details);
+    BuildBenchClass(root, "/考生试卷/班级一/", papers, items, objects, details);
     const long cells = long(papers) * items * objects * details * 7 + papers * 2L;
 
     std::string base = (fs::temp_directory_path() / "bench_results_XXXXXX").string();
