@@ -365,10 +365,12 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
              EXPECT_EQ(items[kFirst], "外形=10.00 大孔=10.00 小孔=10.00 ");
              for (const auto& e : fs::directory_iterator(E / "部分/总/得分明细")) {
                  const std::string table = ReadAll(e.path());
-                 if (table.find(apostrophe.name) != std::string::npos)
+                 if (table.find(apostrophe.name) != std::string::npos) {
                      EXPECT_NE(table.find("外形,19.00,20.00"), std::string::npos) << table;
-                 if (table.find(first.name) != std::string::npos)
+                 }
+                 if (table.find(first.name) != std::string::npos) {
                      EXPECT_NE(table.find("外形,10.00,20.00"), std::string::npos) << table;
+                 }
              }
          }},
         {"corrections within their limits: an item's own full score, the paper's full score",
