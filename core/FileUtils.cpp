@@ -5,6 +5,7 @@
 #include "platform/win/windows.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,6 +45,31 @@ bool CreateFolder(const HrString& folder) {
     if (folder.isEmpty())
         return false;
     return CreateDirectory(WithoutTrailingSlash(folder).c_str(), nullptr) != 0;
+}
+
+bool CreateFolders(const HrString& folder, HrString* failed) {
+    const std::string path = WithoutTrailingSlash(folder);
+    if (path.empty()) {
+        if (failed)
+            *failed = HrString();
+        return false;
+    }
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string level = path.substr(0, at);
+        struct stat st {};
+        if (::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        // Another process may make the same folder at the same moment.
+        if (::mkdir(level.c_str(), 0777) != 0 &&
+            !(errno == EEXIST && ::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+            if (failed)
+                *failed = HrString(level.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void RemoveFolder(const HrString& folder) {

@@ -10,6 +10,9 @@ struct WIN32_FIND_DATA;
 HrString CanonicalFileName(const HrString& path);
 // Creates that one folder (not its parents); true only when this call made it.
 bool CreateFolder(const HrString& folder);
+// Creates the folder and every missing folder above it, parents first; true when it is a
+// folder afterwards. On failure, failed (when given) names the first folder not made.
+bool CreateFolders(const HrString& folder, HrString* failed = nullptr);
 // Removes an empty folder; failures are ignored.
 void RemoveFolder(const HrString& folder);
 // Deletes what the folder holds (never through a symbolic link); the folder stays.

@@ -76,7 +76,7 @@ private:
     // "写文件失败！" naming the files an export could not write.
     void reportFailedWrites(const std::vector<std::string>& files);
     // "创建目录[…]失败！" naming the folder that could not be made.
-    void folderFailed(const std::string& folder);
+    void folderFailed(const HrString& folder);
     void message(const char* text, const char* caption = nullptr);
     QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, CScoreData* node, int icon);
     // A paper's items, or an item's objects, added to the tree when it is first opened.

@@ -1,10 +1,9 @@
 // Export of the dialog's result: the CSV tables with the binary result file, or a workbook.
 #include <QString>
-#include <cerrno>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/DialogMessages.h"
@@ -27,25 +26,6 @@ QString ExtensionOf(const HrString& path) {
     const QString name = GetFileNameOfPath(path).toQString();
     const int point = name.lastIndexOf('.');
     return point < 0 ? QString() : name.mid(point).toLower();
-}
-
-// Makes every missing folder of the path, parents first; the first one that cannot be
-// made is named in failed.
-bool MakeFolders(const std::string& folder, std::string& failed) {
-    for (std::size_t at = 1; at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != '/')
-            continue;
-        const std::string level = folder.substr(0, at);
-        struct stat st {};
-        if (::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        if (::mkdir(level.c_str(), 0777) != 0 &&
-            !(errno == EEXIST && ::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-            failed = level;
-            return false;
-        }
-    }
-    return true;
 }
 
 HrString WithSlash(const HrString& folder) {
@@ -73,8 +53,7 @@ void CScoreResultDlg::exportResult() {
     const HrString proposed =
         folder + GetFileNameWithoutExt(mResult->sampleName()) + HrString("_成绩总表.csv");
     // The file dialog opens in the proposed folder, so it is there first.
-    std::string failed;
-    MakeFolders(folder.text(), failed);
+    CreateFolders(folder);
     QString chosen;
     if (!DqModal::getSaveFileName(this, QString::fromUtf8("保存评分结果"), proposed.toQString(),
                                   QString::fromUtf8("表格文件(*.csv);;表格文件(*.xlsx)"),
@@ -97,8 +76,8 @@ void CScoreResultDlg::exportResult() {
 }
 
 void CScoreResultDlg::exportWorkbook(const HrString& path) {
-    std::string failed;
-    if (!MakeFolders(WithSlash(GetFolderOfPath(path)).text(), failed)) {
+    HrString failed;
+    if (!CreateFolders(GetFolderOfPath(path), &failed)) {
         folderFailed(failed);
         return;
     }
@@ -118,8 +97,8 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
         WithSlash(GetFolderOfPath(path)) + GetFileNameWithoutExt(path) + HrString("/");
     const HrString total = exportFolder + GetFileNameOfPath(path);
     const HrString details = exportFolder + HrString(kDetailFolderName) + HrString("/");
-    std::string failed;
-    if (!MakeFolders(details.text(), failed)) {
+    HrString failed;
+    if (!CreateFolders(details, &failed)) {
         folderFailed(failed);
         return;
     }
@@ -135,7 +114,7 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     }
 }
 
-void CScoreResultDlg::folderFailed(const std::string& folder) {
-    writeFailed(QString::fromUtf8("创建目录[%1]失败！").arg(QString::fromStdString(folder)),
+void CScoreResultDlg::folderFailed(const HrString& folder) {
+    writeFailed(QString::fromUtf8("创建目录[%1]失败！").arg(folder.toQString()),
                 kDialogMessageCaption);
 }

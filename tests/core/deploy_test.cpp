@@ -277,6 +277,32 @@ TEST_F(DeployTest, FolderHelpers) {
     EXPECT_FALSE(CreateFolder(""));
     EXPECT_FALSE(CreateFolder((mDir / "no" / "parent").c_str()));
 
+    // Every missing level is made; a file in the way is named as the folder not made.
+    Put(mDir / "plain", "x");
+    struct Levels {
+        fs::path folder;
+        bool made;
+        fs::path failed;
+    };
+    const Levels levels[] = {
+        {mDir / "深" / "层" / "成绩输出", true, {}},
+        {mDir / "深" / "层" / "成绩输出", true, {}},
+        {made, true, {}},
+        {mDir / "plain" / "below", false, mDir / "plain"},
+        {"", false, {}},
+    };
+    for (const Levels& l : levels) {
+        HrString failed("unchanged");
+        const std::string given = l.folder.empty() ? std::string() : l.folder.string() + "/";
+        EXPECT_EQ(CreateFolders(given.c_str(), &failed), l.made) << l.folder;
+        if (l.made) {
+            EXPECT_TRUE(fs::is_directory(l.folder)) << l.folder;
+        } else {
+            EXPECT_EQ(failed.isEmpty() ? std::string() : str(failed), l.failed.string())
+                << l.folder;
+        }
+    }
+
     Put(made / "a.dxf", "old");
     EXPECT_TRUE(CopyFileToFolder((made.string() + "/").c_str(), (mSource / "a.dxf").c_str()));
     EXPECT_EQ(Get(made / "a.dxf"), "a");

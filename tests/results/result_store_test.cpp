@@ -240,10 +240,12 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
                   written.find('a') != std::string::npos);
         EXPECT_EQ(ReadFile(detail("b")).find("[试卷名称]\r\n/e/b.dxf") != std::string::npos,
                   written.find('b') != std::string::npos);
-        if (written.find('a') == std::string::npos)
+        if (written.find('a') == std::string::npos) {
             EXPECT_EQ(ReadFile(detail("a")), oldA);
-        if (written.find('b') == std::string::npos)
+        }
+        if (written.find('b') == std::string::npos) {
             EXPECT_EQ(ReadFile(detail("b")), oldB);
+        }
         // The result tree is never emptied by a save.
         EXPECT_EQ(result.childCount(), 2);
         EXPECT_STREQ(result.sampleName().text(), "/s/样卷A.dxf");
