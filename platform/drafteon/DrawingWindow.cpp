@@ -10,10 +10,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -109,35 +110,15 @@ bool dnHostParseMenu(const QByteArray& text, std::vector<DnHostMenu>* menus, QSt
     return true;
 }
 
-// --- the view's overlay: temporary vectors and rubber bands --------------------------------------
+// --- the view's overlay: temporary vectors ------------------------------------------------------
 
 class DrawingView::Overlay : public DnGiDrawable {
 public:
-    explicit Overlay(DrawingView* v) : mView(v) {}
     uint32_t setAttributes(DnGiDrawableTraits*) override { return 0; }
     bool worldDraw(DnGiWorldDraw* wd) override {
         for (const DnHostVector& v : DnHost::display().vectors) {
             wd->subEntityTraits().setColor(uint16_t(std::clamp(v.color, 1, 255)));
             wd->geometry().polyline({v.from, v.to});
-        }
-        const DrawingView& d = *mView;
-        std::optional<DnGePoint3d> base;
-        int color = 7;
-        if (d.mPrompt && d.mPrompt->kind == DnEdPrompt::kSelect && d.mCorner) {
-            base = d.mCorner;
-            // Window to the right in blue, crossing to the left in green.
-            color = d.mCursor.x() >= d.pixelOf(*d.mCorner).x() ? 5 : 3;
-        } else if (d.mPrompt && d.mLastPoint &&
-                   (d.mPrompt->kind == DnEdPrompt::kDrag ||
-                    (d.mPrompt->kind == DnEdPrompt::kPoint &&
-                     d.mPrompt->text.find("corner") != std::string::npos))) {
-            base = d.mLastPoint;
-        }
-        if (base) {
-            DnGePoint3d c = d.worldAt(d.mCursor);
-            wd->subEntityTraits().setColor(uint16_t(color));
-            wd->geometry().polyline({*base, DnGePoint3d(c.x, base->y, base->z), c,
-                                     DnGePoint3d(base->x, c.y, base->z), *base});
         }
         return true;
     }
@@ -146,8 +127,43 @@ public:
     int32_t gsNode() const override { return mNode; }
 
 private:
-    DrawingView* mView;
     int32_t mNode = 0;
+};
+
+// --- rubber bands: a transparent layer over the drawing, so the drawing is not drawn again ---
+
+class DrawingView::Band : public QWidget {
+public:
+    explicit Band(DrawingView* view) : QWidget(view), mView(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const DrawingView& d = *mView;
+        if (!d.mPrompt)
+            return;
+        QPainter p(this);
+        if (d.mPrompt->kind == DnEdPrompt::kSelect && d.mCorner) {
+            // As drawing programs tell them apart: a window (dragged to the right) is solid
+            // and blue, a crossing (to the left) dashed and green, both filled see-through.
+            const QPointF corner = d.pixelOf(*d.mCorner);
+            const bool crossing = d.mCursor.x() < corner.x();
+            QPen pen(crossing ? QColor(90, 220, 90) : QColor(90, 160, 255));
+            pen.setStyle(crossing ? Qt::DashLine : Qt::SolidLine);
+            p.setPen(pen);
+            p.setBrush(crossing ? QColor(60, 200, 60, 60) : QColor(60, 120, 255, 60));
+            p.drawRect(QRectF(corner, d.mCursor).normalized());
+        } else if (d.mLastPoint && (d.mPrompt->kind == DnEdPrompt::kDrag ||
+                                    (d.mPrompt->kind == DnEdPrompt::kPoint &&
+                                     d.mPrompt->text.find("corner") != std::string::npos))) {
+            p.setPen(QColor(255, 255, 255));
+            p.drawRect(QRectF(d.pixelOf(*d.mLastPoint), d.mCursor).normalized());
+        }
+    }
+
+private:
+    DrawingView* mView;
 };
 
 // --- drawing view
@@ -158,7 +174,8 @@ DrawingView::DrawingView(MainFrame* frame, QWidget* parent) : QWidget(parent), m
     setMouseTracking(true);
     setMinimumSize(200, 150);
     setCursor(Qt::CrossCursor);
-    mOverlay = std::make_unique<Overlay>(this);
+    mOverlay = std::make_unique<Overlay>();
+    mBand = new Band(this);
     if (DnGsManager* gm = dngsGetGsManager(this)) {
         mDevice = gm->createAutoDevice(this);
         mView = gm->gsClassFactory()->createView();
@@ -267,7 +284,9 @@ void DrawingView::sync(bool redraw) {
         mView->setView(t + DnGeVector3d(0, 0, 1), t, DnGeVector3d(0, 1, 0),
                        (d.viewMax.x - d.viewMin.x) * 1.02, (d.viewMax.y - d.viewMin.y) * 1.02);
     }
-    mView->setHighlighted(d.highlighted);
+    std::vector<uint64_t> highlighted = d.highlighted;
+    highlighted.insert(highlighted.end(), d.selecting.begin(), d.selecting.end());
+    mView->setHighlighted(std::move(highlighted));
     if (redraw)
         mView->invalidate();
     mView->update();
@@ -287,10 +306,11 @@ void DrawingView::forgetDatabase(DnDbDatabase* db) {
 }
 
 void DrawingView::setPrompt(const DnEdPrompt* prompt) {
+    mBand->update();
     if (!prompt) {
+        // A selection that ended (answered or cancelled) leaves no corner for the next one.
         mPrompt.reset();
-        if (mView)
-            mView->update();
+        mCorner.reset();
         return;
     }
     mPrompt = *prompt;
@@ -354,6 +374,7 @@ void DrawingView::clicked(QPointF at) {
             answerText(ids.front().handle().toText());
         else
             mCorner = worldAt(at);
+        mBand->update();
         break;
     }
     default:
@@ -392,12 +413,16 @@ void DrawingView::mouseMoveEvent(QMouseEvent* e) {
         double upp = mView->unitsPerPixel();
         mView->dolly(DnGeVector3d(-d.x() * upp, d.y() * upp, 0));
         mView->update();
-    } else if (mPrompt && mView) {
-        // Rubber bands follow the cursor; the drawing itself is not drawn again.
-        mView->update();
+    } else if (mPrompt) {
+        mBand->update();
     }
     if (cursorMoved)
         cursorMoved(worldAt(mCursor));
+}
+
+void DrawingView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    mBand->setGeometry(rect());
 }
 
 void DrawingView::showEvent(QShowEvent* e) {
@@ -444,17 +469,18 @@ private:
 };
 
 DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
-    auto* area = new QWidget();
-    auto* box = new QVBoxLayout(area);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    mTabs = new QTabBar(area);
+    // The document tabs run along the top of the frame, above the sets docked at its sides,
+    // so those sets are exactly as high as the drawing view.
+    QToolBar* documents = frame->addToolBar("Documents");
+    documents->setObjectName("DocumentTabs");
+    documents->setMovable(false);
+    documents->setFloatable(false);
+    mTabs = new QTabBar(documents);
     mTabs->setDocumentMode(true);
     mTabs->setExpanding(false);
-    mView = new DrawingView(frame, area);
-    box->addWidget(mTabs);
-    box->addWidget(mView, 1);
-    frame->setDrawingArea(area);
+    documents->addWidget(mTabs);
+    mView = new DrawingView(frame);
+    frame->setDrawingArea(mView);
     DnHost::setDrawingView(mView);
     frame->setPromptListener([this](const DnEdPrompt* p) { mView->setPrompt(p); });
     DnHost::setDisplayListener([this] { mView->sync(); });

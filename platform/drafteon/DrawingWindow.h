@@ -72,9 +72,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     class Overlay;
+    class Band;
     void clicked(QPointF at);
     void answerText(const std::string& text);
     void answerPoint(const DnGePoint3d& p);
@@ -86,6 +88,7 @@ private:
     DnGsView* mView = nullptr;
     DnGsModel* mModel = nullptr;
     std::unique_ptr<Overlay> mOverlay;
+    Band* mBand = nullptr; // a child: deleted with the view
     DnDbDatabase* mShown = nullptr;
     struct Camera {
         DnGePoint3d target;

@@ -1,5 +1,6 @@
 #include "platform/drafteon/MainFrame.h"
 
+#include <QDockWidget>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -92,13 +93,16 @@ MainFrame::MainFrame(bool headless)
     : mCommandLine(std::make_unique<CommandLine>(this)), mHeadless(headless) {
     setWindowTitle("DRAFTEON");
     setObjectName("DftnMainFrame");
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    mOutput = new QPlainTextEdit(central);
+    // The command line spans the frame's width below everything, so a set docked at a side
+    // is as high as the drawing area.
+    auto* commandLine = new QWidget(this);
+    auto* layout = new QVBoxLayout(commandLine);
+    mOutput = new QPlainTextEdit(commandLine);
     mOutput->setReadOnly(true);
     mOutput->setMaximumBlockCount(5000);
+    mOutput->setFixedHeight(110);
     auto* row = new QHBoxLayout();
-    mPrompt = new QLabel("Command:", central);
+    mPrompt = new QLabel("Command:", commandLine);
     auto* input = new InputLine();
     input->setObjectName("CmdLineWindow");
     input->setWindowTitle("CmdLineWindow");
@@ -111,7 +115,16 @@ MainFrame::MainFrame(bool headless)
     row->addWidget(mInput, 1);
     layout->addWidget(mOutput, 1);
     layout->addLayout(row);
-    setCentralWidget(central);
+    auto* dock = new QDockWidget(this);
+    dock->setObjectName("CommandLineBar");
+    dock->setTitleBarWidget(new QWidget(dock));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setAllowedAreas(Qt::BottomDockWidgetArea);
+    dock->setWidget(commandLine);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+    setCentralWidget(new QWidget(this)); // until the drawing area comes
     resize(900, 600);
     connect(mInput, &QLineEdit::returnPressed, this, [this] {
         QString text = mInput->text();
@@ -135,10 +148,7 @@ bool MainFrame::answerPrompt(const DnEdInput& input) {
 }
 
 void MainFrame::setDrawingArea(QWidget* area) {
-    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
-    layout->insertWidget(0, area, 4);
-    layout->setStretchFactor(mOutput, 0);
-    mOutput->setFixedHeight(110);
+    setCentralWidget(area);
 }
 
 void MainFrame::appendOutput(const QString& text) {

@@ -22,7 +22,7 @@ public:
     DnEdInteraction* interaction();
     void appendOutput(const QString& text);
     // The drawing window: told when a prompt waits (null when it ended), answers it with
-    // picks (false when no prompt waits), and sits above the command line.
+    // picks (false when no prompt waits), and fills the frame above the command line.
     void setPromptListener(std::function<void(const DnEdPrompt*)> listener);
     bool answerPrompt(const DnEdInput& input);
     void setDrawingArea(QWidget* area);

@@ -35,6 +35,9 @@ struct DnHostVector {
 struct DnHostDisplayState {
     std::vector<DnHostVector> vectors; // since the last redraw
     std::vector<uint64_t> highlighted; // handles, current document
+    // Handles picked so far by the selection prompt that waits; drawn highlighted as well,
+    // and forgotten when the selection ends.
+    std::vector<uint64_t> selecting;
     int redrawCount = 0;
     DnGePoint3d viewMin, viewMax; // the current view's window (after zooms)
     int zoomCount = 0;

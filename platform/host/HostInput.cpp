@@ -418,6 +418,20 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
                     picked);
     } else if (m.empty() || m == ":S") {
         bool single = m == ":S";
+        // What is picked shows highlighted while the prompt waits, as drawing programs do;
+        // the highlight goes with the prompt, however it ends.
+        struct SelectionHighlight {
+            ~SelectionHighlight() { show({}); }
+            void show(const std::vector<DnDbObjectId>& ids) {
+                State* st = state();
+                if (!st)
+                    return;
+                st->display.selecting.clear();
+                for (const DnDbObjectId& id : ids)
+                    st->display.selecting.push_back(id.handle().value());
+                displayChanged();
+            }
+        } highlight;
         for (;;) {
             DnEdInput in;
             if (!readInput(DnEdPrompt::kSelect, "Select objects: ", in))
@@ -451,6 +465,7 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
                     continue;
                 }
             }
+            highlight.show(picked);
             print(std::to_string(picked.size()) + " found\n");
             if (single)
                 break;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -74,25 +76,48 @@ protected:
         mouse(QEvent::MouseButtonPress, at(x, y), Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at(x, y), Qt::LeftButton);
     }
+    void moveTo(double x, double y) {
+        QPointF p = at(x, y);
+        QMouseEvent e(QEvent::MouseMove, p, window->view()->mapToGlobal(p), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->view(), &e);
+    }
+    // Share of the points along y from x 1 to 9 drawn in the colour (a one-pixel line lies on
+    // the row of its point or the next one).
+    double shareAlong(double y, QRgb colour) {
+        QImage img = window->view()->grab().toImage();
+        int hits = 0, samples = 0;
+        for (double x = 1; x < 9; x += 0.05, ++samples) {
+            QPointF p = at(x, y);
+            bool hit = false;
+            for (int dy : {-1, 0, 1})
+                hit = hit || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == colour;
+            hits += hit;
+        }
+        return double(hits) / samples;
+    }
     void key(QWidget* w, int k, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
         QCoreApplication::sendEvent(w, &press);
     }
     // Runs the steps one by one from the event loops of the prompts that wait for them: each
     // step queues the next, so a step that answers a prompt leaves the next to the next prompt.
+    // A step still queued from an earlier script never runs a later script's step.
     void script(std::vector<std::function<void()>> steps) {
         mSteps = std::move(steps);
         mStep = 0;
-        QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
+        const int run = ++mRun;
+        QTimer::singleShot(0, frame.get(), [this, run] { nextStep(run); });
     }
-    void nextStep() {
-        if (mStep >= mSteps.size())
+    void nextStep(int run) {
+        if (run != mRun || mStep >= mSteps.size())
             return;
         mSteps[mStep++]();
-        QTimer::singleShot(0, frame.get(), [this] { nextStep(); });
+        QTimer::singleShot(0, frame.get(), [this, run] { nextStep(run); });
     }
     std::vector<std::function<void()>> mSteps;
     size_t mStep = 0;
+    int mRun = 0;
     std::string handlesOf(const dn_name ss) {
         int32_t n = 0;
         std::set<std::string> hs;
@@ -145,6 +170,81 @@ TEST_F(WindowTest, ClicksWindowsAndCrossingsAnswerASelection) {
     EXPECT_EQ(handlesOf(ss), "");
 }
 
+// What a selection has picked shows highlighted (dashed) while it waits for more, and only
+// then; the plug-ins' own highlight list is not touched.
+TEST_F(WindowTest, ASelectionHighlightsWhatItPickedWhileItWaits) {
+    QLineEdit* input = frame->commandInput();
+    double whilePicking = -1;
+    std::vector<uint64_t> selecting;
+    script({[&] { click(5, 0); }, // line A, red
+            [&] {
+                whilePicking = shareAlong(0, 0xFF0000u);
+                selecting = DnHost::display().selecting;
+            },
+            [&] { key(input, Qt::Key_Return); }});
+    dn_name ss;
+    ASSERT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtNorm);
+    dnedSSFree(ss);
+    EXPECT_EQ(selecting, std::vector<uint64_t>{0x2F});
+    EXPECT_GT(whilePicking, 0.2);
+    EXPECT_LT(whilePicking, 0.9);
+    EXPECT_TRUE(DnHost::display().selecting.empty());
+    EXPECT_TRUE(DnHost::display().highlighted.empty());
+    EXPECT_GT(shareAlong(0, 0xFF0000u), 0.95);
+    // A cancelled selection takes its highlight away too.
+    script({[&] { click(5, 0); }, [&] { key(input, Qt::Key_Escape); }});
+    EXPECT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtCancel);
+    EXPECT_TRUE(DnHost::display().selecting.empty());
+}
+
+// From its first corner in empty space, the band follows the cursor: a window to the right
+// is solid blue, a crossing to the left dashed green, each filled see-through.
+TEST_F(WindowTest, RubberBandsTellWindowFromCrossing) {
+    const QColor background(33, 40, 48);
+    const struct {
+        const char* name;
+        double toX;
+        QRgb pen;
+        double minShare, maxShare; // of the band's top edge drawn with the pen
+        int channel;               // 2 blue, 1 green: what the fill tints
+    } kCases[] = {
+        {"window", 22, qRgb(90, 160, 255), 0.95, 1.0, 2},
+        {"crossing", 8, qRgb(90, 220, 90), 0.2, 0.9, 1},
+    };
+    QLineEdit* input = frame->commandInput();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        double share = -1;
+        QColor inside;
+        script({[&] { click(15, 12); },
+                [&] {
+                    moveTo(c.toX, 4);
+                    QImage img = window->view()->grab().toImage();
+                    QPointF a = at(15, 12), b = at(c.toX, 4);
+                    int hits = 0, samples = 0;
+                    const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+                    for (int x = int(left + 3); x < int(right - 3); ++x, ++samples) {
+                        bool hit = false;
+                        for (int dy : {-1, 0, 1})
+                            hit = hit ||
+                                  (img.pixel(x, int(a.y()) + dy) & 0xFFFFFF) == (c.pen & 0xFFFFFF);
+                        hits += hit;
+                    }
+                    share = samples ? double(hits) / samples : -1;
+                    inside = img.pixelColor(((a + b) / 2).toPoint());
+                },
+                [&] { key(input, Qt::Key_Escape); }});
+        dn_name ss;
+        EXPECT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss), kDnRtCancel);
+        EXPECT_GE(share, c.minShare);
+        EXPECT_LE(share, c.maxShare);
+        auto channel = [&](const QColor& colour) {
+            return c.channel == 2 ? colour.blue() : colour.green();
+        };
+        EXPECT_GT(channel(inside), channel(background) + 20) << inside.name().toStdString();
+    }
+}
+
 TEST_F(WindowTest, PointPromptsTakeTheClickedPoint) {
     script({[&] { click(12.5, 7.5); }});
     double p[3];
@@ -188,20 +288,7 @@ TEST_F(WindowTest, HostZoomWindowFitsTheView) {
 }
 
 TEST_F(WindowTest, TemporaryVectorsAndHighlightShow) {
-    DrawingView* v = window->view();
-    auto redAlong = [&](double y) {
-        QImage img = v->grab().toImage();
-        int red = 0, samples = 0;
-        // A one-pixel line lies on the row of its point or the next one.
-        for (double x = 1; x < 9; x += 0.05, ++samples) {
-            QPointF p = at(x, y);
-            bool hit = false;
-            for (int dy : {-1, 0, 1})
-                hit = hit || (img.pixel(int(p.x()), int(p.y()) + dy) & 0xFFFFFF) == 0xFF0000u;
-            red += hit;
-        }
-        return double(red) / samples;
-    };
+    auto redAlong = [&](double y) { return shareAlong(y, 0xFF0000u); };
     // Line A (red) is drawn solid; highlighted it is dashed.
     EXPECT_GT(redAlong(0), 0.95);
     DnDbObjectId a;
@@ -239,6 +326,23 @@ TEST_F(WindowTest, TabsFollowDocumentsAndSwitchThem) {
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "colours.dxf");
+}
+
+// A set docked at the left runs from the top to the bottom of the drawing view: the tabs
+// above and the command line below span the whole frame.
+TEST_F(WindowTest, ASetDockedAtTheSideIsAsHighAsTheDrawingView) {
+    auto* set = new QDockWidget("set", frame.get());
+    set->setWidget(new QLabel("panel"));
+    frame->addDockWidget(Qt::LeftDockWidgetArea, set);
+    QCoreApplication::processEvents();
+    DrawingView* v = window->view();
+    const QRect view(v->mapTo(frame.get(), QPoint(0, 0)), v->size());
+    EXPECT_EQ(set->geometry().top(), view.top());
+    EXPECT_EQ(set->geometry().bottom(), view.bottom());
+    EXPECT_LT(set->geometry().right(), view.left());
+    QLineEdit* input = frame->commandInput();
+    EXPECT_GT(input->mapTo(frame.get(), QPoint(0, 0)).y(), view.bottom());
+    EXPECT_LT(window->tabs()->mapTo(frame.get(), QPoint(0, 0)).y(), view.top());
 }
 
 TEST_F(WindowTest, CommandLineKeepsHistory) {
