@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -13,29 +15,87 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
+#include <mutex>
 
 #include "dialogs/ByteLimitedEdit.h"
 #include "dialogs/SharedBitmaps.h"
 
 namespace DialogUnits {
 
+Base baseOf(const QFont& font) {
+    // As dialog managers measure a dialog font: the letters' average width, rounded.
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return Base{(letters / 26 + 1) / 2, metrics.height()};
+}
+
+Base base() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Base{};
+    // Measured again only when the application's font changes.
+    static std::mutex lock;
+    static QString key;
+    static Base cached;
+    const QFont font = QGuiApplication::font();
+    std::lock_guard<std::mutex> hold(lock);
+    if (font.key() != key) {
+        key = font.key();
+        cached = baseOf(font);
+    }
+    return cached;
+}
+
+namespace {
+int scale(int units, int base, int per) {
+    return int(std::lround(units * double(base) / per));
+}
+} // namespace
+
 int toPixelsX(int units) {
-    return int(std::lround(units * double(kBaseWidth) / 4.0));
+    return scale(units, base().width, 4);
 }
 
 int toPixelsY(int units) {
-    return int(std::lround(units * double(kBaseHeight) / 8.0));
+    return scale(units, base().height, 8);
+}
+
+QRect toPixels(const Base& b, int x, int y, int width, int height) {
+    // Both edges are converted, so neighbouring controls never overlap by rounding.
+    const int left = scale(x, b.width, 4), top = scale(y, b.height, 8);
+    return QRect(left, top, scale(x + width, b.width, 4) - left,
+                 scale(y + height, b.height, 8) - top);
 }
 
 QRect toPixels(int x, int y, int width, int height) {
-    // Both edges are converted, so neighbouring controls never overlap by rounding.
-    const int left = toPixelsX(x), top = toPixelsY(y);
-    return QRect(left, top, toPixelsX(x + width) - left, toPixelsY(y + height) - top);
+    return toPixels(base(), x, y, width, height);
 }
 
 } // namespace DialogUnits
 
 namespace {
+
+// The box of a static text in the template, kept on the label for its fitting.
+constexpr const char* kStaticBox = "staticBox";
+
+// Fits the owner's static texts whenever it shows or one of them changes its text (a label
+// asks its parent for a layout then).
+class StaticTextFitter : public QObject {
+public:
+    explicit StaticTextFitter(QWidget* owner) : QObject(owner) { owner->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::FontChange) {
+            for (QLabel* label :
+                 watched->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                const QVariant box = label->property(kStaticBox);
+                if (box.isValid())
+                    FitStaticText(label, box.toRect());
+            }
+        }
+        return false;
+    }
+};
 
 QWidget* makeControl(QWidget* owner, const ControlRow& row) {
     const QString text = QString::fromUtf8(row.text ? row.text : "");
@@ -103,13 +163,56 @@ QWidget* makeControl(QWidget* owner, const ControlRow& row) {
     }
     }
     w->setObjectName(QString::fromUtf8(row.name ? row.name : ""));
-    w->setGeometry(DialogUnits::toPixels(row.x, row.y, row.width, row.height));
+    const QRect box = DialogUnits::toPixels(row.x, row.y, row.width, row.height);
+    w->setGeometry(box);
+    if (row.kind == ControlKind::Static)
+        PlaceStaticText(static_cast<QLabel*>(w), box);
     return w;
 }
 
 } // namespace
 
+void FitStaticText(QLabel* label, const QRect& box) {
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    const QMargins margins = label->contentsMargins();
+    const int spareWidth = margins.left() + margins.right() + 2 * label->margin();
+    const int spareHeight = margins.top() + margins.bottom() + 2 * label->margin();
+    const int flags = Qt::AlignLeft | Qt::AlignTop;
+    QSize size = box.size();
+    if (!text.isEmpty()) {
+        QRect needed;
+        if (box.height() - spareHeight < 2 * metrics.lineSpacing()) {
+            label->setWordWrap(false);
+            needed = metrics.boundingRect(QRect(0, 0, 0, 0), flags, text);
+        } else {
+            label->setWordWrap(true);
+            needed = metrics.boundingRect(QRect(0, 0, box.width() - spareWidth, 1 << 20),
+                                          flags | Qt::TextWordWrap, text);
+        }
+        size = size.expandedTo(needed.size() + QSize(spareWidth, spareHeight));
+    }
+    label->setGeometry(QRect(box.topLeft(), size));
+}
+
+void PlaceStaticText(QLabel* label, const QRect& box) {
+    label->setProperty(kStaticBox, box);
+    FitStaticText(label, box);
+}
+
+void KeepControlsWithin(QWidget* owner, const QRect& area) {
+    for (QWidget* w : owner->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QVariant box = w->property(kStaticBox);
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && box.isValid())
+            PlaceStaticText(label, box.toRect() & area);
+        else if (!area.contains(w->geometry()))
+            w->setGeometry(w->geometry() & area);
+    }
+}
+
 void BuildControls(QWidget* owner, const DialogTemplate& layout) {
+    new StaticTextFitter(owner);
     // Group boxes first, so the controls inside them lie above them.
     for (const ControlRow& row : layout.controls)
         if (row.kind == ControlKind::GroupBox)

@@ -1,23 +1,32 @@
 #pragma once
 // A dialog's layout is a table: one row per control with its kind, object name, text and
-// rectangle in dialog units. Dialog units are converted to pixels with one fixed font
-// base of 6 x 13 pixels (the 8-point dialog font at 96 dpi): one horizontal unit is a
-// quarter of the base width, one vertical unit an eighth of the base height.
-//   x pixels = round(x units * 6 / 4), y pixels = round(y units * 13 / 8)
-// so every template keeps its proportions and the pixel layout is the same everywhere.
+// rectangle in dialog units. Dialog units follow the dialog font as dialog managers measure
+// it: the base is the average width of the Latin letters and the height of a line, in
+// pixels; one horizontal unit is a quarter of the base width, one vertical unit an eighth
+// of the base height.
+//   x pixels = round(x units * base width / 4), y pixels = round(y units * base height / 8)
+// A static text is then sized to its text in that font, so nothing of it is cut.
 #include <QDialog>
 #include <QRect>
 #include <span>
 
+class QFont;
+class QLabel;
 class QWidget;
 
 namespace DialogUnits {
-constexpr int kBaseWidth = 6;
-constexpr int kBaseHeight = 13;
+struct Base {
+    int width = 6; // the 8-point dialog font at 96 dpi
+    int height = 13;
+};
+Base baseOf(const QFont& font);
+// The base of the dialogs' font, the application's (6 x 13 without an application).
+Base base();
 int toPixelsX(int units);
 int toPixelsY(int units);
 // A rectangle given as x, y, width, height in dialog units.
 QRect toPixels(int x, int y, int width, int height);
+QRect toPixels(const Base& base, int x, int y, int width, int height);
 } // namespace DialogUnits
 
 enum class ControlKind {
@@ -78,8 +87,16 @@ private:
 };
 
 // Builds the template's controls as children of the dialog (also used by pages that are
-// not dialogs of their own).
+// not dialogs of their own). Its static texts keep fitting their text as it changes.
 void BuildControls(QWidget* owner, const DialogTemplate& layout);
+// Sizes a static text to its text in its font: never smaller than its box in the template;
+// a one-line box grows wider and no longer wraps, a taller box grows down for wrapped lines.
+void FitStaticText(QLabel* label, const QRect& box);
+// Gives a static text a new box and keeps fitting its text to it.
+void PlaceStaticText(QLabel* label, const QRect& box);
+// Cuts the boxes of the owner's controls to the area (a window whose size is not the
+// template's, as a picture's; a larger dialog font would push them past its edge).
+void KeepControlsWithin(QWidget* owner, const QRect& area);
 // Colours edits, lists, combo boxes and buttons below root with a solid brush.
 void ColourControls(QWidget* root, const class QColor& brush);
 // The brush colour of the plug-in's dialogs, from its Windows value 0x00BBGGRR.

@@ -14,8 +14,10 @@ GuidePictureDialog::GuidePictureDialog(const DialogTemplate& layout, const char*
 
 void GuidePictureDialog::setPicture(const QPixmap& picture) {
     mPicture = picture;
-    if (!mPicture.isNull())
-        setFixedSize(mPicture.size());
+    if (mPicture.isNull())
+        return;
+    setFixedSize(mPicture.size());
+    KeepControlsWithin(this, rect());
 }
 
 void GuidePictureDialog::paintEvent(QPaintEvent* event) {

@@ -39,6 +39,9 @@ CScoreListCtrl::CScoreListCtrl(const char* title, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionsClickable(false);
+    // Every column of the panel lists is left aligned, its title too: a title centred in a
+    // column wider than the list would never be seen.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

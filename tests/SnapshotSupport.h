@@ -3,12 +3,19 @@
 // What the picture programs of docs/ share: a settings home of their own, the example class
 // the pictures show, and the loop that renders a table of dialogs to <folder>/<name>.png.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QString>
+#include <QStyle>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
@@ -59,6 +66,83 @@ inline void FillExampleClass(const std::filesystem::path& sampleFile,
         MakeObjectPath(sample->getTag(), sample->scoreRules()[1], nullptr);
     for (const char* name : {"张明.dxf", "李华.dxf", "王芳.dxf"})
         context->addExamPaper(HrString((examDir / name).c_str()));
+}
+
+// The texts below root that need more room than their widget has, measured with the
+// widget's own font (the dialog's), one line each: static texts (wrapped or not), and the
+// captions of check boxes and radio buttons. A static text must also lie inside the dialog,
+// with no other control over it.
+inline std::string CutTexts(QWidget* root) {
+    std::string cut;
+    auto report = [&](QWidget* w, const QString& text, QSize needed, QSize room) {
+        cut += std::string(w->metaObject()->className()) + " \"" + text.toStdString() +
+               "\" needs " + std::to_string(needed.width()) + "x" +
+               std::to_string(needed.height()) + ", has " + std::to_string(room.width()) + "x" +
+               std::to_string(room.height()) + "\n";
+    };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        const QFontMetrics metrics(w->font());
+        const QRect inDialog(w->mapTo(root, QPoint(0, 0)), w->size());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString text = label->text();
+            if (text.isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            const QRect room = label->contentsRect();
+            const int flags = Qt::AlignLeft | Qt::AlignTop;
+            const QSize needed = label->wordWrap()
+                                     ? metrics
+                                           .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                         flags | Qt::TextWordWrap, text)
+                                           .size()
+                                     : metrics.boundingRect(QRect(0, 0, 0, 0), flags, text).size();
+            if (needed.width() > room.width() || needed.height() > room.height() ||
+                !root->rect().contains(inDialog))
+                report(w, text, needed, room.size());
+            // Nor may another control lie over the text (a grown box reaching its neighbour).
+            const QRect drawn =
+                QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed, room)
+                    .translated(label->pos());
+            // Siblings are stacked in the order of the parent's children: later ones above.
+            const QObjectList& stack = w->parentWidget()->children();
+            for (QWidget* other :
+                 w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                auto* otherLabel = qobject_cast<QLabel*>(other);
+                if (stack.indexOf(other) <= stack.indexOf(w) || !other->isVisibleTo(root) ||
+                    qobject_cast<QGroupBox*>(other) || (otherLabel && otherLabel->text().isEmpty()))
+                    continue;
+                if (drawn.intersects(other->geometry()))
+                    report(w,
+                           text + "\" under " + other->metaObject()->className() + " \"" +
+                               other->objectName(),
+                           needed, room.size());
+            }
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            const QSize needed = w->sizeHint();
+            if (needed.width() > w->width() || !root->rect().contains(inDialog))
+                report(w, static_cast<QAbstractButton*>(w)->text(), needed, w->size());
+        }
+    }
+    return cut;
+}
+
+// Shows each row's dialog and prints what CutTexts finds in it; returns how many dialogs
+// have a cut text.
+template <class Row, std::size_t N> int CheckDialogTexts(const Row (&rows)[N]) {
+    int failed = 0;
+    for (const Row& row : rows) {
+        std::unique_ptr<QDialog> dialog = row.make();
+        dialog->show();
+        QApplication::processEvents();
+        const std::string cut = CutTexts(dialog.get());
+        if (!cut.empty()) {
+            std::printf("%s:\n%s", row.className, cut.c_str());
+            ++failed;
+        }
+        dialog->hide();
+    }
+    return failed;
 }
 
 // Shows each row's dialog and saves it as <folder>/<className>.png; returns how many

@@ -10,8 +10,9 @@
 namespace {
 
 constexpr ControlRow kControls[] = {
-    {ControlKind::Static, "hostLabel", "默认DRAFTEON+平台：", 23, 19, 73, 8},
-    {ControlKind::Combo, "hostList", "", 100, 17, 171, 14},
+    // The label's box holds its text in the dialog font; the list starts after it.
+    {ControlKind::Static, "hostLabel", "默认DRAFTEON+平台：", 23, 19, 80, 8},
+    {ControlKind::Combo, "hostList", "", 106, 17, 165, 14},
     {ControlKind::Button, "hostReset", "重置", 17, 109, 50, 14},
 };
 

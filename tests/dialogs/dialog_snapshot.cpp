@@ -1,5 +1,6 @@
 // Renders each dialog offscreen in a fixture state to <folder>/<class>.png:
 //   QT_QPA_PLATFORM=offscreen build/<dir>/bin/dialog_snapshot docs/dialogs
+// or, with --check-texts, checks that no text of them is cut (a test).
 // The score-item dialogs are shown on a sample made from tests/dialogs/data/item_sample.dxf.
 #include <QApplication>
 #include <QComboBox>
@@ -374,12 +375,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     gFixture = &fixture;
+    // --check-texts: no pictures; fails when a text of a dialog needs more room than it has.
+    const bool check = argc > 1 && std::string(argv[1]) == "--check-texts";
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs/dialogs");
     addHost(home.path(), "2014", "DRAFTEON 2014");
     addHost(home.path(), "2015", "DRAFTEON 2015");
     QDir().mkpath(QString::fromUtf8(GetSampleLibraryFolder().text()) + "一班");
-    QDir().mkpath(folder);
-    const int failed = snapshot::RenderDialogs(kSnapshots, folder);
+    if (!check)
+        QDir().mkpath(folder);
+    const int failed = check ? snapshot::CheckDialogTexts(kSnapshots)
+                             : snapshot::RenderDialogs(kSnapshots, folder);
     ScoreAppContext::destroy();
     return failed ? 1 : 0;
 }

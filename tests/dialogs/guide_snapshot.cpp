@@ -1,6 +1,7 @@
 // Renders the welcome, hint and guide step dialogs offscreen in a fixture state, each to
 // <folder>/<class>.png, with a sample, its rule files and items, and three exam papers:
 //   QT_QPA_PLATFORM=offscreen build/<dir>/bin/guide_snapshot docs/dialogs
+// or, with --check-texts, checks that no text of them is cut (a test).
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/ScoreAppContext.h"
 #include "dialogs/COrvelleGuideExamSetDlg.h"
@@ -63,8 +65,11 @@ const SnapshotRow kSnapshots[] = {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // --check-texts: no pictures; fails when a text of a dialog needs more room than it has.
+    const bool check = argc > 1 && std::string(argv[1]) == "--check-texts";
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs/dialogs");
-    QDir().mkpath(folder);
+    if (!check)
+        QDir().mkpath(folder);
     // The host and the context keep everything they write in one scratch folder.
     const fs::path root = snapshot::UsePrivateHome("orv_guide_snapshot");
     std::error_code ignored;
@@ -75,7 +80,8 @@ int main(int argc, char** argv) {
     DqModal::setHeadless(true);
     snapshot::FillExampleClass(root / "机械零件.dxf", root / "考生试卷");
     ScoreAppContext::get()->setOutputFolder(HrString((root.string() + "/输出/").c_str()));
-    const int failed = snapshot::RenderDialogs(kSnapshots, folder);
+    const int failed = check ? snapshot::CheckDialogTexts(kSnapshots)
+                             : snapshot::RenderDialogs(kSnapshots, folder);
     ScoreAppContext::destroy();
     DnHost::shutdown();
     fs::remove_all(root, ignored);

@@ -33,9 +33,13 @@ protected:
     std::vector<std::unique_ptr<IndexedExtents>> records;
 };
 
-constexpr int kCellW = 213, kCellH = 155; // 142 x 95 dialog units
+// The cell static of the views' template (142 x 95 dialog units at 7, 7) in the dialog font.
+QSize CellSize() {
+    return DialogUnits::toPixels(7, 7, 142, 95).size();
+}
 
 TEST_F(MatchChoice, GridCellsFollowTheCellStatic) {
+    const int kCellW = CellSize().width(), kCellH = CellSize().height();
     struct Case {
         int n, width; // width: 0 for the template's
         int columns, rows;
@@ -76,11 +80,13 @@ TEST_F(MatchChoice, ScrollingMovesTheViewsTenPixelsAStep) {
     EXPECT_EQ(CMatchViewsDlg::scrollMaximum(513, 488), 3);
     EXPECT_EQ(CMatchViewsDlg::scrollMaximum(489, 488), 1);
 
+    const int kCellW = CellSize().width(), kCellH = CellSize().height();
+    const int rowsBottom = 3 * (kCellH + 6) + 6;
     QWidget owner;
-    std::vector<IndexedExtents*> list = candidates(12); // three rows ending at 483 + 6
+    std::vector<IndexedExtents*> list = candidates(12); // four columns: three rows
     CMatchViewsDlg grid;
     grid.setCandidates(&list);
-    grid.setFixedSize(900, 489 - 25);
+    grid.setFixedSize(4 * (kCellW + 6) + 6, rowsBottom - 25);
     ASSERT_TRUE(grid.create(&owner));
     QScrollBar* bar = grid.scrollBar();
     EXPECT_FALSE(bar->isHidden());
@@ -115,7 +121,7 @@ TEST_F(MatchChoice, ScrollingMovesTheViewsTenPixelsAStep) {
     const int before = firstTop();
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(firstTop(), before - 10);
-    EXPECT_LE(lastBottom(), 489 + 20);
+    EXPECT_LE(lastBottom(), rowsBottom + 20);
 
     // All cells fit: the bar is hidden with the range 0..20.
     std::vector<IndexedExtents*> few = candidates(3);
@@ -209,7 +215,7 @@ TEST_F(MatchChoice, ADialogLargerThanTheScreenIsRefitted) {
     // A screen that holds the dialog leaves the template's layout.
     CMatchChoiceDlg roomy;
     roomy.fitToScreen(QSize(1920, 1080));
-    EXPECT_EQ(roomy.size(), QSize(930, 715));
+    EXPECT_EQ(roomy.size(), QSize(DialogUnits::toPixelsX(620), DialogUnits::toPixelsY(440)));
 
     struct Case {
         QSize screen;
@@ -240,7 +246,7 @@ TEST_F(MatchChoice, ADialogLargerThanTheScreenIsRefitted) {
     shown.show();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const int sampleBottom = DialogUnits::toPixels(10, 6, 142, 95).bottom() + 1;
-    if (screen.width() > 930 && screen.height() > 715) {
+    if (screen.width() > roomy.width() && screen.height() > roomy.height()) {
         EXPECT_EQ(shown.grid().pos(), QPoint(13, sampleBottom + 15));
     } else {
         const int h = shown.control<QPushButton>(kIdCancel)->height();

@@ -2,9 +2,12 @@
 // and the dialog-unit conversion.
 #include "tests/dialogs/dialog_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "dialogs/ByteLimitedEdit.h"
 #include "dialogs/CScoreInputDlg.h"
@@ -148,7 +151,7 @@ TEST_F(ScoreDialogs, ByteLimitCutsWholeCharactersWhereTheTextWasTyped) {
     }
 }
 
-TEST_F(ScoreDialogs, DialogUnitsScaleByTheFixedFontBase) {
+TEST_F(ScoreDialogs, DialogUnitsScaleByTheBaseOfTheDialogFont) {
     struct Case {
         int x, y, w, h;
         QRect pixels;
@@ -158,11 +161,77 @@ TEST_F(ScoreDialogs, DialogUnitsScaleByTheFixedFontBase) {
         {150, 53, 50, 14, QRect(225, 86, 75, 23)},
         {1, 1, 1, 1, QRect(2, 2, 1, 1)},
     };
+    const DialogUnits::Base eightPoint{6, 13};
     for (const Case& c : cases)
-        EXPECT_EQ(DialogUnits::toPixels(c.x, c.y, c.w, c.h), c.pixels) << c.x << "," << c.y;
+        EXPECT_EQ(DialogUnits::toPixels(eightPoint, c.x, c.y, c.w, c.h), c.pixels)
+            << c.x << "," << c.y;
     // Neighbours stay neighbours: the right edge of one is the left edge of the next.
     QRect a = DialogUnits::toPixels(23, 62, 50, 14), b = DialogUnits::toPixels(73, 62, 50, 14);
     EXPECT_EQ(a.right() + 1, b.left());
+
+    // The base is the font's: its letters' average width, rounded, and its line height; a
+    // larger application font makes every dialog larger.
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const int letters =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(DialogUnits::base().width, (letters / 26 + 1) / 2);
+    EXPECT_EQ(DialogUnits::base().height, metrics.height());
+    const QSize before = CScoreInputDlg().size();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    EXPECT_GT(DialogUnits::base().width, DialogUnits::baseOf(font).width);
+    EXPECT_GT(DialogUnits::base().height, DialogUnits::baseOf(font).height);
+    const QSize after = CScoreInputDlg().size();
+    QApplication::setFont(font);
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_GT(after.height(), before.height());
+}
+
+// A static text keeps its template box while its text fits and grows when it does not, also
+// when the text changes after the dialog shows: a one-line box wider, a taller box down.
+TEST_F(ScoreDialogs, StaticTextsGrowToTheirTextAndBackToTheirBox) {
+    static const ControlRow kRows[] = {
+        {ControlKind::Static, "line", "可用分数：", 10, 10, 40, 8},
+        {ControlKind::Static, "block", "", 10, 30, 60, 24},
+    };
+    static const DialogTemplate kLayout{1, "", 300, 200, kRows};
+    TemplateDialog dialog(kLayout);
+    dialog.show();
+    const QString longLine = "默认DRAFTEON+平台设置：";
+    const QString paragraph =
+        QString("请在\"试卷列表\"右键菜单中选择\"设置为当前\"项，").repeated(4);
+    const struct {
+        const char* name;
+        QString text;
+        bool wider, taller;
+    } kCases[] = {
+        {"line", "可用分数：", false, false}, {"line", longLine, true, false},
+        {"line", "分", false, false},         {"block", "两行以内", false, false},
+        {"block", paragraph, false, true},    {"block", "", false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text.toStdString());
+        auto* label = dialog.control<QLabel>(c.name);
+        const QRect box = c.name == std::string("line") ? DialogUnits::toPixels(10, 10, 40, 8)
+                                                        : DialogUnits::toPixels(10, 30, 60, 24);
+        label->setText(c.text);
+        QApplication::processEvents();
+        EXPECT_EQ(label->pos(), box.topLeft());
+        EXPECT_EQ(label->width() > box.width(), c.wider);
+        // One line may be a little taller than its box where the script's letters are.
+        const QFontMetrics metrics(label->font());
+        const int oneLine =
+            std::max(box.height(), metrics.boundingRect(QRect(), 0, c.text).height());
+        EXPECT_EQ(label->height() > oneLine, c.taller) << label->height() << " " << oneLine;
+        const QRect needed = label->wordWrap()
+                                 ? metrics.boundingRect(QRect(0, 0, label->width(), 1 << 20),
+                                                        Qt::TextWordWrap, c.text)
+                                 : metrics.boundingRect(QRect(), 0, c.text);
+        EXPECT_LE(needed.width(), label->width());
+        EXPECT_LE(needed.height(), label->height());
+    }
 }
 
 TEST_F(ScoreDialogs, EveryControlAUserSetsOrClicksHasAName) {

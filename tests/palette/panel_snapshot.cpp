@@ -1,6 +1,8 @@
 // Renders the main panel offscreen into two pictures: idle with a sample, and rule
 // editing. The sample and exam paper are the drawings shipped in data/.
 //   panel_snapshot DATA_DIR OUT_IDLE.png OUT_EDITING.png
+// With --check-texts instead of the pictures it checks that no text of the panel is cut:
+//   panel_snapshot DATA_DIR --check-texts
 #include "commands/PanelCommands.h"
 #include "core/ScoreAppContext.h"
 #include "palette/VkUiPaletteSetLeft.h"
@@ -14,12 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: panel_snapshot DATA_DIR IDLE.png EDITING.png\n");
+    const bool check = argc == 3 && std::string(argv[2]) == "--check-texts";
+    if (argc != 4 && !check) {
+        std::fprintf(stderr, "usage: panel_snapshot DATA_DIR IDLE.png EDITING.png\n"
+                             "       panel_snapshot DATA_DIR --check-texts\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -55,13 +60,17 @@ int main(int argc, char** argv) {
     struct Shot {
         int state;
         const char* file;
-    } shots[] = {{WorkStateIdle, argv[2]}, {WorkStateRuleEditing, argv[3]}};
+    } shots[] = {{WorkStateIdle, argv[2]}, {WorkStateRuleEditing, check ? "" : argv[3]}};
     for (const Shot& shot : shots) {
         context->setWorkState(shot.state);
         OnlyUpdateUI();
         QApplication::processEvents();
         CVkUiPaletteSetLeft* set = context->leftPaletteSet();
-        if (!set || !set->panel() || !set->grab().save(QString::fromUtf8(shot.file))) {
+        if (check && set && set->panel()) {
+            const std::string cut = snapshot::CutTexts(set->panel());
+            std::printf("%s", cut.c_str());
+            ok = ok && cut.empty();
+        } else if (!set || !set->panel() || !set->grab().save(QString::fromUtf8(shot.file))) {
             std::fprintf(stderr, "panel_snapshot: cannot write %s\n", shot.file);
             ok = false;
         }
