@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QString>
@@ -70,8 +71,8 @@ inline void FillExampleClass(const std::filesystem::path& sampleFile,
 
 // The texts below root that need more room than their widget has, measured with the
 // widget's own font (the dialog's), one line each: static texts (wrapped or not), and the
-// captions of check boxes and radio buttons. A static text must also lie inside the dialog,
-// with no other control over it.
+// captions of check boxes and radio buttons, and the titles of list columns. A static text
+// must also lie inside the dialog, with no other control over it.
 inline std::string CutTexts(QWidget* root) {
     std::string cut;
     auto report = [&](QWidget* w, const QString& text, QSize needed, QSize room) {
@@ -117,6 +118,34 @@ inline std::string CutTexts(QWidget* root) {
                            text + "\" under " + other->metaObject()->className() + " \"" +
                                other->objectName(),
                            needed, room.size());
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w);
+                   header && header->orientation() == Qt::Horizontal && header->model()) {
+            // A column title is seen whole in the part of its column the list shows, when
+            // that part is wide enough for it (a title centred in a column wider than the
+            // list is not).
+            const int margin =
+                header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const QRect shown = header->viewport()->rect();
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                const QString title =
+                    header->model()->headerData(section, Qt::Horizontal).toString();
+                const QVariant aligned =
+                    header->model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
+                const Qt::Alignment alignment =
+                    aligned.isValid() ? Qt::Alignment(aligned.toInt()) : header->defaultAlignment();
+                const QRect column(header->sectionViewportPosition(section), 0,
+                                   header->sectionSize(section), header->height());
+                const QRect visible = column & shown;
+                const QSize needed(metrics.horizontalAdvance(title) + 2 * margin, metrics.height());
+                if (title.isEmpty() || visible.width() < needed.width())
+                    continue;
+                const QRect drawn =
+                    QStyle::alignedRect(header->layoutDirection(), alignment, needed, column);
+                if (!visible.contains(drawn))
+                    report(w, title, needed, visible.size());
             }
         } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             const QSize needed = w->sizeHint();
