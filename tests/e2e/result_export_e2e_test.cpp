@@ -5,6 +5,7 @@
 // back: the tables as text, the binary file by a reader of its own, the workbook by openpyxl.
 #include "ResultReadBack.h"
 #include "VkoReader.h"
+#include "tests/e2e/private_folders.h"
 
 #include "platform/db/DnDb.h"
 
@@ -138,9 +139,8 @@ struct Row {
 class ResultExportRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "orv_results_e2e_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        sRoot = pattern;
+        sRoot = MakePrivateFolders("orv_results_e2e");
+        ASSERT_FALSE(sRoot.empty());
         const fs::path shipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
         fs::create_directories(Sample().parent_path());
         for (const char* f : {"底板.dxf", "底板.dxf.000", "底板.ovr"})
@@ -174,12 +174,6 @@ protected:
             }
         script.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR", "XDG_RUNTIME_DIR"}) {
-            fs::create_directories(sRoot / name);
-            fs::permissions(sRoot / name, fs::perms::owner_all);
-            env.insert(name, QString::fromStdString((sRoot / name).string()));
-        }
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess host;
         host.setProcessEnvironment(env);
