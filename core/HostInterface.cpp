@@ -70,3 +70,7 @@ bool WriteSaveTime(int value, bool quietly) {
         return true;
     return dnedSetVar("SAVETIME", &buffer) == kDnRtNorm;
 }
+
+void NoteCommandFailed() {
+    dnedFailCommand();
+}

@@ -37,3 +37,8 @@ bool ReadSaveTime(int& value);
 // Writes "SAVETIME" as a 16-bit integer; true on 5100. Quietly: without the
 // command reactor handling the change.
 bool WriteSaveTime(int value, bool quietly = false);
+
+// The running command could not write a file it had to (results, a marked copy): the host
+// counts the command as failed, so a script run ends with a non-zero status. The caller
+// still shows its own message. Any thread.
+void NoteCommandFailed();

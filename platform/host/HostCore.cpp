@@ -283,6 +283,7 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     Frame f;
     f.name = cmd->global;
     f.session = (cmd->flags & kDnCmdSession) != 0;
+    f.failsReportedAtStart = s->failsReported.load();
     if (args) {
         f.hasArgs = true;
         f.args = *args;
@@ -334,6 +335,12 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     } else {
         forEachEditorReactor([&](DnEditorReactor* r) { r->commandEnded(cmdName.c_str()); });
     }
+    s = state();
+    if (!s)
+        return false;
+    // It ran to its end, but did not do what it had to.
+    if (s->failsReported.load() != done.failsReportedAtStart)
+        result = false;
     s = state();
     if (!s)
         return result;
@@ -612,6 +619,22 @@ std::string activeCommand() {
     Frame* f = innermostFrame();
     return f ? f->name : std::string();
 }
+
+} // namespace DnHost
+
+int dnedFailCommand() {
+    State* s = state();
+    if (!s)
+        return kDnRtError;
+    ++s->failsReported;
+    if (onMainThread() && s->frames.empty()) {
+        ++s->failures;
+        s->failedSinceRun = true;
+    }
+    return kDnRtNorm;
+}
+
+namespace DnHost {
 
 int failureCount() {
     return state() ? state()->failures : 0;

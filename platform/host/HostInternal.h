@@ -2,6 +2,7 @@
 
 // Process-wide state of the running host, shared by the host library's sources.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,6 +45,7 @@ struct Frame {
     bool hasArgs = false;   // prompts read these arguments only
     std::vector<std::string> args;
     size_t argPos = 0;
+    int failsReportedAtStart = 0; // State::failsReported when the command started
 };
 
 class Document : public DnApDocument {
@@ -94,6 +96,8 @@ struct State {
     int failures = 0;
     bool lastCancelled = false; // the last command that ended was cancelled
     bool failedSinceRun = false;
+    // Raised by dnedFailCommand, from any thread; a command during which it rose failed.
+    std::atomic<int> failsReported{0};
 
     // input
     std::mutex postMutex;

@@ -84,6 +84,10 @@ int dnedGetEntityName(dn_name entity, const DnDbObjectId& id);
 // failed or is unknown. Example:
 //   dnedCommand(kDnRtText, "zoom", kDnRtText, "E", 0);
 int dnedCommand(int type, ...);
+// The running command did not do what it must (a file it had to write is missing): it
+// still ends as it ends, but counts as failed, so a script run ends with status 1. From
+// any thread; outside a command it counts as a failure of its own.
+int dnedFailCommand();
 
 // --- display --------------------------------------------------------------------------------
 // A temporary vector in a colour index, erased at the next redraw.

@@ -620,6 +620,44 @@ QString lastText(const QString& rest) {
     return t;
 }
 
+// Paths in double quotes, separated by blanks; inside, \" \\ and \n stand for a quote, a
+// backslash and a line break. False for anything else.
+bool quotedPaths(const QString& text, QStringList* paths) {
+    int i = 0;
+    const int n = int(text.size());
+    for (;;) {
+        while (i < n && text[i] == ' ')
+            ++i;
+        if (i == n)
+            return !paths->isEmpty();
+        if (text[i] != '"')
+            return false;
+        QString path;
+        for (++i;; ++i) {
+            if (i == n)
+                return false;
+            if (text[i] == '"')
+                break;
+            if (text[i] != '\\') {
+                path += text[i];
+                continue;
+            }
+            if (++i == n)
+                return false;
+            if (text[i] == 'n')
+                path += '\n';
+            else if (text[i] == '"' || text[i] == '\\')
+                path += text[i];
+            else
+                return false;
+        }
+        ++i;
+        if (path.isEmpty())
+            return false;
+        paths->append(path);
+    }
+}
+
 } // namespace
 
 bool answerFromScriptLine(const QString& rawLine, QString* error) {
@@ -719,6 +757,14 @@ bool answerFromScriptLine(const QString& rawLine, QString* error) {
     }
     if (line.isEmpty())
         return fail("empty answer");
+    if (line.startsWith('"')) {
+        QStringList paths;
+        if (!quotedPaths(line, &paths))
+            return fail("a quoted path is not closed, or holds an unknown escape");
+        finish(kNone, paths.first());
+        s.answers.back().paths = paths;
+        return true;
+    }
     // Anything else is a path for a file dialog or the folder browser.
     return finish(kNone, line);
 }
@@ -875,7 +921,9 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
         Answer a;
         QStringList chosen;
         if (takeAnswer(&a)) {
-            if (!a.path.isEmpty())
+            if (!a.paths.isEmpty())
+                chosen = a.paths;
+            else if (!a.path.isEmpty())
                 chosen = a.path.split(';', Qt::SkipEmptyParts);
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             if (multiple)

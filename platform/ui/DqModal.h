@@ -59,6 +59,9 @@ struct Answer {
     // code it ends with; kNone with a path for file dialogs and the folder browser.
     int button = kOk;
     QString path;
+    // A quoted answer's paths, each as it stands (";" and line breaks included); path is
+    // the first of them.
+    QStringList paths;
     // Dialog widgets to set first, by object name (line edits, spin boxes, combo boxes,
     // check boxes, radio buttons); then buttons to click, by object name.
     std::vector<std::pair<QString, QString>> values;
@@ -75,7 +78,9 @@ void clearAnswers();
 int pendingAnswers();
 // Parses one "@" line. Lines that end an answer: "@yes", "@no", "@ok", "@cancel", "@abort",
 // "@retry", "@ignore", "@result N", "@PATH" (a path for a file dialog, or a colour for the
-// colour dialog), "@popup PATH" (a popup menu shown outside a dialog answer).
+// colour dialog; a file dialog that takes several splits it at ";"), "@"P1" "P2" ..." (the
+// paths in double quotes, for any path: \" is a quote, \\ a backslash, \n a line break),
+// "@popup PATH" (a popup menu shown outside a dialog answer).
 // Lines that gather into the answer the next ending line completes, run in their order:
 //   @set NAME VALUE          an edit gets VALUE typed (each change runs the edit's checks)
 //                            and then loses the focus (its focus-loss check runs); spin

@@ -137,13 +137,18 @@ TEST_F(HostTest, TypedCommandsRunByNameInAnyCase) {
          true},
         {"NOSUCH", "", false},
         {"TTHROW", "start TTHROW\nfailed TTHROW\n", false},
+        // It ran to its end, yet what it had to write is missing.
+        {"TFAILWRITE", "start TFAILWRITE\nTFAILWRITE\nended TFAILWRITE\n", false},
+        {"TPING", "start TPING\nTPING\nended TPING\n", true},
     };
+    const int failuresBefore = DnHost::failureCount();
     for (const Case& c : cases) {
         bool ok = false;
         EXPECT_EQ(run(c.typed, {}, &ok), c.log) << c.typed;
         EXPECT_EQ(ok, c.ok) << c.typed;
     }
     EXPECT_NE(DnHost::transcript().find("Unknown command \"NOSUCH\""), std::string::npos);
+    EXPECT_EQ(DnHost::failureCount() - failuresBefore, 3);
 }
 
 TEST_F(HostTest, NestedCommandsNotifyInsideOut) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/host/drafteon.h"
@@ -228,6 +229,13 @@ void topen() {
          (cur ? base(cur->fileName()) : "-"));
 }
 
+// Ends as usual after a worker reported that a file it had to write is missing.
+void tfailwrite() {
+    std::thread worker([] { dnedFailCommand(); });
+    worker.join();
+    note("TFAILWRITE");
+}
+
 void tthrow() {
     throw std::runtime_error("test");
 }
@@ -255,6 +263,7 @@ const Cmd kCommands[] = {
     {"TOPEN", kDnCmdPlugin | kDnCmdSession, topen},
     {"TOPENDOC", kDnCmdPlugin, topen},
     {"TTHROW", kDnCmdPlugin, tthrow},
+    {"TFAILWRITE", kDnCmdPlugin, tfailwrite},
 };
 
 int onLoad(void* module) {

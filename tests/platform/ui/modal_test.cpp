@@ -177,6 +177,39 @@ TEST_F(ModalTest, FileDialogsAndFolderBrowser) {
     EXPECT_EQ(folder, "/tmp/out");
 }
 
+// Quoted answers name any path, ";" and line breaks included; a save dialog or a dialog of
+// one file takes the first.
+TEST_F(ModalTest, QuotedPathsAnswerFileDialogsWithAnyName) {
+    struct Case {
+        const char* line;
+        QStringList files; // empty: the line is refused
+    } cases[] = {
+        {R"(@"/c/a;b.dxf")", {"/c/a;b.dxf"}},
+        {R"(@"/c/one\ntwo.dxf"  "/c/q\"uote\\.dxf")", {"/c/one\ntwo.dxf", "/c/q\"uote\\.dxf"}},
+        {R"(@"/c/ lead and trail .dxf")", {"/c/ lead and trail .dxf"}},
+        {R"(@"/c/open.dxf)", {}},
+        {R"(@"/c/a.dxf" /c/b.dxf)", {}},
+        {R"(@"/c/bad\t.dxf")", {}},
+        {R"(@"")", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DqModal::clearAnswers();
+        EXPECT_EQ(DqModal::answerFromScriptLine(QString::fromUtf8(c.line)), !c.files.isEmpty());
+        if (c.files.isEmpty()) {
+            EXPECT_EQ(DqModal::pendingAnswers(), 0);
+            continue;
+        }
+        QStringList files;
+        EXPECT_TRUE(DqModal::getOpenFileNames(nullptr, "Open", "/c", "*.dxf", true, &files));
+        EXPECT_EQ(files, c.files);
+        DqModal::answerFromScriptLine(QString::fromUtf8(c.line));
+        QString file;
+        EXPECT_TRUE(DqModal::getSaveFileName(nullptr, "Save", "/c", "*.dxf", &file));
+        EXPECT_EQ(file, c.files.first());
+    }
+}
+
 TEST_F(ModalTest, WorkerThreadModalRunsOnTheGuiThread) {
     DqModal::queueAnswer(button(DqModal::kNo));
     int result = 0;
