@@ -106,7 +106,9 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     }
     std::this_thread::sleep_for(kPaperPause);
     if (!readable) {
-        ShowInfoMessage(path + "\n当前图纸属于无效文件，请重新指定！");
+        // The reason names the paper.
+        ShowInfoMessage(WithReason("当前图纸属于无效文件，请重新指定！",
+                                   exam->readError().isEmpty() ? path : exam->readError()));
         AddZeroPaper(context, sample, path);
         return;
     }

@@ -182,6 +182,15 @@ void ShowAndLog(const HrString& text) {
     WriteLog(text, 2);
 }
 
+HrString WithReason(const HrString& message, const HrString& reason) {
+    return reason.isEmpty() ? message : message + "\n" + reason;
+}
+
+void ReportUnreadableDrawing(const HrString& reason) {
+    WriteLog("数据库绑定失败", 2);
+    ShowInfoMessage(WithReason("当前图纸属于无效文件，请重新指定！", reason));
+}
+
 DnApDocument* FindOpenDocument(const HrString& fileName) {
     DnApDocManager* documents = dnDocManagerPtr();
     if (!documents)

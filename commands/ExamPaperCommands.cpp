@@ -23,31 +23,32 @@
 namespace {
 
 void AddChosenPapers(ScoreAppContext* context, const DnResBuf* list) {
+    HrString skipped;
     for (const DnResBuf* rb = list; rb; rb = rb->rbnext) {
         if (rb->restype != kDnRtText || !rb->resval.rstring || !*rb->resval.rstring)
             continue;
         const HrString path = CleanAbsolutePath(HrString(rb->resval.rstring));
-        // A copy we wrote beside the papers would otherwise be graded as a student.
+        // A copy we wrote beside the papers would otherwise be graded as a student. Said
+        // once for all of them: a paper of that name that is a student's must be renamed.
         if (IsMarkedCopy(path)) {
-            WriteLog(path + "是匹配结果图纸，不作为试卷添加", 2);
+            skipped += HrString("\n") + path;
             continue;
         }
         if (context->addExamPaper(path) < 0)
             ShowAndLog(path + "已经存在！");
     }
+    if (!skipped.isEmpty())
+        ShowAndLog(HrString("以下文件名以\"匹配查询-\"开头，是匹配结果图纸，不作为试卷添加：") +
+                   skipped);
 }
 
 void OpenCheckPaperAt(ScoreAppContext* context, const HrString& path) {
-    bool readable = false;
-    if (!path.isEmpty()) {
-        DbHelp drawing;
-        readable = drawing.readDrawing(path);
-    }
-    if (!readable) {
-        WriteLog("数据库绑定失败", 2);
-        ShowInfoMessage("当前图纸属于无效文件，请重新指定！");
+    DbHelp drawing;
+    if (!drawing.readDrawing(path)) {
+        ReportUnreadableDrawing(drawing.readError());
         return;
     }
+    drawing.close();
     context->openDrawing(path);
 }
 

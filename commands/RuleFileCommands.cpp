@@ -14,6 +14,8 @@
 #include "rules/DbHelp.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // The name at the head of the rule-file slot. An empty slot or name is logged
@@ -37,8 +39,10 @@ bool TakeRuleFileName(ScoreAppContext* context, const char* emptySlotLog, const 
 } // namespace
 
 void SaveNamedRuleFile(VkScoreSampleRule* sample, const HrString& name) {
-    if (!sample->saveRuleFile(name, false))
+    if (!sample->saveRuleFile(name, false)) {
         ShowAndLog(name + "保存失败！");
+        NoteCommandFailed();
+    }
 }
 
 void LeaveRuleEditingSaving(VkScoreSampleRule* sample) {
@@ -107,6 +111,7 @@ void SaveRulePrompt() {
         if (!sample->saveRuleFile(name, false)) {
             ShowInfoMessage("保存评分规则失败！");
             WriteLog(name + "保存失败", 2);
+            NoteCommandFailed();
         }
     } else {
         sample->unmarkRuleFileModified(name);
@@ -242,6 +247,28 @@ void RuleFileSetting() {
     context->setWorkState(WorkStateRuleFileSetting);
 }
 
+namespace {
+
+void ReportDamagedIfThere(const HrString& path) {
+    struct stat info {};
+    if (!path.isEmpty() && ::lstat(path.text(), &info) == 0)
+        ShowAndLog(HrString("文件 ") + path + " 损坏！");
+}
+
+} // namespace
+
+bool LoadSampleFileReporting(VkScoreSampleRule* sample) {
+    if (sample->loadSampleFile())
+        return true;
+    ReportDamagedIfThere(sample->sampleFilePath());
+    return false;
+}
+
+void ReportDamagedRuleFile(VkScoreSampleRule* sample, const HrString& name) {
+    if (!name.isEmpty())
+        ReportDamagedIfThere(sample->ruleFilePath(name));
+}
+
 void EditScoreRule() {
     CommandFrame frame("编辑评分规则文件");
     ScoreAppContext* context = frame.context();
@@ -254,7 +281,7 @@ void EditScoreRule() {
                                     kNeedCurrentRuleFile | kNeedSampleActive, sample, drawing))
         return;
     if (!sample->isLoaded())
-        sample->loadSampleFile();
+        LoadSampleFileReporting(sample);
     const HrString name = sample->currentRuleFileName();
     if (!sample->hasRuleFile(name)) {
         ShowAndLog("当前评分规则文件不存在！");

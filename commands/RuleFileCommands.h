@@ -30,6 +30,13 @@ void LeaveRuleEditingSaving(VkScoreSampleRule* sample);
 // Asks whether the current rule file's unsaved edits are written; No keeps them
 // in memory unmarked.
 void SaveRulePrompt();
+// Reads the sample's sample file; one that is there but cannot be read is reported as
+// damaged ("文件 <path> 损坏！") now, not later as a missing rule file. False when it was not
+// read (also when there is none).
+bool LoadSampleFileReporting(VkScoreSampleRule* sample);
+// Reports the named rule file as damaged when it is there (a missing one is not).
+void ReportDamagedRuleFile(VkScoreSampleRule* sample, const HrString& name);
+
 // Takes the highlight away and leaves rule editing; no refresh.
 void LeaveRuleEditing();
 

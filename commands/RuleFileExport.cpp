@@ -26,10 +26,12 @@ bool StartRuleSetExport(VkScoreSampleRule*& sample, HrString& setFolder, HrStrin
     setFolder = chosen + stem + "/";
     if (!CopyFileToFolder(setFolder, drawing)) {
         ShowInfoMessage("导出当前样卷失败！");
+        NoteCommandFailed();
         return false;
     }
     if (!CopyFileToFolder(setFolder, sampleFolder + stem + ".ovr")) {
         ShowInfoMessage("导出当前评分规则主文件失败！");
+        NoteCommandFailed();
         return false;
     }
     return true;
@@ -46,6 +48,7 @@ void ExportCurRuleFile() {
     const HrString current = sample->currentRuleFileName();
     if (current.isEmpty() || !CopyFileToFolder(setFolder, sampleFolder + current)) {
         ShowInfoMessage("导出当前评分规则失败！");
+        NoteCommandFailed();
         return;
     }
     ShowInfoMessage("导出成功！");
@@ -62,6 +65,7 @@ void ExportAllRuleFile() {
             continue;
         if (!CopyFileToFolder(setFolder, sampleFolder + entry->name)) {
             ShowInfoMessage(HrString("导出评分规则 ") + entry->name + " 失败！");
+            NoteCommandFailed();
             return;
         }
     }

@@ -37,24 +37,27 @@ void LoadSamplesFromFolder(ScoreAppContext* context, const HrString& folder) {
         if (!sample)
             break;
         sample->setInLibrary(true);
-        sample->loadSampleFile();
+        LoadSampleFileReporting(sample);
         if (context->addSample(sample) < 0)
             delete sample;
     }
 }
 
-// A sample that just became current gets its rule file without a word.
+// A sample that just became current gets its rule file without a question; a file that
+// cannot be read is reported as damaged.
 void PickRuleFileQuietly(VkScoreSampleRule* sample) {
     if (!sample->isLoaded())
-        sample->loadSampleFile();
+        LoadSampleFileReporting(sample);
     const HrString current = sample->currentRuleFileName();
     if (!current.isEmpty()) {
-        sample->loadRuleFile(current);
+        if (!sample->loadRuleFile(current))
+            ReportDamagedRuleFile(sample, current);
         return;
     }
     const auto& entries = sample->ruleFileEntries();
-    if (entries.size() == 1 && entries[0] && !entries[0]->name.isEmpty())
-        sample->setCurrentRuleFile(entries[0]->name);
+    if (entries.size() == 1 && entries[0] && !entries[0]->name.isEmpty() &&
+        !sample->setCurrentRuleFile(entries[0]->name))
+        ReportDamagedRuleFile(sample, entries[0]->name);
 }
 
 bool FileExists(const HrString& path) {
@@ -103,11 +106,6 @@ bool AskSampleDrawing(ScoreAppContext* context, HrString& path) {
     return true;
 }
 
-void ReportInvalidDrawing() {
-    WriteLog("数据库绑定失败", 2);
-    ShowInfoMessage("当前图纸属于无效文件，请重新指定！");
-}
-
 // Writes the current sample's files and drops its rules; false (rules kept,
 // the user told) when a write failed.
 bool SaveAndReleaseCurrent(ScoreAppContext* context) {
@@ -116,6 +114,7 @@ bool SaveAndReleaseCurrent(ScoreAppContext* context) {
         return true;
     if (!current->saveAll()) {
         ShowAndLog("保存评分规则失败！");
+        NoteCommandFailed();
         return false;
     }
     current->clearScoreRules();
@@ -145,7 +144,7 @@ void AddSampleFromLibrary() {
     {
         DbHelp drawing;
         if (!drawing.readDrawing(path)) {
-            ReportInvalidDrawing();
+            ReportUnreadableDrawing(drawing.readError());
             return;
         }
     }
@@ -159,7 +158,6 @@ void AddSampleFromLibrary() {
         }
     }
     if (sample) {
-        sample->loadSampleFile();
         if (!context->isUiReady())
             ShowScore();
         PickRuleFileQuietly(sample);
@@ -224,7 +222,7 @@ void OpenSamplePaper() {
     WriteLog(path, 1);
     DbHelp drawing;
     if (!drawing.readDrawing(path)) {
-        ReportInvalidDrawing();
+        ReportUnreadableDrawing(drawing.readError());
         return;
     }
     drawing.close();
@@ -305,7 +303,7 @@ void CreateCurDocSample() {
     }
     context->setCurrentSampleIndex(index);
     if (!sample->isLoaded())
-        sample->loadSampleFile();
+        LoadSampleFileReporting(sample);
     if (ChooseRuleFileForEditing(context, sample) == RulePick::Stop)
         return;
     sample->bindToDatabase(&drawing);

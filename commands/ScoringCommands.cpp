@@ -20,6 +20,7 @@
 #include "rules/VkScoreSampleRule.h"
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -222,7 +223,7 @@ bool CheckExamPapers() {
     WriteLog(path, 1);
     if (context->openExamHelp(path))
         return true;
-    ShowInfoMessage(HrString("请打开当前") + e + "！");
+    ShowInfoMessage(WithReason(HrString("请打开当前") + e + "！", context->examReadError()));
     return Fail(context, "当前试卷未打开", 8);
 }
 
@@ -336,10 +337,21 @@ bool WriteMatchCheckPaper(const HrString& paperPath) {
         return false;
     // Never a bare name: that would land in (and overwrite files of) the host's folder.
     const HrString copy = MarkedCopyPath(paperPath);
-    if (copy.isEmpty() || !CopyFileReplacing(paperPath, copy))
+    if (copy.isEmpty())
         return false;
+    struct stat info {};
+    if (::lstat(copy.text(), &info) == 0 && !DbDiffExamHelp::isStampedCopy(copy)) {
+        ShowAndLog(WithReason("匹配结果图纸未写入：同名文件不是匹配结果图纸，不能覆盖！", copy));
+        NoteCommandFailed();
+        return false;
+    }
     DbDiffExamHelp marks;
-    return marks.writeMatchMarks(sample, copy);
+    if (!marks.readDrawing(paperPath) || !marks.writeMatchMarks(sample, copy)) {
+        ShowAndLog(WithReason("写文件失败！", copy));
+        NoteCommandFailed();
+        return false;
+    }
+    return true;
 }
 
 void ScoreExamToWork() {

@@ -15,7 +15,10 @@ bool CheckExamPapers();
 bool PreprocessExamManual();
 bool ComputeExamScore();
 bool ShowScoreReport();
-// Writes the marked copy of that paper for the current sample's matches.
+// Writes the marked copy of that paper for the current sample's matches: the paper is read,
+// marked in memory and written once over the old copy. A file in the copy's place that is
+// not a copy we wrote is kept. A copy that cannot be written is reported, and the running
+// command counts as failed.
 bool WriteMatchCheckPaper(const HrString& paperPath);
 // The engine's matching steps on the exam database; the first that fails sets its code.
 // Manual scoring also resolves the referenced items here.

@@ -24,5 +24,5 @@ CScoreProgressDlg* NewProgressDialog();
 void DeleteProgressDialog(CScoreProgressDlg* dialog);
 
 // Opens the drawing in a side database; null when it cannot be opened.
-DbExamHelp* OpenExamDrawing(const HrString& path);
+DbExamHelp* OpenExamDrawing(const HrString& path, HrString* why = nullptr);
 void CloseExamDrawing(DbExamHelp* help);

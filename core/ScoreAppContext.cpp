@@ -404,9 +404,10 @@ void ScoreAppContext::destroyProgressDialog() {
 
 bool ScoreAppContext::openExamHelp(const HrString& path) {
     closeExamHelp();
+    mExamReadError = HrString();
     if (path.isEmpty())
         return false;
-    mExamHelp = OpenExamDrawing(path);
+    mExamHelp = OpenExamDrawing(path, &mExamReadError);
     return mExamHelp != nullptr;
 }
 

@@ -187,6 +187,8 @@ public:
     CScoreProgressDlg* progressDialog();
     void destroyProgressDialog();
     bool openExamHelp(const HrString& path);
+    // Why the last openExamHelp could not read its drawing.
+    const HrString& examReadError() const { return mExamReadError; }
     void closeExamHelp();
     void openDrawing(const HrString& path);
 
@@ -236,6 +238,7 @@ private:
     int32_t mLogLevel = 0;
     int32_t mActiveMatchView = 0;
     DbExamHelp* mExamHelp = nullptr;
+    HrString mExamReadError;
     int32_t mRuleFileVersion = 3;
     uint32_t mRuleFileTag = 0;
     uint32_t mSampleFileTag = 0;

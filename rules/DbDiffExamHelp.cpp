@@ -84,10 +84,40 @@ bool DbDiffExamHelp::writeMatchMarks(VkScoreSampleRule* sample, const HrString& 
         return false;
     if (!hasDatabase() && !readDrawing(path))
         return false;
-    if (!createMarkLayers() || !markAllUnmatched())
+    if (!createMarkLayers() || !markAllUnmatched() || !stamp())
         return false;
     markMatched(sample);
     return saveAs(path);
+}
+
+bool DbDiffExamHelp::stamp() {
+    DnDbSymbolTable* table = nullptr;
+    if (!hasDatabase() || database()->getSymbolTable(table, "APPID", DnDb::kForWrite) != Dn::eOk ||
+        !table)
+        return false;
+    bool stamped = table->has(kStampName);
+    if (!stamped) {
+        auto* record = new DnDbRegAppTableRecord();
+        stamped = record->setName(kStampName) == Dn::eOk && table->add(record) == Dn::eOk;
+        if (stamped)
+            record->close();
+        else
+            delete record;
+    }
+    table->close();
+    return stamped;
+}
+
+bool DbDiffExamHelp::isStampedCopy(const HrString& path) {
+    DbHelp copy;
+    if (!copy.readDrawing(path))
+        return false;
+    DnDbSymbolTable* table = nullptr;
+    if (copy.database()->getSymbolTable(table, "APPID", DnDb::kForRead) != Dn::eOk || !table)
+        return false;
+    const bool stamped = table->has(kStampName);
+    table->close();
+    return stamped;
 }
 
 bool DbDiffExamHelp::createMarkLayers() {

@@ -27,11 +27,19 @@ public:
     DbDiffExamHelp() = default;
     ~DbDiffExamHelp() override = default;
 
-    // Reads the copy at the path (unless a drawing is bound), marks it and saves
-    // it over itself. False, with nothing saved, when the sample is missing, the
-    // path is empty, the copy cannot be read, a layer cannot be made or model
-    // space cannot be walked; a failed save gives false too.
+    // Reads the copy at the path (unless a drawing is bound: the paper itself, so
+    // the copy is written once), marks and stamps it and saves it to the path. False,
+    // with nothing saved, when the sample is missing, the path is empty, the copy
+    // cannot be read, a layer cannot be made or model space cannot be walked; a
+    // failed save gives false too.
     bool writeMatchMarks(VkScoreSampleRule* sample, const HrString& path);
+
+    // Every copy we write registers this application name, so that a copy is only
+    // ever written over a file that is one of ours.
+    static constexpr const char* kStampName = "ORVELLE_MATCHCHECK";
+    bool stamp();
+    // The drawing at the path can be read and carries the stamp.
+    static bool isStampedCopy(const HrString& path);
 
     bool createMarkLayers();
     // The layer of that name, made when missing, then switched on, thawed,

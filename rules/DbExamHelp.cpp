@@ -127,9 +127,11 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
     return walked && !outOfStorage;
 }
 
-DbExamHelp* OpenExamDrawing(const HrString& path) {
+DbExamHelp* OpenExamDrawing(const HrString& path, HrString* why) {
     auto* help = new (std::nothrow) DbExamHelp;
     if (help && !help->readDrawing(path)) {
+        if (why)
+            *why = help->readError();
         delete help;
         help = nullptr;
     }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/host/drafteon.h"
+#include "platform/win/WinSystem.h"
 #include "rules/DbHelpWalk.h"
 #include "rules/VkScoreConfigRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -148,15 +151,46 @@ bool DbHelp::readDrawingLocked(const HrString& path) {
     return readInto(path, true);
 }
 
+namespace {
+
+// Empty when the drawing at the path fits into the memory that can be had now (or its size
+// is unknown: the reader then says what is wrong with it); else why it does not.
+std::string MemoryRefusal(const char* path) {
+    struct stat info {};
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GlobalMemoryStatusEx(&memory))
+        return {};
+    const uint64_t size = uint64_t(info.st_size);
+    if (size <= memory.ullAvailPhys / DbHelp::kReadMemoryFactor)
+        return {};
+    constexpr uint64_t kMiB = 1 << 20;
+    return std::string(path) + ": the drawing is too large for the memory of this machine (" +
+           std::to_string(size / kMiB) + " MiB; reading it needs about " +
+           std::to_string(DbHelp::kReadMemoryFactor) + " times that, and " +
+           std::to_string(memory.ullAvailPhys / kMiB) + " MiB are free)";
+}
+
+} // namespace
+
 bool DbHelp::readInto(const HrString& path, bool lockDocument) {
-    if (path.isEmpty())
+    mReadError = HrString();
+    if (path.isEmpty()) {
+        mReadError = "no file name given";
         return false;
+    }
     close();
+    // One drawing too large must not end the whole process, and every paper with it.
+    if (const std::string refusal = MemoryRefusal(path.text()); !refusal.empty()) {
+        mReadError = refusal.c_str();
+        return false;
+    }
     auto* database = new DnDbDatabase(false, true);
     DnApDocManager* manager = lockDocument ? dnDocManagerPtr() : nullptr;
     DnApDocument* document = manager ? manager->curDocument() : nullptr;
     if (lockDocument && (!document || !manager->lockDocument(document, kDnWrite))) {
         delete database;
+        mReadError = "the current drawing is busy";
         return false;
     }
     const bool read = database->readDxfFile(path.text()) == Dn::eOk;
@@ -164,9 +198,13 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument) {
         mDatabase = database;
         mOwned = true;
         eraseDuplicateHandles();
+    } else {
+        mReadError = database->lastError().c_str();
     }
     const bool unlocked = !lockDocument || manager->unlockDocument(document);
     if (!read || !unlocked) {
+        if (read)
+            mReadError = "the current drawing could not be unlocked";
         mDatabase = nullptr;
         mOwned = false;
         delete database;

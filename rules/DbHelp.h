@@ -44,11 +44,17 @@ public:
     bool attachCurrentDocument();
     bool createEmpty();
     // A drawing file into an owned side database; erases later entities that
-    // repeat an earlier handle. False, and nothing bound, when it cannot be read.
+    // repeat an earlier handle. False, and nothing bound, when it cannot be read:
+    // readError() then says why (it names the file). A drawing the machine's memory
+    // cannot hold now (kReadMemoryFactor times its size) is refused before it is read.
     bool readDrawing(const HrString& path);
     // The same while the current document is locked for write.
     bool readDrawingLocked(const HrString& path);
     bool saveAs(const HrString& path);
+    // Why the last read failed; empty after a read that succeeded.
+    const HrString& readError() const { return mReadError; }
+    // Reading a drawing takes up to this many times its file's size in memory.
+    static constexpr uint64_t kReadMemoryFactor = 7;
     void close();
     // The database's own file name; empty when unbound.
     HrString fileName() const;
@@ -102,6 +108,7 @@ private:
     std::shared_ptr<const void> mOpenToken = std::make_shared<char>(0);
     DnDbDatabase* mDatabase = nullptr;
     HrString mFileName;
+    HrString mReadError;
 };
 
 class DbSampleHelp : public DbHelp {

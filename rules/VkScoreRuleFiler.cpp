@@ -6,6 +6,7 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreAppContext.h"
 #include "platform/db/DnDbCore.h"
+#include "platform/win/WinSafeFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -627,7 +628,8 @@ bool VkScoreRuleFiler::Load(const HrString& path) {
         log("load fail");
         return false;
     }
-    mFile = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe in place of the file must not hold the host waiting for a writer.
+    mFile = dnwin::openRegularFile(file, O_RDONLY, 0, true);
     struct stat st {};
     if (mFile < 0 || ::fstat(mFile, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > kMaxFileSize) {

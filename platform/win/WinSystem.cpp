@@ -2,6 +2,7 @@
 
 #include "platform/win/WinInternal.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdio>
@@ -131,5 +132,100 @@ BOOL GetUserName(LPSTR buffer, LPDWORD size) {
     }
     std::memcpy(buffer, found->pw_name, needed);
     *size = needed;
+    return TRUE;
+}
+
+namespace {
+
+// A number from the first line of a small file; false when there is none ("max" included).
+bool readNumberFile(const std::string& path, uint64_t& value) {
+    FILE* f = std::fopen(path.c_str(), "re");
+    if (!f)
+        return false;
+    unsigned long long v = 0;
+    const bool ok = std::fscanf(f, "%llu", &v) == 1;
+    std::fclose(f);
+    value = v;
+    return ok;
+}
+
+// The memory limit and use of the process's control group (v2, else v1); false when it
+// has no limit.
+bool controlGroupMemory(uint64_t& limit, uint64_t& used) {
+    FILE* f = std::fopen("/proc/self/cgroup", "re");
+    if (!f)
+        return false;
+    std::string unified, v1;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n')
+            l.pop_back();
+        if (l.rfind("0::", 0) == 0)
+            unified = l.substr(3);
+        else if (size_t at = l.find(":memory:"); at != std::string::npos)
+            v1 = l.substr(at + 8);
+    }
+    std::fclose(f);
+    // Limits this large mean "none".
+    constexpr uint64_t kNoLimit = uint64_t(1) << 60;
+    const struct {
+        std::string folder;
+        const char* limitFile;
+        const char* usedFile;
+    } kinds[] = {
+        {"/sys/fs/cgroup" + unified, "/memory.max", "/memory.current"},
+        {"/sys/fs/cgroup/memory" + v1, "/memory.limit_in_bytes", "/memory.usage_in_bytes"},
+    };
+    for (const auto& kind : kinds) {
+        if (readNumberFile(kind.folder + kind.limitFile, limit) && limit < kNoLimit) {
+            if (!readNumberFile(kind.folder + kind.usedFile, used))
+                used = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
+    if (!status || status->dwLength != sizeof(MEMORYSTATUSEX))
+        return FALSE;
+    FILE* f = std::fopen("/proc/meminfo", "re");
+    if (!f)
+        return FALSE;
+    uint64_t total = 0, available = 0, swapTotal = 0, swapFree = 0;
+    char name[64];
+    unsigned long long kb = 0;
+    while (std::fscanf(f, "%63s %llu kB\n", name, &kb) == 2) {
+        const std::string n(name);
+        if (n == "MemTotal:")
+            total = kb * 1024;
+        else if (n == "MemAvailable:")
+            available = kb * 1024;
+        else if (n == "SwapTotal:")
+            swapTotal = kb * 1024;
+        else if (n == "SwapFree:")
+            swapFree = kb * 1024;
+    }
+    std::fclose(f);
+    if (total == 0)
+        return FALSE;
+    uint64_t limit = 0, used = 0;
+    if (controlGroupMemory(limit, used)) {
+        total = std::min(total, limit);
+        available = std::min(available, limit > used ? limit - used : 0);
+    }
+    available = std::min(available, total);
+    status->dwMemoryLoad = DWORD(100 - available * 100 / total);
+    status->ullTotalPhys = total;
+    status->ullAvailPhys = available;
+    status->ullTotalPageFile = total + swapTotal;
+    status->ullAvailPageFile = available + swapFree;
+    // Address space is not what runs out on a 64-bit system.
+    status->ullTotalVirtual = uint64_t(1) << 47;
+    status->ullAvailVirtual = uint64_t(1) << 47;
+    status->ullAvailExtendedVirtual = 0;
     return TRUE;
 }

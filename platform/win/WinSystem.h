@@ -41,3 +41,21 @@ DWORD GetFirstIPv4Address();
 // The same as dotted text ("192.168.1.20"); "0.0.0.0" when there is none. FALSE when the
 // buffer is too small (16 bytes always do).
 BOOL GetFirstIPv4AddressText(LPSTR buffer, DWORD size);
+
+struct MEMORYSTATUSEX {
+    DWORD dwLength;         // set to sizeof(MEMORYSTATUSEX) by the caller
+    DWORD dwMemoryLoad;     // percent of physical memory in use
+    DWORDLONG ullTotalPhys; // bytes of physical memory (or the process's memory limit)
+    DWORDLONG ullAvailPhys; // bytes that can be had without swapping, within that limit
+    DWORDLONG ullTotalPageFile;
+    DWORDLONG ullAvailPageFile;
+    DWORDLONG ullTotalVirtual;
+    DWORDLONG ullAvailVirtual;
+    DWORDLONG ullAvailExtendedVirtual; // always 0
+};
+typedef MEMORYSTATUSEX* LPMEMORYSTATUSEX;
+
+// The machine's memory as the kernel reports it (MemTotal, MemAvailable, swap), kept within
+// the memory limit of the process's control group when it has one. FALSE when dwLength is
+// wrong or nothing can be read.
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);

@@ -10,6 +10,7 @@ typedef unsigned int UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef uint32_t DWORD;
+typedef uint64_t DWORDLONG;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
 typedef char CHAR;

@@ -9,6 +9,7 @@
 #include "palette/VkUiScoreMainDlgLeftBar.h"
 #include "platform/host/dned.h"
 #include "results/CScoreData.h"
+#include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +54,10 @@ protected:
             out.emplace_back(fs::path(Text(data->childAt(i)->path())).filename().string(),
                              data->childAt(i)->score());
         return out;
+    }
+    static std::string ReadAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static bool Copied(const fs::path& dir, const char* paper) {
         return fs::exists(dir / (std::string("匹配查询-") + paper));
@@ -259,14 +270,85 @@ TEST_F(AutoScoringTest, AnUnreadablePaperStandsInTheResultsWithNothingAchieved) 
     std::ofstream(bad) << "no drawing\n";
     context->addExamPaper(HrString(bad.c_str()));
     paper("grade_layer.dxf", "c.dxf");
+    // A drawing far larger than the machine's memory (sparse: it takes no room on disk) is
+    // refused before any of it is read.
+    const fs::path huge = folder / "class/d.dxf";
+    std::ofstream(huge) << "0\nSECTION\n";
+    fs::resize_file(huge, uintmax_t(1) << 40);
+    context->addExamPaper(HrString(huge.c_str()));
     const std::string shown = autoRun();
-    EXPECT_NE(shown.find(bad.string() + "\n当前图纸属于无效文件，请重新指定！"), std::string::npos)
-        << shown;
+    for (const std::string& reason :
+         {bad.string() + ": not a DXF drawing",
+          huge.string() + ": the drawing is too large for the memory of this machine"}) {
+        EXPECT_NE(shown.find("当前图纸属于无效文件，请重新指定！\n" + reason), std::string::npos)
+            << shown;
+    }
     const std::vector<std::pair<std::string, float>> expected = {
-        {"a.dxf", 30}, {"b.dxf", 0}, {"c.dxf", 28}};
+        {"a.dxf", 30}, {"b.dxf", 0}, {"c.dxf", 28}, {"d.dxf", 0}};
     EXPECT_EQ(results(), expected);
     EXPECT_FALSE(Copied(folder / "class", "b.dxf"));
     EXPECT_EQ(copies(), 2);
+}
+
+// A marked copy replaces only a copy of ours, in one step: a student's drawing that happens
+// to bear a copy's name is kept and said so, and the temporary file of a writer that was
+// killed is removed.
+TEST_F(AutoScoringTest, MarkedCopiesReplaceOnlyTheirOwn) {
+    paper("grade_same.dxf", "a.dxf");
+    paper("grade_layer.dxf", "b.dxf");
+    const fs::path copyA = folder / "class/匹配查询-a.dxf";
+    const fs::path foreign = folder / "class/匹配查询-b.dxf";
+    fs::copy_file(fs::path(ORV_GRADE_DATA) / "grade_missing.dxf", foreign);
+    const std::string before = ReadAll(foreign);
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path stale = copyA.string() + ".orvtmp-" + std::to_string(gone) + "-0123456789abcdef";
+    std::ofstream(stale) << "half a copy";
+
+    const int failures = DnHost::failureCount();
+    std::string shown = autoRun();
+    EXPECT_NE(shown.find("同名文件不是匹配结果图纸，不能覆盖！\n" + foreign.string()),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_EQ(ReadAll(foreign), before);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(DbDiffExamHelp::isStampedCopy(HrString(copyA.c_str())));
+    EXPECT_FALSE(DbDiffExamHelp::isStampedCopy(HrString(foreign.c_str())));
+
+    // Our own copy is replaced on the next run.
+    fs::remove(foreign);
+    shown = autoRun();
+    EXPECT_EQ(shown.find("不能覆盖"), std::string::npos) << shown;
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_TRUE(DbDiffExamHelp::isStampedCopy(HrString(foreign.c_str())));
+    EXPECT_EQ(copies(), 2);
+}
+
+// The copy's write fails after the whole file was written, before it is renamed over the old
+// copy (the old copy is a mount point here, which no rename can replace): the old copy stays
+// as it was, nothing of the new one is left, and the failure is told and counted.
+TEST_F(AutoScoringTest, ACopyThatCannotReplaceTheOldKeepsIt) {
+    paper("grade_same.dxf", "a.dxf");
+    const fs::path copy = folder / "class/匹配查询-a.dxf";
+    autoRun();
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string before = ReadAll(copy);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(copy.c_str(), copy.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a mount namespace of its own is needed: " << std::strerror(errno);
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    EXPECT_NE(shown.find("写文件失败！\n" + copy.string()), std::string::npos) << shown;
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_EQ(ReadAll(copy), before);
+    umount(copy.c_str());
+    for (const auto& entry : fs::directory_iterator(folder / "class"))
+        EXPECT_EQ(entry.path().string().find(".orvtmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(AutoScoringTest, AWorkerThatEndsBeforeTheWindowStillClosesIt) {

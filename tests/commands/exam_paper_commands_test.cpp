@@ -48,7 +48,19 @@ TEST_F(ExamPaperCommandsTest, AddingPapersKeepsFileNamesUniqueAndSkipsMarkedCopi
     EXPECT_EQ(listed(), (std::vector<std::string>{a, b}));
     EXPECT_NE(shown.find(Message(otherA + "已经存在！")), std::string::npos) << shown;
     EXPECT_EQ(shown.find(copyA + "已经存在"), std::string::npos) << shown;
+    // The copy passed over is said so, and not only in a log nobody reads.
+    EXPECT_NE(shown.find(Message(
+                  "以下文件名以\"匹配查询-\"开头，是匹配结果图纸，不作为试卷添加：\n" + copyA)),
+              std::string::npos)
+        << shown;
     EXPECT_EQ(context->currentExamIndex(), -1);
+
+    // Quoted answers add any path, ";" and line breaks included.
+    const std::string odd = paper("odd/c;d\ne.dxf");
+    run("GetAllExamPaper",
+        {"@\"" + odd.substr(0, odd.find('\n')) + "\\n" + odd.substr(odd.find('\n') + 1) + "\""});
+    EXPECT_EQ(listed(), (std::vector<std::string>{a, b, odd}));
+    context->removeExamPaper(HrString(odd.c_str()));
 
     // Adding again: every path already listed is told, nothing changes.
     shown = run("GetAllExamPaper", {"@" + b});
@@ -199,7 +211,9 @@ TEST_F(ExamPaperCommandsTest, MarkedCopyOpensOnlyWhenItIsADrawingBesideThePapers
 
     putFileName(context->checkPaperPath(), copy);
     std::string shown = run("OpenExamCheckPaper");
-    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！")), std::string::npos)
+    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！\n" + copy +
+                                 ": No such file or directory")),
+              std::string::npos)
         << shown;
     EXPECT_EQ(FindOpenDocument(HrString(copy.c_str())), nullptr);
     EXPECT_EQ(*context->checkPaperPath(), nullptr);
@@ -242,7 +256,8 @@ TEST_F(ExamPaperCommandsTest, MarkedCopyFromTheMenuIsChosenInADialog) {
     shown = run("OpenExamCheckPaperFromMenu", {"@ok"});
     EXPECT_EQ(context->workState(), WorkStateIdle);
     EXPECT_FALSE(sample->isRuleFileModified("R"));
-    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！")), std::string::npos)
+    EXPECT_NE(shown.find("当前图纸属于无效文件，请重新指定！\n" + copy + ": No such file"),
+              std::string::npos)
         << shown;
 
     paper("class/匹配查询-a.dxf");

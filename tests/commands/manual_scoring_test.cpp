@@ -133,7 +133,7 @@ TEST_F(ManualScoringTest, EachStateAndOutcomeLeavesTheStateAndCodeOfTheTable) {
          WorkStateIdle,
          false,
          8,
-         "请打开当前试卷！"},
+         "请打开当前试卷！\n"}, // then the reader's reason
         {"empty exam list",
          WorkStateRulesChecked,
          [](ManualScoringTest* t) { t->context->clearExamPapers(); },
@@ -194,7 +194,11 @@ TEST_F(ManualScoringTest, EachStateAndOutcomeLeavesTheStateAndCodeOfTheTable) {
             EXPECT_EQ(context->scoringResultCode(), c.code);
         }
         if (c.message) {
-            EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << shown;
+            // A message that ends in a line break goes on with a reason of its own.
+            const std::string message(c.message);
+            EXPECT_NE(shown.find(message.back() == '\n' ? ": " + message : Message(message)),
+                      std::string::npos)
+                << shown;
         }
         EXPECT_FALSE(context->isAutoMode());
     }

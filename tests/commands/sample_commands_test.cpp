@@ -9,6 +9,8 @@
 #include "core/OptionsSettingSet.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,17 +77,63 @@ TEST_F(SampleCommandsTest, AddAndOpenReplacesEverythingWithTheChosenDrawing) {
     EXPECT_EQ(context->workState(), WorkStateIdle);
 }
 
+// The message keeps the reader's reason, which names the file.
 TEST_F(SampleCommandsTest, AddAndOpenRefusesAFileThatIsNoDrawingAndKeepsEverything) {
     VkScoreSampleRule* kept = addSample(copySample("one.dxf"));
     context->addExamPaper("/x/paper1.dxf");
-    const fs::path bad = folder / "notes.dxf";
-    std::ofstream(bad) << "no drawing here\n";
-    const std::string shown = run("AddandOpenSamplePaper", {"@" + bad.string()});
-    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！")), std::string::npos)
-        << shown;
-    EXPECT_EQ(context->sampleCount(), 1);
-    EXPECT_EQ(context->currentSample(), kept);
-    EXPECT_TRUE(context->hasExamPapers());
+    std::ofstream(folder / "notes.dxf") << "no drawing here\n";
+    std::ofstream(folder / "plan.dwg") << "AC1032 a drawing of another program\n";
+    ASSERT_EQ(mkfifo((folder / "pipe.dxf").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* reason;
+    } kCases[] = {
+        {"notes.dxf", "not a DXF drawing"},
+        {"plan.dwg", "DWG drawings cannot be read; save the drawing as DXF"},
+        {"pipe.dxf", "not a regular file (a named pipe)"},
+    };
+    for (const auto& c : kCases) {
+        const std::string bad = (folder / c.file).string();
+        const std::string shown = run("AddandOpenSamplePaper", {"@" + bad});
+        EXPECT_NE(
+            shown.find(Message("当前图纸属于无效文件，请重新指定！\n" + bad + ": " + c.reason)),
+            std::string::npos)
+            << shown;
+        EXPECT_EQ(context->sampleCount(), 1);
+        EXPECT_EQ(context->currentSample(), kept);
+        EXPECT_TRUE(context->hasExamPapers());
+    }
+}
+
+// A sample file or rule file that is there but cannot be read is said to be damaged when the
+// sample becomes current, not later as a rule file that was never set.
+TEST_F(SampleCommandsTest, DamagedSampleAndRuleFilesAreReportedWhenRead) {
+    const struct {
+        const char* name;
+        bool ruleFile; // else the sample file
+        bool pipe;
+    } kCases[] = {
+        {"a.dxf", false, false},
+        {"b.dxf", true, false},
+        {"c.dxf", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = copySample(c.name);
+        const std::string rules = std::string(c.name) + ".000";
+        VkScoreSampleRule* maker = addSample(path);
+        ASSERT_TRUE(maker->createRuleFile(rules.c_str(), "张三", Day()));
+        const fs::path file =
+            c.ruleFile ? folder / rules : fs::path(path).replace_extension(".ovr");
+        fs::remove(file);
+        if (c.pipe)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            std::ofstream(file, std::ios::binary) << std::string("\x03\0\0\0\x07", 5);
+        const std::string shown = run("AddandOpenSamplePaper", {"@" + path});
+        EXPECT_NE(shown.find(Message("文件 " + file.string() + " 损坏！")), std::string::npos)
+            << shown;
+    }
 }
 
 TEST_F(SampleCommandsTest, UnsavedRuleEditsAreOfferedBeforeTheSampleGoes) {

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -374,6 +375,8 @@ TEST(FilerFiles, WhatLoads) {
         std::ofstream(dir.file("huge.bin")).close();
         fs::resize_file(dir.file("huge.bin"), VkScoreRuleFiler::kMaxFileSize + 1);
     }
+    // Refused at once: no writer ever opens this pipe.
+    ASSERT_EQ(mkfifo(dir.file("pipe.ovr").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -384,6 +387,7 @@ TEST(FilerFiles, WhatLoads) {
         {"empty file", dir.file("empty.bin"), false, 0},
         {"missing file", dir.file("missing.bin"), false, 0},
         {"folder", dir.path().string(), false, 0},
+        {"named pipe", dir.file("pipe.ovr"), false, 0},
         {"no path", "", false, 0},
         {"exactly one block", dir.file("full.bin"), true, 1},
         {"larger than any rule file", dir.file("huge.bin"), false, 0},
