@@ -2,12 +2,23 @@
 # Grades a class headless: grade-class.sh HOST PLUGIN CLASS OUT
 #   HOST    the host program drafteon        PLUGIN  VkOrvelle.drx
 #   CLASS   a class folder: 样卷/<one sample drawing with its .ovr and rule file>, 试卷/*.dxf
-#   OUT     the run's folder, made anew: 样卷/ and 试卷/ (copies; the marked copies
-#           "匹配查询-<paper>" are written beside the papers), 成绩/ (the CSV tables with the
-#           ".vko" file in 成绩/<sample>_成绩总表/, and <sample>_成绩.xlsx), host.log (the
-#           host's transcript) and grade.scr (the script it ran)
+#   OUT     the run's folder: 样卷/ and 试卷/ (copies; the marked copies "匹配查询-<paper>" are
+#           written beside the papers), 成绩/ (the CSV tables with the ".vko" file in
+#           成绩/<sample>_成绩总表/, and <sample>_成绩.xlsx), host.log (the host's transcript)
+#           and grade.scr (the script it ran)
+# Each run is made in a folder of its own beside OUT, "OUT.<date>-<time>-<id>", and OUT becomes
+# a link to it only when the run succeeded, so a run that fails or is killed leaves the
+# previous results as they were. The script replaces and removes only what it made (its
+# folders hold the file ".orvelle-class-run"); it refuses an OUT that holds the class or lies
+# inside it, and an OUT it did not make.
+# Papers are the regular files "*.dxf" of 试卷/ (and links to such files). Anything else there
+# (a folder, a named pipe, a device, a link to one, a file that cannot be read) is reported and
+# passed over, and the other papers are graded. A file name that is not UTF-8 (GBK, as
+# archives made on Windows unpack) is graded under its name read as GBK, or with its odd bytes
+# written as "%XX" when it is not GBK either.
 # Prints one line per paper: its file name and its score, read from the total table written.
-# Fails when the host fails, even after it wrote a table.
+# Fails when the host fails or a file the run must write is missing, even after it wrote a
+# table.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 HOST PLUGIN CLASS OUT" >&2
@@ -16,7 +27,11 @@ fi
 host=$(realpath "$1")
 plugin=$(realpath "$2")
 class=$(realpath "$3")
-out=$4
+# OUT itself may be our link: its folder is made canonical, OUT is not followed.
+name=$(basename -- "$(realpath -ms -- "$4")")
+parent=$(realpath -m -- "$(dirname -- "$(realpath -ms -- "$4")")")
+out=$parent/$name
+marker=.orvelle-class-run
 
 samples=("$class"/样卷/*.dxf)
 if [ ${#samples[@]} -ne 1 ] || [ ! -f "${samples[0]}" ]; then
@@ -25,49 +40,190 @@ if [ ${#samples[@]} -ne 1 ] || [ ! -f "${samples[0]}" ]; then
 fi
 stem=$(basename "${samples[0]}" .dxf)
 
-# The run's folder is ours alone: a previous run's folder is replaced, never the class.
-case "$(realpath -m "$out")/" in
+case "$out/" in
 "$class"/*)
   echo "the output folder must lie outside the class folder" >&2
   exit 1
   ;;
 esac
-rm -rf "$out"
-mkdir -p "$out"/样卷 "$out"/试卷 "$out"/成绩
-out=$(realpath "$out")
-cp -p "$class"/样卷/"$stem".* "$out"/样卷/
-cp -p "$class"/试卷/* "$out"/试卷/
+case "$class/" in
+"$out"/*)
+  echo "the output folder must not hold the class folder" >&2
+  exit 1
+  ;;
+esac
 
-papers=$(find "$out"/试卷 -maxdepth 1 -type f -name '*.dxf' | LC_ALL=C sort | paste -sd ';')
-total="$out/成绩/${stem}_成绩总表.csv"
-workbook="$out/成绩/${stem}_成绩.xlsx"
-script="$out/grade.scr"
+# A folder this script made: it holds the marker (runs before the marker hold exactly what
+# such a run wrote).
+ours() {
+  [ -d "$1" ] && [ ! -L "$1" ] || return 1
+  [ -f "$1/$marker" ] && return 0
+  [ "$(cd "$1" && LC_ALL=C ls -A | LC_ALL=C sort | paste -sd ' ')" = "grade.scr host.log 成绩 样卷 试卷" ]
+}
+# OUT is a link this script made to one of its runs, or a folder of an earlier run.
+previous=
+if [ -L "$out" ]; then
+  target=$(readlink "$out")
+  case "$target" in
+  "$name".*/* | */*) target= ;;
+  "$name".*) ;;
+  *) target= ;;
+  esac
+  if [ -z "$target" ] || { [ -e "$parent/$target" ] && ! ours "$parent/$target"; }; then
+    echo "$out is a link this script did not make; choose another output folder" >&2
+    exit 1
+  fi
+  [ -e "$parent/$target" ] && previous=$parent/$target
+elif [ -e "$out" ]; then
+  if ! ours "$out"; then
+    echo "$out was not made by this script; choose another output folder" >&2
+    exit 1
+  fi
+  previous=$out
+fi
+
+mkdir -p "$parent"
+# Runs of ours that were killed before they were done.
+for stale in "$parent/$name".*; do
+  [ -f "$stale/$marker" ] && [ "$stale" != "$previous" ] || continue
+  pid=$(head -c 20 "$stale/$marker" | tr -cd 0-9)
+  if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
+    rm -rf -- "$stale"
+  fi
+done
+# A run that fails keeps its folder for its transcript; the next run removes it.
+run=$(mktemp -d "$parent/$name.$(date +%Y%m%d-%H%M%S)-XXXXXX")
+chmod "$(printf '%o' $((0777 & ~0$(umask))))" "$run"
+echo $$ >"$run/$marker"
+mkdir "$run"/样卷 "$run"/试卷 "$run"/成绩
+
+# A name as it can be shown: unchanged when it is UTF-8 without control characters, else
+# quoted with its odd bytes escaped.
+shown() {
+  if [[ "$1" != *[[:cntrl:]]* ]] && printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+    printf '%s' "$1"
+  else
+    LC_ALL=C printf '%q' "$1"
+  fi
+}
+skipped=0
+skip() {
+  echo "skipped $(shown "$1"): $2" >&2
+  skipped=$((skipped + 1))
+}
+# Copies a regular file (or what a link to one leads to); false, with the reason, for
+# anything else. Nothing is opened before its kind is known: a named pipe would hold the run.
+copy_regular() {
+  local from=$1 to=$2 why
+  if [ -L "$from" ] && [ ! -f "$from" ]; then
+    why="a link to something that is not a regular file"
+  elif [ -d "$from" ]; then
+    why="a folder"
+  elif [ -p "$from" ]; then
+    why="a named pipe"
+  elif [ -b "$from" ] || [ -c "$from" ]; then
+    why="a device"
+  elif [ ! -f "$from" ]; then
+    why="not a regular file"
+  elif [ ! -r "$from" ]; then
+    why="it cannot be read"
+  elif ! why=$(cp --dereference --preserve=timestamps -- "$from" "$to" 2>&1); then
+    rm -f -- "$to"
+  else
+    return 0
+  fi
+  skip "$from" "$why"
+  return 1
+}
+# A file name as UTF-8: unchanged when it is, else read as GBK, else odd bytes as "%XX".
+utf8_name() {
+  if printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+    printf '%s' "$1"
+    return
+  fi
+  /usr/bin/python3 - "$1" <<'PY'
+import os
+import sys
+
+name = os.fsencode(sys.argv[1])
+try:
+    print(name.decode("gbk"), end="")
+except UnicodeDecodeError:
+    print("".join(chr(c) if c < 0x80 and c != 0x25 else "%%%02X" % c for c in name), end="")
+PY
+}
+
+for f in "$class"/样卷/"$stem".*; do
+  if ! copy_regular "$f" "$run/样卷/$(basename "$f")" && [ "$f" = "${samples[0]}" ]; then
+    echo "the sample drawing cannot be copied" >&2
+    exit 1
+  fi
+done
+papers=()
+while IFS= read -r -d '' f; do
+  base=$(basename "$f")
+  if [[ ! "${base,,}" == *.dxf ]]; then
+    continue
+  fi
+  graded=$(utf8_name "$base")
+  if [ "$graded" != "$base" ]; then
+    echo "$(shown "$base"): its file name is not UTF-8; graded as $graded" >&2
+  fi
+  if [ -e "$run/试卷/$graded" ]; then
+    skip "$f" "another paper is graded as $graded"
+    continue
+  fi
+  copy_regular "$f" "$run/试卷/$graded" && papers+=("$run/试卷/$graded")
+done < <(find "$class"/试卷 -mindepth 1 -maxdepth 1 -print0 | LC_ALL=C sort -z)
+
+# Every path in double quotes: any byte but a quote, a backslash or a line break stands as
+# it is, and those three are escaped.
+quote() {
+  local s=$1
+  s=${s//\\/\\\\}
+  s=${s//\"/\\\"}
+  s=${s//$'\n'/\\n}
+  printf '"%s"' "$s"
+}
+if [ ${#papers[@]} -eq 0 ]; then
+  echo "$class/试卷 holds no paper that can be graded" >&2
+  exit 1
+fi
+answer=
+for p in "${papers[@]}"; do
+  answer+="$(quote "$p") "
+done
+total="$run/成绩/${stem}_成绩总表.csv"
+workbook="$run/成绩/${stem}_成绩.xlsx"
+script="$run/grade.scr"
 # One command or answer per line. Messages during the automatic run (a paper that is no
 # drawing) take their default, and so does the result dialog it ends with; the results are
 # then shown again and the export button clicked twice: the CSV tables, then the workbook.
 cat >"$script" <<SCR
 APPLOAD $plugin
 AddandOpenSamplePaper
-@$out/样卷/$stem.dxf
+@$(quote "$run/样卷/$stem.dxf")
 GetAllExamPaper
-@$papers
+@$answer
 AutoScoreExamToWork
 EditScoreResult
 @click exportButton
 @click exportButton
 @cancel
-@$total
+@$(quote "$total")
 @ok
-@$workbook
+@$(quote "$workbook")
 @ok
 SCR
 
 status=0
-QT_QPA_PLATFORM=offscreen "$host" --headless --script "$script" >"$out/host.log" 2>&1 || status=$?
-table="$out/成绩/${stem}_成绩总表/${stem}_成绩总表.csv"
+QT_QPA_PLATFORM=offscreen "$host" --headless --script "$script" >"$run/host.log" 2>&1 || status=$?
+export_folder="$run/成绩/${stem}_成绩总表"
+table="$export_folder/${stem}_成绩总表.csv"
 if [ ! -f "$table" ]; then
-  tail -n 40 "$out/host.log" >&2
-  echo "no total table was written (host exit status $status; transcript: $out/host.log)" >&2
+  tail -n 40 "$run/host.log" >&2
+  echo "no total table was written (host exit status $status; transcript: $run/host.log);" \
+    "the previous results are kept" >&2
   exit 1
 fi
 /usr/bin/python3 - "$table" <<'PY'
@@ -81,9 +237,52 @@ for row in rows[at + 1:]:
     if len(row) >= 3:
         print("%s\t%s / %s" % (row[0].rsplit("/", 1)[-1], row[1], row[2]))
 PY
-echo "results: $out/成绩   marked copies: $out/试卷"
-# A table written before the host failed may be incomplete or its exports missing.
-if [ "$status" -ne 0 ]; then
-  echo "the host ended with status $status (transcript: $out/host.log)" >&2
+
+# Every file of the run: the binary result, the workbook, a detail table and a marked copy of
+# each paper (no copy of a paper the host could not read: its message names the paper).
+check=$(
+  cat <<'PY'
+import os
+import sys
+
+binary, workbook, log = (os.fsencode(a) for a in sys.argv[1:])
+folder = os.path.dirname(binary)
+with open(log, "rb") as f:
+    shown = f.read()
+need = [binary, workbook]
+for paper in sys.stdin.buffer.read().split(b"\0")[:-1]:
+    name = os.path.basename(paper)
+    need.append(os.path.join(folder, "得分明细".encode(), os.path.splitext(name)[0] + "_得分明细.csv".encode()))
+    if paper + b": " not in shown:
+        need.append(os.path.join(os.path.dirname(paper), "匹配查询-".encode() + name))
+missing = [n for n in need if not os.path.isfile(n)]
+for n in missing:
+    print("missing: " + os.fsdecode(n), file=sys.stderr)
+print(len(missing))
+PY
+)
+missing=$(printf '%s\0' "${papers[@]}" |
+  /usr/bin/python3 -c "$check" "$export_folder/${stem}_成绩总表.vko" "$workbook" "$run/host.log")
+if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ]; then
+  # A table written before the host failed may be incomplete or its exports missing.
+  echo "the host ended with status $status, $missing file(s) of the run missing" \
+    "(transcript: $run/host.log); the previous results are kept" >&2
   exit 1
+fi
+
+# The run replaces the previous one: the link is swapped in one step, then the old run goes.
+link=$(mktemp -u "$parent/.$name.link-XXXXXX")
+ln -s "$(basename "$run")" "$link"
+if [ -n "$previous" ] && [ "$previous" = "$out" ]; then
+  old=$(mktemp -u "$parent/.$name.old-XXXXXX")
+  mv -- "$out" "$old"
+  previous=$old
+fi
+mv -Tf -- "$link" "$out"
+if [ -n "$previous" ] && [ "$previous" != "$run" ]; then
+  rm -rf -- "$previous"
+fi
+echo "results: $out/成绩   marked copies: $out/试卷"
+if [ "$skipped" -ne 0 ]; then
+  echo "$skipped file(s) of $class/试卷 were not graded (see above)" >&2
 fi

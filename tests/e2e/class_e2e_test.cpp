@@ -99,6 +99,8 @@ protected:
     }
 
     static fs::path Out() { return sRoot / "out"; }
+    // The run's own folder, which the output folder links to: the papers' paths name it.
+    static fs::path Run() { return fs::canonical(Out()); }
     static fs::path Export() { return Out() / "成绩" / "底板_成绩总表"; }
 
     static fs::path sRoot;
@@ -137,7 +139,7 @@ TEST_F(ClassRun, BinaryResultFileHoldsEveryPaper) {
         const Paper& p = kPapers[i];
         const vko::Node& paper = root.children[i];
         SCOPED_TRACE(p.file);
-        EXPECT_EQ(paper.path, (Out() / "试卷" / p.file).string());
+        EXPECT_EQ(paper.path, (Run() / "试卷" / p.file).string());
         EXPECT_FLOAT_EQ(paper.score, Total(p));
         EXPECT_FLOAT_EQ(paper.fullScore, 40);
         ASSERT_EQ(paper.children.size(), std::size(kItems));
@@ -169,7 +171,7 @@ TEST_F(ClassRun, TablesHoldEveryPaperAndItem) {
     for (const Paper& p : kPapers) {
         SCOPED_TRACE(p.file);
         const std::string row = "," + Text(Total(p)) + ",40.00\r\n";
-        at = total.find((Out() / "试卷" / p.file).string(), at);
+        at = total.find((Run() / "试卷" / p.file).string(), at);
         ASSERT_NE(at, std::string::npos) << total;
         EXPECT_EQ(total.compare(total.find(',', at), row.size(), row), 0) << total;
         const std::string detail =
@@ -346,7 +348,7 @@ TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
     const fs::path root = pattern;
     const fs::path host = root / "host.sh";
     std::ofstream(host) << "#!/bin/sh\n"
-                           "table=$(sed -n 's/^@\\(.*_成绩总表\\)\\.csv$/\\1/p' \"$3\")\n"
+                           "table=$(sed -n 's/^@\"\\(.*_成绩总表\\)\\.csv\"$/\\1/p' \"$3\")\n"
                            "mkdir -p \"$table\"\n"
                            "printf '试卷名称,得分,总分\\n/p/a.dxf,1.00,2.00\\n' > "
                            "\"$table/$(basename \"$table\").csv\"\n"

@@ -1,0 +1,271 @@
+// The class-run script (scripts/grade-class.sh) on what real classes and file systems hand
+// it: hostile files among the papers, odd names, an output folder that holds the class, a
+// rerun that is killed, and a file system that fills up while the host writes.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScript = fs::path(ORV_SOURCE_DIR) / "scripts" / "grade-class.sh";
+const fs::path kShipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int status = -1; // -1: killed or crashed
+    std::string out, err;
+};
+
+// A scratch folder with a copy of the shipped class and the host's own folders.
+class ClassScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orv_hostile_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        fs::copy(kShipped, root / "class", fs::copy_options::recursive);
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR", "XDG_RUNTIME_DIR"}) {
+            fs::create_directories(root / name);
+            fs::permissions(root / name, fs::perms::owner_all);
+            env.insert(name, QString::fromStdString((root / name).string()));
+        }
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+    }
+    // The script, run by the program given first (bash, or a wrapper that runs it).
+    Result run(const QStringList& command, int timeoutMs = 300000) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(command.first(), command.mid(1));
+        EXPECT_TRUE(p.waitForFinished(timeoutMs));
+        Result r;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    }
+    QStringList grade(const fs::path& host, const fs::path& out) {
+        return {"/bin/bash", Q(kScript), Q(host), ORV_PLUGIN_MODULE, Q(root / "class"), Q(out)};
+    }
+    static QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+    // A stand-in host that writes every file of a run (scores 1 of 2) from the script it is
+    // given; with FAKE_HOST_KILL set it kills the script and itself after the total table.
+    fs::path fakeHost() {
+        const fs::path host = root / "fake_host.py";
+        std::ofstream(host) << R"PY(#!/usr/bin/python3
+import csv, os, re, signal, sys
+lines = open(sys.argv[sys.argv.index("--script") + 1], encoding="utf-8").read().split("\n")
+def paths(line):
+    return [re.sub(r'\\(.)', lambda m: "\n" if m.group(1) == "n" else m.group(1), p)
+            for p in re.findall(r'"((?:[^"\\]|\\.)*)"', line)]
+papers = paths(lines[lines.index("GetAllExamPaper") + 1])
+total = paths(lines[lines.index("@cancel") + 1])[0]
+workbook = paths(lines[lines.index("@cancel") + 3])[0]
+stem = os.path.splitext(os.path.basename(total))[0]
+folder = os.path.join(os.path.dirname(total), stem)
+os.makedirs(os.path.join(folder, "得分明细"))
+with open(os.path.join(folder, stem + ".csv"), "w", encoding="utf-8-sig", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(["试卷名称", "总得分", "满分"])
+    for p in papers:
+        w.writerow([p, "1.00", "2.00"])
+if os.environ.get("FAKE_HOST_KILL"):
+    os.kill(os.getppid(), signal.SIGKILL)
+    os.kill(os.getpid(), signal.SIGKILL)
+for p in papers:
+    name = os.path.basename(p)
+    open(os.path.join(folder, "得分明细", os.path.splitext(name)[0] + "_得分明细.csv"), "w").close()
+    open(os.path.join(os.path.dirname(p), "匹配查询-" + name), "w").close()
+open(os.path.join(folder, stem + ".vko"), "w").close()
+open(workbook, "w").close()
+)PY";
+        fs::permissions(host, fs::perms::owner_all);
+        return host;
+    }
+    // Every file of the class, with its bytes.
+    std::vector<std::pair<std::string, std::string>> classFiles() {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::recursive_directory_iterator(root / "class"))
+            if (e.is_regular_file())
+                files.emplace_back(e.path().string(), ReadAll(e.path()));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path root;
+    QProcessEnvironment env;
+};
+
+// Hostile files among the papers are reported and passed over; every other paper is graded,
+// odd names included. Run without the right to override file permissions (as root is not
+// otherwise kept from reading a file), so that a file without read permission is unreadable.
+TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
+    const fs::path papers = root / "class" / "试卷";
+    ASSERT_EQ(mkfifo((papers / "07-管道.dxf").c_str(), 0600), 0);
+    fs::create_directories(papers / "08-文件夹.dxf");
+    fs::copy_file(papers / "01-完全相同.dxf", papers / "09-不可读.dxf");
+    fs::permissions(papers / "09-不可读.dxf", fs::perms::none);
+    fs::create_symlink("/dev/zero", papers / "10-零.dxf");
+    fs::copy_file(papers / "01-完全相同.dxf", papers / "11-甲;乙.dxf");
+    fs::copy_file(papers / "02-缺少上边.dxf", papers / "12-换\n行.dxf");
+    // "13-中文.dxf" with its Chinese in GBK, as an archive made on Windows unpacks it.
+    fs::copy_file(papers / "04-上边颜色错误.dxf", papers / "13-\xd6\xd0\xce\xc4.dxf");
+    fs::create_symlink(papers / "05-小孔尺寸错误.dxf", papers / "14-链接.dxf");
+
+    const fs::path out = root / "out";
+    QStringList command = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+    command += grade(ORV_HOST_PROGRAM, out);
+    const Result r = run(command);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {
+             "01-完全相同.dxf\t40.00 / 40.00\n",
+             "02-缺少上边.dxf\t35.00 / 40.00\n",
+             "06-不是图纸.dxf\t0.00 / 40.00\n",
+             "11-甲;乙.dxf\t40.00 / 40.00\n",
+             "12-换\n行.dxf\t35.00 / 40.00\n",
+             "13-中文.dxf\t39.00 / 40.00\n",
+             "14-链接.dxf\t38.00 / 40.00\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    for (const char* report : {
+             "07-管道.dxf: a named pipe",
+             "08-文件夹.dxf: a folder",
+             "09-不可读.dxf: it cannot be read",
+             "10-零.dxf: a link to something that is not a regular file",
+             "$'13-\\326\\320\\316\\304.dxf': its file name is not UTF-8; graded as 13-中文.dxf",
+             "4 file(s) of",
+         })
+        EXPECT_NE(r.err.find(report), std::string::npos) << report << r.err;
+    for (const char* skipped : {"07-管道.dxf", "08-文件夹.dxf", "09-不可读.dxf", "10-零.dxf"})
+        EXPECT_EQ(r.out.find(skipped), std::string::npos) << skipped;
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_TRUE(fs::exists(out / "试卷" / "匹配查询-12-换\n行.dxf"));
+    EXPECT_TRUE(fs::exists(out / "成绩" / "底板_成绩总表" / "得分明细" / "11-甲;乙_得分明细.csv"));
+}
+
+// The output folder never takes the class with it, nor a folder the script did not make.
+TEST_F(ClassScript, OutputFoldersThatHoldTheClassOrAreNotOursAreRefused) {
+    fs::create_directories(root / "other");
+    std::ofstream(root / "other" / "keep.txt") << "a teacher's notes";
+    fs::create_symlink(root / "other", root / "link");
+    const auto before = classFiles();
+    const struct {
+        fs::path out;
+        const char* message;
+    } kCases[] = {
+        {root, "the output folder must not hold the class folder"},
+        {root / "class", "the output folder must lie outside the class folder"},
+        {root / "class" / "试卷" / "out", "the output folder must lie outside the class folder"},
+        {root / "other", "was not made by this script"},
+        {root / "link", "is a link this script did not make"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.out.string());
+        const Result r = run(grade(fakeHost(), c.out));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(classFiles(), before);
+        EXPECT_EQ(ReadAll(root / "other" / "keep.txt"), "a teacher's notes");
+    }
+}
+
+// A rerun killed while its host writes leaves the previous run's results as they were; the
+// next run clears what the killed one left and replaces them.
+TEST_F(ClassScript, AKilledRerunKeepsThePreviousResults) {
+    const fs::path out = root / "out";
+    const fs::path host = fakeHost();
+    const fs::path table = out / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv";
+    Result r = run(grade(host, out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("01-完全相同.dxf\t1.00 / 2.00\n"), std::string::npos) << r.out;
+    const fs::path first = fs::read_symlink(out);
+    const std::string kept = ReadAll(table);
+
+    env.insert("FAKE_HOST_KILL", "1");
+    r = run(grade(host, out));
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(fs::read_symlink(out), first);
+    EXPECT_EQ(ReadAll(table), kept);
+    EXPECT_TRUE(fs::exists(out / "试卷" / "匹配查询-01-完全相同.dxf"));
+    int runs = 0;
+    for (const auto& e : fs::directory_iterator(root))
+        runs += e.path().filename().string().rfind("out.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(runs, 2) << "the kept run and the killed one";
+
+    env.remove("FAKE_HOST_KILL");
+    r = run(grade(host, out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(fs::read_symlink(out), first);
+    runs = 0;
+    for (const auto& e : fs::directory_iterator(root))
+        runs += e.path().filename().string().rfind("out.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(runs, 1);
+    // The papers are named in the folder of the run that graded them.
+    EXPECT_NE(ReadAll(table).find(fs::read_symlink(out).string() + "/试卷/01-完全相同.dxf"),
+              std::string::npos);
+}
+
+// A file system that is full by the time the host writes: the marked copies and the export
+// fail, the host says so and ends with a non-zero status, and the run fails. The file system
+// is a small one of its own, mounted in a mount namespace of the run's own.
+TEST_F(ClassScript, AFullFileSystemFailsTheRun) {
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const fs::path disk = root / "disk";
+    fs::create_directories(disk);
+    const fs::path transcript = root / "transcript.txt";
+    const fs::path host = root / "filling_host.sh";
+    std::ofstream(host) << "#!/bin/sh\n"
+                           "dd if=/dev/zero of='"
+                        << (disk / "fill").string()
+                        << "' bs=4k 2>/dev/null\n"
+                           "'" ORV_HOST_PROGRAM "' \"$@\" >'"
+                        << transcript.string()
+                        << "' 2>&1\n"
+                           "status=$?\n"
+                           "cat '"
+                        << transcript.string() << "'\nexit $status\n";
+    fs::permissions(host, fs::perms::owner_all);
+    QStringList command = {"/usr/bin/unshare",
+                           "-m",
+                           "/bin/sh",
+                           "-c",
+                           "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"",
+                           Q(disk)};
+    command += grade(host, disk / "out");
+    const Result r = run(command);
+    if (r.err.find("mount:") != std::string::npos)
+        GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string shown = ReadAll(transcript);
+    EXPECT_NE(shown.find("写文件失败！\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/试卷/匹配查询-01-完全相同.dxf"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("command(s) of the script failed"), std::string::npos) << shown;
+    EXPECT_NE(r.err.find("the previous results are kept"), std::string::npos) << r.err;
+}
+
+} // namespace
