@@ -91,8 +91,10 @@ void SingleScoreResultMsgPath::prepare(CScoreResultData* result, ScoreResultMerg
     mDeclined = false;
     if (!result || !mPaper || state.mCancelled || state.mUnreadable || state.mReplaceAll)
         return;
-    const std::string text = "[" + std::string(mPaper->name().text() ? mPaper->name().text() : "") +
-                             "]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？";
+    const std::string text =
+        std::string("[")
+            .append(mPaper->name().text() ? mPaper->name().text() : "")
+            .append("]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？");
     CScoreMsgboxDlg box(text.c_str(), kResultQuestionCaption);
     if (DqModal::exec(&box) != 1) {
         // The existing table stays, and so does what the set held of this paper.

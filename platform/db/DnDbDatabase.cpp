@@ -190,7 +190,7 @@ void DatabaseImpl::reset() {
         ucsTable = appidTable = modelSpace = paperSpace = DnDbObjectId();
     version = "AC1015";
     codePage = "ANSI_1252";
-    eol = "\n";
+    eol.assign(1, '\n'); // assigning the one-character literal trips a false GCC 12 warning
     binaryCodeBytes = 0;
     openCount = 0;
     buffers.clear();

@@ -1137,12 +1137,12 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
                     std::vector<double> knots, weights;
                     std::vector<DnGePoint3d> ctrl;
                     for (int q = 0; q < nk && ok; ++q) {
-                        double v;
+                        double v = 0;
                         ok = cur.take(40, v);
                         knots.push_back(v);
                     }
                     for (int q = 0; q < nc && ok; ++q) {
-                        double x, y, w;
+                        double x = 0, y = 0, w = 0;
                         ok = cur.point(10, x, y);
                         ctrl.emplace_back(x, y, 0);
                         if (cur.take(42, w))

@@ -122,7 +122,7 @@ struct Doc {
         return nullptr;
     }
     long appendSection(std::string_view name) {
-        lines.push_back(parseLine("[" + std::string(name) + "]"));
+        lines.push_back(parseLine(std::string("[").append(name).append("]")));
         return static_cast<long>(lines.size() - 1);
     }
     void eraseSections(std::string_view name) {

@@ -191,13 +191,16 @@ TEST_F(AutoScoringTest, AFolderThatRefusesTheProbeAsksForAnotherOrWritesNoCopy) 
         refuseProbe(folder / "class", c.readOnly);
         std::vector<std::string> answers;
         for (const std::string& a : c.answers)
-            answers.push_back(
-                a == "@good" || a == "@refusing" ? "@" + (folder / a.substr(1)).string() : a);
+            answers.push_back(a == "@good" || a == "@refusing"
+                                  ? std::string("@").append(folder / a.substr(1))
+                                  : a);
         const std::string shown = autoRun(answers);
         fs::permissions(folder / "class", fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(Count(shown, kWarning), c.warnings) << shown;
         EXPECT_EQ(Count(shown, kBrowser), c.warnings) << shown;
-        EXPECT_NE(shown.find("[" + (folder / "class").string() + "/]"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::string("[").append(folder / "class").append("/]")),
+                  std::string::npos)
+            << shown;
         // Every paper is scored whatever the folder.
         EXPECT_EQ(results().size(), 2u);
         if (c.copiesIn) {

@@ -144,8 +144,9 @@ protected:
         path = copySample("plan.dxf");
         sample = addSample(path);
         sample->loadSampleFile();
-        if (mWithRuleFile)
+        if (mWithRuleFile) {
             ASSERT_TRUE(sample->createRuleFile("R", "张三", Day()));
+        }
     }
     // Item 甲 of the two lines and item 乙 of the circle on layer "轮廓" of the open drawing.
     void addOutlineItems() {

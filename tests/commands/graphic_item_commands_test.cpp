@@ -79,8 +79,9 @@ TEST_F(GraphicItemCommandsTest, ScoresCappedAndCheckedAgainstTheGraphicLimit) {
     for (const auto& c : kCases) {
         sample->clearScoreRules();
         context->layout()->setGraphicScore(c.limit);
-        if (c.used > 0)
+        if (c.used > 0) {
             ASSERT_TRUE(sample->appendEntityRuleFromIds(onLayer("WALL"), "旧", c.used));
+        }
         const std::string shown = run("CreateVisibleRuleObject", WindowPick("新", c.typed));
         ASSERT_NE(sample->findScoreRule("新"), nullptr) << c.typed << shown;
         EXPECT_EQ(sample->findScoreRule("新")->score(), c.stored) << c.typed;

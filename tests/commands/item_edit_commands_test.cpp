@@ -168,8 +168,9 @@ TEST_F(ItemEditCommandsTest, LeavingEditingAndRemovalsTakeTheHighlightAway) {
         const std::string log = newLog();
         const size_t cleared = log.find("非高亮对象");
         ASSERT_NE(cleared, std::string::npos) << log;
-        if (c.first)
+        if (c.first) {
             EXPECT_LT(log.find(c.first), cleared) << log;
+        }
         if (c.after) {
             EXPECT_NE(log.find(c.after, cleared), std::string::npos) << log;
             EXPECT_EQ(context->workState(), WorkStateIdle);

@@ -90,8 +90,9 @@ TEST_F(LayerItemCommandsTest, TopologyHintAfterTheSecondGraphicItem) {
     };
     for (const auto& c : kCases) {
         sample->clearScoreRules();
-        if (c.itemsBefore)
+        if (c.itemsBefore) {
             ASSERT_TRUE(sample->appendEntityRuleFromIds(onLayer("轴线"), "旧", 5));
+        }
         context->setGuideOff(false);
         SetTopologyHintPending(true);
         run(c.command, c.answers);

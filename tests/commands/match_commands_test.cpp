@@ -283,8 +283,9 @@ TEST_F(MatchCommandsTest, AChoiceKeepsOneCandidateOfTheScoredPaper) {
         }
         // The included item follows the outline group that is now first.
         EXPECT_DOUBLE_EQ(placed(), offset);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_NE(newLog().find(c.logged), std::string::npos);
+        }
         EXPECT_EQ(*context->matchShowPath(), nullptr);
         // Scoring goes on from what is left.
         run("ScoreExamToWork");

@@ -86,8 +86,9 @@ TEST_F(RelativeItemCommandsTest, FailedPicksAndMissingReferencesEndWithoutAnItem
     const size_t before = sample->scoreRules().size();
     for (const auto& c : kCases) {
         const std::string shown = run(c.command, c.answers);
-        if (*c.message)
+        if (*c.message) {
             EXPECT_TRUE(Shows(shown, c.message)) << c.command << shown;
+        }
         EXPECT_EQ(shown.find("添加失败"), std::string::npos) << shown;
         EXPECT_EQ(sample->scoreRules().size(), before) << c.command;
         EXPECT_FALSE(sample->isRuleFileModified("R")) << c.command;

@@ -63,23 +63,27 @@ TEST_F(RuleFileCommandsTest, EditScoreRuleChecksInOrderAndEndsIdle) {
     for (const auto& c : kCases) {
         while (dnDocManagerPtr()->documentCount() > 0)
             dnDocManagerPtr()->closeDocument(dnDocManagerPtr()->curDocument());
-        if (c.sampleOpen)
+        if (c.sampleOpen) {
             ASSERT_TRUE(openDrawing(path));
-        if (c.otherActive)
+        }
+        if (c.otherActive) {
             ASSERT_TRUE(openDrawing(other));
-        if (c.current)
+        }
+        if (c.current) {
             ASSERT_TRUE(sample->setCurrentRuleFile("R"));
-        else
+        } else {
             sample->loadSampleFile(); // read back: no current rule file
+        }
         context->setWorkState(WorkStateRuleFileSetting);
         const std::string shown = run("EditScoreRule");
-        if (!c.message)
+        if (!c.message) {
             EXPECT_NE(shown.find(Message("指定样卷\n" + path + "\n未打开！")), std::string::npos)
                 << shown;
-        else if (*c.message)
+        } else if (*c.message) {
             EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << c.step << shown;
-        else
+        } else {
             EXPECT_EQ(shown.find("Message"), std::string::npos) << shown;
+        }
         EXPECT_EQ(context->workState(), c.state) << c.step;
     }
 }

@@ -191,10 +191,11 @@ TEST_F(SampleCommandsTest, EditScoreResultLeavesRuleEditingThenShowsTheResults) 
         const std::string shown = run("EditScoreResult");
         EXPECT_EQ(context->workState(), WorkStateIdle);
         EXPECT_NE(shown.find(kResultDialog), std::string::npos) << shown;
-        if (c.told)
+        if (c.told) {
             EXPECT_LT(shown.find(Message(c.told)), shown.find(kResultDialog)) << shown;
-        else
+        } else {
             EXPECT_EQ(shown.find("保存失败"), std::string::npos) << shown;
+        }
         if (!c.blocked) {
             VkScoreSampleRule reread(HrString((folder / "one.dxf").c_str()));
             reread.loadSampleFile();
@@ -263,17 +264,19 @@ TEST_F(SampleCommandsTest, CreateCurDocSampleChoosesTheRuleFileOrSaysWhy) {
         giveRuleFiles(sample, c.files);
         // Read back as a library sample is: no current rule file until one is chosen.
         sample->loadSampleFile();
-        if (c.setCurrent)
+        if (c.setCurrent) {
             ASSERT_TRUE(sample->setCurrentRuleFile("A"));
+        }
         if (c.damage)
             std::ofstream(folder / "A") << "damaged";
         ASSERT_TRUE(openDrawing(path));
         context->setWorkState(WorkStateExamPaperSetting);
         const std::string shown = run("CreateCurDocSample");
-        if (*c.message)
+        if (*c.message) {
             EXPECT_NE(shown.find(Message(c.message)), std::string::npos) << n << shown;
-        else
+        } else {
             EXPECT_EQ(shown.find("Message"), std::string::npos) << n << shown;
+        }
         EXPECT_EQ(context->currentSample(), sample) << n;
         EXPECT_EQ(context->workState(), c.state) << n;
         fs::remove(folder / "A");

@@ -135,8 +135,9 @@ TEST(AppCommandTable, RowsMatchTheGoldenList) {
         EXPECT_NE(entry.function, nullptr) << name;
         EXPECT_EQ(entry.uiContext, nullptr);
         EXPECT_EQ(entry.localNameId, -1);
-        if (kGolden[i].id >= 0)
+        if (kGolden[i].id >= 0) {
             EXPECT_STREQ(CommandNameOfId(kGolden[i].id), kGolden[i].name);
+        }
     }
 
     // Every identifier is one of the golden ones, or one of the three that name

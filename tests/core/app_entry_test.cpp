@@ -131,8 +131,9 @@ TEST(AppSavedSaveTime, OnlyAReadIntervalIsWrittenBack) {
         int out = -1;
         EXPECT_EQ(saved.valueToRestore(out), c.restored);
         EXPECT_EQ(saved.value(), c.expected);
-        if (c.restored)
+        if (c.restored) {
             EXPECT_EQ(out, c.expected);
+        }
     }
 }
 

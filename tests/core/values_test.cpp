@@ -33,8 +33,9 @@ TEST(PathHelpersTest, SplitAtSlash) {
     for (const Case& c : cases) {
         EXPECT_EQ(str(GetFileNameOfPath(c.path)), c.name) << c.path;
         EXPECT_EQ(str(GetFileNameWithoutExt(c.path)), c.stem) << c.path;
-        if (*c.path)
+        if (*c.path) {
             EXPECT_EQ(str(GetFolderOfPath(c.path)), c.folder) << c.path;
+        }
     }
 }
 

@@ -239,8 +239,9 @@ TEST_F(ScoreDialogs, EveryControlAUserSetsOrClicksHasAName) {
     CScoreMsgboxDlg box("", "");
     for (QDialog* d : {static_cast<QDialog*>(&input), static_cast<QDialog*>(&box)}) {
         for (QWidget* w : d->findChildren<QWidget*>()) {
-            if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w))
+            if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w)) {
                 EXPECT_FALSE(w->objectName().isEmpty()) << d->windowTitle().toStdString();
+            }
         }
         EXPECT_NE(d->findChild<QAbstractButton*>("IDOK"), nullptr);
         EXPECT_NE(d->findChild<QAbstractButton*>("IDCANCEL"), nullptr);

@@ -23,7 +23,7 @@ protected:
         static char arg0[] = "dialogs_tests";
         static char* argv[] = {arg0, nullptr};
         // Kept to the end of the process: destroying it among the exit handlers crashes.
-        if (!QApplication::instance())
+        if (!QApplication::instance()) [[maybe_unused]]
             static QApplication* app = new QApplication(argc, argv);
     }
     void SetUp() override {

@@ -529,8 +529,9 @@ TEST_F(LauncherTest, TheHostBesideTheLauncherIsRegisteredWhenNoneIs) {
         bool registered = CVkOrvelleRunDlg::readRegString(
             false, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", "Location", location, 4096);
         EXPECT_EQ(registered, !otherInstalled);
-        if (registered)
+        if (registered) {
             EXPECT_EQ(location, beside);
+        }
     }
 }
 
@@ -589,8 +590,9 @@ TEST_F(LauncherTest, OneLauncherAtATimeAndTheUsersProfileAfterEveryStartOrder) {
         if (c.order == kSecondAfterFirst)
             second.startUp();
         EXPECT_EQ(mMessages, c.shown);
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_EQ(mCaptions, std::vector<std::string>{"VkOrvelleRun"});
+        }
         EXPECT_EQ(starts, c.starts);
         EXPECT_EQ(userString(kProfiles, nullptr), c.after);
         EXPECT_FALSE(userKeyExists(kAutoLoad));

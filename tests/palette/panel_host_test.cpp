@@ -322,8 +322,9 @@ TEST_F(PanelHostTest, MenusTakeScriptedPopupAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer ? c.answer : "no answer");
         FreePathChain(context->ruleFilePath());
-        if (c.answer)
+        if (c.answer) {
             ASSERT_TRUE(DqModal::answerFromScriptLine(c.answer));
+        }
         choose(&list, 1, 0);
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         EXPECT_EQ(ChainNames(*context->ruleFilePath()), c.path);

@@ -286,8 +286,9 @@ TEST_F(ResultFiles, TablesOfOlderWritersReadAsBefore) {
         EXPECT_EQ(ScoreResultFileHelper().readTotalResult(HrString(path.c_str()), &result), c.reads)
             << c.what;
         EXPECT_EQ(result.childCount(), c.papers) << c.what;
-        if (c.sample)
+        if (c.sample) {
             EXPECT_STREQ(result.sampleName().text(), c.sample) << c.what;
+        }
     }
     // The first case, cell by cell.
     WriteFile(dir + "old.csv", cases[0].text);

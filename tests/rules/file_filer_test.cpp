@@ -302,10 +302,11 @@ TEST(FilerStrings, LengthLimitsAndWideText) {
         auto rr = loaded(dir.file("raw.bin"));
         HrString out("untouched");
         EXPECT_EQ(rr->ReadScoreString(out), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_TRUE(out == c.expected) << out.text();
-        else
+        } else {
             EXPECT_TRUE(out == "untouched");
+        }
     }
 }
 
@@ -397,8 +398,9 @@ TEST(FilerFiles, WhatLoads) {
         VkScoreRuleFiler r(true);
         EXPECT_EQ(r.Load(HrString(c.path.c_str())), c.ok);
         EXPECT_EQ(r.blockCount(), c.blocks);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(r.block(0)->size, VkScoreRuleFiler::kBlockSize);
+        }
     }
 }
 

@@ -41,8 +41,8 @@ TEST_F(RuleFiles, ProposedNames) {
     EXPECT_TRUE(sample->makeUniqueRuleFileName() == "A1.dxf.003");
     sample->clearRuleFileEntries();
     for (int i = 0; i < 1000; ++i)
-        sample->addRuleFileEntry(
-            new RuleFileEntry(HrString(("x" + std::to_string(i)).c_str()), HrString(), kDate));
+        sample->addRuleFileEntry(new RuleFileEntry(
+            HrString(std::string("x").append(std::to_string(i)).c_str()), HrString(), kDate));
     EXPECT_TRUE(sample->makeUniqueRuleFileName() == "A1.dxf.1000");
 }
 

@@ -154,8 +154,9 @@ protected:
                            std::abs(centre.x - 30) < 5))
                     label = LabelAt(centre, cls.c_str());
             }
-            if (cls == "MTEXT")
+            if (cls == "MTEXT") {
                 EXPECT_EQ(DnDbMText::cast(e)->contents(), "红色文字 \\\\c3;原样");
+            }
             if (auto* dim = DnDbDimension::cast(e))
                 checkBlock(dim->dimBlockId(), c.grey, 8);
             const std::string layer = label.empty() ? c.grey : layerOf(label, c);

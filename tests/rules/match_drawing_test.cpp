@@ -221,8 +221,9 @@ TEST(MatchDrawing, OriginCornerAfterAScanIsThatOfTheDrawingNow) {
         ExtentBucketArray buckets;
         ASSERT_TRUE(exam.scanIntoBuckets(buckets)) << f.file;
         ASSERT_EQ(exam.prepareOriginMatrices(), f.ok) << f.file;
-        if (f.ok)
+        if (f.ok) {
             EXPECT_TRUE(corner(exam).isEqualTo(f.corner)) << f.file;
+        }
         // Another drawing read after the scan.
         ASSERT_TRUE(exam.readDrawing(DataPath("match_sample.dxf")));
         ASSERT_TRUE(exam.prepareOriginMatrices()) << f.file;
@@ -618,8 +619,9 @@ TEST_F(MatchDrawingHost, VariablesMissingFromAPaperTakeTheFormatsDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         for (bool active : {false, true}) {
-            if (active)
+            if (active) {
                 ASSERT_TRUE(dnDocManagerPtr()->appContextOpenDocument(Data(c.file).c_str()));
+            }
             DbExamHelp paper;
             ASSERT_TRUE(paper.readDrawing(DataPath(c.file)));
             EXPECT_EQ(ShortVar(paper, "DIMDEC"), c.dimdec) << "active " << active;

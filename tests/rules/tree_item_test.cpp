@@ -95,8 +95,9 @@ TEST(TreeItem, ReferencedItemValuesByTypeAndVersion) {
         EXPECT_EQ(loaded.referencePoint().x == 4.0, c.keepsPoint) << c.type << "/" << c.version;
         const bool keepsRegion = c.type == ItemType_Included;
         EXPECT_EQ(loaded.referencedExtents().isValid(), keepsRegion) << c.type << "/" << c.version;
-        if (keepsRegion)
+        if (keepsRegion) {
             EXPECT_DOUBLE_EQ(loaded.referencedExtents().mMax.x, 5.0);
+        }
         EXPECT_EQ(loaded.visualRule().parent(), &loaded);
         EXPECT_EQ(loaded.drawingRule().parent(), &loaded);
     }

@@ -82,8 +82,9 @@ protected:
 
     double scoreOf(VkScoreCmpSubRule* detail, DnDbObjectId examId) {
         DnDbObject* object = nullptr;
-        if (examId.isValid())
+        if (examId.isValid()) {
             EXPECT_EQ(dnOpenObject(object, examId, DnDb::kForRead), Dn::eOk);
+        }
         const double sum = detail->compareSum(object, UnusedDrawing());
         if (object)
             object->close();

@@ -249,8 +249,9 @@ TEST(DrawingErrors, RefusedWithReasonAndLineAndNothingChanges) {
         EXPECT_EQ(db.readDxfBuffer(c.content.data(), c.content.size(), "exam.dxf"), c.status);
         EXPECT_NE(db.lastError().find("exam.dxf"), std::string::npos) << db.lastError();
         EXPECT_EQ(db.lastErrorLine(), c.line) << db.lastError();
-        if (c.line)
+        if (c.line) {
             EXPECT_NE(db.lastError().find("line " + std::to_string(c.line)), std::string::npos);
+        }
         EXPECT_EQ(modelSpaceIds(db).size(), before);
         EXPECT_EQ(db.fileName(), fixture("drawing_r2000.dxf"));
     }

@@ -146,8 +146,9 @@ TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
         moved->close();
         auto* l = openRecord<DnDbLayerTableRecord>(back, back.layerTableId(), layerName.c_str());
         ASSERT_NE(l, nullptr);
-        if (db.version() > "AC1009")
+        if (db.version() > "AC1009") {
             EXPECT_EQ(l->handle(), layerId.handle());
+        }
         l->close();
         // Saving what was read back gives the same text.
         std::string a, b;
@@ -168,8 +169,9 @@ TEST(RoundTrip, AppendedEntityIsSavedWithItsHandle) {
     for (const char* source : {"", "drawing_r2018.dxf", "gbk_r2000.dxf"}) {
         SCOPED_TRACE(source);
         DnDbDatabase db(*source == 0);
-        if (*source)
+        if (*source) {
             ASSERT_EQ(db.readDxfFile(fixture(source).c_str()), Dn::eOk);
+        }
         const size_t before = modelSpaceIds(db).size();
         DnDbBlockTableRecord* ms = nullptr;
         ASSERT_EQ(dnOpenObject(ms, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);

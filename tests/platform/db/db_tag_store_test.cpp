@@ -65,8 +65,9 @@ TEST(BigBlock, GivesTheBytesAskedFor) {
         ASSERT_TRUE(b);
         std::memset(b.get(), 0x5a, n);
         EXPECT_EQ(b[n - 1], 0x5a);
-        if (n >= size_t(2) << 20) // large blocks start on a huge page
+        if (n >= size_t(2) << 20) { // large blocks start on a huge page
             EXPECT_EQ(uintptr_t(b.get()) % (size_t(2) << 20), 0u);
+        }
     }
     EXPECT_FALSE(DnDbDetail::allocBigBlock(0));
 }

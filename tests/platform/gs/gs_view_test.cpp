@@ -272,9 +272,10 @@ TEST(GsView, ViewsDrawWhatReachesIntoTheirField) {
         f.fit(c.x0, c.y0, c.x1, c.y1);
         f.view->invalidate();
         const QImage img = f.image();
-        if (c.colour)
+        if (c.colour) {
             EXPECT_EQ(f.at(img, c.probe), c.colour) << c.x0;
-        else
+        } else {
             EXPECT_EQ(f.at(img, c.probe), QColor(DnGsRenderOptions().background).rgb() & 0xFFFFFF);
+        }
     }
 }

@@ -697,7 +697,9 @@ TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {
     ASSERT_TRUE(DnHost::init());
     EXPECT_EQ(DnHost::currentProfile(), "Orvelle");
     // The file dialog starts in the folder the profile keeps for it.
-    DqModal::queueAnswer(DqModal::Answer{DqModal::kCancel, {}, {}, {}});
+    DqModal::Answer cancel;
+    cancel.button = DqModal::kCancel;
+    DqModal::queueAnswer(cancel);
     DnResBuf* rb = nullptr;
     EXPECT_EQ(dnedGetFileNavDialog("Open", "", "dwg", "OpenSampleDialog", 0, &rb), kDnRtCancel);
     EXPECT_NE(DnHost::transcript().find("File dialog \"Open\" in \"/data/samples/\" -> Cancel"),

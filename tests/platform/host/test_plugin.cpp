@@ -127,7 +127,7 @@ void logSelection(const char* what, int r, const dn_name ss) {
         dn_name ent;
         DnDbObjectId id;
         if (dnedSSName(ss, i, ent) == kDnRtNorm && dnedGetObjectId(id, ent) == kDnRtNorm)
-            handles += " " + id.handle().toText();
+            handles.append(" ").append(id.handle().toText());
     }
     note(std::string(what) + " " + std::to_string(r) + " len " + std::to_string(lr) + handles);
     if (r == kDnRtNorm)

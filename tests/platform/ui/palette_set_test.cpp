@@ -26,7 +26,7 @@ protected:
         static char arg0[] = "palette_tests";
         static char* argv[] = {arg0, nullptr};
         // Kept to the end of the process: destroying it among the exit handlers crashes.
-        if (!QApplication::instance())
+        if (!QApplication::instance()) [[maybe_unused]]
             static QApplication* app = new QApplication(argc, argv);
     }
     void SetUp() override {

@@ -42,15 +42,18 @@ TEST_F(HostileFiles, PipesInPlaceOfTheFilesAreRefusedAtOnce) {
         unlink(pipe.c_str()); // a lock file left by the case before
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
         HKEY key = nullptr;
-        if (pipe == store)
+        if (pipe == store) {
             EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
                       ERROR_SUCCESS);
-        if (pipe != ini)
+        }
+        if (pipe != ini) {
             EXPECT_NE(setValue(), ERROR_SUCCESS);
+        }
         char buf[16];
         EXPECT_EQ(GetPrivateProfileString("s", "k", "dflt", buf, sizeof buf, ini.c_str()), 4u);
-        if (pipe == ini)
+        if (pipe == ini) {
             EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", ini.c_str()));
+        }
         unlink(pipe.c_str());
     }
 }
@@ -60,10 +63,11 @@ TEST_F(HostileFiles, LinksInPlaceOfLocksAreNotFollowed) {
     for (const std::string& lock : {store + ".lock", ini}) {
         SCOPED_TRACE(lock);
         ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0);
-        if (lock == ini)
+        if (lock == ini) {
             EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", ini.c_str()));
-        else
+        } else {
             EXPECT_NE(setValue(), ERROR_SUCCESS);
+        }
         EXPECT_FALSE(exists(target));
         unlink(lock.c_str());
     }
@@ -99,10 +103,11 @@ TEST_F(HostileFiles, TemporaryFilesOfWritersGoneAreRemovedByTheNextSave) {
         const std::string notOurs = file + ".orvtmp-" + std::to_string(gone) + "-x";
         for (const std::string& f : {stale, running, notOurs})
             TestFolder::write(f, "partial");
-        if (file == ini)
+        if (file == ini) {
             EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", ini.c_str()));
-        else
+        } else {
             EXPECT_EQ(setValue(), ERROR_SUCCESS);
+        }
         EXPECT_FALSE(exists(stale));
         EXPECT_TRUE(exists(running));
         EXPECT_TRUE(exists(notOurs));
