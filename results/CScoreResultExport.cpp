@@ -5,6 +5,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Folders.h"
+#include "core/HostInterface.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/DialogMessages.h"
 #include "platform/ui/DqModal.h"
@@ -36,6 +37,8 @@ HrString WithSlash(const HrString& folder) {
 } // namespace
 
 void CScoreResultDlg::writeFailed(const QString& text, const char* caption) {
+    // The running command did not write what it had to: a script run ends with a failure.
+    NoteCommandFailed();
     DqModal::messageBox(this, text, QString::fromUtf8(caption), DqModal::kOkOnly);
 }
 

@@ -330,10 +330,11 @@ TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
                 if (name.rfind(library.soname, 0) != 0)
                     continue;
                 known = true;
-                if (library.heading)
+                if (library.heading) {
                     EXPECT_NE(notices.find(std::string(". ") + library.heading + "\n"),
                               std::string::npos)
                         << name << " of " << binary;
+                }
             }
             EXPECT_TRUE(known) << name << " of " << binary << " is credited nowhere";
         }

@@ -158,8 +158,9 @@ protected:
     static fs::path Exports() { return sRoot / "导出"; }
     static fs::path AppData() { return sRoot / "XDG_DATA_HOME" / "Orvelle"; }
 
-    // Grades the class, then runs every row's sessions; the transcript of each row.
-    std::vector<std::string> run(const std::vector<Row>& rows) {
+    // Grades the class, then runs every row's sessions; the transcript of each row. The host
+    // ends with status 1 when a command failed to write what it had to.
+    std::vector<std::string> run(const std::vector<Row>& rows, int status = 0) {
         std::ofstream script(sRoot / "rows.scr");
         std::string papers;
         for (const Paper& p : kPapers)
@@ -182,7 +183,7 @@ protected:
                                       QString::fromStdString((sRoot / "rows.scr").string())});
         EXPECT_TRUE(host.waitForFinished(300000));
         const std::string shown = host.readAll().toStdString();
-        EXPECT_EQ(host.exitCode(), 0) << shown;
+        EXPECT_EQ(host.exitCode(), status) << shown;
         // The transcript cut at each result dialog; the first is the one the run ends with.
         std::vector<std::string> dialogs;
         for (size_t at = shown.find(kDialog); at != std::string::npos;) {
@@ -459,6 +460,26 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
         SCOPED_TRACE(rows[i].what);
         rows[i].check(shown[i]);
     }
+}
+
+// An export that cannot write is told by name and fails the script's run.
+TEST_F(ResultExportRun, AFailedWriteFailsTheRun) {
+    const fs::path E = Exports() / "失败";
+    fs::create_directories(E / "占.xlsx" / "里");
+    std::ofstream(E / "文件") << "a file where a folder should be";
+    const Row row = {"a folder that cannot be made, a workbook that cannot be replaced",
+                     [] {},
+                     {{"@click exportButton", "@click exportButton", "@cancel",
+                       Path(E / "文件/下/总.csv"), "@ok", Path(E / "占.xlsx"), "@ok"}},
+                     {}};
+    const std::vector<std::string> shown = run({row}, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("创建目录[" + (E / "文件").string() + "]失败！"), std::string::npos)
+        << shown[0];
+    EXPECT_NE(shown[0].find("写文件失败！\n" + (E / "占.xlsx").string()), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].find(kDone), std::string::npos) << shown[0];
+    EXPECT_TRUE(fs::is_directory(E / "占.xlsx" / "里"));
 }
 
 } // namespace
