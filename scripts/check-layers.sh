@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Checks that includes run one way through the plug-in (docs/layout.md): a folder may
+# include its own folder and the folders below it, never one above. Prints each include
+# that runs up and fails when there is one. tests/, bench/, fuzz/ and launcher/ stand
+# outside the plug-in and may include anything.
+#
+#   ./scripts/check-layers.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# Lowest first; folders on one line share a layer and may include each other.
+layers=(
+  "platform"
+  "core"
+  "rules subrules"
+  "results"
+  "dialogs palette"
+  "commands"
+  "app"
+)
+declare -A rank
+for i in "${!layers[@]}"; do
+  for folder in ${layers[$i]}; do rank[$folder]=$i; done
+done
+
+# Includes that still run up, as "file: folder/header"; each one goes once it has moved.
+allowed=(
+  "core/ArgumentPathBuilders.cpp: rules/ScoreRuleBase.h"
+  "core/ArgumentPathBuilders.cpp: rules/VkScoreRule.h"
+  "core/ArgumentPathBuilders.cpp: rules/VkScoreSampleRule.h"
+  "core/HostCommandTable.cpp: commands/DiagnosticCommands.h"
+  "core/HostCommandTable.cpp: commands/ExamPaperCommands.h"
+  "core/HostCommandTable.cpp: commands/GuideCommands.h"
+  "core/HostCommandTable.cpp: commands/ItemCommands.h"
+  "core/HostCommandTable.cpp: commands/ItemEditCommands.h"
+  "core/HostCommandTable.cpp: commands/MatchCommands.h"
+  "core/HostCommandTable.cpp: commands/PanelCommands.h"
+  "core/HostCommandTable.cpp: commands/RuleFileCommands.h"
+  "core/HostCommandTable.cpp: commands/SampleCommands.h"
+  "core/HostCommandTable.cpp: commands/ScoringCommands.h"
+  "core/HostCommandTable.cpp: commands/SettingsCommands.h"
+  "core/HostCommandTable.cpp: commands/SubmitCommands.h"
+  "core/HostUtils.cpp: rules/VkScoreSampleRule.h"
+  "core/OptionsMatchSettings.cpp: rules/SubRuleCreatorRegistry.h"
+  "core/OptionsMatchSettings.cpp: subrules/SubRuleFamily.h"
+  "core/OrvelleApp.cpp: commands/SampleCommands.h"
+  "core/ScoreAppContext.cpp: rules/ScoreRuleBase.h"
+  "core/ScoreAppContext.cpp: rules/SubRuleCreatorRegistry.h"
+  "core/ScoreAppContext.cpp: rules/VkScoreObjectRule.h"
+  "core/ScoreAppContext.cpp: rules/VkScoreRule.h"
+  "core/ScoreAppContext.cpp: rules/VkScoreSampleRule.h"
+  "core/ScoreReactors.cpp: commands/GuideCommands.h"
+  "core/ScoreReactors.cpp: commands/PanelCommands.h"
+  "core/ScoreReactors.cpp: rules/VkScoreSampleRule.h"
+  "core/ScoreShares.cpp: rules/VkScoreCmpSubRule.h"
+  "core/ScoreShares.cpp: rules/VkScoreObjectRule.h"
+  "core/ScoreShares.cpp: rules/VkScoreRule.h"
+  "palette/PanelCommands.cpp: commands/PanelCommands.h"
+  "results/CScoreResultDlg.cpp: dialogs/CScoreInputDlg.h"
+  "results/CScoreResultDlg.cpp: dialogs/CScoreMsgboxDlg.h"
+  "results/CScoreResultDlg.cpp: dialogs/DialogMessages.h"
+  "results/CScoreResultDlg.cpp: dialogs/SharedBitmaps.h"
+  "results/CScoreResultDlg.cpp: palette/VkCanEditReportCtrl.h"
+  "results/CScoreResultDlg.h: dialogs/CMatchViewCtrl.h"
+  "results/CScoreResultDlg.h: dialogs/DialogTemplate.h"
+  "results/CScoreResultExport.cpp: dialogs/DialogMessages.h"
+  "results/ScoreResultPath.cpp: dialogs/CScoreMsgboxDlg.h"
+  "rules/GsHelp.cpp: dialogs/CMatchViewCtrl.h"
+)
+
+declare -A listed
+for entry in "${allowed[@]}"; do listed[$entry]=; done
+declare -A seen
+bad=0
+for folder in ${layers[*]}; do
+  [ -d "$folder" ] || continue
+  while IFS=: read -r file _ target; do
+    [ -n "$file" ] || continue
+    top=${target%%/*}
+    [ -n "${rank[$top]+set}" ] || continue
+    [ "${rank[$top]}" -gt "${rank[$folder]}" ] || continue
+    entry="$file: $target"
+    if [ -n "${listed[$entry]+set}" ]; then
+      seen[$entry]=
+      continue
+    fi
+    echo "$entry: $folder may not include $top"
+    bad=1
+  done < <(grep -rnoE --include='*.h' --include='*.cpp' '^#include "[a-z]+/[^"]+"' "$folder" |
+             sed -E 's/#include "([^"]+)"/\1/' | sort)
+done
+# An entry whose include has gone leaves the list too, so the list only shrinks.
+for entry in "${allowed[@]}"; do
+  if [ -z "${seen[$entry]+set}" ]; then
+    echo "$entry: no longer included; remove it from the list in $0"
+    bad=1
+  fi
+done
+if [ "$bad" -ne 0 ]; then
+  echo "check-layers: an include runs against the layer order (see docs/layout.md)" >&2
+  exit 1
+fi
