@@ -1,5 +1,7 @@
 #include "core/DeployManifest.h"
 
+#include "platform/win/WinSafeFile.h"
+
 #include <QCryptographicHash>
 
 #include <fcntl.h>
@@ -64,19 +66,7 @@ bool DeployManifest::write(const std::string& folder) const {
     for (const auto& [path, hash] : mHashes)
         text += hash + " " + path + "\n";
     std::string path = folder + "/" + kFileName;
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return dnwin::replaceFile(path, text, 0644, true) == 0;
 }
 
 std::string DeployManifest::hashOf(const std::string& relative) const {

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
+#include "platform/win/WinSafeFile.h"
 #include "platform/win/windows.h"
 
 #include <cerrno>
@@ -207,16 +208,7 @@ void WriteVersionFile(const HrString& folder, const HrString& version) {
     if (folder.isEmpty())
         return;
     std::string path = Text(WithSlash(folder)) + kVersionFile;
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return;
-    std::string bytes = Text(version);
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
-        ::unlink(temp.c_str());
+    dnwin::replaceFile(path, Text(version), 0644, true);
 }
 
 bool CopyFolderContents(const HrString& target, const HrString& source) {

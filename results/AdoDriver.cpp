@@ -106,14 +106,25 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     if (papers.empty())
         return false;
     const std::string target = str(path);
-    // The workbook is written beside the target under a temporary name and renamed over
-    // it; the temporary file is made with the mode of a new document.
-    std::string temp;
-    const int fd = dnwin::createTempBeside(target, 0666, temp);
-    if (fd < 0)
+    // The workbook is written by name into the temporary file that replaces the target.
+    lxw_error error = LXW_NO_ERROR;
+    const int err =
+        dnwin::replaceFileThrough(target, 0666, false, [&](int, const std::string& temp) {
+            error = static_cast<lxw_error>(writeWorkbook(temp, papers));
+            return error == LXW_NO_ERROR ? 0 : EIO;
+        });
+    if (err != 0 && error == LXW_NO_ERROR)
+        error = LXW_ERROR_CREATING_XLSX_FILE;
+    if (error != LXW_NO_ERROR) {
+        DqModal::messageBox(nullptr, QString::fromUtf8(lxw_strerror(error)), kResultQuestionCaption,
+                            DqModal::kOkOnly, DqModal::kError);
         return false;
-    ::close(fd);
+    }
+    return true;
+}
 
+int AdoDriver::writeWorkbook(const std::string& temp,
+                             const std::vector<const CScorePaperData*>& papers) {
     AllowOpenFiles(papers.size() + 1);
     // Each row goes to its sheet's file as the next one starts, so the workbook is not
     // held in memory; every sheet's rows are written in order.
@@ -188,13 +199,5 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
         if (error == LXW_NO_ERROR)
             error = closed;
     }
-    if (error == LXW_NO_ERROR && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = LXW_ERROR_CREATING_XLSX_FILE;
-    if (error != LXW_NO_ERROR) {
-        ::unlink(temp.c_str());
-        DqModal::messageBox(nullptr, QString::fromUtf8(lxw_strerror(error)), kResultQuestionCaption,
-                            DqModal::kOkOnly, DqModal::kError);
-        return false;
-    }
-    return true;
+    return error;
 }

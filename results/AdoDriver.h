@@ -7,6 +7,7 @@
 
 #include "core/HrString.h"
 
+class CScorePaperData;
 class CScoreResultData;
 
 class AdoDriver {
@@ -22,6 +23,9 @@ public:
     bool exportResult(const HrString& path, const CScoreResultData* result);
 
 private:
+    // Writes the workbook of `papers` to `file`: the writer's error code (0 when written).
+    int writeWorkbook(const std::string& file, const std::vector<const CScorePaperData*>& papers);
+
     std::vector<std::string> mTotalColumns;
     std::vector<std::string> mPaperColumns;
     std::string mTotalTable;

@@ -8,7 +8,6 @@
 #include "platform/db/DnDbCore.h"
 #include "platform/win/WinSafeFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -165,23 +164,6 @@ std::string utf16ToUtf8(const unsigned char* bytes, int count) {
     return out;
 }
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Reads up to `size` bytes; fewer only at the end of the file. -1 on error.
 ssize_t readUpTo(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
@@ -199,8 +181,6 @@ ssize_t readUpTo(int fd, void* data, size_t size) {
     }
     return ssize_t(done);
 }
-
-std::atomic<unsigned> gTempCounter{0};
 
 } // namespace
 
@@ -697,30 +677,18 @@ bool VkScoreRuleFiler::Save(const HrString& path) {
         log("save fail");
         return false;
     }
-    // Written beside the target and renamed over it, so a failed save keeps
-    // the previous file whole.
-    const std::string temp = file + ".tmp" + std::to_string(::getpid()) + "." +
-                             std::to_string(gTempCounter.fetch_add(1));
-    mFile = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (mFile < 0) {
-        log("save fail");
-        return false;
-    }
-    bool ok = true;
-    for (size_t i = 0; ok && i < mBlocks.size(); ++i) {
-        const bool last = i + 1 == mBlocks.size();
-        const FixedByteBuffer* b = mBlocks[i];
-        ok = writeAll(mFile, b->data, size_t(last ? b->size : kBlockSize));
-    }
-    if (ok)
-        ok = ::fsync(mFile) == 0;
-    if (::close(mFile) != 0)
-        ok = false;
-    mFile = -1;
-    if (ok)
-        ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // A failed save keeps the previous file whole.
+    const int err = dnwin::replaceFileWith(file, 0666, false, [this](int fd) {
+        for (size_t i = 0; i < mBlocks.size(); ++i) {
+            const bool last = i + 1 == mBlocks.size();
+            const FixedByteBuffer* b = mBlocks[i];
+            if (!dnwin::writeAll(fd, std::string_view(reinterpret_cast<const char*>(b->data),
+                                                      size_t(last ? b->size : kBlockSize))))
+                return errno ? errno : EIO;
+        }
+        return 0;
+    });
+    if (err != 0) {
         log("save fail");
         return false;
     }

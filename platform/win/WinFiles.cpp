@@ -148,67 +148,27 @@ BOOL CopyFile(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
         }
     }
 
-    // The copy is made beside the target under a temporary name (one a folder takes, however
-    // long the target's) and renamed over it.
-    std::string tmp;
-    int out = dnwin::createTempBeside(newFile, 0600, tmp);
-    if (out < 0) {
-        DWORD err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : dnwin::errnoToError(errno);
-        ::close(in);
-        return fail(err);
-    }
-    bool ok = true;
-    int err = 0;
+    // The copy replaces the target safely, with the source's mode.
     std::vector<char> chunk(1 << 16);
-    for (;;) {
-        ssize_t got = ::read(in, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            err = ok ? 0 : errno;
-            break;
-        }
-        for (ssize_t done = 0; done < got && ok;) {
-            ssize_t n = ::write(out, chunk.data() + done, static_cast<size_t>(got - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                ok = false;
-                err = errno;
-            } else {
-                done += n;
+    int err = dnwin::replaceFileThrough(
+        newFile, st.st_mode & 0777, true,
+        [&](int out, const std::string&) {
+            for (;;) {
+                ssize_t got = ::read(in, chunk.data(), chunk.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return got == 0 ? 0 : errno;
+                if (!dnwin::writeAll(out, std::string_view(chunk.data(), size_t(got))))
+                    return errno ? errno : EIO;
             }
-        }
-        if (!ok)
-            break;
-    }
+        },
+        failIfExists ? dnwin::IfExists::Fail : dnwin::IfExists::Replace);
     ::close(in);
-    if (ok && (::fchmod(out, st.st_mode & 0777) != 0 || ::fsync(out) != 0)) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok) {
-        if (failIfExists) {
-            // link() refuses to replace, so a target made meanwhile is not overwritten.
-            if (::link(tmp.c_str(), newFile) != 0) {
-                ok = false;
-                err = errno;
-            }
-        } else if (::rename(tmp.c_str(), newFile) != 0) {
-            ok = false;
-            err = errno;
-        }
-    }
-    ::unlink(tmp.c_str()); // after link(), or after a failure; gone already after rename()
-    if (!ok)
-        return fail(err == EEXIST                 ? ERROR_FILE_EXISTS
-                    : err == ENOSPC || err == EIO ? ERROR_WRITE_FAULT
-                                                  : dnwin::errnoToError(err));
+    if (err != 0)
+        return fail(err == EEXIST   ? ERROR_FILE_EXISTS
+                    : err == ENOENT ? ERROR_PATH_NOT_FOUND
+                                    : dnwin::errnoToError(err));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -144,18 +144,46 @@ int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPat
     return -1;
 }
 
-int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
-                    const std::function<int(int fd)>& fill) {
+namespace {
+
+// Makes a rename or link in the folder of `path` last. Some file systems cannot sync a
+// folder; the file itself is synced already, so that is no failure.
+void syncFolderOf(const std::string& path) {
+    std::string dir, base;
+    splitPath(path, dir, base);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Puts the finished temporary file in place of `path`: 0 or the errno of the failure.
+int putInPlace(const std::string& tmp, const std::string& path, IfExists ifExists) {
+    if (ifExists == IfExists::Replace)
+        return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    // link() refuses to replace, so a target made meanwhile is not overwritten.
+    int err = ::link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    ::unlink(tmp.c_str());
+    return err;
+}
+
+} // namespace
+
+int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
+                       const FillTemp& fill, IfExists ifExists) {
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (exists && ifExists == IfExists::Fail)
+        return EEXIST;
     removeStaleTemps(path);
     std::string tmp;
     int fd = createTempBeside(path, exists || forceMode ? 0600 : newMode, tmp);
     if (fd < 0)
         return errno;
-    int err = fill(fd);
+    int err = fill(fd, tmp);
     bool ok = err == 0;
     if (ok && (exists || forceMode))
         ok = ::fchmod(fd, forceMode ? newMode : (st.st_mode & 07777)) == 0;
@@ -167,15 +195,20 @@ int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok && (err = putInPlace(tmp, path, ifExists)) != 0)
         ok = false;
-        err = errno;
-    }
     if (!ok) {
         ::unlink(tmp.c_str());
         return err ? err : EIO;
     }
+    syncFolderOf(path);
     return 0;
+}
+
+int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
+                    const std::function<int(int fd)>& fill) {
+    return replaceFileThrough(path, newMode, forceMode,
+                              [&fill](int fd, const std::string&) { return fill(fd); });
 }
 
 int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode) {

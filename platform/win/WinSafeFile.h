@@ -24,16 +24,28 @@ ReadResult readWholeFile(const std::string& path, std::string& out, size_t maxBy
 // What kind of file a mode describes, for messages: "a folder", "a named pipe" ...
 std::string fileKindName(mode_t mode);
 
-// Writes `data` to a temporary file beside `path` and renames it over `path`. A new file gets
-// `newMode` less the umask; an existing one keeps its mode unless forceMode (then newMode).
-// Temporary files of earlier saves of `path` whose writer no longer runs are removed first.
-// Returns 0 or the errno of the failure.
-int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode);
+// The one way a file is replaced: the data goes to a temporary file beside `path`
+// (createTempBeside), which is synced and renamed over `path`, and the folder is synced, so
+// a crash or power cut leaves either the old file or the new one, never a part. On any
+// failure the temporary file is removed, the old file stays whole and the errno of the
+// failure is returned (0 on success).
+// A new file gets `newMode` less the umask; an existing one keeps its mode unless forceMode
+// (then newMode). Temporary files of earlier saves of `path` whose writer no longer runs are
+// removed first. `fill` writes the data (in pieces, so a large file is never held whole)
+// and returns 0 or the errno of its failure; it is given the temporary file open for
+// writing and its path, for writers that open the file by name themselves.
+// IfExists::Fail never replaces: an existing `path` (even one made meanwhile) gives EEXIST.
+enum class IfExists { Replace, Fail };
+using FillTemp = std::function<int(int fd, const std::string& tmpPath)>;
+int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
+                       const FillTemp& fill, IfExists ifExists = IfExists::Replace);
 
-// The same with the data written by `fill` (in pieces, with writeAll), so that a large file
-// never has to be held whole; fill returns 0 or the errno of its failure.
+// The same for writers that need only the open temporary file.
 int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,
                     const std::function<int(int fd)>& fill);
+
+// The same with the whole data at hand.
+int replaceFile(const std::string& path, std::string_view data, mode_t newMode, bool forceMode);
 
 // Writes all of `data` to `fd`, going on after interruptions; false with errno on failure.
 bool writeAll(int fd, std::string_view data);
