@@ -39,7 +39,6 @@
 namespace {
 
 constexpr const char* kProbeName = "123.xxx";
-constexpr CommandId kEditScoreResult = 157;
 // The panel shows each paper's step before the engine holds the worker.
 constexpr std::chrono::milliseconds kPaperPause(300);
 
@@ -272,7 +271,7 @@ void AutoScoreExamToWork() {
     worker.join();
     if (result == QDialog::Accepted) {
         context->setResultAfterRun(true);
-        InvokeCommandById(kEditScoreResult);
+        InvokeCommandById(commandId("EditScoreResult"));
     }
     set->enablePanel(false);
     if (frame)

@@ -5,7 +5,7 @@
 #include "commands/GuideHint.h"
 
 #include "core/CommandEngine.h"
-#include "core/HostCommandTable.h"
+#include "core/CommandIds.h"
 #include "core/ScoreAppContext.h"
 #include "dialogs/COrvelleGuideExamSetDlg.h"
 #include "dialogs/COrvelleGuideRuleDlg.h"
@@ -19,11 +19,9 @@ namespace {
 
 enum class Next { End, Again };
 
-constexpr CommandId kAddandOpenSamplePaperId = 512;
-
 // Runs a scoring command; one that leaves the work state and the guide phase as
 // they were has nothing more to offer, and the chain ends.
-Next RunScoringCommand(const char* name) {
+Next RunScoringCommand(CommandName name) {
     ScoreAppContext* context = ScoreAppContext::get();
     const int state = context->workState();
     const int phase = context->guidePhase();
@@ -98,7 +96,7 @@ constexpr RuleFileRow kRuleFileRows[] = {
      "未设置标准答案，请打开标准答案图纸！您可以通过主菜单\"标准答案-打开\"进行该项操作！",
      [](ScoreAppContext*) {
          // Opening a drawing ends the chain; the host goes on with the new document.
-         InvokeCommandById(kAddandOpenSamplePaperId);
+         InvokeCommandById(commandId("AddandOpenSamplePaper"));
          return Next::End;
      }},
     {[](const RuleFileView& v) { return v.sample->ruleFileEntries().empty(); },
@@ -162,7 +160,7 @@ Next GuideRuleFileStep(ScoreAppContext* context) {
 // The kinds of item the rule dialog offers, with the command that creates each.
 struct RuleKindRow {
     int kind;
-    const char* command;
+    CommandName command;
 };
 
 constexpr RuleKindRow kRuleKinds[] = {

@@ -8,7 +8,7 @@
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
 #include "core/ArgumentPaths.h"
-#include "core/HostCommandTable.h"
+#include "core/CommandIds.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
@@ -37,7 +37,7 @@ LayoutMemory& Remembered() {
 // table holds its body.
 const struct {
     int choice;
-    const char* command;
+    CommandName command;
 } kChoiceCommands[] = {
     {kLayoutAddEnvironment, "InvisibleScoreRule"},
     {kLayoutAddGraphicAnyPick, "CreateVisibleRuleObject"},

@@ -3,7 +3,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/ItemCommands.h"
 #include "commands/RuleFileCommands.h"
-#include "core/HostCommandTable.h"
+#include "core/CommandIds.h"
 #include "core/ScoreAppContext.h"
 #include "dialogs/options/CScoreConfigDlg.h"
 #include "platform/host/dned.h"

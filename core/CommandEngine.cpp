@@ -1,9 +1,9 @@
 #include "core/CommandEngine.h"
 
-#include "core/HostCommandTable.h"
 #include "core/ScoreAppContext.h"
 #include "platform/host/dnMainWnd.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -16,19 +16,21 @@ struct CommandIdRow {
 
 constexpr int kCommandIdCount = 89;
 
-// The rows of the command table that carry an identifier, in table order.
-std::array<CommandIdRow, kCommandIdCount> CollectIds() {
+// The command identities that carry an identifier, in table order.
+constexpr std::array<CommandIdRow, kCommandIdCount> CollectIds() {
     std::array<CommandIdRow, kCommandIdCount> ids{};
     int count = 0;
-    for (int i = 0; i < CommandRowCount(); ++i) {
-        const CommandRow& row = CommandRowAt(i);
-        if (row.id >= 0 && count < kCommandIdCount)
+    for (const CommandIdentity& row : kCommandIdentities) {
+        if (row.id != kNoCommandId && count < kCommandIdCount)
             ids[count++] = {row.id, row.name};
     }
     return ids;
 }
 
-const std::array<CommandIdRow, kCommandIdCount> kCommandIds = CollectIds();
+constexpr std::array<CommandIdRow, kCommandIdCount> kCommandIds = CollectIds();
+static_assert(std::count_if(std::begin(kCommandIdentities), std::end(kCommandIdentities),
+                            [](const CommandIdentity& row) { return row.id != kNoCommandId; }) ==
+              kCommandIdCount);
 
 // Sends the text of an identifier to the host main window as typed input.
 int PostText(CommandId id) {

@@ -3,13 +3,12 @@
 // command's name followed by one blank and sends that text to the host main
 // window as typed input (WM_COPYDATA), so the host runs the registered command
 // in its own command loop.
+#include "core/CommandIds.h"
 #include "core/HrString.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
-
-using CommandId = int32_t;
 
 class CommandStringNameEngine {
 public:

@@ -18,130 +18,124 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-constexpr int32_t kPlugin = kDnCmdPlugin;
-// Opens drawings as documents (itself or through the guide): runs in the host's
-// application context.
-constexpr int32_t kSession = kDnCmdPlugin | kDnCmdSession;
-constexpr int32_t kNoId = -1;
-constexpr CommandBody kIdOnly = nullptr;
-
-// Each row names its body, declared in its group's header.
-constexpr CommandRow kRows[] = {
-    {"AppendUnvisiableScoreRule", kPlugin, 10, &AppendUnvisiableScoreRule},
-    {"ShowScore", kPlugin, 210, &ShowScore},
-    {"HideScore", kPlugin, 211, &HideScore},
-    {"HighlightScoreRule", kPlugin, 11, &HighlightScoreRule},
-    {"ScoreExamToWork", kPlugin, 201, &ScoreExamToWork},
-    {"AutoSwitch", kPlugin, 202, &AutoSwitch},
-    {"ReexamScoreRule", kPlugin, 203, &ReexamScoreRule},
-    {"OpenExamPaper", kSession, 103, &OpenExamPaper},
-    {"XrefSamplePaper", kPlugin, 151, &XrefSamplePaper},
-    {"CreateVisibleRuleObject", kPlugin, 12, &CreateVisibleRuleObject},
-    {"OpenSamplePaper", kSession, 152, &OpenSamplePaper},
-    {"CreateCurDocSample", kPlugin, 153, &CreateCurDocSample},
-    {"GetAllExamPaper", kPlugin, 104, &GetAllExamPaper},
-    {"CloseSamplePaper", kPlugin, 154, &CloseSamplePaper},
-    {"CloseCurExamPaper", kPlugin, 105, &CloseCurExamPaper},
-    {"AjustExamSamplePaper", kPlugin, 204, &AjustExamSamplePaper},
-    {"InvisibleScoreConfig", kPlugin, 13, &InvisibleScoreConfig},
-    {"InvisibleScoreRule", kPlugin, 14, &InvisibleScoreRule},
-    {"SwitchCurScoreRule", kPlugin, 50, &SwitchCurScoreRule},
-    {"OnlyUpdateUI", kPlugin, 212, &OnlyUpdateUI},
-    {"SubmitRule", kPlugin, 207, &SubmitRule},
-    {"SubmitRunExam", kPlugin, 208, &SubmitRunExam},
-    {"SubmitAnsExam", kPlugin, 209, &SubmitAnsExam},
-    {"AddSamplePaper", kPlugin, 155, &AddSamplePaper},
-    {"SetCurSample", kPlugin, 156, &SetCurSample},
-    {"ModifiedScore", kPlugin, 53, &ModifiedScore},
-    {"RemoveFrom", kPlugin, 502, &RemoveFrom},
-    {"CreateSubjectiveScoreRule", kPlugin, 51, &CreateSubjectiveScoreRule},
-    {"AutoScoreExamToWork", kPlugin, 205, &AutoScoreExamToWork},
-    {"CreateSysVarScoreRule", kPlugin, 52, &CreateSysVarScoreRule},
-    {"RenameRuleName", kPlugin, 70, &RenameRuleName},
-    {"AppendIncludedObjectRule", kPlugin, 71, &AppendIncludedObjectRule},
-    {"AppendMiddleLineRule", kPlugin, 72, &AppendMiddleLineRule},
-    {"CreateNewrEmptyRuleFile", kPlugin, 77, &CreateNewrEmptyRuleFile},
-    {"CopyRuleFileToCreateCurrentRuleFile", kPlugin, 78, &CopyRuleFileToCreateCurrentRuleFile},
-    {"SetCurrentRuleFile", kPlugin, 79, &SetCurrentRuleFile},
-    {"ClearCurrentRuleFile", kPlugin, 80, &ClearCurrentRuleFile},
-    {"RemoveRuleFile", kPlugin, 81, &RemoveRuleFile},
-    {"RemoveAllRuleFile", kPlugin, 82, &RemoveAllRuleFile},
-    {"SaveRuleFile", kPlugin, 83, &SaveRuleFile},
-    {"RenameRuleFile", kPlugin, 84, &RenameRuleFile},
-    {"RuleFileSetting", kPlugin, 85, &RuleFileSetting},
-    {"ExamPaperSetting", kPlugin, 100, &ExamPaperSetting},
-    {"EditScoreRule", kPlugin, 101, &EditScoreRule},
-    {"ExitScoreRuleFileSet", kPlugin, 102, &ExitScoreRuleFileSet},
-    {"EditTopoBetweenRules", kPlugin, 54, &EditTopoBetweenRules},
-    {"ExitExamSet", kPlugin, 106, &ExitExamSet},
-    {"RemoveAllExamPaper", kPlugin, 150, &RemoveAllExamPaper},
-    {"RemoveRuleTopo", kPlugin, 55, &RemoveRuleTopo},
-    {"RemoveAllRuleTopos", kPlugin, 56, &RemoveAllRuleTopos},
-    {"ExitEditScoreRule", kPlugin, 57, &ExitEditScoreRule},
-    {"EditScoreResult", kPlugin, 157, &EditScoreResult},
-    {"MatchSampleObjectShow", kPlugin, kNoId, &MatchSampleObjectShow},
-    {"MatchExamObjectShow", kPlugin, kNoId, &MatchExamObjectShow},
-    {"MatchExamObjectSelect", kPlugin, 216, &MatchExamObjectSelect},
-    {"MatchExamObjectClear", kPlugin, 500, &MatchExamObjectClear},
-    {"ModifyUIStyle", kPlugin, 213, &ModifyUIStyle},
-    {"ModifiedDefSubCmpScore", kPlugin, 73, &ModifiedDefSubCmpScore},
-    {"ModifiedCmpSubCmpScore", kPlugin, 74, &ModifiedCmpSubCmpScore},
-    {"ModifiedObjCmpScore", kPlugin, 75, &ModifiedObjCmpScore},
-    {"ModifiedRuleCmpScore", kPlugin, 76, &ModifiedRuleCmpScore},
-    {"ReloadSampleLib", kPlugin, 200, &ReloadSampleLib},
-    {"DebugView", kSession, 501, &DebugView},
-    {"QuitScoreWork", kPlugin, 206, &QuitScoreWork},
-    {"ModifyAndRenameScoreRule", kPlugin, 503, &ModifyAndRenameScoreRule},
-    {"HighlightAllScoreRule", kPlugin, 504, &HighlightAllScoreRule},
-    {"ExportCurRuleFile", kPlugin, 505, &ExportCurRuleFile},
-    {"ExportAllRuleFile", kPlugin, 506, &ExportAllRuleFile},
-    {"RedefineObjRule", kPlugin, 507, &RedefineObjRule},
-    {"OpenExamCheckPaper", kSession, 508, &OpenExamCheckPaper},
-    {"AppendArcitechtureRule", kPlugin, 509, &AppendArcitechtureRule},
-    {"AppendMechanichalRule", kPlugin, 510, &AppendMechanichalRule},
-    {"AppendCommonMulLayerRule", kPlugin, 511, &AppendCommonMulLayerRule},
-    {"AddandOpenSamplePaper", kSession, 512, &AddandOpenSamplePaper},
-    {"NextStepAction", kSession, 513, &NextStepAction},
-    {"ScoreStringSet", kPlugin, 514, &ScoreStringSet},
-    {"ScoreColorSet", kPlugin, 515, &ScoreColorSet},
-    {"ScoreSymbolTableSet", kPlugin, 516, &ScoreSymbolTableSet},
-    {"ScoreGraphicSet", kPlugin, 517, &ScoreGraphicSet},
-    {"SysVarSet", kPlugin, 518, &SysVarSet},
-    {"ScoreGuideSet", kPlugin, 525, &ScoreGuideSet},
-    {"SaveCurrentRuleFile", kPlugin, 519, &SaveCurrentRuleFile},
-    {"OpenExamCheckPaperFromMenu", kSession, 520, &OpenExamCheckPaperFromMenu},
-    {"UserGuide", kSession, 521, &UserGuide},
-    {"RuleFileListDoubleClick", kPlugin, 522, &RuleFileListDoubleClick},
-    {"EditRule", kPlugin, 523, &EditRule},
-    {"OpenSampleDirectory", kPlugin, 524, &OpenSampleDirectory},
-    {"OpenHelpChm", kPlugin, 527, &OpenHelpChm},
-    {"ScoreAbout", kPlugin, kNoId, &ScoreAbout},
-    // Identifiers that name no host command; nothing runs them.
-    {"MatchSampleObjectHighShow", 0, 214, kIdOnly},
-    {"MatchExamObjectHighShow", 0, 215, kIdOnly},
-    {"", 0, 526, kIdOnly},
+// How a command's entry point starts its body (a body run by name starts plainly).
+enum class Entry {
+    Plain,
+    // Records in the key store that the main window was asked for, first.
+    RecordsShowRequest,
 };
-constexpr int kRowCount = static_cast<int>(std::size(kRows));
-static_assert(kRowCount == kHostCommandCount + 3);
 
-// The row whose entry point runs on this thread; a command may run another
-// inside (commands started by identifier run synchronously).
-thread_local const CommandRow* tRunning = nullptr;
-
-class RunningRow {
-public:
-    explicit RunningRow(const CommandRow* row) : mPrevious(tRunning) { tRunning = row; }
-    ~RunningRow() { tRunning = mPrevious; }
-    RunningRow(const RunningRow&) = delete;
-    RunningRow& operator=(const RunningRow&) = delete;
-
-private:
-    const CommandRow* mPrevious;
+struct CommandBinding {
+    CommandName name;
+    CommandBody body;
+    Entry entry = Entry::Plain;
 };
+
+// One row per host command, in the order of its identity; each names its body,
+// declared in its group's header.
+constexpr CommandBinding kBindings[] = {
+    {"AppendUnvisiableScoreRule", &AppendUnvisiableScoreRule},
+    {"ShowScore", &ShowScore, Entry::RecordsShowRequest},
+    {"HideScore", &HideScore},
+    {"HighlightScoreRule", &HighlightScoreRule},
+    {"ScoreExamToWork", &ScoreExamToWork},
+    {"AutoSwitch", &AutoSwitch},
+    {"ReexamScoreRule", &ReexamScoreRule},
+    {"OpenExamPaper", &OpenExamPaper},
+    {"XrefSamplePaper", &XrefSamplePaper},
+    {"CreateVisibleRuleObject", &CreateVisibleRuleObject},
+    {"OpenSamplePaper", &OpenSamplePaper},
+    {"CreateCurDocSample", &CreateCurDocSample},
+    {"GetAllExamPaper", &GetAllExamPaper},
+    {"CloseSamplePaper", &CloseSamplePaper},
+    {"CloseCurExamPaper", &CloseCurExamPaper},
+    {"AjustExamSamplePaper", &AjustExamSamplePaper},
+    {"InvisibleScoreConfig", &InvisibleScoreConfig},
+    {"InvisibleScoreRule", &InvisibleScoreRule},
+    {"SwitchCurScoreRule", &SwitchCurScoreRule},
+    {"OnlyUpdateUI", &OnlyUpdateUI},
+    {"SubmitRule", &SubmitRule},
+    {"SubmitRunExam", &SubmitRunExam},
+    {"SubmitAnsExam", &SubmitAnsExam},
+    {"AddSamplePaper", &AddSamplePaper},
+    {"SetCurSample", &SetCurSample},
+    {"ModifiedScore", &ModifiedScore},
+    {"RemoveFrom", &RemoveFrom},
+    {"CreateSubjectiveScoreRule", &CreateSubjectiveScoreRule},
+    {"AutoScoreExamToWork", &AutoScoreExamToWork},
+    {"CreateSysVarScoreRule", &CreateSysVarScoreRule},
+    {"RenameRuleName", &RenameRuleName},
+    {"AppendIncludedObjectRule", &AppendIncludedObjectRule},
+    {"AppendMiddleLineRule", &AppendMiddleLineRule},
+    {"CreateNewrEmptyRuleFile", &CreateNewrEmptyRuleFile},
+    {"CopyRuleFileToCreateCurrentRuleFile", &CopyRuleFileToCreateCurrentRuleFile},
+    {"SetCurrentRuleFile", &SetCurrentRuleFile},
+    {"ClearCurrentRuleFile", &ClearCurrentRuleFile},
+    {"RemoveRuleFile", &RemoveRuleFile},
+    {"RemoveAllRuleFile", &RemoveAllRuleFile},
+    {"SaveRuleFile", &SaveRuleFile},
+    {"RenameRuleFile", &RenameRuleFile},
+    {"RuleFileSetting", &RuleFileSetting},
+    {"ExamPaperSetting", &ExamPaperSetting},
+    {"EditScoreRule", &EditScoreRule},
+    {"ExitScoreRuleFileSet", &ExitScoreRuleFileSet},
+    {"EditTopoBetweenRules", &EditTopoBetweenRules},
+    {"ExitExamSet", &ExitExamSet},
+    {"RemoveAllExamPaper", &RemoveAllExamPaper},
+    {"RemoveRuleTopo", &RemoveRuleTopo},
+    {"RemoveAllRuleTopos", &RemoveAllRuleTopos},
+    {"ExitEditScoreRule", &ExitEditScoreRule},
+    {"EditScoreResult", &EditScoreResult},
+    {"MatchSampleObjectShow", &MatchSampleObjectShow},
+    {"MatchExamObjectShow", &MatchExamObjectShow},
+    {"MatchExamObjectSelect", &MatchExamObjectSelect},
+    {"MatchExamObjectClear", &MatchExamObjectClear},
+    {"ModifyUIStyle", &ModifyUIStyle},
+    {"ModifiedDefSubCmpScore", &ModifiedDefSubCmpScore},
+    {"ModifiedCmpSubCmpScore", &ModifiedCmpSubCmpScore},
+    {"ModifiedObjCmpScore", &ModifiedObjCmpScore},
+    {"ModifiedRuleCmpScore", &ModifiedRuleCmpScore},
+    {"ReloadSampleLib", &ReloadSampleLib},
+    {"DebugView", &DebugView},
+    {"QuitScoreWork", &QuitScoreWork},
+    {"ModifyAndRenameScoreRule", &ModifyAndRenameScoreRule},
+    {"HighlightAllScoreRule", &HighlightAllScoreRule},
+    {"ExportCurRuleFile", &ExportCurRuleFile},
+    {"ExportAllRuleFile", &ExportAllRuleFile},
+    {"RedefineObjRule", &RedefineObjRule},
+    {"OpenExamCheckPaper", &OpenExamCheckPaper},
+    {"AppendArcitechtureRule", &AppendArcitechtureRule},
+    {"AppendMechanichalRule", &AppendMechanichalRule},
+    {"AppendCommonMulLayerRule", &AppendCommonMulLayerRule},
+    {"AddandOpenSamplePaper", &AddandOpenSamplePaper},
+    {"NextStepAction", &NextStepAction},
+    {"ScoreStringSet", &ScoreStringSet},
+    {"ScoreColorSet", &ScoreColorSet},
+    {"ScoreSymbolTableSet", &ScoreSymbolTableSet},
+    {"ScoreGraphicSet", &ScoreGraphicSet},
+    {"SysVarSet", &SysVarSet},
+    {"ScoreGuideSet", &ScoreGuideSet},
+    {"SaveCurrentRuleFile", &SaveCurrentRuleFile},
+    {"OpenExamCheckPaperFromMenu", &OpenExamCheckPaperFromMenu},
+    {"UserGuide", &UserGuide},
+    {"RuleFileListDoubleClick", &RuleFileListDoubleClick},
+    {"EditRule", &EditRule},
+    {"OpenSampleDirectory", &OpenSampleDirectory},
+    {"OpenHelpChm", &OpenHelpChm},
+    {"ScoreAbout", &ScoreAbout},
+};
+static_assert(std::size(kBindings) == kHostCommandCount);
+static_assert([] {
+    for (int i = 0; i < kHostCommandCount; ++i)
+        if (std::string_view(kBindings[i].name.text()) != kCommandIdentities[i].name)
+            return false;
+    return true;
+}());
 
 // Slots that name rule nodes gone since they were filled are dropped before any
 // command can read them.
@@ -150,15 +144,16 @@ void RecheckSlots() {
         context->recheckPathSlots();
 }
 
-void RunRow(const CommandRow& row) {
+void RunBody(const CommandBinding& binding) {
     RecheckSlots();
-    RunningRow running(&row);
-    row.body();
+    binding.body();
 }
 
 // One entry point per command, all alike: each runs the body of its row.
 template <std::size_t Row> void CommandEntry() {
-    RunRow(kRows[Row]);
+    if (kBindings[Row].entry == Entry::RecordsShowRequest)
+        WriteHandshakeValue(kHandshakeCommand, "True");
+    RunBody(kBindings[Row]);
 }
 
 template <std::size_t... Rows>
@@ -172,14 +167,8 @@ constexpr std::array<DnRxFunctionPtr, kHostCommandCount> kEntries =
 std::array<HostCommandEntry, kHostCommandCount> BuildTable() {
     std::array<HostCommandEntry, kHostCommandCount> table{};
     for (int i = 0; i < kHostCommandCount; ++i) {
-        const CommandRow& row = kRows[i];
-        table[i] = {kCommandGroup,
-                    row.name,
-                    row.name,
-                    row.flags,
-                    row.body == &ShowScore ? &ShowScoreEntry : kEntries[i],
-                    nullptr,
-                    -1};
+        const CommandIdentity& row = kCommandIdentities[i];
+        table[i] = {kCommandGroup, row.name, row.name, row.flags, kEntries[i], nullptr, -1};
     }
     return table;
 }
@@ -188,35 +177,17 @@ const std::array<HostCommandEntry, kHostCommandCount> kTable = BuildTable();
 
 } // namespace
 
-int CommandRowCount() {
-    return kRowCount;
-}
-
-const CommandRow& CommandRowAt(int index) {
-    return kRows[index];
-}
-
-void RunCommandBody(const char* name) {
-    for (const CommandRow& row : kRows) {
-        if (row.body && std::strcmp(row.name, name) == 0) {
-            RunRow(row);
+void RunCommandBody(CommandName name) {
+    for (const CommandBinding& binding : kBindings) {
+        if (std::strcmp(binding.name.text(), name.text()) == 0) {
+            RunBody(binding);
             return;
         }
     }
 }
 
-const char* RunningCommandName() {
-    return tRunning ? tRunning->name : "";
-}
-
 const HostCommandEntry* HostCommandTable() {
     return kTable.data();
-}
-
-void ShowScoreEntry() {
-    WriteHandshakeValue(kHandshakeCommand, "True");
-    RecheckSlots();
-    ShowScore();
 }
 
 void RegisterHostCommands(DnEdCommandStack* stack, void* resourceModule) {

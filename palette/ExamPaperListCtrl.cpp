@@ -98,12 +98,12 @@ void CExamPaperListCtrl::runMenuItem(int id) {
     case kExAdd:
         mClickedItem = -1;
         releaseFocus();
-        InvokeCommandById(104);
+        InvokeCommandById(commandId("GetAllExamPaper"));
         break;
     case kExRemoveAll:
         mClickedItem = -1;
         releaseFocus();
-        InvokeCommandById(150);
+        InvokeCommandById(commandId("RemoveAllExamPaper"));
         break;
     case kExSetCurrent:
         setCurrent();
@@ -129,7 +129,7 @@ void CExamPaperListCtrl::setCurrent() {
         StoreFilePath(context->examPaperPath(), pair->mPath);
     mClickedItem = -1;
     releaseFocus();
-    InvokeCommandById(103);
+    InvokeCommandById(commandId("OpenExamPaper"));
 }
 
 void CExamPaperListCtrl::remove() {
@@ -149,7 +149,7 @@ void CExamPaperListCtrl::remove() {
     StoreFilePath(context->removePath(), pair->mPath, false);
     mClickedItem = -1;
     releaseFocus();
-    InvokeCommandById(502);
+    InvokeCommandById(commandId("RemoveFrom"));
 }
 
 void CExamPaperListCtrl::viewMatch() {
@@ -164,7 +164,7 @@ void CExamPaperListCtrl::viewMatch() {
     if (!copy.isEmpty())
         StoreFilePath(context->checkPaperPath(), copy);
     releaseFocus();
-    InvokeCommandById(508);
+    InvokeCommandById(commandId("OpenExamCheckPaper"));
 }
 
 QString CExamPaperListCtrl::toolTipAt(const QPoint& point) const {

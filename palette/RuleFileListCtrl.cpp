@@ -25,18 +25,18 @@ struct RuleFileAction {
     CommandId command;
 };
 constexpr RuleFileAction kActions[] = {
-    {kRfNewEmpty, Needs::Nothing, false, false, 77},
-    {kRfFromTemplate, Needs::Row, true, false, 78},
-    {kRfRevise, Needs::Nothing, false, false, 101},
-    {kRfClear, Needs::CurrentRow, true, false, 80},
-    {kRfSave, Needs::Nothing, false, false, 207},
-    {kRfSetCurrent, Needs::Row, true, true, 79},
-    {kRfRename, Needs::Row, true, false, 84},
-    {kRfExportOne, Needs::Nothing, false, false, 505},
-    {kRfExportAll, Needs::Nothing, false, false, 506},
-    {kRfRemove, Needs::Row, true, false, 81},
-    {kRfRemoveAll, Needs::Nothing, false, false, 82},
-    {kRfExit, Needs::Nothing, false, false, 102},
+    {kRfNewEmpty, Needs::Nothing, false, false, commandId("CreateNewrEmptyRuleFile")},
+    {kRfFromTemplate, Needs::Row, true, false, commandId("CopyRuleFileToCreateCurrentRuleFile")},
+    {kRfRevise, Needs::Nothing, false, false, commandId("EditScoreRule")},
+    {kRfClear, Needs::CurrentRow, true, false, commandId("ClearCurrentRuleFile")},
+    {kRfSave, Needs::Nothing, false, false, commandId("SubmitRule")},
+    {kRfSetCurrent, Needs::Row, true, true, commandId("SetCurrentRuleFile")},
+    {kRfRename, Needs::Row, true, false, commandId("RenameRuleFile")},
+    {kRfExportOne, Needs::Nothing, false, false, commandId("ExportCurRuleFile")},
+    {kRfExportAll, Needs::Nothing, false, false, commandId("ExportAllRuleFile")},
+    {kRfRemove, Needs::Row, true, false, commandId("RemoveRuleFile")},
+    {kRfRemoveAll, Needs::Nothing, false, false, commandId("RemoveAllRuleFile")},
+    {kRfExit, Needs::Nothing, false, false, commandId("ExitScoreRuleFileSet")},
 };
 
 RuleFileEntry* FindEntry(VkScoreSampleRule* sample, const HrString& name) {

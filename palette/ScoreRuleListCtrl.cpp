@@ -219,7 +219,7 @@ void CScoreRuleListCtrl::leftClick(const QPoint& point) {
         file->appendPlainStep();
     }
     releaseFocus();
-    InvokeCommandById(50);
+    InvokeCommandById(commandId("SwitchCurScoreRule"));
 }
 
 PanelMenuItems CScoreRuleListCtrl::prepareMenu(const QPoint& point) {
@@ -247,15 +247,15 @@ void CScoreRuleListCtrl::runMenuItem(int id) {
     switch (id) {
     case kSiNew:
         releaseFocus();
-        InvokeCommandById(523);
+        InvokeCommandById(commandId("EditRule"));
         break;
     case kSiAddTopology:
         releaseFocus();
-        InvokeCommandById(54);
+        InvokeCommandById(commandId("EditTopoBetweenRules"));
         break;
     case kSiHighlightAll:
         releaseFocus();
-        InvokeCommandById(504);
+        InvokeCommandById(commandId("HighlightAllScoreRule"));
         break;
     case kSiEdit:
         editItem();
@@ -279,7 +279,7 @@ void CScoreRuleListCtrl::editItem() {
     if (text.isEmpty() || !StoreFilePath(context->ruleFilePath(), ToHr(text)))
         return;
     releaseFocus();
-    InvokeCommandById(503);
+    InvokeCommandById(commandId("ModifyAndRenameScoreRule"));
 }
 
 void CScoreRuleListCtrl::deleteItem() {
@@ -311,7 +311,7 @@ void CScoreRuleListCtrl::deleteItem() {
         }
     }
     releaseFocus();
-    InvokeCommandById(502);
+    InvokeCommandById(commandId("RemoveFrom"));
 }
 
 void CScoreRuleListCtrl::highlightItem() {
@@ -337,5 +337,5 @@ void CScoreRuleListCtrl::highlightItem() {
         }
     }
     releaseFocus();
-    InvokeCommandById(11);
+    InvokeCommandById(commandId("HighlightScoreRule"));
 }

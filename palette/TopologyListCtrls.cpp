@@ -2,7 +2,7 @@
 
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
-#include "core/HostCommandTable.h"
+#include "core/CommandIds.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
@@ -60,7 +60,7 @@ void CRuleToposListCtrl::runMenuItem(int id) {
         return;
     if (id == kTpClear) {
         releaseFocus();
-        InvokeCommandById(56);
+        InvokeCommandById(commandId("RemoveAllRuleTopos"));
         return;
     }
     if (id != kTpRemove || mClickedItem < 0)
@@ -83,7 +83,7 @@ void CRuleToposListCtrl::runMenuItem(int id) {
     firstNode->append(secondNode);
     firstNode->appendPlainStep();
     releaseFocus();
-    InvokeCommandById(55);
+    InvokeCommandById(commandId("RemoveRuleTopo"));
 }
 
 // ---- topology matches ----
@@ -161,14 +161,13 @@ namespace {
 // command by its identifier, or the body of a command that has none.
 struct MatchMenuAction {
     int item;
-    CommandId command; // -1: the body is run
-    const char* body;
+    CommandName command;
 };
 constexpr MatchMenuAction kMatchMenuActions[] = {
-    {kTmMatch, 216, nullptr},
-    {kTmSampleShow, -1, "MatchSampleObjectShow"},
-    {kTmExamShow, -1, "MatchExamObjectShow"},
-    {kTmClear, 500, nullptr},
+    {kTmMatch, "MatchExamObjectSelect"},
+    {kTmSampleShow, "MatchSampleObjectShow"},
+    {kTmExamShow, "MatchExamObjectShow"},
+    {kTmClear, "MatchExamObjectClear"},
 };
 
 } // namespace
@@ -196,8 +195,8 @@ void CScoreTopoMatchListCtrl::runMenuItem(int id) {
             AppendRuleToPath(*context->matchShowPath(), item);
     }
     releaseFocus();
-    if (action->body)
-        RunCommandBody(action->body);
+    if (action->command.id() == kNoCommandId)
+        RunCommandBody(action->command);
     else
-        InvokeCommandById(action->command);
+        InvokeCommandById(action->command.id());
 }

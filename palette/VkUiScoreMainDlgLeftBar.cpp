@@ -250,7 +250,8 @@ void CVkUiScoreMainDlgLeftBar::onScoreClicked() {
     if (!context)
         return;
     focusDrawingView();
-    InvokeCommandById(context->isAutoMode() ? 205 : 201);
+    InvokeCommandById(context->isAutoMode() ? commandId("AutoScoreExamToWork")
+                                            : commandId("ScoreExamToWork"));
 }
 
 void CVkUiScoreMainDlgLeftBar::onModeClicked() {
@@ -264,7 +265,7 @@ void CVkUiScoreMainDlgLeftBar::onModeClicked() {
         return;
     }
     focusDrawingView();
-    InvokeCommandById(206);
+    InvokeCommandById(commandId("QuitScoreWork"));
 }
 
 void CVkUiScoreMainDlgLeftBar::doubleClicked(int listIndex, int row, CommandId command) {
@@ -283,13 +284,13 @@ void CVkUiScoreMainDlgLeftBar::doubleClicked(int listIndex, int row, CommandId c
 void CVkUiScoreMainDlgLeftBar::onRuleFileDoubleClicked(int row) {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (context && (context->workState() == 0 || context->workState() == 3))
-        doubleClicked(kListRuleFiles, row, 522);
+        doubleClicked(kListRuleFiles, row, commandId("RuleFileListDoubleClick"));
 }
 
 void CVkUiScoreMainDlgLeftBar::onScoreItemDoubleClicked(int row) {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (context && context->workState() == 3)
-        doubleClicked(kListScoreItems, row, 503);
+        doubleClicked(kListScoreItems, row, commandId("ModifyAndRenameScoreRule"));
 }
 
 void CVkUiScoreMainDlgLeftBar::paintEvent(QPaintEvent* event) {

@@ -199,7 +199,7 @@ TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings) {
 TEST_F(AppEntryTest, CommandsRunAfterLoadAndAreUnknownAfterUnload) {
     ASSERT_EQ(OrvelleApp().entryPoint(DnRx::kInitAppMsg, &gModule), 0);
     EXPECT_TRUE(DnHost::runCommandLine("HideScore"));
-    InvokeCommandById(210); // ShowScore
+    InvokeCommandById(commandId("ShowScore"));
     EXPECT_TRUE(DnHost::runPending());
     EXPECT_TRUE(ScoreAppContext::get()->isUiReady());
     expectHandshake("COMMAND", "True");
