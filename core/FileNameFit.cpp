@@ -1,6 +1,6 @@
 #include "core/FileNameFit.h"
 
-#include "platform/win/WinSafeFile.h"
+#include "platform/win/Utf8.h"
 
 std::string FitFileName(std::string_view prefix, std::string_view stem, int n,
                         std::string_view suffix) {

@@ -2,6 +2,7 @@
 
 #include "core/MemoryPools.h"
 #include "core/ScoreUtils.h"
+#include "platform/win/Utf8.h"
 
 #include <QString>
 
@@ -32,42 +33,16 @@ std::size_t charBytes(const unsigned char* s, std::size_t n, std::size_t i) {
     return k == want ? want : 1;
 }
 
+// Wide text from outside may hold values that are no characters: they become U+FFFD.
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string fromUtf16(const char16_t* text) {
-    std::string out;
-    for (const char16_t* p = text; *p; ++p) {
-        char32_t cp = *p;
-        if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        appendUtf8(out, cp);
-    }
-    return out;
+    dnwin::appendUtf8(out, cp);
 }
 
 std::string fromWide(const wchar_t* text) {
     if constexpr (sizeof(wchar_t) == 2) {
-        return fromUtf16(reinterpret_cast<const char16_t*>(text));
+        return dnwin::utf16ToUtf8(reinterpret_cast<const char16_t*>(text));
     } else {
         std::string out;
         for (const wchar_t* p = text; *p; ++p)
@@ -183,7 +158,7 @@ HrString& HrString::operator=(const char16_t* text) {
         return *this;
     }
     try {
-        std::string utf8 = fromUtf16(text);
+        std::string utf8 = dnwin::utf16ToUtf8(text);
         setText(utf8.data(), utf8.size());
     } catch (...) {
         freeBuffer();
@@ -507,10 +482,7 @@ bool HrString::toHex(int& out) const {
     int start = i;
     for (; i < mLength; ++i) {
         char c = mText[i];
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        int d = dnwin::hexValue(c);
         if (d < 0)
             break;
         v = v * 16u + static_cast<unsigned int>(d);

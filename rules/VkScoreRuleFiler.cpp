@@ -6,8 +6,10 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreAppContext.h"
 #include "platform/db/DnDbCore.h"
+#include "platform/win/Utf8.h"
 #include "platform/win/WinSafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,41 +129,10 @@ DnGePoint3d unpackPoint(Unpacker& u) {
 // Text of a non-zero form is UTF-16LE; it is turned into UTF-8 up to its
 // first terminator. Unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const unsigned char* bytes, int count) {
-    std::string out;
-    auto unit = [&](int i) { return uint32_t(bytes[2 * i]) | (uint32_t(bytes[2 * i + 1]) << 8); };
-    const int units = count / 2;
-    for (int i = 0; i < units; ++i) {
-        uint32_t c = unit(i);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-            const uint32_t lo = unit(i + 1);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    std::u16string units(size_t(std::max(count, 0) / 2), u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return dnwin::utf16ToUtf8(units);
 }
 
 // Reads up to `size` bytes; fewer only at the end of the file. -1 on error.

@@ -1,5 +1,6 @@
 #include "platform/db/DnDbCodePage.h"
 #include "platform/db/DnDbInternal.h"
+#include "platform/win/Utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,34 +27,6 @@ const CodePageName kCodePages[] = {
     {"ISO8859-7", "ISO-8859-7"}, {"GB2312", "GBK"},           {"BIG5", "BIG5"},
     {"UTF8", "UTF-8"},
 };
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80)
-        out += char(cp);
-    else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-int hexVal(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Converts one double-byte character of an older Asian code page to UTF-8.
 bool mbcsToUtf8(int page, uint32_t bytes, std::string& out) {
@@ -85,12 +58,12 @@ void resolveEscapes(std::string_view in, std::string& out) {
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '\\' && i + 6 < in.size() && (in[i + 1] == 'U' || in[i + 1] == 'u') &&
             in[i + 2] == '+') {
-            int a = hexVal(in[i + 3]), b = hexVal(in[i + 4]), c = hexVal(in[i + 5]),
-                d = hexVal(in[i + 6]);
+            int a = dnwin::hexValue(in[i + 3]), b = dnwin::hexValue(in[i + 4]),
+                c = dnwin::hexValue(in[i + 5]), d = dnwin::hexValue(in[i + 6]);
             if (a >= 0 && b >= 0 && c >= 0 && d >= 0) {
                 uint32_t cp = uint32_t((a << 12) | (b << 8) | (c << 4) | d);
                 if (cp != 0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                    appendUtf8(out, cp);
+                    dnwin::appendUtf8(out, cp);
                     i += 6;
                     continue;
                 }
@@ -98,8 +71,8 @@ void resolveEscapes(std::string_view in, std::string& out) {
         }
         if (in[i] == '\\' && i + 7 < in.size() && (in[i + 1] == 'M' || in[i + 1] == 'm') &&
             in[i + 2] == '+' && in[i + 3] >= '1' && in[i + 3] <= '5') {
-            int a = hexVal(in[i + 4]), b = hexVal(in[i + 5]), c = hexVal(in[i + 6]),
-                d = hexVal(in[i + 7]);
+            int a = dnwin::hexValue(in[i + 4]), b = dnwin::hexValue(in[i + 5]),
+                c = dnwin::hexValue(in[i + 6]), d = dnwin::hexValue(in[i + 7]);
             if (a >= 0 && b >= 0 && c >= 0 && d >= 0 &&
                 mbcsToUtf8(in[i + 3] - '0', uint32_t((a << 12) | (b << 8) | (c << 4) | d), out)) {
                 i += 7;
@@ -110,25 +83,6 @@ void resolveEscapes(std::string_view in, std::string& out) {
     }
 }
 
-// Length of the UTF-8 sequence starting at s[i] (1 for a stray byte) and its code point.
-size_t utf8Next(std::string_view s, size_t i, uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-        cp = c;
-        return 1;
-    }
-    cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            cp = c;
-            return 1;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    return n;
-}
 } // namespace
 
 const char* iconvName(std::string_view cp) {
@@ -218,8 +172,8 @@ void TextCodec::encode(std::string_view in, std::string& out) {
     }
     out.reserve(in.size() + 8);
     for (size_t i = 0; i < in.size();) {
-        uint32_t cp;
-        size_t n = utf8Next(in, i, cp);
+        char32_t cp;
+        size_t n = dnwin::utf8Next(in, i, cp);
         if (n == 1) {
             // ASCII, or a byte of a text that was not valid in its code page: as it is.
             out += in[i];

@@ -1,5 +1,6 @@
 #include "platform/db/DnDbCore.h"
 #include "platform/db/DnResBuf.h"
+#include "platform/win/Utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,14 +78,8 @@ bool DnDbHandle::setFromText(std::string_view s) {
         return false;
     uint64_t v = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
+        const int d = dnwin::hexValue(c);
+        if (d < 0)
             return false;
         v = (v << 4) | uint64_t(d);
     }
@@ -105,7 +100,7 @@ bool DnDbHandle::getIntoAsciiBuffer(char* buf, size_t size) const {
     int n = 0;
     uint64_t v = mValue;
     do {
-        tmp[n++] = "0123456789ABCDEF"[v & 15];
+        tmp[n++] = dnwin::hexDigit(unsigned(v));
         v >>= 4;
     } while (v);
     if (!buf || size < size_t(n) + 1)

@@ -3,6 +3,7 @@
 #include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbInternal.h"
 #include "platform/db/entities/DnDbMText.h"
+#include "platform/win/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,12 +22,6 @@ constexpr size_t kMaxFileSize = size_t(1) << 31; // 2 GiB
 constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
 // Handles a drawing must leave free above its seed to be opened for editing.
 constexpr uint64_t kHandleRoom = uint64_t(1) << 24;
-
-std::string hexOf(uint64_t v) {
-    char b[20];
-    std::snprintf(b, sizeof b, "%llX", static_cast<unsigned long long>(v));
-    return b;
-}
 
 struct ReadError {
     Dn::ErrorStatus es;
@@ -205,10 +200,9 @@ private:
             if (size_t(end - p) < n)
                 fail("the file ends inside a binary chunk", at);
             char* h = d.arena.alloc(2 * n + 1);
-            static const char digits[] = "0123456789ABCDEF";
             for (size_t k = 0; k < n; ++k) {
-                h[2 * k] = digits[uint8_t(p[k]) >> 4];
-                h[2 * k + 1] = digits[uint8_t(p[k]) & 15];
+                h[2 * k] = dnwin::hexDigit(uint8_t(p[k]) >> 4);
+                h[2 * k + 1] = dnwin::hexDigit(uint8_t(p[k]));
             }
             h[2 * n] = 0;
             p += n;
@@ -401,7 +395,7 @@ void Reader::run() {
     // the handle space would make them wrap to 0 or onto taken ones.
     if (!d.handlesLeft(kHandleRoom + unhandled.size()))
         fail("the drawing's handles leave no room for new objects (handle seed " +
-                 hexOf(d.handlesFull ? UINT64_MAX : d.handseed) + ")",
+                 DnDbHandle(d.handlesFull ? UINT64_MAX : d.handseed).toText() + ")",
              line);
     // Objects without a handle in the file get one above every handle the file has.
     for (Stub* s : unhandled) {

@@ -2,6 +2,7 @@
 #include "platform/db/DnDbCodePage.h"
 #include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbInternal.h"
+#include "platform/win/Utf8.h"
 #include "platform/win/WinSafeFile.h"
 
 #include <algorithm>
@@ -108,12 +109,8 @@ private:
             out += char(parse<uint8_t>(v));
             break;
         case BinaryValue::Chunk: {
-            auto hex = [](char c) {
-                return c >= '0' && c <= '9'   ? c - '0'
-                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                              : 0;
-            };
+            // A character that is no hex digit counts as 0.
+            auto hex = [](char c) { return std::max(0, dnwin::hexValue(c)); };
             size_t n = std::min<size_t>(v.size() / 2, 255);
             out += char(n);
             for (size_t k = 0; k < n; ++k)

@@ -1,3 +1,4 @@
+#include "platform/win/Utf8.h"
 #include "platform/win/WinInternal.h"
 #include "platform/win/WinSafeFile.h"
 
@@ -56,21 +57,6 @@ std::string trimBlanks(std::string_view s) {
 
 bool hasLineBreak(std::string_view s) {
     return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
-}
-
-size_t utf8CutLength(std::string_view s, size_t limit) {
-    if (s.size() <= limit)
-        return s.size();
-    size_t n = limit;
-    // Step back over continuation bytes: the cut must fall before a lead byte.
-    int steps = 0;
-    while (n > 0 && steps < 4 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
-        --n;
-        ++steps;
-    }
-    if (steps == 4) // not UTF-8 at all here; cut where asked
-        return limit;
-    return n;
 }
 
 DWORD copyText(std::string_view text, LPSTR buffer, DWORD size, bool* cut) {

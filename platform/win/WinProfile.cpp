@@ -1,5 +1,6 @@
 #include "platform/win/WinProfile.h"
 
+#include "platform/win/Utf8.h"
 #include "platform/win/WinInternal.h"
 
 #include <algorithm>

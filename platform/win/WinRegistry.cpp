@@ -1,5 +1,6 @@
 #include "platform/win/WinRegistry.h"
 
+#include "platform/win/Utf8.h"
 #include "platform/win/WinInternal.h"
 
 #include <algorithm>
@@ -53,29 +54,18 @@ bool mustEscape(unsigned char c) {
 }
 
 std::string encode(std::string_view s) {
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size() + s.size() / 4);
     for (unsigned char c : s) {
         if (mustEscape(c)) {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += dnwin::hexDigit(c >> 4);
+            out += dnwin::hexDigit(c);
         } else {
             out += static_cast<char>(c);
         }
     }
     return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool decode(std::string_view s, std::string& out) {
@@ -92,7 +82,7 @@ bool decode(std::string_view s, std::string& out) {
             break;
         if (s[i] != '%' || i + 2 >= s.size())
             return false; // a raw byte that must have been escaped, or a cut escape
-        int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
+        int hi = dnwin::hexValue(s[i + 1]), lo = dnwin::hexValue(s[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         out += static_cast<char>(hi * 16 + lo);

@@ -1,5 +1,7 @@
 #include "platform/win/WinSafeFile.h"
 
+#include "platform/win/Utf8.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

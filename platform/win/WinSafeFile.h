@@ -50,10 +50,6 @@ int replaceFile(const std::string& path, std::string_view data, mode_t newMode, 
 // Writes all of `data` to `fd`, going on after interruptions; false with errno on failure.
 bool writeAll(int fd, std::string_view data);
 
-// Largest n <= limit such that s[0, n) does not end inside a UTF-8 sequence: where file
-// names (and other texts) are cut.
-size_t utf8CutLength(std::string_view s, size_t limit);
-
 // Creates a temporary file beside `target`, named so its writer can be told
 // ("<target>.orvtmp-<pid>-<random>"; a name too long for that is cut at a character
 // boundary first, so every file name the folder takes can be saved); -1 with errno on

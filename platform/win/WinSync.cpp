@@ -1,5 +1,6 @@
 #include "platform/win/WinSync.h"
 
+#include "platform/win/Utf8.h"
 #include "platform/win/WinInternal.h"
 
 #include <cerrno>
@@ -50,7 +51,6 @@ std::string lockFolder() {
 
 // File-name form of a mutex name: letters, digits, "-", "_" and "." kept, the rest %XX.
 std::string fileNameOf(const char* name) {
-    static const char* hex = "0123456789ABCDEF";
     std::string out = "m_";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
         unsigned char c = *p;
@@ -59,8 +59,8 @@ std::string fileNameOf(const char* name) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += dnwin::hexDigit(c >> 4);
+            out += dnwin::hexDigit(c);
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "platform/db/entities/DnDbTextMetrics.h"
 
+#include "platform/win/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -9,41 +11,9 @@ namespace {
 
 // Decodes one UTF-8 character at s[i]; advances i. Bad bytes decode as themselves.
 char32_t nextChar(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra <= 0 || i + extra >= s.size()) {
-        ++i;
-        return c;
-    }
-    char32_t v = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        v = (v << 6) | (d & 0x3F);
-    }
-    i += extra + 1;
-    return v;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char32_t c;
+    i += dnwin::utf8Next(s, i, c);
+    return c;
 }
 
 double charAdvance(char32_t c) {
@@ -83,16 +53,6 @@ std::string resolvePercentCodes(std::string_view s) {
         out += s[i++];
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -196,14 +156,14 @@ std::string plainText(std::string_view s) {
                 char32_t v = 0;
                 bool ok = true;
                 for (size_t j = i + 3; ok && j < i + 7; ++j) {
-                    int h = hexValue(s[j]);
+                    int h = dnwin::hexValue(s[j]);
                     if (h < 0)
                         ok = false;
                     else
                         v = (v << 4) | h;
                 }
                 if (ok) {
-                    appendUtf8(out, v);
+                    dnwin::appendUtf8(out, v);
                     i += 7;
                     break;
                 }

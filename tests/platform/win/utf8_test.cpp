@@ -1,0 +1,68 @@
+// UTF-8 and hex digits as every reader and writer of texts sees them.
+#include "platform/win/Utf8.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// A byte that does not start a whole sequence stands for itself; a whole sequence, even of a
+// surrogate or of a value above U+10FFFF, is written back as the bytes it was read from.
+TEST(Utf8, SequencesDecodeAndEncodeAsTheyWereWritten) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u32string values;
+        bool whole; // every value a whole sequence: encoding gives the bytes back
+    } cases[] = {
+        {"ascii and CJK", "a\xE5\x9B\xBE", U"a\u56FE", true},
+        {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600", true},
+        {"an encoded surrogate", "\xED\xA0\x80", {0xD800}, true},
+        {"above U+10FFFF", "\xF7\xBF\xBF\xBF", {0x1FFFFF}, true},
+        {"a stray continuation", "\x80z", {0x80, 'z'}, false},
+        {"a cut sequence", "\xE5\x9B", {0xE5, 0x9B}, false},
+        {"a lead without continuation", "\xC3z", {0xC3, 'z'}, false},
+        {"a byte that leads nothing", "\xF8\x80", {0xF8, 0x80}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u32string values;
+        std::string again;
+        for (std::size_t i = 0; i < c.bytes.size();) {
+            char32_t cp = 0;
+            i += dnwin::utf8Next(c.bytes, i, cp);
+            values += cp;
+            dnwin::appendUtf8(again, cp);
+        }
+        EXPECT_EQ(values, c.values);
+        if (c.whole) {
+            EXPECT_EQ(again, c.bytes);
+        }
+    }
+}
+
+TEST(Utf8, Utf16EndsAtItsTerminatorAndMendsLoneSurrogates) {
+    struct Case {
+        std::u16string units;
+        std::string utf8;
+    } cases[] = {
+        {u"图a", "\xE5\x9B\xBE"
+                 "a"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0xD83D, 'x'}, "\xEF\xBF\xBDx"},
+        {{0xDE00}, "\xEF\xBF\xBD"},
+        {{0xD83D}, "\xEF\xBF\xBD"},
+        {{'a', 0, 'b'}, "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dnwin::utf16ToUtf8(c.units), c.utf8);
+}
+
+TEST(Utf8, HexDigits) {
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        EXPECT_EQ(dnwin::hexValue(digits[i]), i < 16 ? int(i) : int(i) - 6) << digits[i];
+    for (char c : std::string("gG/:@` x"))
+        EXPECT_EQ(dnwin::hexValue(c), -1) << c;
+    EXPECT_EQ(dnwin::hexDigit(0xAB), 'B');
+    EXPECT_EQ(dnwin::hexDigit(10), 'A');
+    EXPECT_EQ(dnwin::hexDigit(0), '0');
+}
