@@ -1,10 +1,9 @@
 #pragma once
-// The small panel commands and the shared refresh of the main panel.
+// The small panel commands; the shared refresh of the main panel is the panel's own.
+#include "palette/PanelRefresh.h"
 
 void ShowScore();
 void HideScore();
-// The closing refresh of nearly every command, and itself a command.
-void OnlyUpdateUI();
 void ModifyUIStyle();
 void OpenSampleDirectory();
 void OpenHelpChm();
@@ -12,6 +11,3 @@ void ScoreAbout();
 void AutoSwitch();
 void ReexamScoreRule();
 void AjustExamSamplePaper();
-
-// Disables the main panel while busy (only once the main window was shown).
-void SetMainPaletteBusy(bool busy);

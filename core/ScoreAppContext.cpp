@@ -127,6 +127,10 @@ ScoreAppContext* ScoreAppContext::get() {
     return gContext;
 }
 
+RuleEnvironment* RuleEnvironment::current() {
+    return gContext;
+}
+
 void ScoreAppContext::setCreationRefused(bool refused) {
     gCreationRefused = refused;
 }

@@ -4,6 +4,7 @@
 // return null while no context exists.
 #include "core/CommandEngine.h"
 #include "core/HrString.h"
+#include "core/RuleEnvironment.h"
 #include "core/ScoreReactors.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ struct RuleTypeEntry {
     bool present = false;
 };
 
-class ScoreAppContext {
+class ScoreAppContext final : public RuleEnvironment {
 public:
     static constexpr int kRuleTypeCount = 11;
 
@@ -115,15 +116,15 @@ public:
     // first: every slot whose chain names one of the nodes is freed. A null
     // sample stands for every node of every sample.
     void forgetRuleNodes(const VkScoreSampleRule* sample);
-    void forgetRuleNode(const void* itemOrObject);
+    void forgetRuleNode(const void* itemOrObject) override;
     // Frees every slot whose chain names an item or object that is no longer in
     // the rule tree of a listed sample (the stale pointer is compared, never
     // followed). Run before every command body, so that a rule file reloaded or
     // an item removed by any code never reaches a command through a slot.
     void recheckPathSlots();
 
-    SubRuleCreatorRegistry* subRuleCreators() { return mSubRuleCreators.get(); }
-    SubRuleCreatorRegistry* enabledSubRuleCreators() { return mEnabledCreators.get(); }
+    SubRuleCreatorRegistry* subRuleCreators() override { return mSubRuleCreators.get(); }
+    SubRuleCreatorRegistry* enabledSubRuleCreators() override { return mEnabledCreators.get(); }
     const std::vector<VkTempRule*>* enabledSubRuleCreatorList() const;
 
     ScoreCommandReactor* commandReactor() { return &mCommandReactor; }
@@ -141,15 +142,15 @@ public:
     int uiStyle() const { return mUiStyle; }
     void setUiStyle(int style) { mUiStyle = style; }
     OptionsSettingSet* options() { return mOptions.get(); }
-    int logLevel() const { return mLogLevel; }
+    int logLevel() const override { return mLogLevel; }
     void setLogLevel(int level) { mLogLevel = level; }
     void setActiveMatchView(int view) { mActiveMatchView = view; }
     DbExamHelp** examHelp() { return &mExamHelp; }
-    int ruleFileVersion() const { return mRuleFileVersion; }
-    uint32_t ruleFileTag() const { return mRuleFileTag; }
-    uint32_t sampleFileTag() const { return mSampleFileTag; }
+    int ruleFileVersion() const override { return mRuleFileVersion; }
+    uint32_t ruleFileTag() const override { return mRuleFileTag; }
+    uint32_t sampleFileTag() const override { return mSampleFileTag; }
     int scoringResultCode() const { return mScoringResultCode; }
-    void setScoringResultCode(int code) { mScoringResultCode = code; }
+    void setScoringResultCode(int code) override { mScoringResultCode = code; }
     bool isUiReady() const { return mUiReady; }
     void setUiReady(bool ready) { mUiReady = ready; }
     CommandFuncEngine* commandEngine() { return &mCommandEngine; }
@@ -174,7 +175,7 @@ public:
     // Settings shortcuts.
     HrString term(int index);
     int color(int index);
-    double matchPrecision();
+    double matchPrecision() override;
     int activeWindowLineWidth();
     HrString configuredSampleFolder();
 
@@ -194,7 +195,7 @@ public:
 
     // Rule-type table.
     void buildRuleTypeTable();
-    void setRuleTypeVisible(int type, bool visible);
+    void setRuleTypeVisible(int type, bool visible) override;
     bool isRuleTypeVisible(int type) const;
     void updateRuleTypePresence();
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "dialogs/GsHelp.h"
 #include "platform/ui/DqModal.h"
-#include "rules/GsHelp.h"
 
 namespace {
 

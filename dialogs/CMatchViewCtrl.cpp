@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "rules/GsHelp.h"
+#include "dialogs/GsHelp.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core/SCalExtents.h"
 #include "dialogs/CMatchViewCtrl.h"
+#include "dialogs/GsHelp.h"
 #include "dialogs/SharedBitmaps.h"
-#include "rules/GsHelp.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/ui/DqModal.h"
 #include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
-#include "results/ScoreResultPath.h"
+#include "results/ScoreResultFileHelper.h"
 
 namespace {
 

@@ -1,14 +1,9 @@
 #include "results/ScoreResultFileHelper.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <cerrno>
-#include <fcntl.h>
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,7 +14,6 @@
 #include "results/CScoreData.h"
 #include "results/CsvText.h"
 #include "results/ScoreResultFile.h"
-#include "results/ScoreResultPath.h"
 
 namespace {
 
@@ -40,33 +34,10 @@ bool SameScores(const CScoreData& a, const CScoreData& b) {
            (a.fullScore() == b.fullScore() || a.fullScoreText() == b.fullScoreText());
 }
 
-// An exclusive lock on a folder, held while an export reads, merges and writes the result
-// set in it: a second export into the folder waits, then merges into what the first
-// wrote. Nothing is added to the folder for it.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder) {
-        mFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (mFd >= 0 && ::flock(mFd, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(mFd);
-            mFd = -1;
-        }
-    }
-    ~FolderLock() {
-        if (mFd >= 0)
-            ::close(mFd); // closing releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return mFd >= 0; }
-
-private:
-    int mFd = -1;
-};
-
 } // namespace
+
+ScoreResultMergeState::ScoreResultMergeState() = default;
+ScoreResultMergeState::~ScoreResultMergeState() = default;
 
 bool IsTotalResultFile(const HrString& path) {
     return path.find('_') < 0;
@@ -186,42 +157,6 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
     }
 }
 
-ScoreResultPath* ScoreResultFileHelper::makeTotalHandler(const ResultFileEntry* total) {
-    if (!total)
-        return nullptr;
-    auto* handler = new TotalScoreResultPath();
-    handler->setPath(total->mPath);
-    return handler;
-}
-
-ScoreResultPath* ScoreResultFileHelper::makePaperHandler(const ResultFileEntry& entry) {
-    if (!entry.mPaper)
-        return nullptr;
-    SingleScoreResultPath* handler =
-        entry.mExists ? new SingleScoreResultMsgPath() : new SingleScoreResultPath();
-    handler->setPath(entry.mPath);
-    handler->setPaper(entry.mPaper);
-    return handler;
-}
-
-ScoreResultPath* ScoreResultFileHelper::buildHandlerChain(const ResultFileEntryArray& entries,
-                                                          const ResultFileEntry* total,
-                                                          CScoreResultData* result) {
-    if (!result)
-        return nullptr;
-    ScoreResultPath* head = makeTotalHandler(total);
-    for (const auto& entry : entries) {
-        ScoreResultPath* handler = makePaperHandler(*entry);
-        if (!handler)
-            continue;
-        if (head)
-            head->append(handler);
-        else
-            head = handler;
-    }
-    return head;
-}
-
 void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                                            const CScoreResultData* result,
                                            ScoreResultMergeState& state, CScoreResultData& set) {
@@ -297,55 +232,4 @@ void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
         delete p;
     for (CScorePaperData* p : full)
         delete p;
-}
-
-bool ScoreResultFileHelper::exportResults(const HrString& totalPath, CScoreResultData* result,
-                                          ResultExport* outcome) {
-    ResultExport own;
-    ResultExport& out = outcome ? *outcome : own;
-    out = ResultExport();
-    ResultFileEntry total;
-    ResultFileEntryArray entries;
-    if (makeExportTotalEntry(totalPath, result, total))
-        makeExportDetailEntries(totalPath, result, entries);
-    // Without papers, or without a binary file beside it, there is no set to write.
-    const HrString binary = binaryPathOf(totalPath);
-    const std::string folder = str(GetFolderOfPath(totalPath));
-    if (entries.empty() || binary.isEmpty()) {
-        out.failed.push_back(str(totalPath));
-        return false;
-    }
-    const FolderLock lock(folder);
-    if (!lock.held()) {
-        out.failed.push_back(str(totalPath));
-        return false;
-    }
-    ScoreResultMergeState state;
-    ScoreResultPath* chain = buildHandlerChain(entries, &total, result);
-    for (ScoreResultPath* h = chain; h; h = h->next())
-        h->prepare(result, state);
-    CScoreResultData set;
-    if (state.mUnreadable) {
-        out.failed.push_back(str(totalPath));
-    } else if (!state.mCancelled) {
-        buildResultSet(totalPath, result, state, set);
-        state.mSet = &set;
-    }
-    // Nothing to write when every paper was declined and no earlier one stays.
-    out.declined = state.mCancelled || (!state.mUnreadable && set.childCount() == 0);
-    if (out.done()) {
-        // The detail tables go into their own folder beside the total table.
-        QDir().mkpath((folder + kDetailFolderName).c_str());
-        for (ScoreResultPath* h = chain; h; h = h->next())
-            if (!h->save(result, state) && !h->declined())
-                out.failed.push_back(str(h->path()));
-        if (!saveBinaryResult(totalPath, &set))
-            out.failed.push_back(str(binary));
-    }
-    while (chain) {
-        ScoreResultPath* next = chain->next();
-        delete chain;
-        chain = next;
-    }
-    return out.done();
 }

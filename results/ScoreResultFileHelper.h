@@ -1,18 +1,17 @@
 #pragma once
 // The result files of one grading run: the total table, one detail table per paper in
 // the folder "得分明细/" beside it, and the binary result file (".vko") beside the total
-// table. Exporting runs one save handler per file. The total table and the binary file
-// always hold the same papers: an export merged into an earlier set merges both.
+// table. The total table and the binary file always hold the same papers: an export merged
+// into an earlier set merges both (dialogs/ScoreResultExporter.h asks and writes).
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HrString.h"
 
 class CScorePaperData;
 class CScoreResultData;
-class ScoreResultPath;
-struct ScoreResultMergeState;
 
 struct ResultFileEntry {
     HrString mPath;      // the file's full path
@@ -26,14 +25,28 @@ struct ResultFileEntry {
 
 using ResultFileEntryArray = std::vector<std::unique_ptr<ResultFileEntry>>;
 
-// What an export did: every file written, nothing written because the user declined, or
-// the files that could not be written (or the earlier total table that could not be read,
-// in which case nothing was written).
-struct ResultExport {
-    bool declined = false;
-    std::vector<std::string> failed;
-    bool done() const { return !declined && failed.empty(); }
+// What the questions of one export decided, shared by its save handlers.
+struct ScoreResultMergeState {
+    ScoreResultMergeState();
+    ~ScoreResultMergeState();
+
+    bool mReplaceAll = false; // replacing a paper was confirmed for the rest of the run
+    bool mCancelled = false;  // the user declined at the total table
+    bool mUnreadable = false; // an earlier total table is there but cannot be read
+    // The earlier total table when its papers stay part of the set (null when there was
+    // none, or the user chose to clear it); mergeEarlier: this run's papers are added to
+    // its papers, else they take their place.
+    std::unique_ptr<CScoreResultData> mEarlier;
+    bool mMergeEarlier = false;
+    // Papers whose existing detail table the user chose to keep: the set keeps their
+    // earlier data.
+    std::unordered_set<const CScorePaperData*> mKept;
+    // What the total table and the binary file hold, once every question is answered.
+    const CScoreResultData* mSet = nullptr;
 };
+
+// The caption of the questions and messages about result files.
+inline constexpr const char* kResultQuestionCaption = "HalvekTessarion - 成绩表";
 
 inline constexpr const char* kDetailFolderName = "得分明细";
 inline constexpr const char* kDetailFileSuffix = "_得分明细";
@@ -49,13 +62,6 @@ public:
     bool writePaperDetail(const HrString& path, const CScorePaperData* paper);
     // Beside the CSV path, its extension replaced by "vko"; false without an extension.
     bool saveBinaryResult(const HrString& csvPath, const CScoreResultData* result);
-    // True when the total table, every detail table and the binary file it set out to
-    // write were written; a table the user declined to replace is no failure. The folder
-    // of the total table is locked from reading the earlier set to the last write, so two
-    // exports into one folder never lose each other's papers.
-    bool exportResults(const HrString& totalPath, CScoreResultData* result,
-                       ResultExport* outcome = nullptr);
-
     // The exam drawing a detail table belongs to: its stem without the suffix
     // "_得分明细", with ".dxf".
     static HrString drawingNameOfDetailFile(const HrString& path);
@@ -67,11 +73,6 @@ public:
     // file name is cut first, by whole characters.
     void makeExportDetailEntries(const HrString& totalPath, CScoreResultData* result,
                                  ResultFileEntryArray& entries);
-    ScoreResultPath* makeTotalHandler(const ResultFileEntry* total);
-    ScoreResultPath* makePaperHandler(const ResultFileEntry& entry);
-    // The chain's head (the caller deletes every handler of it); null without a result.
-    ScoreResultPath* buildHandlerChain(const ResultFileEntryArray& entries,
-                                       const ResultFileEntry* total, CScoreResultData* result);
     // What the total table and the binary file hold once the handlers asked: this run's
     // papers (but those whose earlier data the user kept), merged into the earlier table
     // or in its place; earlier papers keep their items from the earlier binary file.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "core/ScoreAppContext.h"
+#include "core/RuleEnvironment.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/VkScoreRuleFiler.h"
 
@@ -164,8 +164,8 @@ void ToleranceVector::setDifference(const DnGePoint3d& a, const DnGePoint3d& b) 
 bool ToleranceVector::equals(const ToleranceVector& other) const {
     if (mRemoved != other.mRemoved)
         return false;
-    ScoreAppContext* context = ScoreAppContext::get();
-    const double p = context ? context->matchPrecision() : 1.0;
+    RuleEnvironment* environment = RuleEnvironment::current();
+    const double p = environment ? environment->matchPrecision() : 1.0;
     // A difference of exactly p still counts as equal.
     // (a NaN difference is never equal)
     return std::fabs(dx - other.dx) <= p && std::fabs(dy - other.dy) <= p &&

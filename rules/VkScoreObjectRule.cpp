@@ -1,7 +1,7 @@
 #include "rules/VkScoreObjectRule.h"
 
+#include "core/RuleEnvironment.h"
 #include "core/SCalExtents.h"
-#include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
@@ -64,13 +64,13 @@ const ClassDisplayName kClassDisplayNames[] = {
 };
 
 const SubRuleCreatorRegistry* EnabledCreators() {
-    ScoreAppContext* context = ScoreAppContext::get();
-    return context ? context->enabledSubRuleCreators() : nullptr;
+    RuleEnvironment* environment = RuleEnvironment::current();
+    return environment ? environment->enabledSubRuleCreators() : nullptr;
 }
 
 const SubRuleCreatorRegistry* AllCreators() {
-    ScoreAppContext* context = ScoreAppContext::get();
-    return context ? context->subRuleCreators() : nullptr;
+    RuleEnvironment* environment = RuleEnvironment::current();
+    return environment ? environment->subRuleCreators() : nullptr;
 }
 
 bool IsEntityItemKind(int32_t kind) {
@@ -131,8 +131,8 @@ VkScoreObjectRule::VkScoreObjectRule() {
 
 VkScoreObjectRule::~VkScoreObjectRule() {
     // No argument path may keep pointing at an object that is gone.
-    if (ScoreAppContext* context = ScoreAppContext::get())
-        context->forgetRuleNode(this);
+    if (RuleEnvironment* environment = RuleEnvironment::current())
+        environment->forgetRuleNode(this);
     deleteSubRules();
     // Entries still held are not referred to by any group once the object goes.
     clearCandidates();

@@ -1,6 +1,6 @@
 #include "rules/VkScoreRule.h"
 
-#include "core/ScoreAppContext.h"
+#include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
@@ -16,8 +16,8 @@ VkScoreRule::VkScoreRule() {
 
 VkScoreRule::~VkScoreRule() {
     // No argument path may keep pointing at an item that is gone.
-    if (ScoreAppContext* context = ScoreAppContext::get())
-        context->forgetRuleNode(this);
+    if (RuleEnvironment* environment = RuleEnvironment::current())
+        environment->forgetRuleNode(this);
     // The groups first, then the entries they point to.
     freeCandidates();
     clearObjectCandidates();

@@ -3,8 +3,8 @@
 #include "core/FixedByteBuffer.h"
 #include "core/HrString.h"
 #include "core/Log.h"
+#include "core/RuleEnvironment.h"
 #include "core/SCalExtents.h"
-#include "core/ScoreAppContext.h"
 #include "platform/db/DnDbCore.h"
 #include "platform/win/Utf8.h"
 #include "platform/win/WinSafeFile.h"
@@ -24,8 +24,8 @@ constexpr int kLogLevel = 2;
 
 // Typed values are logged one by one; skip building the texts when the log is off.
 bool logOn() {
-    const ScoreAppContext* ctx = ScoreAppContext::get();
-    return ctx && ctx->logLevel() >= kLogLevel;
+    const RuleEnvironment* environment = RuleEnvironment::current();
+    return environment && environment->logLevel() >= kLogLevel;
 }
 
 void log(const std::string& text) {

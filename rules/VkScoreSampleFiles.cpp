@@ -5,7 +5,7 @@
 #include "rules/RuleFileEntry.h"
 
 #include "core/Log.h"
-#include "core/ScoreAppContext.h"
+#include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreRuleFiler.h"
@@ -26,20 +26,20 @@ constexpr uint32_t fourLetters(char a, char b, char c, char d) {
 }
 
 int32_t ruleFileVersion() {
-    const ScoreAppContext* ctx = ScoreAppContext::get();
-    return ctx ? ctx->ruleFileVersion() : kRuleFileVersion;
+    const RuleEnvironment* environment = RuleEnvironment::current();
+    return environment ? environment->ruleFileVersion() : kRuleFileVersion;
 }
 int32_t ruleFileTag() {
-    const ScoreAppContext* ctx = ScoreAppContext::get();
-    return int32_t(ctx ? ctx->ruleFileTag() : fourLetters('R', 'U', 'F', 'C'));
+    const RuleEnvironment* environment = RuleEnvironment::current();
+    return int32_t(environment ? environment->ruleFileTag() : fourLetters('R', 'U', 'F', 'C'));
 }
 int32_t sampleFileTag() {
-    const ScoreAppContext* ctx = ScoreAppContext::get();
-    return int32_t(ctx ? ctx->sampleFileTag() : fourLetters('B', 'A', 'F', 'C'));
+    const RuleEnvironment* environment = RuleEnvironment::current();
+    return int32_t(environment ? environment->sampleFileTag() : fourLetters('B', 'A', 'F', 'C'));
 }
 void setResultCode(int code) {
-    if (ScoreAppContext* ctx = ScoreAppContext::get())
-        ctx->setScoringResultCode(code);
+    if (RuleEnvironment* environment = RuleEnvironment::current())
+        environment->setScoringResultCode(code);
 }
 
 void log(const std::string& text, int level = 2) {

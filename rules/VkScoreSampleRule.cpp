@@ -4,7 +4,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/ScoreAppContext.h"
+#include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/DnDbOpened.h"
@@ -196,8 +196,8 @@ bool VkScoreSampleRule::appendItem(VkScoreRule* item) {
     } catch (...) {
         return false;
     }
-    if (ScoreAppContext* ctx = ScoreAppContext::get())
-        ctx->setRuleTypeVisible(item->itemType(), true);
+    if (RuleEnvironment* environment = RuleEnvironment::current())
+        environment->setRuleTypeVisible(item->itemType(), true);
     markCurrentRuleFileModified();
     return true;
 }

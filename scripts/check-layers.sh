@@ -53,20 +53,6 @@ allowed=(
   "core/ScoreReactors.cpp: commands/GuideCommands.h"
   "core/ScoreReactors.cpp: commands/PanelCommands.h"
   "core/ScoreReactors.cpp: rules/VkScoreSampleRule.h"
-  "core/ScoreShares.cpp: rules/VkScoreCmpSubRule.h"
-  "core/ScoreShares.cpp: rules/VkScoreObjectRule.h"
-  "core/ScoreShares.cpp: rules/VkScoreRule.h"
-  "palette/PanelCommands.cpp: commands/PanelCommands.h"
-  "results/CScoreResultDlg.cpp: dialogs/CScoreInputDlg.h"
-  "results/CScoreResultDlg.cpp: dialogs/CScoreMsgboxDlg.h"
-  "results/CScoreResultDlg.cpp: dialogs/DialogMessages.h"
-  "results/CScoreResultDlg.cpp: dialogs/SharedBitmaps.h"
-  "results/CScoreResultDlg.cpp: palette/VkCanEditReportCtrl.h"
-  "results/CScoreResultDlg.h: dialogs/CMatchViewCtrl.h"
-  "results/CScoreResultDlg.h: dialogs/DialogTemplate.h"
-  "results/CScoreResultExport.cpp: dialogs/DialogMessages.h"
-  "results/ScoreResultPath.cpp: dialogs/CScoreMsgboxDlg.h"
-  "rules/GsHelp.cpp: dialogs/CMatchViewCtrl.h"
 )
 
 declare -A listed

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "ResultTreeBench.h"
+#include "dialogs/ScoreResultExporter.h"
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
 #include "results/ScoreResultFileHelper.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
         const std::string folder = base + "/run" + std::to_string(run) + "/";
         fs::copy(seed, folder, fs::copy_options::recursive);
         const double t0 = now(), c0 = cpu();
-        ok = helper.exportResults(HrString((folder + "成绩总表.csv").c_str()), &current) && ok;
+        ok = ScoreResultExporter().exportResults(HrString((folder + "成绩总表.csv").c_str()),
+                                                 &current) &&
+             ok;
         best = std::min(best, now() - t0);
         bestCpu = std::min(bestCpu, cpu() - c0);
         CScoreResultData back;

@@ -29,6 +29,7 @@
 #include "bench/match/RepeatedParts.h"
 #include "core/RuleHeap.h"
 #include "core/ScoreAppContext.h"
+#include "dialogs/ScoreResultExporter.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
 #include "results/AdoDriver.h"
@@ -96,8 +97,8 @@ int madeUpShape(int argc, char** argv) {
         const std::string folder = base + "/run" + std::to_string(run) + "/";
         fs::create_directories(folder);
         double t0 = now();
-        ok = ScoreResultFileHelper().exportResults(HrString((folder + "成绩总表.csv").c_str()),
-                                                   &root) &&
+        ok = ScoreResultExporter().exportResults(HrString((folder + "成绩总表.csv").c_str()),
+                                                 &root) &&
              ok;
         double t1 = now();
         ok = AdoDriver().exportResult(HrString((folder + "成绩.xlsx").c_str()), &root) && ok;
@@ -199,7 +200,7 @@ int classShape(int papers) {
         std::function<bool()> run;
     } exports[] = {
         {"CSV tables + binary file",
-         [&] { return ScoreResultFileHelper().exportResults(HrString(total.c_str()), &copy); }},
+         [&] { return ScoreResultExporter().exportResults(HrString(total.c_str()), &copy); }},
         {"workbook", [&] { return AdoDriver().exportResult(HrString(book.c_str()), &copy); }},
     };
     for (const Export& e : exports) {

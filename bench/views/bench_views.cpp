@@ -12,6 +12,7 @@
 
 #include "core/SCalExtents.h"
 #include "dialogs/CMatchChoiceDlg.h"
+#include "dialogs/GsHelp.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbCircle.h"
 #include "platform/db/entities/DnDbLine.h"
@@ -19,7 +20,6 @@
 #include "platform/gs/DnGs.h"
 #include "platform/ui/DqModal.h"
 #include "rules/DbHelp.h"
-#include "rules/GsHelp.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "core/HrString.h"
 #include "core/SCalExtents.h"
+#include "dialogs/GsHelp.h"
 #include "platform/db/DnDb.h"
 #include "platform/gs/DnGs.h"
 #include "rules/DbHelp.h"
-#include "rules/GsHelp.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace viewtest {

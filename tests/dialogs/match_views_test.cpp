@@ -11,9 +11,9 @@
 
 #include "core/ScoreAppContext.h"
 #include "dialogs/CMatchViewCtrl.h"
+#include "dialogs/GsMarkers.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/gs/DnGsRender.h"
-#include "rules/GsMarkers.h"
 
 using namespace viewtest;
 

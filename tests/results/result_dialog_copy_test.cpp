@@ -4,7 +4,7 @@
 
 #include <QTreeWidget>
 
-#include "results/CScoreResultDlg.h"
+#include "dialogs/CScoreResultDlg.h"
 
 using namespace resulttest;
 

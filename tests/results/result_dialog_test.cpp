@@ -7,12 +7,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "dialogs/CScoreResultDlg.h"
+#include "dialogs/GsHelp.h"
 #include "palette/VkCanEditReportCtrl.h"
 #include "platform/db/DnDb.h"
 #include "platform/gs/DnGs.h"
-#include "results/CScoreResultDlg.h"
 #include "rules/DbHelp.h"
-#include "rules/GsHelp.h"
 
 using namespace resulttest;
 

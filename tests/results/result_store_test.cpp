@@ -8,9 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dialogs/ScoreResultExporter.h"
+#include "dialogs/ScoreResultPath.h"
 #include "results/ScoreResultFile.h"
 #include "results/ScoreResultFileHelper.h"
-#include "results/ScoreResultPath.h"
 
 using namespace resulttest;
 
@@ -79,7 +80,7 @@ public:
         return paths;
     }
     bool exportAll() {
-        return ScoreResultFileHelper().exportResults(HrString(total().c_str()), &result);
+        return ScoreResultExporter().exportResults(HrString(total().c_str()), &result);
     }
     CScoreResultData result;
 };
@@ -215,9 +216,8 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         script(c.answers);
         transcript.clear();
         ResultExport outcome;
-        EXPECT_EQ(
-            ScoreResultFileHelper().exportResults(HrString(total().c_str()), &result, &outcome),
-            c.done);
+        EXPECT_EQ(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome),
+                  c.done);
         EXPECT_EQ(outcome.declined, !c.done);
         EXPECT_TRUE(outcome.failed.empty());
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
@@ -327,7 +327,7 @@ TEST_F(ResultStore, RefusedWritesAreNamed) {
         script(c.answers);
         ResultExport outcome;
         EXPECT_FALSE(
-            ScoreResultFileHelper().exportResults(HrString(total().c_str()), &result, &outcome));
+            ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
         EXPECT_EQ(outcome.failed, std::vector<std::string>{dir + c.blocked});
         EXPECT_EQ(ReadFile(detail("a")).find("/e/a.dxf") != std::string::npos, c.aWritten);
         EXPECT_EQ(std::filesystem::is_fifo(dir + c.blocked), c.pipe);
@@ -335,10 +335,10 @@ TEST_F(ResultStore, RefusedWritesAreNamed) {
     TearDown();
     SetUp();
     EXPECT_FALSE(
-        ScoreResultFileHelper().exportResults(HrString((dir + "out/noext").c_str()), &result));
+        ScoreResultExporter().exportResults(HrString((dir + "out/noext").c_str()), &result));
     CScoreResultData empty;
-    EXPECT_FALSE(ScoreResultFileHelper().exportResults(HrString(total().c_str()), &empty));
-    EXPECT_FALSE(ScoreResultFileHelper().exportResults(HrString(total().c_str()), nullptr));
+    EXPECT_FALSE(ScoreResultExporter().exportResults(HrString(total().c_str()), &empty));
+    EXPECT_FALSE(ScoreResultExporter().exportResults(HrString(total().c_str()), nullptr));
 }
 
 // Two exports into one folder at once, over and over (two processes, as two hosts): the
@@ -352,7 +352,7 @@ TEST_F(ResultStore, TwoExportsAtOnceLoseNoPaper) {
             Name(part, "/s/样卷A.dxf", "规则1");
             AddPaper(part, ("/" + who + "/" + who + std::to_string(r) + ".dxf").c_str(),
                      {{"i", 2, 1, {{"o", 2, 1, {{"d", 2, 1}}}}}});
-            ok = ScoreResultFileHelper().exportResults(HrString(total().c_str()), &part) && ok;
+            ok = ScoreResultExporter().exportResults(HrString(total().c_str()), &part) && ok;
         }
         return ok;
     };
@@ -408,7 +408,7 @@ TEST_F(ResultStore, HandlerChainLinksInOrder) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_FALSE(entries[0]->mExists);
     EXPECT_TRUE(entries[1]->mExists);
-    ScoreResultPath* head = helper.buildHandlerChain(entries, &totalEntry, &result);
+    ScoreResultPath* head = ScoreResultExporter().buildHandlerChain(entries, &totalEntry, &result);
     std::vector<int> kinds;
     for (ScoreResultPath* h = head; h;) {
         kinds.push_back(h->kind());
@@ -417,7 +417,7 @@ TEST_F(ResultStore, HandlerChainLinksInOrder) {
         h = next;
     }
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 4}));
-    EXPECT_EQ(helper.buildHandlerChain(entries, &totalEntry, nullptr), nullptr);
+    EXPECT_EQ(ScoreResultExporter().buildHandlerChain(entries, &totalEntry, nullptr), nullptr);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dialogs/CScoreResultDlg.h"
+#include "dialogs/GsHelp.h"
 #include "platform/host/drafteon.h"
 #include "results/CScoreData.h"
-#include "results/CScoreResultDlg.h"
 #include "rules/DbHelp.h"
-#include "rules/GsHelp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/ScoreShares.h"
+#include "rules/ScoreShares.h"
 
 #include "core/ScoreUtils.h"
 #include "rules/VkScoreCmpSubRule.h"

@@ -1,4 +1,4 @@
-#include "results/ScoreResultPath.h"
+#include "dialogs/ScoreResultPath.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -23,9 +23,6 @@ bool somethingAt(const HrString& path) {
 }
 
 } // namespace
-
-ScoreResultMergeState::ScoreResultMergeState() = default;
-ScoreResultMergeState::~ScoreResultMergeState() = default;
 
 ScoreResultPath* ScoreResultPath::setNext(ScoreResultPath* next) {
     ScoreResultPath* old = mNext;

@@ -1,4 +1,4 @@
-#include "rules/GsMarkers.h"
+#include "dialogs/GsMarkers.h"
 
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/gs/DnGs.h"

@@ -1,15 +1,15 @@
-#include "rules/GsHelp.h"
+#include "dialogs/GsHelp.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/ScoreAppContext.h"
 #include "dialogs/CMatchViewCtrl.h"
+#include "dialogs/GsMarkers.h"
 #include "platform/db/DnCmColor.h"
 #include "platform/db/DnDb.h"
 #include "platform/gs/DnGs.h"
 #include "rules/DbHelp.h"
-#include "rules/GsMarkers.h"
 
 namespace {
 

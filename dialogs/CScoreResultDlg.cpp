@@ -1,4 +1,4 @@
-#include "results/CScoreResultDlg.h"
+#include "dialogs/CScoreResultDlg.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,14 +14,14 @@
 #include "dialogs/CScoreInputDlg.h"
 #include "dialogs/CScoreMsgboxDlg.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/GsHelp.h"
 #include "dialogs/SharedBitmaps.h"
 #include "palette/VkCanEditReportCtrl.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
-#include "results/ScoreResultPath.h"
+#include "results/ScoreResultFileHelper.h"
 #include "rules/DbHelp.h"
-#include "rules/GsHelp.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// The two functions by which commands drive the main panel: the closing refresh of
-// every command and the busy toggle around host commands.
-#include "commands/PanelCommands.h"
+#include "palette/PanelRefresh.h"
+
 #include "core/AppContextHooks.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"

@@ -7,13 +7,13 @@
 #include "core/Folders.h"
 #include "core/HostInterface.h"
 #include "core/ScoreUtils.h"
+#include "dialogs/CScoreResultDlg.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/ScoreResultExporter.h"
 #include "platform/ui/DqModal.h"
 #include "results/AdoDriver.h"
 #include "results/CScoreData.h"
-#include "results/CScoreResultDlg.h"
 #include "results/ScoreResultFileHelper.h"
-#include "results/ScoreResultPath.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
         return;
     }
     ResultExport outcome;
-    ScoreResultFileHelper().exportResults(total, mResult, &outcome);
+    ScoreResultExporter().exportResults(total, mResult, &outcome);
     if (!outcome.failed.empty()) {
         reportFailedWrites(outcome.failed);
     } else if (outcome.declined) {

@@ -5,34 +5,11 @@
 // the user must decide (prepare), and only when every question of the chain is answered
 // do the handlers write (save): the set of files stays consistent, and a declined total
 // table leaves all of it as it was.
-#include <memory>
-#include <unordered_set>
-
 #include "core/HrString.h"
+#include "results/ScoreResultFileHelper.h"
 
 class CScorePaperData;
 class CScoreResultData;
-
-struct ScoreResultMergeState {
-    ScoreResultMergeState();
-    ~ScoreResultMergeState();
-
-    bool mReplaceAll = false; // replacing a paper was confirmed for the rest of the run
-    bool mCancelled = false;  // the user declined at the total table
-    bool mUnreadable = false; // an earlier total table is there but cannot be read
-    // The earlier total table when its papers stay part of the set (null when there was
-    // none, or the user chose to clear it); mergeEarlier: this run's papers are added to
-    // its papers, else they take their place.
-    std::unique_ptr<CScoreResultData> mEarlier;
-    bool mMergeEarlier = false;
-    // Papers whose existing detail table the user chose to keep: the set keeps their
-    // earlier data.
-    std::unordered_set<const CScorePaperData*> mKept;
-    // What the total table and the binary file hold, once every question is answered.
-    const CScoreResultData* mSet = nullptr;
-};
-
-inline constexpr const char* kResultQuestionCaption = "HalvekTessarion - 成绩表";
 
 class ScoreResultPath {
 public:

@@ -1,0 +1,10 @@
+// The application context shows its result tree in the result dialog.
+#include "core/AppContextHooks.h"
+#include "dialogs/CScoreResultDlg.h"
+#include "platform/ui/DqModal.h"
+
+bool RunScoreResultDialog(CScoreResultData* data) {
+    CScoreResultDlg dialog;
+    dialog.setResultData(data);
+    return DqModal::exec(&dialog) == DqModal::kOk;
+}
