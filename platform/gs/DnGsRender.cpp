@@ -983,24 +983,16 @@ private:
 
 // --- hatch ------------------------------------------------------------------------------------
 
-// Reads the tags of a hatch in order; every take checks the code it expects.
-struct TagCursor {
-    const DnDbRecord& r;
-    int i;
-    bool take(int code, double& v) {
-        if (i >= int(r.size()) || r[size_t(i)].code != code)
-            return false;
-        v = r.doubleAt(i++);
-        return true;
-    }
-    bool takeInt(int code, int& v) {
-        if (i >= int(r.size()) || r[size_t(i)].code != code)
-            return false;
-        v = r.intAt(i++);
-        return true;
-    }
-    bool point(int code, double& x, double& y) { return take(code, x) && take(code + 10, y); }
-};
+// The pattern data are read with the tag cursor of the entities.
+using DnDbEntityUtil::TagCursor;
+
+// Starts the path at (x, y), or draws a line to it.
+void pathTo(QPainterPath& path, bool& started, double x, double y) {
+    if (!started)
+        path.moveTo(x, y), started = true;
+    else
+        path.lineTo(x, y);
+}
 
 void arcTo(QPainterPath& path, bool& started, double cx, double cy, double rx, double ry, double ux,
            double uy, double a0, double a1, double ppu) {
@@ -1011,198 +1003,22 @@ void arcTo(QPainterPath& path, bool& started, double cx, double cy, double rx, d
         double t = a0 + (a1 - a0) * k / n;
         double x = cx + ux * rx * std::cos(t) + vx * ry * std::sin(t);
         double y = cy + uy * rx * std::cos(t) + vy * ry * std::sin(t);
-        if (!started) {
-            path.moveTo(x, y);
-            started = true;
-        } else {
-            path.lineTo(x, y);
-        }
+        pathTo(path, started, x, y);
     }
 }
 
-void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col, bool hl) {
+// A pattern's lines: families of parallel lines (angle, base, offset, dashes), already
+// scaled; the pattern data follow the boundary (from tag `from`). A hatch without them is
+// drawn with a family of its pattern's spacing and angle.
+struct Family {
+    double angle, bx, by, ox, oy;
+    std::vector<double> dashes;
+};
+
+std::vector<Family> patternFamilies(const DnDbHatch& h, int from) {
     const DnDbRecord& r = h.record();
-    int at = r.find(91);
-    if (at < 0)
-        return;
-    DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(h.normal());
-    double elev = h.elevation();
-    double ppu = (m * ocs).scale();
-    QPainterPath path; // in plane coordinates
-    path.setFillRule(Qt::OddEvenFill);
-    int loops = std::clamp(r.intAt(at), 0, 10000);
-    TagCursor cur{r, at + 1};
-    bool ok = true;
-    for (int l = 0; l < loops && ok; ++l) {
-        int flags = 0;
-        if (!cur.takeInt(92, flags))
-            break;
-        QPainterPath loop;
-        bool started = false;
-        if (flags & 2) {
-            int hasBulge = 0, closed = 0, count = 0;
-            cur.takeInt(72, hasBulge);
-            cur.takeInt(73, closed);
-            if (!cur.takeInt(93, count))
-                break;
-            std::vector<PV> vs;
-            for (int k = 0; k < count && ok; ++k) {
-                PV v{0, 0, 0, 0, 0};
-                ok = cur.point(10, v.x, v.y);
-                cur.take(42, v.bulge);
-                if (ok)
-                    vs.push_back(v);
-            }
-            for (size_t k = 0; k < vs.size(); ++k) {
-                std::vector<std::pair<double, double>> pts;
-                segmentPoints(vs[k], vs[(k + 1) % vs.size()], ppu, pts, nullptr);
-                for (auto& p : pts) {
-                    if (!started)
-                        loop.moveTo(p.first, p.second), started = true;
-                    else
-                        loop.lineTo(p.first, p.second);
-                }
-            }
-        } else {
-            int edges = 0;
-            if (!cur.takeInt(93, edges))
-                break;
-            for (int k = 0; k < edges && ok; ++k) {
-                int type = 0;
-                if (!cur.takeInt(72, type)) {
-                    ok = false;
-                    break;
-                }
-                double x0, y0, x1, y1, rad, a0, a1, ratio;
-                int ccw = 1;
-                if (type == 1) {
-                    ok = cur.point(10, x0, y0) && cur.point(11, x1, y1);
-                    if (!ok)
-                        break;
-                    if (!started)
-                        loop.moveTo(x0, y0), started = true;
-                    else
-                        loop.lineTo(x0, y0);
-                    loop.lineTo(x1, y1);
-                } else if (type == 2) {
-                    ok = cur.point(10, x0, y0) && cur.take(40, rad) && cur.take(50, a0) &&
-                         cur.take(51, a1);
-                    if (!ok)
-                        break;
-                    cur.takeInt(73, ccw);
-                    a0 *= kPi / 180;
-                    a1 *= kPi / 180;
-                    if (!ccw) {
-                        a0 = -a0;
-                        a1 = -a1;
-                    }
-                    if (ccw) {
-                        while (a1 <= a0)
-                            a1 += 2 * kPi;
-                    } else {
-                        while (a1 >= a0)
-                            a1 -= 2 * kPi;
-                    }
-                    arcTo(loop, started, x0, y0, rad, rad, 1, 0, a0, a1, ppu);
-                } else if (type == 3) {
-                    ok = cur.point(10, x0, y0) && cur.point(11, x1, y1) && cur.take(40, ratio) &&
-                         cur.take(50, a0) && cur.take(51, a1);
-                    if (!ok)
-                        break;
-                    cur.takeInt(73, ccw);
-                    double len = std::hypot(x1, y1);
-                    if (!(len > 0))
-                        break;
-                    a0 *= kPi / 180;
-                    a1 *= kPi / 180;
-                    if (!ccw) {
-                        a0 = -a0;
-                        a1 = -a1;
-                    }
-                    if (ccw) {
-                        while (a1 <= a0)
-                            a1 += 2 * kPi;
-                    } else {
-                        while (a1 >= a0)
-                            a1 -= 2 * kPi;
-                    }
-                    arcTo(loop, started, x0, y0, len, len * ratio, x1 / len, y1 / len, a0, a1, ppu);
-                } else if (type == 4) {
-                    int deg = 0, rational = 0, periodic = 0, nk = 0, nc = 0;
-                    ok = cur.takeInt(94, deg);
-                    cur.takeInt(73, rational);
-                    cur.takeInt(74, periodic);
-                    ok = ok && cur.takeInt(95, nk) && cur.takeInt(96, nc) && nk >= 0 && nc >= 0 &&
-                         nk <= 100000 && nc <= 100000;
-                    std::vector<double> knots, weights;
-                    std::vector<DnGePoint3d> ctrl;
-                    for (int q = 0; q < nk && ok; ++q) {
-                        double v = 0;
-                        ok = cur.take(40, v);
-                        knots.push_back(v);
-                    }
-                    for (int q = 0; q < nc && ok; ++q) {
-                        double x = 0, y = 0, w = 0;
-                        ok = cur.point(10, x, y);
-                        ctrl.emplace_back(x, y, 0);
-                        if (cur.take(42, w))
-                            weights.push_back(w);
-                    }
-                    if (!ok)
-                        break;
-                    int nf = 0;
-                    if (cur.takeInt(97, nf)) {
-                        for (int q = 0; q < nf && q < 100000; ++q) {
-                            double x, y;
-                            if (!cur.point(11, x, y))
-                                break;
-                        }
-                    }
-                    double tx, ty;
-                    if (cur.point(12, tx, ty))
-                        cur.point(13, tx, ty);
-                    std::vector<DnGePoint3d> pts =
-                        nurbs(deg, knots, ctrl, weights, std::clamp(nc * 16, 16, 4000));
-                    if (pts.empty())
-                        pts = ctrl;
-                    for (const DnGePoint3d& p : pts) {
-                        if (!started)
-                            loop.moveTo(p.x, p.y), started = true;
-                        else
-                            loop.lineTo(p.x, p.y);
-                    }
-                } else {
-                    ok = false;
-                }
-            }
-        }
-        if (started) {
-            loop.closeSubpath();
-            path.addPath(loop);
-        }
-        // Source boundary objects.
-        int sources = 0;
-        if (cur.takeInt(97, sources))
-            for (int k = 0; k < sources && cur.i < int(r.size()) && r[size_t(cur.i)].code == 330;
-                 ++k)
-                ++cur.i;
-    }
-    if (path.isEmpty())
-        return;
-    QTransform toPxT =
-        planeToPx(m * ocs, DnGePoint3d(0, 0, elev), DnGeVector3d(1, 0, 0), DnGeVector3d(0, 1, 0));
-    QPainterPath pathPx = toPxT.map(path);
-    if (h.isSolidFill()) {
-        mSink.fill(pathPx, col, hl);
-        return;
-    }
-    // Pattern lines: families of parallel lines (angle, base, offset, dashes), already scaled.
-    struct Family {
-        double angle, bx, by, ox, oy;
-        std::vector<double> dashes;
-    };
     std::vector<Family> fams;
-    int nl = r.find(78, cur.i);
+    int nl = r.find(78, from);
     if (nl >= 0) {
         TagCursor fc{r, nl + 1};
         int count = std::clamp(r.intAt(nl), 0, 1000);
@@ -1228,61 +1044,175 @@ void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col,
         double a = h.patternAngle() + kPi / 4;
         fams.push_back({a, 0, 0, -std::sin(a) * sp, std::cos(a) * sp, {}});
     }
-    QRectF box = path.boundingRect();
-    std::vector<QLineF> segs;
-    for (const Family& f : fams) {
-        double dx = std::cos(f.angle), dy = std::sin(f.angle);
-        double nx = -dy, ny = dx;
-        double step = f.ox * nx + f.oy * ny; // distance between lines
-        if (!(std::fabs(step) * ppu > 0.5))
-            continue; // denser than a pixel: skip the family
-        double lo = 1e300, hi = -1e300, tlo = 1e300, thi = -1e300;
-        for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
-            double px = c.x() - f.bx, py = c.y() - f.by;
-            double d = (px * nx + py * ny) / step;
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-            double t = px * dx + py * dy;
-            tlo = std::min(tlo, t);
-            thi = std::max(thi, t);
-        }
-        double total = 0;
-        for (double d : f.dashes)
-            total += std::fabs(d);
-        // Lines from a damaged file must not run away: a bounded number per family.
-        if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 100000)
+    return fams;
+}
+
+// The segments (in pixels) of one family's lines across the boundary's box.
+void familySegments(const Family& f, const QRectF& box, const QTransform& toPxT, double ppu,
+                    std::vector<QLineF>& segs) {
+    double dx = std::cos(f.angle), dy = std::sin(f.angle);
+    double nx = -dy, ny = dx;
+    double step = f.ox * nx + f.oy * ny; // distance between lines
+    if (!(std::fabs(step) * ppu > 0.5))
+        return; // denser than a pixel: skip the family
+    double lo = 1e300, hi = -1e300, tlo = 1e300, thi = -1e300;
+    for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        double px = c.x() - f.bx, py = c.y() - f.by;
+        double d = (px * nx + py * ny) / step;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        double t = px * dx + py * dy;
+        tlo = std::min(tlo, t);
+        thi = std::max(thi, t);
+    }
+    double total = 0;
+    for (double d : f.dashes)
+        total += std::fabs(d);
+    // Lines from a damaged file must not run away: a bounded number per family.
+    if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 100000)
+        return;
+    for (long k = long(std::floor(lo));
+         k <= long(std::ceil(hi)) && segs.size() < kMaxPatternSegments; ++k) {
+        double ox = f.bx + f.ox * k, oy = f.by + f.oy * k; // a point of line k
+        // Parameter along the line measured from the foot of ox,oy.
+        double t0 = tlo - ((ox - f.bx) * dx + (oy - f.by) * dy),
+               t1 = thi - ((ox - f.bx) * dx + (oy - f.by) * dy);
+        auto seg = [&](double a, double b) {
+            segs.emplace_back(toPxT.map(QPointF(ox + dx * a, oy + dy * a)),
+                              toPxT.map(QPointF(ox + dx * b, oy + dy * b)));
+        };
+        if (f.dashes.empty() || total * ppu < 1.0) {
+            seg(t0, t1);
             continue;
-        for (long k = long(std::floor(lo));
-             k <= long(std::ceil(hi)) && segs.size() < kMaxPatternSegments; ++k) {
-            double ox = f.bx + f.ox * k, oy = f.by + f.oy * k; // a point of line k
-            // Parameter along the line measured from the foot of ox,oy.
-            double t0 = tlo - ((ox - f.bx) * dx + (oy - f.by) * dy),
-                   t1 = thi - ((ox - f.bx) * dx + (oy - f.by) * dy);
-            auto seg = [&](double a, double b) {
-                segs.emplace_back(toPxT.map(QPointF(ox + dx * a, oy + dy * a)),
-                                  toPxT.map(QPointF(ox + dx * b, oy + dy * b)));
-            };
-            if (f.dashes.empty() || total * ppu < 1.0) {
-                seg(t0, t1);
-                continue;
-            }
-            double start = t0 - std::fmod(t0, total) - (t0 < 0 ? total : 0);
-            size_t rounds = 0;
-            for (double t = start;
-                 t < t1 && segs.size() < kMaxPatternSegments && rounds < kMaxPatternSegments;
-                 t += total, ++rounds) {
-                double p = t;
-                for (double d : f.dashes) {
-                    double len = std::fabs(d);
-                    if (d > 0)
-                        seg(p, p + len);
-                    else if (d == 0)
-                        seg(p, p + 1e-9);
-                    p += len;
-                }
+        }
+        double start = t0 - std::fmod(t0, total) - (t0 < 0 ? total : 0);
+        size_t rounds = 0;
+        for (double t = start;
+             t < t1 && segs.size() < kMaxPatternSegments && rounds < kMaxPatternSegments;
+             t += total, ++rounds) {
+            double p = t;
+            for (double d : f.dashes) {
+                double len = std::fabs(d);
+                if (d > 0)
+                    seg(p, p + len);
+                else if (d == 0)
+                    seg(p, p + 1e-9);
+                p += len;
             }
         }
     }
+}
+
+// Turns an arc's stored angles (degrees; clockwise edges mirrored) into the angles it is
+// drawn from and to.
+void arcAngles(const DnDbHatchEdge& e, double& a0, double& a1) {
+    a0 = e.startAngle * kPi / 180;
+    a1 = e.endAngle * kPi / 180;
+    if (!e.ccw) {
+        a0 = -a0;
+        a1 = -a1;
+    }
+    if (e.ccw) {
+        while (a1 <= a0)
+            a1 += 2 * kPi;
+    } else {
+        while (a1 >= a0)
+            a1 -= 2 * kPi;
+    }
+}
+
+// Adds one boundary edge to the loop's path; false when the rest of the loop cannot be
+// drawn (an elliptic arc without a major axis).
+bool edgeTo(QPainterPath& loop, bool& started, const DnDbHatchEdge& e, double ppu) {
+    double a0 = 0, a1 = 0;
+    switch (e.type) {
+    case DnDbHatchEdge::kLine:
+        pathTo(loop, started, e.p0.x, e.p0.y);
+        loop.lineTo(e.p1.x, e.p1.y);
+        return true;
+    case DnDbHatchEdge::kArc:
+        arcAngles(e, a0, a1);
+        arcTo(loop, started, e.p0.x, e.p0.y, e.radius, e.radius, 1, 0, a0, a1, ppu);
+        return true;
+    case DnDbHatchEdge::kEllipticArc: {
+        double len = std::hypot(e.p1.x, e.p1.y);
+        if (!(len > 0))
+            return false;
+        arcAngles(e, a0, a1);
+        arcTo(loop, started, e.p0.x, e.p0.y, len, len * e.radius, e.p1.x / len, e.p1.y / len, a0,
+              a1, ppu);
+        return true;
+    }
+    case DnDbHatchEdge::kSpline: {
+        std::vector<DnGePoint3d> ctrl;
+        for (const DnGePoint2d& p : e.controls)
+            ctrl.emplace_back(p.x, p.y, 0);
+        const int nc = int(ctrl.size());
+        std::vector<DnGePoint3d> pts =
+            nurbs(e.degree, e.knots, ctrl, e.weights, std::clamp(nc * 16, 16, 4000));
+        if (pts.empty())
+            pts = ctrl;
+        for (const DnGePoint3d& p : pts)
+            pathTo(loop, started, p.x, p.y);
+        return true;
+    }
+    }
+    return false;
+}
+
+// A polyline loop is always drawn closed.
+void polylineTo(QPainterPath& loop, bool& started, const DnDbHatchLoop& l, double ppu) {
+    const auto& vs = l.vertices;
+    for (size_t k = 0; k < vs.size(); ++k) {
+        const auto& a = vs[k];
+        const auto& b = vs[(k + 1) % vs.size()];
+        std::vector<std::pair<double, double>> pts;
+        segmentPoints(PV{a.x, a.y, a.bulge, 0, 0}, PV{b.x, b.y, b.bulge, 0, 0}, ppu, pts, nullptr);
+        for (auto& p : pts)
+            pathTo(loop, started, p.first, p.second);
+    }
+}
+
+// The boundary loops as one path in the hatch's plane (odd-even filled).
+QPainterPath boundaryPath(const DnDbHatchBoundary& b, double ppu) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const DnDbHatchLoop& l : b.loops) {
+        QPainterPath loop;
+        bool started = false;
+        if (l.flags & 2)
+            polylineTo(loop, started, l, ppu);
+        else
+            for (const DnDbHatchEdge& e : l.edges)
+                if (!edgeTo(loop, started, e, ppu))
+                    break;
+        if (started) {
+            loop.closeSubpath();
+            path.addPath(loop);
+        }
+    }
+    return path;
+}
+
+void Walker::hatch(const DnDbHatch& h, const DnGeMatrix3d& m, const QColor& col, bool hl) {
+    DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(h.normal());
+    double elev = h.elevation();
+    double ppu = (m * ocs).scale();
+    const DnDbHatchBoundary boundary = h.boundary();
+    QPainterPath path = boundaryPath(boundary, ppu); // in plane coordinates
+    if (path.isEmpty())
+        return;
+    QTransform toPxT =
+        planeToPx(m * ocs, DnGePoint3d(0, 0, elev), DnGeVector3d(1, 0, 0), DnGeVector3d(0, 1, 0));
+    QPainterPath pathPx = toPxT.map(path);
+    if (h.isSolidFill()) {
+        mSink.fill(pathPx, col, hl);
+        return;
+    }
+    QRectF box = path.boundingRect();
+    std::vector<QLineF> segs;
+    for (const Family& f : patternFamilies(h, boundary.end))
+        familySegments(f, box, toPxT, ppu, segs);
     mSink.lines(pathPx, segs, col, hl);
 }
 

@@ -35,4 +35,25 @@ DnCmColor styleColor(const DnDbEntity* ent, int varCode);
 // A real variable the same way (def when neither says).
 double styleDouble(const DnDbEntity* ent, int varCode, double def);
 
+// Reads the tags of a record in their order: each take consumes the next tag when it has
+// the code asked for, else leaves it and returns false.
+struct TagCursor {
+    const DnDbRecord& r;
+    int i;
+    bool take(int code, double& v) {
+        if (i >= int(r.size()) || r[size_t(i)].code != code)
+            return false;
+        v = r.doubleAt(i++);
+        return true;
+    }
+    bool takeInt(int code, int& v) {
+        if (i >= int(r.size()) || r[size_t(i)].code != code)
+            return false;
+        v = r.intAt(i++);
+        return true;
+    }
+    // x under `code`, y under code + 10.
+    bool point(int code, double& x, double& y) { return take(code, x) && take(code + 10, y); }
+};
+
 } // namespace DnDbEntityUtil

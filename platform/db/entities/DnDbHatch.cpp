@@ -92,110 +92,88 @@ bool DnDbHatch::patternDouble() const {
     return record().getInt(77) != 0;
 }
 
+namespace {
+
+// The box of an arc or elliptic arc edge (angles in degrees, clockwise edges mirrored).
+void addArcEdge(DnDbExtents& box, const DnGeMatrix3d& m, const DnDbHatchEdge& e, double z) {
+    DnGePoint3d c(e.p0.x, e.p0.y, z);
+    double s = e.startAngle * kDegToRad, en = e.endAngle * kDegToRad;
+    if (!e.ccw) { // clockwise edges store mirrored angles
+        double t = s;
+        s = -en;
+        en = -t;
+    }
+    double sweep = DnDbGeom::normAngle(en - s);
+    if (sweep == 0.0 && en != s)
+        sweep = 2 * kPi;
+    DnGeVector3d u, v;
+    if (e.type == DnDbHatchEdge::kArc) {
+        u = DnGeVector3d(e.radius, 0, 0);
+        v = DnGeVector3d(0, e.radius, 0);
+    } else {
+        u = DnGeVector3d(e.p1.x, e.p1.y, 0);
+        v = DnGeVector3d(-e.p1.y, e.p1.x, 0) * e.radius;
+        // Elliptic edges keep angles; turn them into parameters.
+        double ratio = e.radius;
+        auto toParam = [&](double a) {
+            return std::atan2(std::sin(a) / (ratio == 0 ? 1 : ratio), std::cos(a));
+        };
+        double ps = toParam(s);
+        double pe = ps + DnDbGeom::normAngle(toParam(s + sweep) - ps);
+        if (sweep >= 2 * kPi - 1e-12)
+            pe = ps + 2 * kPi;
+        s = ps;
+        sweep = pe - ps;
+    }
+    DnDbGeom::addEllipticArc(box, m, c, u, v, s, s + sweep);
+}
+
+void addEdge(DnDbExtents& box, const DnGeMatrix3d& m, const DnDbHatchEdge& e, double z) {
+    switch (e.type) {
+    case DnDbHatchEdge::kLine:
+        DnDbGeom::addPoint(box, m, DnGePoint3d(e.p0.x, e.p0.y, z));
+        DnDbGeom::addPoint(box, m, DnGePoint3d(e.p1.x, e.p1.y, z));
+        break;
+    case DnDbHatchEdge::kArc:
+    case DnDbHatchEdge::kEllipticArc:
+        addArcEdge(box, m, e, z);
+        break;
+    case DnDbHatchEdge::kSpline:
+        for (const DnGePoint2d& p : e.controls)
+            DnDbGeom::addPoint(box, m, DnGePoint3d(p.x, p.y, z));
+        break;
+    }
+}
+
+void addPolyline(DnDbExtents& box, const DnGeMatrix3d& xf, const DnGeMatrix3d& ocs,
+                 const DnGeMatrix3d& m, const DnDbHatchLoop& loop, double z) {
+    const auto& vs = loop.vertices;
+    const int n = static_cast<int>(vs.size());
+    for (int k = 0; k < n; ++k) {
+        if (k + 1 == n && !loop.closed) {
+            DnDbGeom::addPoint(box, m, DnGePoint3d(vs[k].x, vs[k].y, z));
+            break;
+        }
+        const auto& a = vs[k];
+        const auto& b = vs[(k + 1) % n];
+        DnDbGeom::addBulgeSegment(box, xf, ocs, a.x, a.y, b.x, b.y, a.bulge, z);
+    }
+}
+
+} // namespace
+
 Dn::ErrorStatus DnDbHatch::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
-    const DnDbRecord& r = record();
     DnGeMatrix3d ocs = DnDbGeom::ocsToWcs(normal());
     DnGeMatrix3d m = xf * ocs;
     double z = elevation();
     DnDbExtents box;
-    for (const Loop& L : loops()) {
-        // Next tag with the code inside the loop, from i; -1 when none.
-        auto next = [&](int code, int i) {
-            for (; i < L.end; ++i)
-                if (r[i].code == code)
-                    return i;
-            return -1;
-        };
-        if (L.flags & 2) {
-            // Polyline loop: 72 has-bulge, 73 closed, 93 count, then 10/20 [42].
-            struct V {
-                double x, y, b;
-            };
-            std::vector<V> vs;
-            int closedTag = next(73, L.begin);
-            bool closed = closedTag < 0 || r.intAt(closedTag) != 0;
-            for (int i = L.begin; i < L.end; ++i) {
-                if (r[i].code == 10)
-                    vs.push_back({r.doubleAt(i), r.doubleAt(i + 1), 0.0});
-                else if (r[i].code == 42 && !vs.empty())
-                    vs.back().b = r.doubleAt(i);
-            }
-            int n = static_cast<int>(vs.size());
-            for (int k = 0; k < n; ++k) {
-                if (k + 1 == n && !closed) {
-                    DnDbGeom::addPoint(box, m, DnGePoint3d(vs[k].x, vs[k].y, z));
-                    break;
-                }
-                const V& a = vs[k];
-                const V& b = vs[(k + 1) % n];
-                DnDbGeom::addBulgeSegment(box, xf, ocs, a.x, a.y, b.x, b.y, a.b, z);
-            }
+    for (const DnDbHatchLoop& loop : boundary().loops) {
+        if (loop.flags & 2) {
+            addPolyline(box, xf, ocs, m, loop, z);
             continue;
         }
-        // Edge loop: each edge starts with 72 (1 line, 2 arc, 3 elliptic arc, 4 spline).
-        for (int i = next(93, L.begin); i >= 0 && i < L.end;) {
-            int e = next(72, i + 1);
-            if (e < 0)
-                break;
-            int type = r.intAt(e);
-            int stop = next(72, e + 1);
-            if (stop < 0)
-                stop = L.end;
-            auto pt = [&](int code) {
-                int t = next(code, e + 1);
-                return t >= 0 && t < stop ? DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z)
-                                          : DnGePoint3d(0, 0, z);
-            };
-            auto num = [&](int code, double def) {
-                int t = next(code, e + 1);
-                return t >= 0 && t < stop ? r.doubleAt(t) : def;
-            };
-            if (type == 1) {
-                DnDbGeom::addPoint(box, m, pt(10));
-                DnDbGeom::addPoint(box, m, pt(11));
-            } else if (type == 2 || type == 3) {
-                DnGePoint3d c = pt(10);
-                double s = num(50, 0) * kDegToRad, en = num(51, 360) * kDegToRad;
-                if (num(73, 1) == 0) { // clockwise edges store mirrored angles
-                    double t = s;
-                    s = -en;
-                    en = -t;
-                }
-                double sweep = DnDbGeom::normAngle(en - s);
-                if (sweep == 0.0 && en != s)
-                    sweep = 2 * kPi;
-                DnGeVector3d u, v;
-                if (type == 2) {
-                    double rad = num(40, 0);
-                    u = DnGeVector3d(rad, 0, 0);
-                    v = DnGeVector3d(0, rad, 0);
-                } else {
-                    DnGePoint3d maj = pt(11);
-                    u = DnGeVector3d(maj.x, maj.y, 0);
-                    v = DnGeVector3d(-maj.y, maj.x, 0) * num(40, 1);
-                    // Elliptic edges keep angles; turn them into parameters.
-                    double ratio = num(40, 1);
-                    auto toParam = [&](double a) {
-                        return std::atan2(std::sin(a) / (ratio == 0 ? 1 : ratio), std::cos(a));
-                    };
-                    double ps = toParam(s);
-                    double pe = ps + DnDbGeom::normAngle(toParam(s + sweep) - ps);
-                    if (sweep >= 2 * kPi - 1e-12)
-                        pe = ps + 2 * kPi;
-                    s = ps;
-                    sweep = pe - ps;
-                }
-                DnDbGeom::addEllipticArc(box, m, c, u, v, s, s + sweep);
-            } else if (type == 4) {
-                for (int t = e + 1; t < stop; ++t)
-                    if (r[t].code == 10)
-                        DnDbGeom::addPoint(box, m,
-                                           DnGePoint3d(r.doubleAt(t), r.doubleAt(t + 1), z));
-            }
-            i = stop - 1;
-            if (stop >= L.end)
-                break;
-        }
+        for (const DnDbHatchEdge& e : loop.edges)
+            addEdge(box, m, e, z);
     }
     if (!box.isValid())
         return Dn::eInvalidExtents;
