@@ -3,6 +3,8 @@
 #include "core/HrString.h"
 #include "core/PathNamePair.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -14,7 +16,123 @@
 #define ORV_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
 #define ORV_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
 
-BlockPool::BlockPool(int cap, std::size_t blockSize) : mBlockSize(blockSize), mCap(cap) {
+namespace {
+
+// Pools with magazines; each has its slot in every thread's magazines.
+constexpr int kMagazinePools = 8;
+std::atomic<int> gMagazineSlots{0};
+
+int TakeSlot(bool magazines) {
+    if (!magazines)
+        return -1;
+    const int slot = gMagazineSlots.fetch_add(1);
+    return slot < kMagazinePools ? slot : -1;
+}
+
+} // namespace
+
+struct BlockPool::Magazine {
+    BlockPool* pool = nullptr;
+    int count = 0;
+    void* blocks[kMagazine];
+};
+
+namespace {
+// The calling thread's magazines. Plain values: the module may be unloaded while the
+// process runs on, and a thread-local with a destructor would be called into it.
+thread_local BlockPool::ThreadMagazines* tMagazines = nullptr;
+thread_local bool tMagazinesGone = false;
+} // namespace
+
+// A thread's magazines, linked into the list of all so that the blocks they hold are
+// always reachable, and given back to their pools when the thread ends.
+struct BlockPool::ThreadMagazines {
+    Magazine slots[kMagazinePools];
+    ThreadMagazines* prev = nullptr;
+    ThreadMagazines* next = nullptr;
+
+    static std::mutex& lock() { return sLock; }
+    static std::mutex sLock; // made at load, nothing of it on the heap
+    static ThreadMagazines* sFirst;
+    static pthread_key_t sKey;
+    static bool sKeyMade;
+    static bool sEnded;
+
+    // Null when the thread's magazines cannot be made or are no longer made.
+    static ThreadMagazines* start() {
+        std::lock_guard<std::mutex> guard(lock());
+        if (!sKeyMade && !sEnded)
+            sKeyMade = pthread_key_create(&sKey, &ThreadMagazines::end) == 0;
+        if (!sKeyMade || sEnded)
+            return nullptr;
+        auto* mine = new (std::nothrow) ThreadMagazines();
+        if (!mine)
+            return nullptr;
+        if (pthread_setspecific(sKey, mine) != 0) {
+            delete mine;
+            return nullptr;
+        }
+        mine->next = sFirst;
+        if (sFirst)
+            sFirst->prev = mine;
+        sFirst = mine;
+        return mine;
+    }
+
+    // At the end of a thread other than the first, while the module is loaded.
+    static void end(void* data) {
+        auto* mine = static_cast<ThreadMagazines*>(data);
+        tMagazinesGone = true;
+        tMagazines = nullptr;
+        for (Magazine& m : mine->slots) {
+            if (m.pool)
+                m.pool->drain(m, 0);
+        }
+        std::lock_guard<std::mutex> guard(lock());
+        if (mine->prev)
+            mine->prev->next = mine->next;
+        else
+            sFirst = mine->next;
+        if (mine->next)
+            mine->next->prev = mine->prev;
+        delete mine;
+    }
+};
+
+std::mutex BlockPool::ThreadMagazines::sLock;
+BlockPool::ThreadMagazines* BlockPool::ThreadMagazines::sFirst = nullptr;
+pthread_key_t BlockPool::ThreadMagazines::sKey;
+bool BlockPool::ThreadMagazines::sKeyMade = false;
+bool BlockPool::ThreadMagazines::sEnded = false;
+
+void BlockPool::endThreadMagazines() {
+    ThreadMagazines* all = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ThreadMagazines::lock());
+        if (ThreadMagazines::sKeyMade)
+            pthread_key_delete(ThreadMagazines::sKey);
+        ThreadMagazines::sKeyMade = false;
+        ThreadMagazines::sEnded = true;
+        all = ThreadMagazines::sFirst;
+        ThreadMagazines::sFirst = nullptr;
+    }
+    // Every thread's blocks go back to their pools: no code of the module runs
+    // in another thread once it is being unloaded or the process ends.
+    while (all) {
+        ThreadMagazines* next = all->next;
+        for (Magazine& m : all->slots) {
+            if (m.pool)
+                m.pool->drain(m, 0);
+        }
+        delete all;
+        all = next;
+    }
+    tMagazines = nullptr;
+    tMagazinesGone = true;
+}
+
+BlockPool::BlockPool(int cap, std::size_t blockSize, bool magazines)
+    : mBlockSize(blockSize), mCap(cap), mSlot(TakeSlot(magazines)) {
     mCache.reserve(8);
 }
 
@@ -22,17 +140,79 @@ BlockPool::~BlockPool() {
     releaseCache();
 }
 
+BlockPool::Magazine* BlockPool::magazine() const {
+    if (mSlot < 0 || tMagazinesGone)
+        return nullptr;
+    if (!tMagazines) {
+        tMagazines = ThreadMagazines::start();
+        if (!tMagazines) {
+            tMagazinesGone = true;
+            return nullptr;
+        }
+    }
+    Magazine& m = tMagazines->slots[mSlot];
+    m.pool = const_cast<BlockPool*>(this);
+    return &m;
+}
+
+void BlockPool::refill(Magazine& m) {
+    std::lock_guard<std::mutex> guard(mLock);
+    while (m.count < kMagazine / 2 && !mCache.empty()) {
+        m.blocks[m.count++] = mCache.back(); // stays poisoned while it waits
+        mCache.pop_back();
+    }
+    mShared.store(static_cast<int>(mCache.size()), std::memory_order_relaxed);
+}
+
+void BlockPool::drain(Magazine& m, int keep) {
+    std::vector<void*> released;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        while (m.count > keep) {
+            void* block = m.blocks[--m.count];
+            if (!mClosed && static_cast<int>(mCache.size()) < mCap) {
+                try {
+                    mCache.push_back(block);
+                    continue;
+                } catch (...) {
+                    // no room to cache it: release it below
+                }
+            }
+            released.push_back(block);
+        }
+        mShared.store(static_cast<int>(mCache.size()), std::memory_order_relaxed);
+    }
+    const std::size_t size = blockSize();
+    for (void* block : released) {
+        ORV_UNPOISON(block, size);
+        std::free(block);
+    }
+}
+
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
+    if (size == blockSize()) {
+        if (Magazine* m = magazine()) {
+            if (m->count == 0)
+                refill(*m);
+            if (m->count > 0) {
+                void* block = m->blocks[--m->count];
+                ORV_UNPOISON(block, size);
+                return block;
+            }
+            return std::calloc(1, size);
+        }
+    }
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (mBlockSize == 0)
-            mBlockSize = size;
-        if (size == mBlockSize && !mCache.empty()) {
+        if (blockSize() == 0)
+            mBlockSize.store(size, std::memory_order_relaxed);
+        if (size == blockSize() && !mCache.empty()) {
             void* block = mCache.back();
             mCache.pop_back();
-            ORV_UNPOISON(block, mBlockSize);
+            mShared.store(static_cast<int>(mCache.size()), std::memory_order_relaxed);
+            ORV_UNPOISON(block, size);
             return block;
         }
     }
@@ -42,11 +222,25 @@ void* BlockPool::alloc(std::size_t size) {
 void BlockPool::free(void* block, std::size_t size) {
     if (!block)
         return;
+    int held = 0; // by the calling thread's magazine
+    if (size == blockSize() && !mClosed.load(std::memory_order_relaxed)) {
+        if (Magazine* m = magazine()) {
+            if (m->count == kMagazine)
+                drain(*m, kMagazine / 2);
+            if (m->count + mShared.load(std::memory_order_relaxed) < mCap) {
+                ORV_POISON(block, size);
+                m->blocks[m->count++] = block;
+                return;
+            }
+            held = m->count;
+        }
+    }
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (!mClosed && size == mBlockSize && static_cast<int>(mCache.size()) < mCap) {
+        if (!mClosed && size == blockSize() && static_cast<int>(mCache.size()) + held < mCap) {
             try {
                 mCache.push_back(block);
+                mShared.store(static_cast<int>(mCache.size()), std::memory_order_relaxed);
                 ORV_POISON(block, size);
                 return;
             } catch (...) {
@@ -57,14 +251,15 @@ void BlockPool::free(void* block, std::size_t size) {
     std::free(block);
 }
 
-std::size_t BlockPool::blockSize() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mBlockSize;
-}
-
 int BlockPool::cachedCount() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return static_cast<int>(mCache.size());
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        count = static_cast<int>(mCache.size());
+    }
+    if (Magazine* m = magazine())
+        count += m->count;
+    return count;
 }
 
 void BlockPool::releaseCache() {
@@ -72,8 +267,11 @@ void BlockPool::releaseCache() {
     {
         std::lock_guard<std::mutex> guard(mLock);
         blocks.swap(mCache);
+        mShared.store(0, std::memory_order_relaxed);
         mClosed = true;
     }
+    if (Magazine* m = magazine())
+        drain(*m, 0);
     const std::size_t size = blockSize();
     for (void* block : blocks) {
         ORV_UNPOISON(block, size);
@@ -106,7 +304,11 @@ namespace {
 // only the caches are released.
 struct PoolCacheRelease {
     PoolCacheRelease() { MemoryPools::instance(); }
-    ~PoolCacheRelease() { MemoryPools::instance().releaseCaches(); }
+    ~PoolCacheRelease() {
+        // The module is going: no thread may call back into it as it ends.
+        BlockPool::endThreadMagazines();
+        MemoryPools::instance().releaseCaches();
+    }
 };
 PoolCacheRelease gPoolCacheRelease;
 } // namespace

@@ -1,17 +1,24 @@
 #pragma once
 // Process-wide allocators for the many small records of the plug-in: strings,
 // path pairs and the matching engine's entries, groups and list nodes.
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
 // A pool of blocks of one size with a bounded last-in first-out cache of released
-// blocks. Every operation holds the pool's own lock: the scoring worker thread
-// allocates while the main thread keeps running.
+// blocks. The cache is shared under the pool's own lock: the scoring worker thread
+// allocates while the main thread keeps running. A pool made with magazines lets each
+// thread keep up to kMagazine released blocks of its own besides, counted in the cap
+// as that thread sees it, and move them to and from the shared cache a batch under one
+// lock: a paper makes and drops its entries and groups by the hundred thousand.
 class BlockPool {
 public:
-    // blockSize 0: the pool adopts the size of its first request.
-    BlockPool(int cap, std::size_t blockSize = 0);
+    static constexpr int kMagazine = 64;
+
+    // blockSize 0: the pool adopts the size of its first request. A pool with
+    // magazines must live as long as the process.
+    BlockPool(int cap, std::size_t blockSize = 0, bool magazines = false);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
@@ -22,18 +29,35 @@ public:
     // Gives a block of the given size back; null is ignored.
     void free(void* block, std::size_t size);
 
-    std::size_t blockSize() const;
+    std::size_t blockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
     int cap() const { return mCap; }
+    // The shared cache and the calling thread's magazine.
     int cachedCount() const;
-    // Releases every cached block; later releases bypass the cache.
+    // Releases every cached block, those of the calling thread's magazine too;
+    // later releases bypass the cache. Other threads give theirs back as they end.
     void releaseCache();
+    // No thread makes magazines after this, and none gives them back as it ends
+    // (the module is being unloaded); the blocks they hold stay reachable.
+    static void endThreadMagazines();
+
+    struct ThreadMagazines;
 
 private:
+    struct Magazine;
+    Magazine* magazine() const;
+    // Moves up to half a magazine of blocks from the shared cache into it.
+    void refill(Magazine& m);
+    // Gives the magazine's blocks beyond `keep` to the shared cache, or to the heap
+    // where the cache is full or closed.
+    void drain(Magazine& m, int keep);
+
     mutable std::mutex mLock;
     std::vector<void*> mCache;
-    std::size_t mBlockSize;
+    std::atomic<std::size_t> mBlockSize;
+    std::atomic<int> mShared{0}; // mCache.size(), for a look without the lock
     int mCap;
-    bool mClosed = false;
+    std::atomic<bool> mClosed{false};
+    const int mSlot; // in every thread's magazines; -1 without
 };
 
 // Zero-filled blocks of any size (string buffers).
@@ -47,13 +71,13 @@ class MemoryPools {
 public:
     static MemoryPools& instance();
 
-    BlockPool pool0{256}; // MatchEntry
-    BlockPool pool1{256}; // MatchGroup
-    BlockPool pool2{512}; // nodes of MatchGroupList
-    BlockPool pool3{512}; // MatchCombinationNode
-    BlockPool pool4;      // HrString objects and arrays
-    PlainHeap heap;       // HrString text buffers
-    BlockPool pool5;      // PathNamePair
+    BlockPool pool0{256, 0, true}; // MatchEntry
+    BlockPool pool1{256, 0, true}; // MatchGroup
+    BlockPool pool2{512, 0, true}; // nodes of MatchGroupList
+    BlockPool pool3{512, 0, true}; // MatchCombinationNode
+    BlockPool pool4;               // HrString objects and arrays
+    PlainHeap heap;                // HrString text buffers
+    BlockPool pool5;               // PathNamePair
 
     // Frees the cached blocks of every pool (run at module exit).
     void releaseCaches();

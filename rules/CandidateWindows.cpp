@@ -76,19 +76,28 @@ void CandidateWindows::beginObject(
     for (size_t j : mMarked)
         mLaterAt[j] = -1;
     mMarked.clear();
+    mUnplaced.clear();
     mHeadObject = position;
     mLater = &later;
     mWindowed = mSearchable && position < mPlaced.size() && mPlaced[position];
     double deviation = 0, vectors = 0;
     for (size_t k = 0; k < later.size(); ++k) {
         const auto& [j, relation] = later[k];
-        if (j >= mLaterAt.size())
+        if (j >= mLaterAt.size()) {
+            mUnplaced.push_back(k);
             continue;
+        }
         mLaterAt[j] = static_cast<int32_t>(k);
         mMarked.push_back(j);
+        if (!mPlaced[j])
+            mUnplaced.push_back(k);
         if (!mWindowed || !mPlaced[j])
             continue;
         const ToleranceVector& v = relation->vector();
+        // A removed relation or one of a vector that is not finite never holds:
+        // its members found are all refused.
+        if (v.isRemoved() || !std::isfinite(v.dx) || !std::isfinite(v.dy))
+            continue;
         const DnGePoint3d& oi = mCentres[position];
         const DnGePoint3d& oj = mCentres[j];
         deviation =
@@ -132,9 +141,11 @@ void CandidateWindows::appendMembers(const MatchEntry* head, std::vector<MatchEn
         // Places too far out for columns to count by one are tested one by one.
         windowed = last - first <= 4.0 && first + 1.0 != first;
     }
-    for (size_t k = 0; k < mLater->size(); ++k) {
-        const size_t j = (*mLater)[k].first;
-        if (!windowed || j >= mPlaced.size() || !mPlaced[j])
+    if (windowed) {
+        for (size_t k : mUnplaced)
+            testAll(head, k);
+    } else {
+        for (size_t k = 0; k < mLater->size(); ++k)
             testAll(head, k);
     }
     if (windowed) {

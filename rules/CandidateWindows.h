@@ -63,6 +63,7 @@ private:
     const std::vector<std::pair<size_t, const ScoreTopoBase*>>* mLater = nullptr;
     std::vector<int32_t> mLaterAt; // position -> index in mLater, or -1
     std::vector<size_t> mMarked;   // the positions set in mLaterAt
+    std::vector<size_t> mUnplaced; // in mLater: objects without a finite centre
     double mReach = 0;             // the precision and the relations' deviation
     bool mWindowed = false;        // a look-up by placement is sound for these heads
     std::vector<std::pair<uint32_t, uint32_t>> mFound; // (index in mLater, candidate)

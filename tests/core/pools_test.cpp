@@ -83,6 +83,66 @@ TEST(MemoryPoolsTest, StringsAndRecordsUnderTwoThreads) {
     EXPECT_LE(MemoryPools::instance().pool4.cachedCount(), 512);
 }
 
+// A pool with magazines: each thread keeps released blocks of its own, within the
+// cap, and gives them back to the shared cache when it ends.
+BlockPool& MagazinePool() {
+    static BlockPool* pool = new BlockPool(100, 32, true); // lives as long as the process
+    return *pool;
+}
+
+TEST(BlockPoolTest, MagazinesKeepTheCapAndGoBackWhenTheirThreadEnds) {
+    BlockPool& pool = MagazinePool();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(pool.alloc(32));
+    for (void* b : blocks)
+        pool.free(b, 32);
+    EXPECT_EQ(pool.cachedCount(), 100); // the rest went back to the heap
+
+    // The last block freed comes back first, as it was freed.
+    void* block = pool.alloc(32);
+    std::memset(block, 0x5A, 32);
+    pool.free(block, 32);
+    void* again = pool.alloc(32);
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[31], 0x5A);
+    pool.free(again, 32);
+
+    // Blocks another thread frees wait in its magazine until it ends, then in the
+    // shared cache for anyone; the cap still holds.
+    std::vector<void*> mine;
+    for (int i = 0; i < 40; ++i)
+        mine.push_back(pool.alloc(32));
+    EXPECT_EQ(pool.cachedCount(), 60);
+    std::vector<void*> theirs;
+    std::thread([&] {
+        for (int i = 0; i < 20; ++i)
+            theirs.push_back(pool.alloc(32));
+        for (void* b : theirs)
+            pool.free(b, 32);
+    }).join();
+    EXPECT_EQ(pool.cachedCount(), 60);
+    for (void* b : mine)
+        pool.free(b, 32);
+    EXPECT_EQ(pool.cachedCount(), 100);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A block waiting in a thread's magazine is reported on use as on the general heap.
+TEST(BlockPoolDeathTest, ABlockInAMagazineIsPoisoned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BlockPool& pool = MemoryPools::instance().pool1;
+            const std::size_t size = pool.blockSize() ? pool.blockSize() : 64;
+            volatile char* p = static_cast<char*>(pool.alloc(size));
+            pool.free(const_cast<char*>(p), size);
+            (void)p[0];
+        },
+        "use-after-poison");
+}
+#endif
+
 TEST(FixedByteBufferTest, AppendAndReadStayWithinTheirBounds) {
     auto buffer = std::make_unique<FixedByteBuffer>();
     buffer->reset();
