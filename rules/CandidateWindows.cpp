@@ -28,7 +28,21 @@ bool Before(const auto& a, const auto& b) {
 CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision)
     : mObjects(objects), mPrecision(precision),
       mSearchable(std::isfinite(precision) && precision >= 0),
-      mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {}
+      mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
+    mPlaces.swap(sparePlaces());
+    mPlaces.clear();
+}
+
+CandidateWindows::~CandidateWindows() {
+    std::vector<Place>& spare = sparePlaces();
+    if (mPlaces.capacity() > spare.capacity())
+        spare.swap(mPlaces);
+}
+
+std::vector<CandidateWindows::Place>& CandidateWindows::sparePlaces() {
+    static thread_local std::vector<Place> spare;
+    return spare;
+}
 
 void CandidateWindows::build() {
     mBuilt = true;

@@ -25,6 +25,7 @@ class CandidateWindows {
 public:
     // The candidate lists must stay as they are while the windows are used.
     CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision);
+    ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
 
@@ -45,6 +46,9 @@ private:
         uint32_t index; // in the object's candidate list
     };
     void build();
+    // The places' storage a thread's next run starts from: freeing a block that large
+    // after every item made the allocator sweep its free lists.
+    static std::vector<Place>& sparePlaces();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const MatchEntry* head, size_t at);
 

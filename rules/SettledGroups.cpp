@@ -62,11 +62,83 @@ bool SettledGroups::hold(const MatchGroup& group) const {
     return false;
 }
 
+namespace {
+
+// The table a thread's next set starts from, all slots free.
+thread_local std::vector<uint64_t> tSpareSlots;
+thread_local std::vector<uint32_t> tSpareUsed;
+
+uint64_t Spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
+}
+
+} // namespace
+
+HandleSet::HandleSet() {
+    mSlots.swap(tSpareSlots);
+    mUsed.swap(tSpareUsed);
+    mUsed.clear();
+    if (mSlots.size() < 64)
+        mSlots.assign(64, 0);
+}
+
+HandleSet::~HandleSet() {
+    for (const uint32_t slot : mUsed)
+        mSlots[slot] = 0;
+    mUsed.clear();
+    // The larger table is kept; a set made while this one lived has its own.
+    if (mSlots.size() > tSpareSlots.size()) {
+        tSpareSlots.swap(mSlots);
+        tSpareUsed.swap(mUsed);
+    }
+}
+
+size_t HandleSet::slotOf(uint64_t handle) const {
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = Spread(handle) & mask;
+    while (mSlots[slot] != 0 && mSlots[slot] != handle)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool HandleSet::contains(uint64_t handle) const {
+    if (handle == 0)
+        return mHasNull;
+    return mCount != 0 && mSlots[slotOf(handle)] == handle;
+}
+
+void HandleSet::insert(uint64_t handle) {
+    if (handle == 0) {
+        mHasNull = true;
+        return;
+    }
+    // At most half full, so a free slot always ends a probe.
+    if (2 * (mCount + 1) > mSlots.size()) {
+        std::vector<uint64_t> old(mSlots.size() * 2, 0);
+        old.swap(mSlots);
+        std::vector<uint32_t> used;
+        used.swap(mUsed);
+        for (const uint32_t at : used) {
+            const size_t slot = slotOf(old[at]);
+            mSlots[slot] = old[at];
+            mUsed.push_back(static_cast<uint32_t>(slot));
+        }
+    }
+    const size_t slot = slotOf(handle);
+    if (mSlots[slot] == handle)
+        return;
+    mSlots[slot] = handle;
+    mUsed.push_back(static_cast<uint32_t>(slot));
+    ++mCount;
+}
+
 void HandleSet::addGroup(const MatchGroup& group) {
     if (group.head())
-        mHandles.insert(group.head()->handle().value());
+        insert(group.head()->handle().value());
     for (const MatchEntry* member : group.members()) {
         if (member)
-            mHandles.insert(member->handle().value());
+            insert(member->handle().value());
     }
 }

@@ -4,9 +4,9 @@
 // up subsumed by it (the item's list keeps no group that another equals or contains):
 // splitting it would change nothing but the work spent. Its entities still count as
 // taken when later groups of its object are split.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class MatchGroup;
@@ -25,13 +25,26 @@ private:
     uint32_t mCount = 0;
 };
 
-// Exam handles, for the entities of groups that were not split.
+// Exam handles, for the entities of groups that were not split. Open addressing in
+// a table the thread keeps from run to run: an item of repeated features splits
+// thousands of groups per paper, and a node per handle cost more than the splitting.
 class HandleSet {
 public:
+    HandleSet();
+    ~HandleSet();
+    HandleSet(const HandleSet&) = delete;
+    HandleSet& operator=(const HandleSet&) = delete;
+
     void addGroup(const MatchGroup& group);
-    bool contains(uint64_t handle) const { return mHandles.count(handle) != 0; }
-    bool empty() const { return mHandles.empty(); }
+    bool contains(uint64_t handle) const;
+    bool empty() const { return mCount == 0 && !mHasNull; }
 
 private:
-    std::unordered_set<uint64_t> mHandles;
+    void insert(uint64_t handle);
+    size_t slotOf(uint64_t handle) const;
+
+    std::vector<uint64_t> mSlots; // 0: free; a power of two long
+    std::vector<uint32_t> mUsed;  // the slots filled, emptied again at the end
+    size_t mCount = 0;
+    bool mHasNull = false; // the null handle is 0, the mark of a free slot
 };
