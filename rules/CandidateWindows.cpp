@@ -63,13 +63,13 @@ void CandidateWindows::build() {
         mCentres[j] = centre;
         mPlaced[j] = true;
         mLargest = std::max(mLargest, Magnitude(centre));
-        const std::vector<MatchEntry*>& candidates = object->candidates();
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const MatchEntry* entry = candidates[i];
+        const size_t count = object->candidateCount();
+        for (size_t i = 0; i < count; ++i) {
+            const MatchEntity* entry = object->candidateRecord(i);
             // A centre that is not finite never stands in a relation.
-            if (!entry || entry->repeatsEarlier() || !Finite(entry->box().mCentre))
+            if (!entry || entry->repeat || !Finite(entry->box.mCentre))
                 continue;
-            const DnGePoint3d& c = entry->box().mCentre;
+            const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
             mLargest = std::max({mLargest, Magnitude(c), std::fabs(x), std::fabs(y)});
             mPlaces.push_back({std::floor(x / mColumnWidth), y, static_cast<uint32_t>(j),
@@ -123,25 +123,26 @@ void CandidateWindows::beginObject(
     mWindowed = mWindowed && std::isfinite(mReach);
 }
 
-void CandidateWindows::testAll(const MatchEntry* head, size_t at) {
+void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const auto& [j, relation] = (*mLater)[at];
     if (j >= mObjects.size() || !mObjects[j])
         return;
-    const std::vector<MatchEntry*>& candidates = mObjects[j]->candidates();
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const MatchEntry* candidate = candidates[i];
-        if (candidate && !candidate->repeatsEarlier() &&
-            ItemRelationHoldsWith(head, candidate, relation->vector(), relation->directionCode(),
-                                  mPrecision))
+    const VkScoreObjectRule* object = mObjects[j];
+    const size_t count = object->candidateCount();
+    for (size_t i = 0; i < count; ++i) {
+        const MatchEntity* candidate = object->candidateRecord(i);
+        if (candidate && !candidate->repeat &&
+            ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
+                                relation->directionCode(), mPrecision))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));
     }
 }
 
-void CandidateWindows::appendMembers(const MatchEntry* head, std::vector<MatchEntry*>& members) {
-    if (!head || !mLater || mLater->empty())
+void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members) {
+    if (!mLater || mLater->empty())
         return;
     mFound.clear();
-    const DnGePoint3d& c = head->box().mCentre;
+    const DnGePoint3d& c = head.box.mCentre;
     bool windowed = mWindowed;
     double first = 0, last = 0, x = 0, y = 0;
     if (windowed) {
@@ -157,10 +158,10 @@ void CandidateWindows::appendMembers(const MatchEntry* head, std::vector<MatchEn
     }
     if (windowed) {
         for (size_t k : mUnplaced)
-            testAll(head, k);
+            testAll(c, k);
     } else {
         for (size_t k = 0; k < mLater->size(); ++k)
-            testAll(head, k);
+            testAll(c, k);
     }
     if (windowed) {
         for (double column = first; column <= last; column += 1.0) {
@@ -172,17 +173,18 @@ void CandidateWindows::appendMembers(const MatchEntry* head, std::vector<MatchEn
                 if (at < 0)
                     continue;
                 const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
-                const std::vector<MatchEntry*>& candidates = mObjects[it->object]->candidates();
-                if (it->index >= candidates.size())
-                    continue;
-                MatchEntry* candidate = candidates[it->index];
-                if (ItemRelationHoldsWith(head, candidate, relation->vector(),
-                                          relation->directionCode(), mPrecision))
+                const MatchEntity* candidate = mObjects[it->object]->candidateRecord(it->index);
+                if (candidate && ItemRelationHoldsAt(c, candidate->box.mCentre, relation->vector(),
+                                                     relation->directionCode(), mPrecision))
                     mFound.emplace_back(static_cast<uint32_t>(at), it->index);
             }
         }
     }
     std::sort(mFound.begin(), mFound.end());
-    for (const auto& [at, index] : mFound)
-        members.push_back(mObjects[(*mLater)[at].first]->candidates()[index]);
+    for (const auto& [at, index] : mFound) {
+        const size_t j = (*mLater)[at].first;
+        // An entry that cannot be stored is left out, as when it was offered.
+        if (MatchEntry* member = mObjects[j]->candidateAt(index, static_cast<int32_t>(j)))
+            members.push_back(member);
+    }
 }

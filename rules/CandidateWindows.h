@@ -17,6 +17,7 @@
 
 #include "platform/ge/DnGePoint3d.h"
 
+struct MatchEntity;
 class MatchEntry;
 class ScoreTopoBase;
 class VkScoreObjectRule;
@@ -36,7 +37,9 @@ public:
     // Appends every candidate of a later object that stands in its relation to the
     // head (ItemRelationHoldsWith) and repeats no earlier entity, by object and then
     // in candidate order.
-    void appendMembers(const MatchEntry* head, std::vector<MatchEntry*>& members);
+    // The head is read by its record: most heads find no member and need no entry;
+    // the members' entries are made as they are found.
+    void appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members);
 
 private:
     struct Place {
@@ -50,7 +53,7 @@ private:
     // after every item made the allocator sweep its free lists.
     static std::vector<Place>& sparePlaces();
     // Tests every candidate of the later object at `at` in `mLater`.
-    void testAll(const MatchEntry* head, size_t at);
+    void testAll(const DnGePoint3d& head, size_t at);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     double mPrecision;

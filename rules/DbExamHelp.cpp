@@ -66,6 +66,8 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
     bool outOfStorage = false;
     ModelSpaceBox whole;
     RepeatFinder repeats;
+    if (kind == ScanKind::Buckets)
+        extentBuckets->endHandOut();
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents extents;
         if (entity->getGeomExtents(extents) != Dn::eOk)
@@ -104,7 +106,7 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         entry->setRepeatsEarlier(repeats.repeatsEarlier(className, box, EntityFingerprint(entity)));
         switch (kind) {
         case ScanKind::Buckets:
-            bucket->offerToAll(entry);
+            bucket->handOut(entry);
             break;
         case ScanKind::InBox:
             bucket->offerByClassName(entry);
@@ -117,6 +119,7 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
     });
     // A full walk saw every box; an object still open could yet change unseen.
     if (kind == ScanKind::Buckets) {
+        extentBuckets->endHandOut();
         mScanned.drawing.reset();
         if (walked && !outOfStorage && database()->openObjectCount() == 0) {
             mScanned.drawing = openToken();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
@@ -49,6 +50,30 @@ bool ExtentBucket::offerToAll(MatchEntry* entry) {
     return Offer(entry, rules, false);
 }
 
+bool ExtentBucket::handOut(MatchEntry* entry) {
+    if (!entry)
+        return false;
+    if (!handed) {
+        handed.reset(new (std::nothrow) HandedEntities());
+        bool any = false;
+        for (VkScoreObjectRule* object : rules) {
+            if (object && handed)
+                object->handCandidates(handed);
+            any = any || object;
+        }
+        // Nothing to hand to, or no storage: as every entry offered.
+        if (!any || !handed) {
+            handed.reset();
+            return offerToAll(entry);
+        }
+    }
+    MatchEntity* entity = entry->takeEntity();
+    delete entry;
+    if (entity)
+        handed->entities.push_back(entity);
+    return true;
+}
+
 bool ExtentBucket::offerByClassName(MatchEntry* entry) {
     return Offer(entry, rules, true);
 }
@@ -65,6 +90,13 @@ void ExtentBucketArray::clear() {
     DeleteBuckets(mBuckets);
     mCells.clear();
     mIndexed = 0;
+}
+
+void ExtentBucketArray::endHandOut() {
+    for (ExtentBucket* bucket : mBuckets) {
+        if (bucket)
+            bucket->handed.reset();
+    }
 }
 
 ExtentBucket* ExtentBucketArray::at(int index) const {

@@ -3,6 +3,7 @@
 // offset from a reference point along X or Y (XOrYBucket), so each exam entity
 // is looked up once and handed to the objects that could match it.
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/ge/DnDbExtents.h"
 #include "platform/ge/DnGePoint3d.h"
 
+struct HandedEntities;
 class MatchEntry;
 class VkScoreObjectRule;
 
@@ -19,9 +21,14 @@ struct ExtentBucket {
     // over: it is deleted when no object receives it. False for a null entry.
     bool offerToAll(MatchEntry* entry);
     bool offerByClassName(MatchEntry* entry);
+    // As offerToAll, but every object makes its entry of the entity only when it is
+    // used (HandedEntities). The entry itself is deleted; its entity stays.
+    bool handOut(MatchEntry* entry);
 
     SCalExtents box;                       // box of the first object filed
     std::vector<VkScoreObjectRule*> rules; // not owned
+    // The entities of the scan under way, shared with the objects.
+    std::shared_ptr<HandedEntities> handed;
 };
 
 class ExtentBucketArray {
@@ -36,6 +43,8 @@ public:
     int count() const { return static_cast<int>(mBuckets.size()); }
     ExtentBucket* at(int index) const;
     void clear();
+    // Every bucket forgets the entities it handed out: a new scan starts.
+    void endHandOut();
 
     // The first bucket whose width and height are each closer than the match
     // precision (strict).

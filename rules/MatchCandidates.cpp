@@ -137,6 +137,28 @@ MatchEntry* MatchEntry::clone() const {
     return copy;
 }
 
+MatchEntry* MatchEntry::sharing(MatchEntity* entity, VkScoreObjectRule* object) {
+    auto* entry = new MatchEntry();
+    if (!entry)
+        return nullptr;
+    entry->mObjectRule = object;
+    entry->mEntity = entity;
+    if (entity)
+        ++entity->refs;
+    return entry;
+}
+
+MatchEntity* MatchEntry::takeEntity() {
+    MatchEntity* entity = mEntity;
+    mEntity = nullptr;
+    return entity;
+}
+
+HandedEntities::~HandedEntities() {
+    for (MatchEntity* entity : entities)
+        Release(entity);
+}
+
 // ---- MatchGroup ----
 
 DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing) {
@@ -303,14 +325,16 @@ bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const Toler
 
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code, double precision) {
-    if (!a || !b)
-        return false;
+    return a && b &&
+           ItemRelationHoldsAt(a->box().mCentre, b->box().mCentre, vector, code, precision);
+}
+
+bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
+                         const ToleranceVector& vector, int32_t code, double precision) {
     // As a relation set from the two centres and compared, without making one:
     // a fresh relation is active, so an inactive one never equals it.
     if (vector.isRemoved())
         return false;
-    const DnGePoint3d& from = a->box().mCentre;
-    const DnGePoint3d& to = b->box().mCentre;
     const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
     // A difference of exactly the precision still counts; NaN never does.
     return std::fabs(dx - vector.dx) <= precision && std::fabs(dy - vector.dy) <= precision &&

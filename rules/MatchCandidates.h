@@ -39,6 +39,20 @@ struct MatchEntity {
     uint32_t refs = 1;
 };
 
+// The entities one scan hands to every object of one box size, in drawing order, one
+// reference each. An object makes its entry of one when grouping first uses it, or all
+// of them when its candidate list is read (VkScoreObjectRule): a size that repeats
+// across the sample has hundreds of objects, and most of an entry per object would be
+// made only to be dropped once the item's groups are kept.
+struct HandedEntities {
+    HandedEntities() = default;
+    ~HandedEntities();
+    HandedEntities(const HandedEntities&) = delete;
+    HandedEntities& operator=(const HandedEntities&) = delete;
+
+    std::vector<MatchEntity*> entities;
+};
+
 // One exam entity handed to one object; owned by that object's candidate array.
 // A copy shares the entity with its original: an entity is offered to every object
 // of its size, and copying its box for each would cost the paper's largest share of
@@ -55,6 +69,13 @@ public:
 
     // Same object, handle, box and class name; null when no storage is left.
     MatchEntry* clone() const;
+    // An entry of `object` sharing `entity` (one more reference to it); null when no
+    // storage is left.
+    static MatchEntry* sharing(MatchEntity* entity, VkScoreObjectRule* object);
+    // Gives the caller this entry's reference to its entity (null when it has none);
+    // the entry reads as an empty one afterwards.
+    MatchEntity* takeEntity();
+    const MatchEntity& record() const { return entity(); }
 
     VkScoreObjectRule* objectRule() const { return mObjectRule; }
     void setObjectRule(VkScoreObjectRule* object) { mObjectRule = object; }
@@ -284,6 +305,9 @@ DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing);
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code);
 // The same with the match precision given (the other reads it on every call).
+// The same test between two centres.
+bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
+                         const ToleranceVector& vector, int32_t code, double precision);
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code, double precision);
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);

@@ -48,8 +48,9 @@ ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
         if (!object || object->owningItem() != item)
             continue;
         mOwned[i] = true;
-        for (MatchEntry* entry : object->candidates()) {
-            if (entry)
+        // Entries made later are tagged as they are made.
+        for (size_t k = 0; k < object->candidateCount(); ++k) {
+            if (MatchEntry* entry = object->madeCandidate(k))
                 entry->setObjectPosition(static_cast<int32_t>(i));
         }
     }

@@ -1,4 +1,6 @@
 // Candidate exam entities of a score object, owned by its candidate list.
+#include <algorithm>
+
 #include "core/SCalExtents.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
@@ -25,11 +27,69 @@ void VkScoreObjectRule::deleteEntries() {
     for (MatchEntry* entry : mCandidates)
         delete entry;
     mCandidates.clear();
+    mHanded.reset();
+    mHandedFrom = 0;
+}
+
+void VkScoreObjectRule::handCandidates(const std::shared_ptr<const HandedEntities>& handed) {
+    makeHanded();
+    mHanded = handed;
+    mHandedFrom = mCandidates.size();
+}
+
+size_t VkScoreObjectRule::candidateCount() const {
+    return mHanded ? mHandedFrom + mHanded->entities.size() : mCandidates.size();
+}
+
+const MatchEntity* VkScoreObjectRule::candidateRecord(size_t index) const {
+    if (mHanded && index >= mHandedFrom)
+        return index - mHandedFrom < mHanded->entities.size()
+                   ? mHanded->entities[index - mHandedFrom]
+                   : nullptr;
+    const MatchEntry* entry = index < mCandidates.size() ? mCandidates[index] : nullptr;
+    return entry ? &entry->record() : nullptr;
+}
+
+MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
+    if (!mHanded || index < mHandedFrom)
+        return index < mCandidates.size() ? mCandidates[index] : nullptr;
+    const size_t count = candidateCount();
+    if (index >= count)
+        return nullptr;
+    if (mCandidates.size() < count)
+        mCandidates.resize(count, nullptr);
+    MatchEntry*& entry = mCandidates[index];
+    if (!entry) {
+        entry = MatchEntry::sharing(mHanded->entities[index - mHandedFrom], this);
+        if (entry)
+            entry->setObjectPosition(position);
+    }
+    return entry;
+}
+
+void VkScoreObjectRule::makeHanded() const {
+    if (!mHanded)
+        return;
+    const size_t count = candidateCount();
+    mCandidates.resize(count, nullptr);
+    auto* self = const_cast<VkScoreObjectRule*>(this);
+    size_t kept = mHandedFrom;
+    for (size_t i = mHandedFrom; i < count; ++i) {
+        MatchEntry* entry = mCandidates[i];
+        if (!entry)
+            entry = MatchEntry::sharing(mHanded->entities[i - mHandedFrom], self);
+        // No storage for an entry: the object goes without it, as when offered.
+        if (entry)
+            mCandidates[kept++] = entry;
+    }
+    mCandidates.resize(kept);
+    mHanded.reset();
+    mHandedFrom = 0;
 }
 
 void VkScoreObjectRule::clearCandidates() {
     // The item's groups point into this list: they go first.
-    if (!mCandidates.empty()) {
+    if (candidateCount() != 0) {
         if (VkScoreRule* item = owningItem())
             item->freeCandidates();
     }
@@ -37,6 +97,7 @@ void VkScoreObjectRule::clearCandidates() {
 }
 
 void VkScoreObjectRule::removeDuplicateCandidates() {
+    makeHanded();
     std::vector<MatchEntry*> kept;
     for (MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -57,6 +118,7 @@ void VkScoreObjectRule::removeDuplicateCandidates() {
 }
 
 bool VkScoreObjectRule::chooseCandidate(int index) {
+    makeHanded();
     if (index < 0 || index >= static_cast<int>(mCandidates.size()) || !mCandidates[index])
         return false;
     MatchEntry* chosen = mCandidates[index];
@@ -78,6 +140,7 @@ bool VkScoreObjectRule::chooseCandidate(int index) {
 }
 
 void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group) {
+    makeHanded();
     if (!group)
         return;
     const MatchEntry* wanted = group->entryForRule(this);
@@ -108,6 +171,24 @@ std::vector<MatchEntry*>::iterator FindCandidate(std::vector<MatchEntry*>& candi
     return candidates.end();
 }
 
+// Every entry the groups give the object is one of its made entries.
+bool AllMade(const std::vector<MatchEntry*>& candidates, const std::vector<MatchGroup*>& groups,
+             const VkScoreObjectRule* object) {
+    static thread_local std::vector<const MatchEntry*> made;
+    made.clear();
+    for (const MatchEntry* entry : candidates) {
+        if (entry)
+            made.push_back(entry);
+    }
+    std::sort(made.begin(), made.end());
+    for (const MatchGroup* group : groups) {
+        const MatchEntry* wanted = group ? group->entryForRule(object) : nullptr;
+        if (wanted && !std::binary_search(made.begin(), made.end(), wanted))
+            return false;
+    }
+    return true;
+}
+
 bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) {
     for (const MatchEntry* present : list) {
         if (present == entry)
@@ -118,7 +199,21 @@ bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) 
 
 } // namespace
 
+void VkScoreObjectRule::keepHandedOfGroups(const std::vector<MatchGroup*>& groups) {
+    if (!mHanded)
+        return;
+    // The entries not made are used by no group: they go without being made. A group
+    // entry found by its handle only (an entry from elsewhere), or candidates held
+    // before the handed ones, take the whole list.
+    if (mHandedFrom == 0 && AllMade(mCandidates, groups, this)) {
+        mHanded.reset();
+        return;
+    }
+    makeHanded();
+}
+
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
+    keepHandedOfGroups(groups);
     std::erase(mCandidates, nullptr);
     // Kept between calls: every object of every item passes here on every paper.
     static thread_local std::vector<MatchEntry*> kept;
@@ -148,6 +243,7 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
 }
 
 bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {
+    makeHanded();
     if (!entry)
         return false;
     for (MatchEntry* candidate : mCandidates) {
@@ -158,6 +254,7 @@ bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {
 }
 
 void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group) {
+    makeHanded();
     const MatchEntry* entry = group ? group->entryForRule(this) : nullptr;
     if (!entry)
         return;
@@ -169,6 +266,7 @@ void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, Matc
 }
 
 void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list) {
+    makeHanded();
     for (MatchEntry* entry : list) {
         if (entry)
             mCandidates.push_back(entry->clone());
@@ -176,6 +274,7 @@ void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list)
 }
 
 void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const {
+    makeHanded();
     for (size_t i = 0; i < mCandidates.size(); ++i) {
         if (!mCandidates[i])
             continue;
@@ -187,6 +286,7 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
 }
 
 void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
+    makeHanded();
     if (!drawing)
         return;
     for (MatchEntry* entry : mCandidates) {

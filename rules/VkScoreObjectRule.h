@@ -13,6 +13,8 @@
 class DbHelp;
 class DnDbObject;
 struct IndexedExtents;
+struct HandedEntities;
+struct MatchEntity;
 class MatchEntry;
 class MatchGroup;
 class VkScoreCmpSubRule;
@@ -100,7 +102,23 @@ public:
 
     // Candidates of the exam paper being matched (owned entries). Clearing them
     // frees the item's groups first, since those point into the list.
-    std::vector<MatchEntry*>& candidates() { return mCandidates; }
+    std::vector<MatchEntry*>& candidates() {
+        makeHanded();
+        return mCandidates;
+    }
+    // The entities a scan handed to the object's bucket become its candidates after
+    // those it holds; their entries are made when first used (HandedEntities).
+    void handCandidates(const std::shared_ptr<const HandedEntities>& handed);
+    // Grouping reads the candidates by position without making every entry: their
+    // number, the record of one (null for an empty slot), its entry, made now when it
+    // was not and tagged with `position` (the object's in its item), or the entry
+    // only when it is made.
+    size_t candidateCount() const;
+    const MatchEntity* candidateRecord(size_t index) const;
+    MatchEntry* candidateAt(size_t index, int32_t position);
+    MatchEntry* madeCandidate(size_t index) const {
+        return index < mCandidates.size() ? mCandidates[index] : nullptr;
+    }
     void clearCandidates();
     void removeDuplicateCandidates();
     // Keeps one candidate; the item's groups that give this object any other
@@ -124,6 +142,10 @@ public:
 private:
     void deleteSubRules();
     void deleteEntries();
+    // Makes the entries of the handed entities not made yet; the list is then whole.
+    void makeHanded() const;
+    // Before the groups are kept: drops the handed entities no group uses.
+    void keepHandedOfGroups(const std::vector<MatchGroup*>& groups);
 
     HrString mName;
     int32_t mKind = 0;
@@ -136,7 +158,10 @@ private:
     DnDbObjectId mMatchedId;
     std::weak_ptr<const void> mMatchedIn; // the exam drawing's open token
     std::vector<VkScoreCmpSubRule*> mSubRules;
-    std::vector<MatchEntry*> mCandidates;
+    // With handed entities: null where an entry is not made yet.
+    mutable std::vector<MatchEntry*> mCandidates;
+    mutable std::shared_ptr<const HandedEntities> mHanded;
+    mutable size_t mHandedFrom = 0; // the position of the first handed entity
     HrString mClassName;
     double mCentreLineOffset = 0.0;
     bool mCentreLineHorizontal = true;

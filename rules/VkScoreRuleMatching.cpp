@@ -111,7 +111,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
                                           ObjectRelationIndex& relations, ItemGrouping& grouping) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const int n = SlotCount(objects);
-    if (!object || !mCandidates || object->candidates().empty() || index < 0 || index >= n ||
+    if (!object || !mCandidates || object->candidateCount() == 0 || index < 0 || index >= n ||
         objects[static_cast<size_t>(index)] != object)
         return true;
     // Members are gathered first, so that each group takes its storage once.
@@ -126,21 +126,22 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     }
     grouping.windows.beginObject(static_cast<size_t>(index), later);
     MatchGroupList groups;
-    for (MatchEntry* head : object->candidates()) {
+    const size_t count = object->candidateCount();
+    for (size_t k = 0; k < count; ++k) {
         // A copy of an earlier entity: that one stands for it. A missing entry
         // relates to nothing.
-        if (!head || head->repeatsEarlier())
+        const MatchEntity* record = object->candidateRecord(k);
+        if (!record || record->repeat)
             continue;
-        auto* group = new MatchGroup(head);
+        members.clear();
+        grouping.windows.appendMembers(*record, members);
+        if (members.empty() && n > 1)
+            continue;
+        MatchEntry* head = object->candidateAt(k, index);
+        auto* group = head ? new MatchGroup(head) : nullptr;
         if (!group)
             return false;
-        members.clear();
-        grouping.windows.appendMembers(head, members);
         group->members().assign(members.begin(), members.end());
-        if (group->hasNoMembers() && n > 1) {
-            delete group;
-            continue;
-        }
         if (!groups.append(group)) {
             delete group;
             return false;

@@ -425,6 +425,51 @@ TEST_F(MatchScans, OffersHandEntriesOverOrDeleteThem) {
     EXPECT_EQ(Taken(mSquare), Names{"LWPOLYLINE"});
 }
 
+// Handed out, an entity becomes an entry of an object only when grouping uses it or
+// the list is read; the list read is the one offers make, after what the object held.
+TEST_F(MatchScans, HandedEntitiesAreMadeWhenUsed) {
+    auto entry = [](uint64_t handle, const char* className) {
+        auto* made = new MatchEntry();
+        made->setHandle(DnDbHandle(handle));
+        made->setClassName(className);
+        return made;
+    };
+    ExtentBucket nobody;
+    nobody.rules = {nullptr};
+    EXPECT_TRUE(
+        nobody.handOut(entry(0x98, "TEXT"))); // deleted: the sanitizer sees a leak otherwise
+    EXPECT_FALSE(nobody.handOut(nullptr));
+
+    ExtentBucket bucket;
+    bucket.rules = {nullptr, mCircle, mSquare};
+    MatchEntry* held = entry(0x97, "LINE");
+    held->setObjectRule(mSquare);
+    mSquare->candidates().push_back(held);
+    EXPECT_TRUE(bucket.handOut(entry(0x99, "TEXT")));
+    EXPECT_TRUE(bucket.handOut(entry(0xA0, "CIRCLE")));
+    bucket.handed.reset();
+
+    ASSERT_EQ(mCircle->candidateCount(), 2u);
+    EXPECT_EQ(mCircle->candidateRecord(1)->handle, DnDbHandle(0xA0));
+    EXPECT_EQ(mCircle->madeCandidate(1), nullptr);
+    MatchEntry* made = mCircle->candidateAt(1, 5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->objectRule(), mCircle);
+    EXPECT_EQ(made->objectPosition(), 5);
+    EXPECT_EQ(mCircle->candidateAt(1, 5), made);
+    EXPECT_EQ(mCircle->candidateAt(2, 5), nullptr);
+
+    // Kept by a group: the entries no group used go without being made.
+    MatchGroup group(made);
+    mCircle->keepCandidatesOfGroups({&group});
+    EXPECT_EQ(mCircle->candidates(), std::vector<MatchEntry*>{made});
+    EXPECT_EQ(Taken(mCircle), Names{"CIRCLE"});
+
+    ASSERT_EQ(mSquare->candidateCount(), 3u);
+    EXPECT_EQ(mSquare->candidates()[0], held);
+    EXPECT_EQ(Taken(mSquare), (Names{"LINE", "TEXT", "CIRCLE"}));
+}
+
 TEST_F(MatchScans, BucketScanOffersToEveryClass) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
