@@ -127,14 +127,7 @@ void MatchEntry::setClassName(const char* name) {
 }
 
 MatchEntry* MatchEntry::clone() const {
-    auto* copy = new MatchEntry();
-    if (!copy)
-        return nullptr;
-    copy->mObjectRule = mObjectRule;
-    copy->mEntity = mEntity;
-    if (mEntity)
-        ++mEntity->refs;
-    return copy;
+    return sharing(mEntity, mObjectRule);
 }
 
 MatchEntry* MatchEntry::sharing(MatchEntity* entity, VkScoreObjectRule* object) {
