@@ -5,8 +5,8 @@
 #include "tests/core/app_host_fixture.h"
 #include "tests/palette/qt_app.h"
 
+#include "app/OrvelleApp.h"
 #include "core/ArgumentPaths.h"
-#include "core/OrvelleApp.h"
 #include "core/ScoreAppContext.h"
 #include "platform/host/dnrxEntry.h"
 #include "rules/DbHelp.h"

@@ -2,9 +2,9 @@
 // typed commands do before their bodies land.
 #include "app_host_fixture.h"
 
+#include "app/HostCommandTable.h"
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
-#include "core/HostCommandTable.h"
 #include "core/ScoreAppContext.h"
 #include "rules/VkScoreSampleRule.h"
 

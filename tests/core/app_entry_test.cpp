@@ -2,10 +2,10 @@
 // through the real host library in this process.
 #include "app_host_fixture.h"
 
+#include "app/HostCommandTable.h"
+#include "app/OrvelleApp.h"
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
-#include "core/HostCommandTable.h"
-#include "core/OrvelleApp.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreReactors.h"
 #include "platform/host/dnMainWnd.h"

@@ -1,7 +1,8 @@
-#include "core/OrvelleApp.h"
+#include "app/OrvelleApp.h"
 
+#include "app/HostCommandTable.h"
 #include "commands/SampleCommands.h"
-#include "core/HostCommandTable.h"
+#include "core/ContextReactors.h"
 #include "core/HostInterface.h"
 #include "core/MemoryPools.h"
 #include "core/RegistryHandshake.h"
@@ -20,22 +21,6 @@ namespace {
 constexpr const char* kMutexName = "OrvelleDrxModule";
 
 } // namespace
-
-void AddContextReactors(ScoreAppContext* context) {
-    if (DnApDocManager* manager = dnDocManagerPtr())
-        manager->addReactor(context->documentReactor());
-    if (DnEditor* editor = HostEditor())
-        editor->addReactor(context->commandReactor());
-}
-
-void RemoveContextReactors(ScoreAppContext* context) {
-    if (!context)
-        return;
-    if (DnApDocManager* manager = dnDocManagerPtr())
-        manager->removeReactor(context->documentReactor());
-    if (DnEditor* editor = HostEditor())
-        editor->removeReactor(context->commandReactor());
-}
 
 COrvelleApp& OrvelleApp() {
     // The pools are made first so that they outlive the application object,

@@ -1,5 +1,5 @@
 // The plug-in module's exported entry points; everything else stays hidden.
-#include "core/OrvelleApp.h"
+#include "app/OrvelleApp.h"
 #include "platform/host/dnrxEntry.h"
 
 extern "C" __attribute__((visibility("default"))) int dnrxEntryPoint(int message, void* packet) {

@@ -2,13 +2,6 @@
 // The plug-in's application object: turns the host's application messages into
 // the load, unload and drawing-load handlers.
 
-class ScoreAppContext;
-
-// The context's document and command reactors on the host's document manager
-// and editor.
-void AddContextReactors(ScoreAppContext* context);
-void RemoveContextReactors(ScoreAppContext* context);
-
 // The host's automatic-save interval found at load. An interval that could not
 // be read is never written back: the host keeps what it has.
 class SavedSaveTime {

@@ -1,4 +1,4 @@
-#include "core/HostCommandTable.h"
+#include "app/HostCommandTable.h"
 
 #include "commands/DiagnosticCommands.h"
 #include "commands/ExamPaperCommands.h"

@@ -3,6 +3,7 @@
 #include "commands/GuideCommands.h"
 #include "commands/PanelCommands.h"
 #include "core/ArgumentPaths.h"
+#include "core/ContextReactors.h"
 #include "core/HostInterface.h"
 #include "core/HostUtils.h"
 #include "core/ScoreAppContext.h"
@@ -175,4 +176,20 @@ void ScoreDocumentReactor::onDocumentActivated() {
         return;
     gRuleHintPending = false;
     ShowRuleGuideHint();
+}
+
+void AddContextReactors(ScoreAppContext* context) {
+    if (DnApDocManager* manager = dnDocManagerPtr())
+        manager->addReactor(context->documentReactor());
+    if (DnEditor* editor = HostEditor())
+        editor->addReactor(context->commandReactor());
+}
+
+void RemoveContextReactors(ScoreAppContext* context) {
+    if (!context)
+        return;
+    if (DnApDocManager* manager = dnDocManagerPtr())
+        manager->removeReactor(context->documentReactor());
+    if (DnEditor* editor = HostEditor())
+        editor->removeReactor(context->commandReactor());
 }
