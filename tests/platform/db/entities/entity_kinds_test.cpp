@@ -131,6 +131,19 @@ const BoxCase kBoxes[] = {
     {"K_MESH", 0, 0, 0, 1, 1, 1, true},
 };
 
+void ExpectBox(const EntityDrawing& d, const BoxCase& c) {
+    Opened<DnDbEntity> e(d.find(c.layer));
+    ASSERT_TRUE(e);
+    DnDbExtents ext;
+    ASSERT_EQ(e->getGeomExtents(ext), Dn::eOk);
+    EXPECT_NEAR(ext.minPoint().x, c.x0, 1e-9);
+    EXPECT_NEAR(ext.minPoint().y, c.y0, 1e-9);
+    EXPECT_NEAR(ext.minPoint().z, c.z0, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().x, c.x1, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().y, c.y1, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().z, c.z1, 1e-9);
+}
+
 TEST(EntityExtents, EachKindHasItsExactBox) {
     for (const char* file : kAllVersions) {
         EntityDrawing d(file);
@@ -139,17 +152,26 @@ TEST(EntityExtents, EachKindHasItsExactBox) {
             if (c.modernOnly && !modern)
                 continue;
             SCOPED_TRACE(std::string(file) + " " + c.layer);
-            Opened<DnDbEntity> e(d.find(c.layer));
-            ASSERT_TRUE(e);
-            DnDbExtents ext;
-            ASSERT_EQ(e->getGeomExtents(ext), Dn::eOk);
-            EXPECT_NEAR(ext.minPoint().x, c.x0, 1e-9);
-            EXPECT_NEAR(ext.minPoint().y, c.y0, 1e-9);
-            EXPECT_NEAR(ext.minPoint().z, c.z0, 1e-9);
-            EXPECT_NEAR(ext.maxPoint().x, c.x1, 1e-9);
-            EXPECT_NEAR(ext.maxPoint().y, c.y1, 1e-9);
-            EXPECT_NEAR(ext.maxPoint().z, c.z1, 1e-9);
+            ExpectBox(d, c);
         }
+    }
+}
+
+// Every boundary kind a hatch may have: arcs and elliptic arcs either way round, a rational
+// spline (measured by its control points), bulged polylines closed and open.
+TEST(EntityExtents, HatchBoundariesOfEveryKind) {
+    const BoxCase cases[] = {
+        {"K_HATCH_ARCS", -5, 0, 0, 15, 10, 0, true},
+        {"K_HATCH_ELLIPSE", 21.860589701950147, -5, 0, 37.045733635644723, 5, 0, true},
+        {"K_HATCH_ELLIPSECW", 128.2, -3.8162125018121782, 0, 131.8, 6, 0, true},
+        {"K_HATCH_SPLINE", 50, -4, 0, 70, 12, 0, true},
+        {"K_HATCH_BULGES", 80, -2.5, 2, 90, 8, 2, true},
+        {"K_HATCH_OPEN", 100, -1.5, 0, 110, 8, 0, true},
+    };
+    EntityDrawing d("hatch_edges.dxf");
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.layer);
+        ExpectBox(d, c);
     }
 }
 
