@@ -7,7 +7,6 @@
 
 #include "core/HrString.h"
 
-class CScorePaperData;
 class CScoreResultData;
 
 class AdoDriver {
@@ -17,15 +16,12 @@ public:
     AdoDriver(const AdoDriver&) = delete;
     AdoDriver& operator=(const AdoDriver&) = delete;
 
-    // True when the workbook with every sheet was written. The workbook is written beside
-    // the target and renamed over it, so a failure keeps the previous file; the reason of
-    // a failure of the workbook writer is shown in a message box.
+    // True when the workbook with every sheet was written. The workbook replaces the target
+    // in one step (dnwin::replaceFileWith), so a failure keeps the previous file; the reason
+    // of a failure is shown in a message box.
     bool exportResult(const HrString& path, const CScoreResultData* result);
 
 private:
-    // Writes the workbook of `papers` to `file`: the writer's error code (0 when written).
-    int writeWorkbook(const std::string& file, const std::vector<const CScorePaperData*>& papers);
-
     std::vector<std::string> mTotalColumns;
     std::vector<std::string> mPaperColumns;
     std::string mTotalTable;
