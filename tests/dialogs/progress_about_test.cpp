@@ -127,8 +127,8 @@ TEST_F(AboutDialog, ShowsOurOwnNamePictureAndIconAndClosesOnOk) {
     EXPECT_TRUE(dlg.control<QLabel>("productName")->text().startsWith("VkOrvelle"));
     // Every library linked is credited, and the file with their notices is named.
     const QString about = dlg.control<QLabel>("aboutText")->text();
-    for (const char* credit : {"Qt 6", "libglvnd", "libxlsxwriter", "minizip", "zlib", "OpenSSL",
-                               "GNU C++", "GCC", "GNU C 库", "第三方许可声明.txt"})
+    for (const char* credit : {"Qt 6", "libglvnd", "zlib", "OpenSSL", "GNU C++", "GCC", "GNU C 库",
+                               "第三方许可声明.txt"})
         EXPECT_TRUE(about.contains(QString::fromUtf8(credit))) << credit;
     // Everything fits inside the dialog.
     for (QWidget* w : dlg.findChildren<QWidget*>())

@@ -251,8 +251,8 @@ TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
     EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
 }
 
-// The notices shipped beside the plug-in cover every outside library that the plug-in, the
-// launcher and the spreadsheet library they use link: each one's notice heads a section.
+// The notices shipped beside the plug-in cover every outside library that the plug-in and the
+// launcher link: each one's notice heads a section.
 std::vector<std::string> Needed(const std::string& binary) {
     std::vector<std::string> names;
     const std::string command = "readelf -d '" + binary + "'";
@@ -269,22 +269,6 @@ std::vector<std::string> Needed(const std::string& binary) {
     return names;
 }
 
-std::string Resolved(const std::string& binary, const std::string& soname) {
-    const std::string command = "ldd '" + binary + "'";
-    std::string path;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[1024];
-        while (fgets(line, sizeof line, pipe)) {
-            const std::string text = line;
-            const size_t arrow = text.find(" => ");
-            if (text.find(soname) != std::string::npos && arrow != std::string::npos)
-                path = text.substr(arrow + 4, text.find(' ', arrow + 4) - arrow - 4);
-        }
-        pclose(pipe);
-    }
-    return path;
-}
-
 TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
     const struct {
         const char* soname;  // the start of a library's file name
@@ -293,8 +277,6 @@ TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
         {"libQt6", "Qt 6 (Qt Core, Qt Gui, Qt Widgets, Qt Network)"},
         {"libGLX", "libglvnd (libGLX, libOpenGL)"},
         {"libOpenGL", "libglvnd (libGLX, libOpenGL)"},
-        {"libxlsxwriter", "libxlsxwriter"},
-        {"libminizip", "minizip"},
         {"libz.", "zlib"},
         {"libcrypto", "OpenSSL (libcrypto)"},
         {"libstdc++", "GNU C++ library and GCC runtime (libstdc++, libgcc_s)"},
@@ -319,8 +301,6 @@ TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
     }();
     ASSERT_FALSE(notices.empty());
     std::vector<std::string> binaries = {plugin.string(), ORV_LAUNCHER_PROGRAM};
-    binaries.push_back(Resolved(plugin.string(), "libxlsxwriter"));
-    ASSERT_FALSE(binaries.back().empty());
     for (const std::string& binary : binaries) {
         const std::vector<std::string> needed = Needed(binary);
         EXPECT_FALSE(needed.empty()) << binary;
