@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/win/Utf8.h"
+
 namespace {
 
 // What a sheet may hold.
@@ -34,47 +36,26 @@ std::size_t charCount(std::string_view s) {
     return n;
 }
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The length of the well-formed UTF-8 sequence at s[i], or 0.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char lead = b(0);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead > 0xF4 || length == 0 || i + length > s.size())
-        return 0;
-    std::uint32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((b(k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (b(k) & 0x3F);
-    }
-    const bool shortest = length == 2 || (length == 3 && code >= 0x800) ||
-                          (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return shortest && !surrogate ? length : 0;
-}
-
-// U+FFFE and U+FFFF: well-formed, but no XML character.
-bool notXmlChar(std::string_view s, std::size_t i, std::size_t length) {
-    return length == 3 && s[i] == '\xEF' && s[i + 1] == '\xBF' &&
-           (s[i + 2] == '\xBE' || s[i + 2] == '\xBF');
+// A character XML may carry, read from its shortest form of n bytes.
+bool xmlCharacter(char32_t cp, std::size_t n) {
+    const std::size_t shortest = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    return n == shortest && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE &&
+           cp != 0xFFFF;
 }
 
 // Appends text as XML character data or an attribute's value: markup and quotes escaped,
-// control characters and a literal "_xHHHH_" in the form spreadsheets decode, each byte that
-// is not UTF-8 and each character XML cannot carry as U+FFFD.
+// control characters and a literal "_xHHHH_" in the form spreadsheets decode; a byte that
+// starts no whole UTF-8 sequence, and a sequence of a character XML cannot carry, as U+FFFD.
 void appendEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const bool special =
             c < 0x20 || c >= 0x80 || c == '<' || c == '>' || c == '&' || c == '"' ||
-            (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) &&
-             isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_');
+            (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' &&
+             dnwin::hexValue(text[i + 2]) >= 0 && dnwin::hexValue(text[i + 3]) >= 0 &&
+             dnwin::hexValue(text[i + 4]) >= 0 && dnwin::hexValue(text[i + 5]) >= 0 &&
+             text[i + 6] == '_');
         if (!special || c == '\t' || c == '\n') {
             ++i;
             continue;
@@ -82,12 +63,12 @@ void appendEscaped(std::string& out, std::string_view text) {
         out.append(text.substr(plain, i - plain));
         std::size_t taken = 1;
         if (c >= 0x80) {
-            taken = sequenceLength(text, i);
-            if (taken && !notXmlChar(text, i, taken))
+            char32_t cp = 0;
+            taken = dnwin::utf8Next(text, i, cp);
+            if (taken > 1 && xmlCharacter(cp, taken))
                 out.append(text.substr(i, taken));
             else
                 out.append("\xEF\xBF\xBD");
-            taken = taken ? taken : 1;
         } else if (c == '<') {
             out.append("&lt;");
         } else if (c == '>') {
@@ -99,8 +80,8 @@ void appendEscaped(std::string& out, std::string_view text) {
         } else {
             // A control character, or the underscore that starts a literal escape.
             out.append("_x00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            out.push_back(dnwin::hexDigit(c >> 4));
+            out.push_back(dnwin::hexDigit(c));
             out.push_back('_');
         }
         i += taken;

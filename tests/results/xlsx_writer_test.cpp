@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include "platform/win/Utf8.h"
 #include "results/AdoDriver.h"
 #include "results/XlsxStreamWriter.h"
 #include "results/ZipStreamWriter.h"
@@ -26,16 +27,15 @@ for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
     print('== ' + ws.title)
     for row in ws.iter_rows(values_only=True):
         print(' '.join('-' if v is None else type(v).__name__ if not isinstance(v, str) else
-                       v[:3].encode().hex() + '*' + str(len(v)) if len(v) > 100 else
-                       v.encode().hex() for v in row))
+                       v[:3].encode().hex().upper() + '*' + str(len(v)) if len(v) > 100 else
+                       v.encode().hex().upper() for v in row))
 )";
 
 std::string Hex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (const char c : bytes) {
-        hex.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
-        hex.push_back(kDigits[static_cast<unsigned char>(c) & 0xF]);
+        hex.push_back(dnwin::hexDigit(static_cast<unsigned char>(c) >> 4));
+        hex.push_back(dnwin::hexDigit(static_cast<unsigned char>(c)));
     }
     return hex;
 }
@@ -88,7 +88,7 @@ TEST_F(XlsxWriter, AwkwardTextsComeBackAsWritten) {
         {"*", "*"},
         {"bad \xff\xfe end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
         {"cut \xE6\x88", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80 \xC0\xAF", "\xEF\xBF\xBD \xEF\xBF\xBD"},
         {"\xEF\xBF\xBF", "\xEF\xBF\xBD"},
     };
     std::string longCjk;
