@@ -224,8 +224,10 @@ void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                 addEarlier(row);
             continue;
         }
+        // The set is only written: it shares this run's items instead of copying them.
         auto* paper = new CScorePaperData(&set);
-        paper->copyTree(p);
+        paper->copyValues(p);
+        paper->shareChildren(p);
         set.addChild(paper);
     }
     for (CScorePaperData* p : rows)
