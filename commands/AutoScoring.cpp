@@ -197,22 +197,22 @@ bool PreprocessExamAuto(DbExamHelp* exam) {
         return false;
     WriteLog("自动预处理试卷", 1);
     ClearRuleHighlight();
-    if (context->term(1).isEmpty()) {
+    if (context->term(TermExam).isEmpty()) {
         WriteLog("试卷术语为空", 2);
         NoteUnexpected();
-        context->setScoringResultCode(3);
+        context->setScoringResultCode(ScoringResultExamTermEmpty);
         return false;
     }
-    const auto fail = [&](const char* log, int code) {
+    const auto fail = [&](const char* log, ScoringResult code) {
         WriteLog(log, 2);
         OnlyUpdateUI();
         context->setScoringResultCode(code);
         return false;
     };
     if (!context->currentSample())
-        return fail("未设置当前样卷", 12);
+        return fail("未设置当前样卷", ScoringResultNoSample);
     if (!exam)
-        return fail("试卷数据库为空", 9);
+        return fail("试卷数据库为空", ScoringResultExamDatabaseEmpty);
     WriteLog(exam->fileName(), 1);
     if (!RunMatchingSteps(context, exam, false)) {
         OnlyUpdateUI();

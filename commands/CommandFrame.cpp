@@ -17,7 +17,7 @@
 
 void SetStateAndRefresh(const char* logText, int state) {
     CommandFrame frame(logText);
-    if (frame.context() && state >= 0)
+    if (frame.context() && state != kKeepWorkState)
         frame.context()->setWorkState(state);
 }
 
@@ -36,22 +36,23 @@ CommandFrame::~CommandFrame() {
 
 namespace {
 
-// Which terms each use reads, and the line logged when one of them is empty.
+// Which terms each use reads, and the line logged when one of them is empty; a
+// use of one term names it twice.
 const struct {
     TermUse use;
-    int first;
-    int second; // -1: one term only
+    Term first;
+    Term second;
     const char* emptyLog;
 } kTermUses[] = {
-    {TermUse::Sample, 0, -1, "样卷术语为空"},
-    {TermUse::Exam, 1, -1, "试卷术语为空"},
-    {TermUse::Item, 2, -1, "大项术语为空"},
-    {TermUse::SampleOrExam, 0, 1, "样卷或试卷术语为空"},
-    {TermUse::SampleOrItem, 0, 2, "样卷或大项术语为空"},
-    {TermUse::SampleOrObject, 0, 3, "样卷或评分对象术语为空"},
-    {TermUse::SampleOrEnvironment, 0, 6, "样卷或绘图环境评分项术语为空"},
-    {TermUse::SampleOrGraphic, 0, 7, "样卷或可见评分项术语为空"},
-    {TermUse::SampleOrSubjective, 0, 8, "样卷或主观评分项术语为空"},
+    {TermUse::Sample, TermSample, TermSample, "样卷术语为空"},
+    {TermUse::Exam, TermExam, TermExam, "试卷术语为空"},
+    {TermUse::Item, TermItem, TermItem, "大项术语为空"},
+    {TermUse::SampleOrExam, TermSample, TermExam, "样卷或试卷术语为空"},
+    {TermUse::SampleOrItem, TermSample, TermItem, "样卷或大项术语为空"},
+    {TermUse::SampleOrObject, TermSample, TermObject, "样卷或评分对象术语为空"},
+    {TermUse::SampleOrEnvironment, TermSample, TermEnvironmentItem, "样卷或绘图环境评分项术语为空"},
+    {TermUse::SampleOrGraphic, TermSample, TermGraphicItem, "样卷或可见评分项术语为空"},
+    {TermUse::SampleOrSubjective, TermSample, TermSubjectiveItem, "样卷或主观评分项术语为空"},
 };
 
 HrString Join(std::initializer_list<HrString> pieces) {
@@ -70,8 +71,8 @@ void CheckTerms(TermUse use) {
     for (const auto& row : kTermUses) {
         if (row.use != use)
             continue;
-        const bool empty = context->term(row.first).isEmpty() ||
-                           (row.second >= 0 && context->term(row.second).isEmpty());
+        const bool empty =
+            context->term(row.first).isEmpty() || context->term(row.second).isEmpty();
         if (empty) {
             WriteLog(row.emptyLog, 2);
             NoteUnexpected();
@@ -82,7 +83,7 @@ void CheckTerms(TermUse use) {
 
 HrString SampleTerm() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    return context ? context->term(0) : HrString();
+    return context ? context->term(TermSample) : HrString();
 }
 
 HrString NoSampleMessage(NoSampleForm form) {

@@ -12,8 +12,9 @@ class ScoreAppContext;
 class VkScoreSampleRule;
 struct DnDbExtents;
 
-// Sets the work state (when not negative) after logging the text (when given),
-// then refreshes the main panel.
+// Sets the work state (unless kKeepWorkState) after logging the text (when
+// given), then refreshes the main panel.
+constexpr int kKeepWorkState = -1;
 void SetStateAndRefresh(const char* logText, int state);
 
 // The frame of one command body: the plug-in's resources for its lifetime, its

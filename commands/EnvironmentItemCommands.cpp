@@ -54,7 +54,7 @@ void InvisibleScoreRule() {
         return;
     ClearRuleHighlight();
     CheckTerms(TermUse::SampleOrEnvironment);
-    const HrString environmentTerm = context->term(6);
+    const HrString environmentTerm = context->term(TermEnvironmentItem);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     if (!sample)
         return;

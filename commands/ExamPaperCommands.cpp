@@ -234,7 +234,7 @@ void OpenExamCheckPaperFromMenu() {
         return;
     CheckTerms(TermUse::Exam);
     if (!context->hasExamPapers()) {
-        const HrString e = context->term(1);
+        const HrString e = context->term(TermExam);
         ShowInfoMessage(HrString("当前没有学生") + e + "\n" + "请利用\"评分 - 选择学生" + e +
                         "\"设置学生" + e + "！");
         return;

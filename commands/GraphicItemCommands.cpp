@@ -75,7 +75,7 @@ void CreateVisibleRuleObject() {
         return;
     ClearRuleHighlight();
     CheckTerms(TermUse::SampleOrGraphic);
-    const HrString graphicTerm = context->term(7);
+    const HrString graphicTerm = context->term(TermGraphicItem);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     if (!sample)
         return;

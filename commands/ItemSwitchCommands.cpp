@@ -33,7 +33,7 @@ void RedefineObjectEntity(VkScoreObjectRule* object) {
     if (!sample || !CheckSampleDrawing(sample, drawing))
         return;
     ScoreAppContext* context = ScoreAppContext::instance();
-    dnutPrintf("%s\n", (HrString("请选择图元，生成") + context->term(3) + "！").text());
+    dnutPrintf("%s\n", (HrString("请选择图元，生成") + context->term(TermObject) + "！").text());
     dn_name set = {0, 0};
     const int result = dnedSSGet(":S", nullptr, nullptr, nullptr, set);
     if (result == kDnRtCancel) {

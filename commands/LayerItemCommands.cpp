@@ -36,7 +36,7 @@ std::vector<DnDbObjectId> EntitiesOfLayers(DbHelp& drawing, const ScoreStringArr
 bool AppendRulesFromLayers() {
     ScoreAppContext* context = ScoreAppContext::instance();
     CheckTerms(TermUse::SampleOrGraphic);
-    const HrString graphicTerm = context->term(7);
+    const HrString graphicTerm = context->term(TermGraphicItem);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     if (!sample)
         return false;

@@ -39,11 +39,11 @@ void ModifyUIStyle() {
 }
 
 void AutoSwitch() {
-    SetStateAndRefresh(nullptr, -1);
+    SetStateAndRefresh(nullptr, kKeepWorkState);
 }
 
 void ReexamScoreRule() {
-    SetStateAndRefresh(nullptr, -1);
+    SetStateAndRefresh(nullptr, kKeepWorkState);
 }
 
 void AjustExamSamplePaper() {}

@@ -27,7 +27,7 @@ namespace {
 
 HrString ExamTerm() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    return context ? context->term(1) : HrString();
+    return context ? context->term(TermExam) : HrString();
 }
 
 // The paper the exam-paper slot names; empty when the slot is empty.
@@ -49,7 +49,7 @@ void ShowManualMode(ScoreAppContext* context) {
         panel->updateModeButton();
 }
 
-bool Fail(ScoreAppContext* context, const char* log, int code) {
+bool Fail(ScoreAppContext* context, const char* log, ScoringResult code) {
     if (log)
         WriteLog(log, 2);
     context->setScoringResultCode(code);
@@ -60,25 +60,25 @@ bool Fail(ScoreAppContext* context, const char* log, int code) {
 struct EngineStep {
     bool (*run)(VkScoreSampleRule* sample, DbExamHelp* exam);
     const char* log;
-    int code;
+    ScoringResult code;
     bool manualOnly; // the automatic run resolves referenced items after its choice
 };
 const EngineStep kEngineSteps[] = {
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->fillBuckets(); }, "初始化包围盒数组失败", 13,
-     false},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->fillBuckets(); }, "初始化包围盒数组失败",
+     ScoringResultBucketsFailed, false},
     {[](VkScoreSampleRule* s, DbExamHelp* e) { return s->collectExamCandidates(e); },
-     "通过包围盒查找实体失败", 14, false},
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchItemTopology(); }, "拓扑匹配失败", 15,
-     false},
+     "通过包围盒查找实体失败", ScoringResultCandidatesFailed, false},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchItemTopology(); }, "拓扑匹配失败",
+     ScoringResultItemTopologyFailed, false},
     {[](VkScoreSampleRule* s, DbExamHelp*) { return s->matchTopologyBetweenItems(); },
-     "拓扑匹配失败", 16, false},
+     "拓扑匹配失败", ScoringResultTopologyBetweenItemsFailed, false},
     {[](VkScoreSampleRule* s, DbExamHelp* e) {
          s->matchReferencedItems(e);
          return true;
      },
-     nullptr, 0, true},
-    {[](VkScoreSampleRule* s, DbExamHelp*) { return !s->scoreRules().empty(); }, "大项数组为空", 17,
-     false},
+     nullptr, ScoringResultNone, true},
+    {[](VkScoreSampleRule* s, DbExamHelp*) { return !s->scoreRules().empty(); }, "大项数组为空",
+     ScoringResultNoScoreItems, false},
 };
 
 // The one step each work state calls for; each sets the state it leaves.
@@ -122,7 +122,7 @@ void CheckExamStep(ScoreAppContext* context) {
 void PreprocessStep(ScoreAppContext* context) {
     if (PreprocessExamManual())
         context->setWorkState(WorkStatePreprocessed);
-    else if (context->scoringResultCode() == 1)
+    else if (context->scoringResultCode() == ScoringResultExamNotActive)
         context->setWorkState(WorkStateExamChecked);
     else
         ToIdleClosed(context);
@@ -164,7 +164,7 @@ const struct {
 bool RunMatchingSteps(ScoreAppContext* context, DbExamHelp* exam, bool manual) {
     VkScoreSampleRule* sample = context->currentSample();
     if (!sample)
-        return Fail(context, "未设置当前样卷", 12);
+        return Fail(context, "未设置当前样卷", ScoringResultNoSample);
     for (const EngineStep& step : kEngineSteps) {
         if ((manual || !step.manualOnly) && !step.run(sample, exam))
             return Fail(context, step.log, step.code);
@@ -177,8 +177,8 @@ bool CheckScoreRules() {
     if (!context)
         return false;
     WriteLog("校验评分规则", 1);
-    const HrString s = context->term(0);
-    const HrString item = context->term(2);
+    const HrString s = context->term(TermSample);
+    const HrString item = context->term(TermItem);
     if (s.isEmpty() || item.isEmpty()) {
         WriteLog("样卷或大项术语为空", 2);
         NoteUnexpected();
@@ -209,22 +209,22 @@ bool CheckExamPapers() {
     const HrString e = ExamTerm();
     if (e.isEmpty()) {
         NoteUnexpected();
-        return Fail(context, "试卷术语为空", 3);
+        return Fail(context, "试卷术语为空", ScoringResultExamTermEmpty);
     }
     if (!context->hasExamPapers()) {
         ShowInfoMessage(HrString("请利用\"评分 - 选择学生试卷\"添加") + e + "！");
-        return Fail(context, "试卷列表为空", 11);
+        return Fail(context, "试卷列表为空", ScoringResultExamListEmpty);
     }
     const HrString path = SlotPaper(context);
     if (path.isEmpty()) {
         ShowInfoMessage(HrString("请设置当前") + e + "！");
-        return Fail(context, "未设置当前试卷", 10);
+        return Fail(context, "未设置当前试卷", ScoringResultExamNameInvalid);
     }
     WriteLog(path, 1);
     if (context->openExamHelp(path))
         return true;
     ShowInfoMessage(WithReason(HrString("请打开当前") + e + "！", context->examReadError()));
-    return Fail(context, "当前试卷未打开", 8);
+    return Fail(context, "当前试卷未打开", ScoringResultExamNotOpen);
 }
 
 bool PreprocessExamManual() {
@@ -236,24 +236,25 @@ bool PreprocessExamManual() {
     const HrString e = ExamTerm();
     if (e.isEmpty()) {
         NoteUnexpected();
-        return Fail(context, "试卷术语为空", 3);
+        return Fail(context, "试卷术语为空", ScoringResultExamTermEmpty);
     }
     DbExamHelp* exam = ExamDatabase(context);
     if (!exam) {
         NoteUnexpected();
-        return Fail(context, "数据库打开出错", 8);
+        return Fail(context, "数据库打开出错", ScoringResultExamNotOpen);
     }
     const HrString path = SlotPaper(context);
     if (path.isEmpty()) {
         ShowInfoMessage(HrString("请设置当前") + e + "！");
-        return Fail(context, "未设置当前试卷", 1);
+        return Fail(context, "未设置当前试卷", ScoringResultExamNotActive);
     }
     WriteLog(path, 1);
     const HrString opened = exam->fileName();
     if (!IsSameString(path, opened)) {
         ShowInfoMessage(HrString("请将所选") + e + "切换到激活状态！");
-        return IsDrawingFileName(opened) ? Fail(context, "当前试卷未在激活状态", 1)
-                                         : Fail(context, "试卷名无效", 10);
+        return IsDrawingFileName(opened)
+                   ? Fail(context, "当前试卷未在激活状态", ScoringResultExamNotActive)
+                   : Fail(context, "试卷名无效", ScoringResultExamNameInvalid);
     }
     context->setWorkState(WorkStatePreprocessing);
     OnlyUpdateUI();
@@ -265,7 +266,7 @@ bool PreprocessExamManual() {
         done = RunMatchingSteps(context, exam, true);
     } catch (...) {
         SetMainPaletteBusy(false);
-        context->setScoringResultCode(2);
+        context->setScoringResultCode(ScoringResultEngineException);
         return false;
     }
     SetMainPaletteBusy(false);

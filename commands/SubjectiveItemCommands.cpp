@@ -14,7 +14,7 @@ void CreateSubjectiveScoreRule() {
         return;
     ClearRuleHighlight();
     CheckTerms(TermUse::SampleOrSubjective);
-    const HrString subjectiveTerm = context->term(8);
+    const HrString subjectiveTerm = context->term(TermSubjectiveItem);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::OpenFile);
     // The item needs no drawing: no open or active test.
     if (!sample || !CheckRuleEditing())

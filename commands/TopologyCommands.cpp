@@ -92,7 +92,8 @@ void EditTopoBetweenRules() {
         return;
     ClearRuleHighlight();
     CheckTerms(TermUse::Item);
-    const HrString caption = HrString("HalvekTessarion — ") + context->term(2) + "间拓扑编辑";
+    const HrString caption =
+        HrString("HalvekTessarion — ") + context->term(TermItem) + "间拓扑编辑";
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::LogOnly);
     if (!sample)
         return;

@@ -440,7 +440,7 @@ void ScoreAppContext::buildRuleTypeTable() {
     };
     for (int i = 0; i < kRuleTypeCount; ++i) {
         mRuleTypes[i].type = kTypes[i].type;
-        mRuleTypes[i].name = kTypes[i].name ? HrString(kTypes[i].name) : term(7);
+        mRuleTypes[i].name = kTypes[i].name ? HrString(kTypes[i].name) : term(TermGraphicItem);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/CommandEngine.h"
 #include "core/HrString.h"
 #include "core/RuleEnvironment.h"
+#include "core/ScoreCodes.h"
 #include "core/ScoreReactors.h"
 
 #include <cstdint>
@@ -23,27 +24,6 @@ class SubRuleCreatorRegistry;
 class VkScoreSampleRule;
 class VkTempRule;
 struct ScoreLayout;
-
-// What the user is doing; commands check it before they act.
-enum WorkState : int32_t {
-    WorkStateIdle = 0,
-    WorkStateRuleFileSetting = 1,
-    WorkStateExamPaperSetting = 2,
-    WorkStateRuleEditing = 3,
-    WorkStateAutoScoring = 5,
-    WorkStateRulesChecked = 6,
-    WorkStateExamChecked = 7,
-    WorkStatePreprocessing = 8,
-    WorkStatePreprocessed = 9,
-    WorkStateScored = 10,
-};
-
-enum GuidePhase : int32_t {
-    GuidePhaseRules = 1,
-    GuidePhaseScoring = 2,
-    GuidePhaseResults = 3,
-    GuidePhaseDone = 4,
-};
 
 struct RuleTypeEntry {
     int32_t type = 106;

@@ -23,7 +23,7 @@ constexpr DialogTemplate kTemplate{1093, "", 150, 143, kControls};
 
 QString PaperListTitle() {
     ScoreAppContext* context = ScoreAppContext::get();
-    const HrString term = context ? context->term(1) : HrString();
+    const HrString term = context ? context->term(TermExam) : HrString();
     if (term.isEmpty())
         NoteUnexpected();
     return term.toQString() + QString::fromUtf8("名称");

@@ -48,7 +48,7 @@ COrvelleGuideRuleDlg::COrvelleGuideRuleDlg(const char* caption, QWidget* parent)
 void COrvelleGuideRuleDlg::fill() {
     ScoreAppContext* context = ScoreAppContext::get();
     QTableWidget* table = list();
-    const HrString term = context ? context->term(2) : HrString();
+    const HrString term = context ? context->term(TermItem) : HrString();
     if (term.isEmpty()) {
         NoteUnexpected();
         return;

@@ -52,7 +52,7 @@ CRuleTopoEditDlg::CRuleTopoEditDlg(VkScoreSampleRule* sample, const HrString& ca
 
 void CRuleTopoEditDlg::initDialog() {
     ScoreAppContext* context = ScoreAppContext::get();
-    const HrString term = context ? context->term(2) : HrString();
+    const HrString term = context ? context->term(TermItem) : HrString();
     if (term.isEmpty())
         NoteUnexpected();
     control<QLabel>("firstLabel")->setText(term.toQString());

@@ -60,7 +60,7 @@ constexpr int kIconCount = 14;
 constexpr int kScoreColumn = 1;
 const char* const kDefaultTerms[] = {"样卷", "试卷", "评分项", "评分对象", "评分细项"};
 
-HrString Term(int index) {
+HrString TermText(Term index) {
     ScoreAppContext* context = ScoreAppContext::get();
     HrString term = context ? context->term(index) : HrString();
     return term.isEmpty() ? HrString(kDefaultTerms[index]) : term;
@@ -201,11 +201,11 @@ bool CScoreResultDlg::initDialog() {
         return false;
     if (!mResult)
         return false;
-    mSampleLabel = HrString("参照") + Term(0) + HrString(":");
-    mPaperColumn = Term(1) + HrString("名称");
-    mItemColumn = Term(2) + HrString("名称");
-    mObjectColumn = Term(3) + HrString("名称");
-    mDetailColumn = Term(4) + HrString("名称");
+    mSampleLabel = HrString("参照") + TermText(TermSample) + HrString(":");
+    mPaperColumn = TermText(TermExam) + HrString("名称");
+    mItemColumn = TermText(TermItem) + HrString("名称");
+    mObjectColumn = TermText(TermObject) + HrString("名称");
+    mDetailColumn = TermText(TermDetail) + HrString("名称");
     const QWidget* frame = dnedGetDftnFrame();
     const QSize client = frame ? frame->size() : size();
     placeControls(client.width(), client.height());

@@ -15,7 +15,7 @@ CExamPaperListCtrl::CExamPaperListCtrl(QWidget* parent) : CScoreListCtrl("试卷
 
 QString CExamPaperListCtrl::columnTitle() const {
     ScoreAppContext* context = ScoreAppContext::instance();
-    const HrString term = context ? context->term(1) : HrString();
+    const HrString term = context ? context->term(TermExam) : HrString();
     if (term.isEmpty())
         NoteUnexpected();
     return ToQ(term) + QString::fromUtf8("名称");

@@ -4,35 +4,38 @@ namespace {
 
 enum Mark : int { Off, On, WithSample };
 struct PlaceRow {
-    int state;
+    WorkState state;
     int list[3];
     Mark mark[3];
 };
 constexpr PlaceRow kPlaceRows[] = {
-    {0, {0, 1, 2}, {WithSample, Off, WithSample}},
-    {1, {0, 1, 2}, {On, Off, WithSample}},
-    {2, {0, 1, 2}, {On, Off, WithSample}},
-    {3, {0, 1, 3}, {On, On, On}},
-    {5, {0, 1, 2}, {Off, Off, On}},
-    {6, {0, 1, 2}, {Off, Off, Off}},
-    {7, {0, 1, 3}, {Off, On, On}},
-    {8, {0, 1, 3}, {Off, On, On}},
-    {9, {0, 1, 4}, {Off, Off, On}},
-    {10, {0, 1, 2}, {Off, Off, Off}},
+    {WorkStateIdle, {0, 1, 2}, {WithSample, Off, WithSample}},
+    {WorkStateRuleFileSetting, {0, 1, 2}, {On, Off, WithSample}},
+    {WorkStateExamPaperSetting, {0, 1, 2}, {On, Off, WithSample}},
+    {WorkStateRuleEditing, {0, 1, 3}, {On, On, On}},
+    {WorkStateAutoScoring, {0, 1, 2}, {Off, Off, On}},
+    {WorkStateRulesChecked, {0, 1, 2}, {Off, Off, Off}},
+    {WorkStateExamChecked, {0, 1, 3}, {Off, On, On}},
+    {WorkStatePreprocessing, {0, 1, 3}, {Off, On, On}},
+    {WorkStatePreprocessed, {0, 1, 4}, {Off, Off, On}},
+    {WorkStateScored, {0, 1, 2}, {Off, Off, Off}},
 };
 
 // Scoring-button texts of the guided steps.
 struct StepRow {
-    int state;
+    WorkState state;
     const char* scoreText;
 };
-constexpr StepRow kStepRows[] = {{6, "试卷校验"}, {7, "预处理"}, {9, "计算分数"}, {10, "得分报告"}};
+constexpr StepRow kStepRows[] = {{WorkStateRulesChecked, "试卷校验"},
+                                 {WorkStateExamChecked, "预处理"},
+                                 {WorkStatePreprocessed, "计算分数"},
+                                 {WorkStateScored, "得分报告"}};
 
 } // namespace
 
 PanelPlaces PanelPlacesFor(int workState, bool hasSample) {
     PanelPlaces places;
-    if (workState == 4 || workState == 11) {
+    if (workState == WorkStateReserved4 || workState == WorkStateReserved11) {
         places.unchanged = true;
         return places;
     }
@@ -53,22 +56,22 @@ QString ModeButtonText(bool autoMode) {
 
 PanelButtons PanelButtonsFor(int workState, bool autoMode, int scoreItemRows) {
     PanelButtons b;
-    if (workState == 5 || workState == 8) {
+    if (workState == WorkStateAutoScoring || workState == WorkStatePreprocessing) {
         b.mode.enabled = 0;
         return b;
     }
     b.mode.enabled = 1;
     switch (workState) {
-    case 0:
+    case WorkStateIdle:
         b.score = {QString::fromUtf8("评分"), scoreItemRows > 0 ? 1 : 0};
         b.mode = {ModeButtonText(autoMode), 1};
         return b;
-    case 1:
-    case 2:
-    case 4:
-    case 11:
+    case WorkStateRuleFileSetting:
+    case WorkStateExamPaperSetting:
+    case WorkStateReserved4:
+    case WorkStateReserved11:
         return b;
-    case 3:
+    case WorkStateRuleEditing:
         b.score.enabled = 1;
         return b;
     default:

@@ -1,6 +1,8 @@
 #pragma once
 // What the main panel shows for a work state: which list sits in each of the three
 // places and which are framed as active, and how the two buttons read. Pure tables.
+#include "core/ScoreCodes.h"
+
 #include <QString>
 
 enum PanelList : int {

@@ -13,7 +13,7 @@ PanelMenuItem Separator(const char* popup = "") {
 
 PanelMenuItems RuleFileMenu(const RuleFileMenuState& s) {
     PanelMenuItems m;
-    if (s.workState == 3) {
+    if (s.workState == WorkStateRuleEditing) {
         m = {Item(kRfClear, "清空", "编辑"),
              Item(kRfAuthorDate, "作者时间", "编辑"),
              Item(kRfSave, "保存", "编辑"),
@@ -50,13 +50,13 @@ PanelMenuItems RuleFileMenu(const RuleFileMenuState& s) {
         GrayMenuItem(m, kRfExportAll);
         GrayMenuItem(m, kRfAuthorDate);
     }
-    if (s.workState != 3)
+    if (s.workState != WorkStateRuleEditing)
         RemoveMenuItem(m, kRfExit); // the separator before it stays
-    if (s.workState == 0 || s.workState == 1) {
+    if (s.workState == WorkStateIdle || s.workState == WorkStateRuleFileSetting) {
         if (!s.rowHit) {
             for (int id : {kRfSetCurrent, kRfRename, kRfFromTemplate, kRfClear, kRfRemove})
                 GrayMenuItem(m, id);
-            if (s.workState == 1)
+            if (s.workState == WorkStateRuleFileSetting)
                 GrayMenuItem(m, kRfAuthorDate);
         }
         if (s.hasSample) {
@@ -76,7 +76,7 @@ PanelMenuItems RuleFileMenu(const RuleFileMenuState& s) {
         }
         if (s.listEmpty)
             GrayMenuItem(m, kRfRemoveAll);
-    } else if (s.workState == 3 && s.hasSample) {
+    } else if (s.workState == WorkStateRuleEditing && s.hasSample) {
         if (!s.rowIsCurrent) {
             GrayMenuItem(m, kRfClear);
             GrayMenuItem(m, kRfAuthorDate);

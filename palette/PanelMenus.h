@@ -1,6 +1,7 @@
 #pragma once
 // The menus of the panel lists and the rules that gray or remove their items, as pure
 // functions of what the list sees at the right click.
+#include "core/ScoreCodes.h"
 #include "palette/PanelMenu.h"
 
 // Rule-file list: menu 2316 in rule editing, 2315 in every other state.

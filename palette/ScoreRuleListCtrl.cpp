@@ -112,7 +112,7 @@ void CScoreRuleListCtrl::initColumns() {
     mIcons = LoadRuleTypeIcons();
     setIconSize(QSize(16, 16));
     ScoreAppContext* context = ScoreAppContext::instance();
-    const HrString term = context ? context->term(2) : HrString();
+    const HrString term = context ? context->term(TermItem) : HrString();
     if (term.isEmpty()) {
         NoteUnexpected();
         return;
@@ -145,7 +145,7 @@ void CScoreRuleListCtrl::refresh() {
     if (!context || columnCount() < 2)
         return;
     VkScoreSampleRule* sample = shownSample();
-    const HrString term = context->term(2);
+    const HrString term = context->term(TermItem);
     if (term.isEmpty()) {
         NoteUnexpected();
         if (!sample)
@@ -236,7 +236,7 @@ PanelMenuItems CScoreRuleListCtrl::prepareMenu(const QPoint& point) {
         VkScoreRule* item = sample->findScoreRule(ToHr(rowText(mClickedItem).left(499)));
         state.rowIsEntityItem = item && item->isEntityItem();
     }
-    const HrString term = context->term(5);
+    const HrString term = context->term(TermHighlight);
     if (term.isEmpty())
         NoteUnexpected();
     state.highlightTerm = ToQ(term);

@@ -18,7 +18,8 @@ CRuleToposListCtrl::CRuleToposListCtrl(QWidget* parent) : CScoreListCtrl("拓扑
 
 void CRuleToposListCtrl::initColumns() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    const QString title = ToQ(context ? context->term(2) : HrString()) + QString::fromUtf8("名称");
+    const QString title =
+        ToQ(context ? context->term(TermItem) : HrString()) + QString::fromUtf8("名称");
     setShowGrid(true);
     setColumnCount(2);
     setColumnTitle(0, title);
@@ -48,7 +49,8 @@ PanelMenuItems CRuleToposListCtrl::prepareMenu(const QPoint& point) {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context || !context->currentSample())
         return {};
-    if (context->workState() != 3 && context->workState() != 7)
+    if (context->workState() != WorkStateRuleEditing &&
+        context->workState() != WorkStateExamChecked)
         return {};
     mClickedItem = rowAt(point);
     return TopologyMenu(mClickedItem >= 0, rowCount() == 0);
@@ -93,8 +95,8 @@ CScoreTopoMatchListCtrl::CScoreTopoMatchListCtrl(QWidget* parent)
 
 void CScoreTopoMatchListCtrl::initColumns() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    const HrString itemTerm = context ? context->term(2) : HrString();
-    const HrString objectTerm = context ? context->term(3) : HrString();
+    const HrString itemTerm = context ? context->term(TermItem) : HrString();
+    const HrString objectTerm = context ? context->term(TermObject) : HrString();
     if (itemTerm.isEmpty() || objectTerm.isEmpty())
         NoteUnexpected();
     setShowGrid(true);
@@ -109,8 +111,8 @@ void CScoreTopoMatchListCtrl::refresh() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
-    const HrString itemTerm = context->term(2);
-    if (itemTerm.isEmpty() || context->term(3).isEmpty()) {
+    const HrString itemTerm = context->term(TermItem);
+    if (itemTerm.isEmpty() || context->term(TermObject).isEmpty()) {
         NoteUnexpected();
         return;
     }

@@ -259,7 +259,7 @@ void CVkUiScoreMainDlgLeftBar::onModeClicked() {
     if (!context)
         return;
     const int state = context->workState();
-    if (state < 6 || state > 10) {
+    if (state < WorkStateRulesChecked || state > WorkStateScored) {
         context->setAutoMode(!context->isAutoMode());
         updateModeButton();
         return;
@@ -283,13 +283,14 @@ void CVkUiScoreMainDlgLeftBar::doubleClicked(int listIndex, int row, CommandId c
 
 void CVkUiScoreMainDlgLeftBar::onRuleFileDoubleClicked(int row) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    if (context && (context->workState() == 0 || context->workState() == 3))
+    if (context &&
+        (context->workState() == WorkStateIdle || context->workState() == WorkStateRuleEditing))
         doubleClicked(kListRuleFiles, row, commandId("RuleFileListDoubleClick"));
 }
 
 void CVkUiScoreMainDlgLeftBar::onScoreItemDoubleClicked(int row) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    if (context && context->workState() == 3)
+    if (context && context->workState() == WorkStateRuleEditing)
         doubleClicked(kListScoreItems, row, commandId("ModifyAndRenameScoreRule"));
 }
 

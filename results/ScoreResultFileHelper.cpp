@@ -22,7 +22,7 @@ std::string str(const HrString& s) {
 }
 
 // Header words of the detail table: the configurable terms, or their defaults.
-HrString term(int index, const char* fallback) {
+HrString term(Term index, const char* fallback) {
     ScoreAppContext* context = ScoreAppContext::get();
     HrString t = context ? context->term(index) : HrString();
     return t.isEmpty() ? HrString(fallback) : t;
@@ -97,9 +97,9 @@ bool ScoreResultFileHelper::writePaperDetail(const HrString& path, const CScoreP
     auto* result = paper ? dynamic_cast<const CScoreResultData*>(paper->parent()) : nullptr;
     if (!result)
         return false;
-    const std::string header = CsvNameCell(View(term(2, "评分项"))) + ",得分,满分," +
-                               CsvNameCell(View(term(3, "评分对象"))) + ",得分," +
-                               CsvNameCell(View(term(4, "评分细项"))) + ",得分";
+    const std::string header = CsvNameCell(View(term(TermItem, "评分项"))) + ",得分,满分," +
+                               CsvNameCell(View(term(TermObject, "评分对象"))) + ",得分," +
+                               CsvNameCell(View(term(TermDetail, "评分细项"))) + ",得分";
     SingleScoreResultFile table;
     if (!table.setHeader(HrString(header.c_str())) || !table.streamFromPaper(paper) ||
         !table.setSampleName(result->sampleName()) ||

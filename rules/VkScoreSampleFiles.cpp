@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "core/RuleEnvironment.h"
+#include "core/ScoreCodes.h"
 #include "core/ScoreUtils.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreRuleFiler.h"
@@ -37,7 +38,7 @@ int32_t sampleFileTag() {
     const RuleEnvironment* environment = RuleEnvironment::current();
     return int32_t(environment ? environment->sampleFileTag() : fourLetters('B', 'A', 'F', 'C'));
 }
-void setResultCode(int code) {
+void setResultCode(ScoringResult code) {
     if (RuleEnvironment* environment = RuleEnvironment::current())
         environment->setScoringResultCode(code);
 }
@@ -125,12 +126,12 @@ bool VkScoreSampleRule::saveRuleFile(const HrString& name, bool fullPath) {
     filer.setVersion(ruleFileVersion());
     if (!stageRuleSet(&filer)) {
         log("保存评分规则文件失败");
-        setResultCode(7);
+        setResultCode(ScoringResultRuleFileUnwritable);
         return false;
     }
     const HrString path = fullPath ? name : ruleFilePath(name);
     if (path.isEmpty() || !filer.Save(path)) {
-        setResultCode(7);
+        setResultCode(ScoringResultRuleFileUnwritable);
         return false;
     }
     // Only a written file clears the mark; a failed write keeps the rules
@@ -181,24 +182,24 @@ bool VkScoreSampleRule::loadRuleFile(const HrString& name) {
     VkScoreRuleFiler filer(true);
     const HrString path = ruleFilePath(name);
     if (path.isEmpty() || !filer.Load(path)) {
-        setResultCode(6);
+        setResultCode(ScoringResultRuleFileUnreadable);
         return false;
     }
     int32_t signature = 0, version = 0;
     if (!filer.ReadInt(signature)) {
-        setResultCode(19);
+        setResultCode(ScoringResultRuleFileHeaderUnreadable);
         return false;
     }
     if (signature != ruleFileTag()) {
-        setResultCode(20);
+        setResultCode(ScoringResultRuleFileWrongSignature);
         return false;
     }
     if (!filer.ReadInt(version)) {
-        setResultCode(19);
+        setResultCode(ScoringResultRuleFileHeaderUnreadable);
         return false;
     }
     if (version < 1 || version > 6) {
-        setResultCode(21);
+        setResultCode(ScoringResultRuleFileVersion);
         return false;
     }
     filer.setVersion(version);
@@ -208,7 +209,7 @@ bool VkScoreSampleRule::loadRuleFile(const HrString& name) {
         // drop it with the current name, so no save writes it over that file.
         if (cleared)
             dropRulesAndCurrentName();
-        setResultCode(18);
+        setResultCode(ScoringResultRuleFileContent);
         return false;
     }
     return true;

@@ -17,6 +17,7 @@ if [ "${1:-}" = --host-in-use ]; then
 fi
 "$root/scripts/setup.sh"
 "$root/scripts/check-format.sh"
+"$root/scripts/check-names.sh"
 "$root/scripts/check-layers.sh"
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
