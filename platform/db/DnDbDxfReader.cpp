@@ -23,6 +23,48 @@ constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
 // Handles a drawing must leave free above its seed to be opened for editing.
 constexpr uint64_t kHandleRoom = uint64_t(1) << 24;
 
+template <class Table> DnDbSymbolTable* MakeTable(DnDbRecord&& r) {
+    return new Table(std::move(r));
+}
+template <class Record> DnDbObject* MakeRecord(DnDbRecord&& r) {
+    return new Record(std::move(r));
+}
+
+// One row per symbol table kind: the DXF name of the table and of its records, the
+// drawing's slot for it, and its two classes. A drawing that lacks a table gets an
+// empty one, made in this order.
+struct TableKind {
+    const char* name;
+    DnDbObjectId DatabaseImpl::*slot;
+    DnDbSymbolTable* (*makeTable)(DnDbRecord&& r);
+    DnDbObject* (*makeRecord)(DnDbRecord&& r);
+};
+constexpr TableKind kTableKinds[] = {
+    {"VPORT", &DatabaseImpl::vportTable, &MakeTable<DnDbViewportTable>,
+     &MakeRecord<DnDbViewportTableRecord>},
+    {"LTYPE", &DatabaseImpl::ltypeTable, &MakeTable<DnDbLinetypeTable>,
+     &MakeRecord<DnDbLinetypeTableRecord>},
+    {"LAYER", &DatabaseImpl::layerTable, &MakeTable<DnDbLayerTable>,
+     &MakeRecord<DnDbLayerTableRecord>},
+    {"STYLE", &DatabaseImpl::styleTable, &MakeTable<DnDbTextStyleTable>,
+     &MakeRecord<DnDbTextStyleTableRecord>},
+    {"VIEW", &DatabaseImpl::viewTable, &MakeTable<DnDbViewTable>, &MakeRecord<DnDbViewTableRecord>},
+    {"UCS", &DatabaseImpl::ucsTable, &MakeTable<DnDbUCSTable>, &MakeRecord<DnDbUCSTableRecord>},
+    {"APPID", &DatabaseImpl::appidTable, &MakeTable<DnDbRegAppTable>,
+     &MakeRecord<DnDbRegAppTableRecord>},
+    {"DIMSTYLE", &DatabaseImpl::dimstyleTable, &MakeTable<DnDbDimStyleTable>,
+     &MakeRecord<DnDbDimStyleTableRecord>},
+    {"BLOCK_RECORD", &DatabaseImpl::blockTable, &MakeTable<DnDbBlockTable>,
+     &MakeRecord<DnDbBlockTableRecord>},
+};
+
+const TableKind* FindTableKind(std::string_view name) {
+    for (const TableKind& kind : kTableKinds)
+        if (name == kind.name)
+            return &kind;
+    return nullptr;
+}
+
 struct ReadError {
     Dn::ErrorStatus es;
     std::string msg;
@@ -540,65 +582,21 @@ void Reader::other(Section& s) {
 }
 
 DnDbSymbolTable* Reader::makeTable(DnDbRecord&& r) {
-    std::string_view n = trim(r.getString(2));
-    DnDbSymbolTable* t;
-    DnDbObjectId* slot = nullptr;
-    if (n == "LAYER") {
-        t = new DnDbLayerTable(std::move(r));
-        slot = &d.layerTable;
-    } else if (n == "STYLE") {
-        t = new DnDbTextStyleTable(std::move(r));
-        slot = &d.styleTable;
-    } else if (n == "LTYPE") {
-        t = new DnDbLinetypeTable(std::move(r));
-        slot = &d.ltypeTable;
-    } else if (n == "DIMSTYLE") {
-        t = new DnDbDimStyleTable(std::move(r));
-        slot = &d.dimstyleTable;
-    } else if (n == "BLOCK_RECORD") {
-        t = new DnDbBlockTable(std::move(r));
-        slot = &d.blockTable;
-    } else if (n == "VPORT") {
-        t = new DnDbViewportTable(std::move(r));
-        slot = &d.vportTable;
-    } else if (n == "VIEW") {
-        t = new DnDbViewTable(std::move(r));
-        slot = &d.viewTable;
-    } else if (n == "UCS") {
-        t = new DnDbUCSTable(std::move(r));
-        slot = &d.ucsTable;
-    } else if (n == "APPID") {
-        t = new DnDbRegAppTable(std::move(r));
-        slot = &d.appidTable;
-    } else
-        t = new DnDbSymbolTable(std::move(r));
+    const TableKind* kind = FindTableKind(trim(r.getString(2)));
+    DnDbSymbolTable* t = kind ? kind->makeTable(std::move(r)) : new DnDbSymbolTable(std::move(r));
     Stub* s = add(t, nullptr);
     d.tables.push_back(DnDbObjectId(s));
-    if (slot && slot->isNull())
-        *slot = DnDbObjectId(s);
+    if (kind && (d.*kind->slot).isNull())
+        d.*kind->slot = DnDbObjectId(s);
     return t;
 }
 
+// A record is of its table's kind only when its own name says so too.
 DnDbObject* Reader::makeTableRecord(std::string_view table, DnDbRecord&& r) {
     std::string_view n = r.dxfName();
-    if (n == "LAYER" && table == "LAYER")
-        return new DnDbLayerTableRecord(std::move(r));
-    if (n == "STYLE" && table == "STYLE")
-        return new DnDbTextStyleTableRecord(std::move(r));
-    if (n == "LTYPE" && table == "LTYPE")
-        return new DnDbLinetypeTableRecord(std::move(r));
-    if (n == "DIMSTYLE" && table == "DIMSTYLE")
-        return new DnDbDimStyleTableRecord(std::move(r));
-    if (n == "BLOCK_RECORD" && table == "BLOCK_RECORD")
-        return new DnDbBlockTableRecord(std::move(r));
-    if (n == "VPORT" && table == "VPORT")
-        return new DnDbViewportTableRecord(std::move(r));
-    if (n == "VIEW" && table == "VIEW")
-        return new DnDbViewTableRecord(std::move(r));
-    if (n == "UCS" && table == "UCS")
-        return new DnDbUCSTableRecord(std::move(r));
-    if (n == "APPID" && table == "APPID")
-        return new DnDbRegAppTableRecord(std::move(r));
+    const TableKind* kind = n == table ? FindTableKind(n) : nullptr;
+    if (kind)
+        return kind->makeRecord(std::move(r));
     std::string_view name = n;
     return new DnDbUnknownObject(std::move(r), d.unknownClass(name, false));
 }
@@ -819,42 +817,16 @@ void Reader::objectsSection() {
 namespace DnDbDetail {
 
 void DatabaseImpl::finishStructure() {
-    struct Need {
-        DnDbObjectId* slot;
-        const char* name;
-    };
-    Need needs[] = {
-        {&vportTable, "VPORT"}, {&ltypeTable, "LTYPE"},       {&layerTable, "LAYER"},
-        {&styleTable, "STYLE"}, {&viewTable, "VIEW"},         {&ucsTable, "UCS"},
-        {&appidTable, "APPID"}, {&dimstyleTable, "DIMSTYLE"}, {&blockTable, "BLOCK_RECORD"}};
-    for (Need& n : needs) {
-        if (!n.slot->isNull())
+    for (const TableKind& kind : kTableKinds) {
+        DnDbObjectId& slot = this->*kind.slot;
+        if (!slot.isNull())
             continue;
         DnDbRecord r;
         r.setDxfNameRaw("TABLE");
-        r.append(2, n.name);
-        DnDbSymbolTable* t;
-        std::string_view nm = n.name;
-        if (nm == "LAYER")
-            t = new DnDbLayerTable(std::move(r));
-        else if (nm == "STYLE")
-            t = new DnDbTextStyleTable(std::move(r));
-        else if (nm == "LTYPE")
-            t = new DnDbLinetypeTable(std::move(r));
-        else if (nm == "DIMSTYLE")
-            t = new DnDbDimStyleTable(std::move(r));
-        else if (nm == "BLOCK_RECORD")
-            t = new DnDbBlockTable(std::move(r));
-        else if (nm == "VPORT")
-            t = new DnDbViewportTable(std::move(r));
-        else if (nm == "VIEW")
-            t = new DnDbViewTable(std::move(r));
-        else if (nm == "UCS")
-            t = new DnDbUCSTable(std::move(r));
-        else
-            t = new DnDbRegAppTable(std::move(r));
+        r.append(2, kind.name);
+        DnDbSymbolTable* t = kind.makeTable(std::move(r));
         t->synthesized = true;
-        *n.slot = DnDbObjectId(adopt(t, 0, nullptr));
+        slot = DnDbObjectId(adopt(t, 0, nullptr));
     }
     auto* bt = table(blockTable);
     auto findSpace = [&](std::string_view a, std::string_view b) -> DnDbObjectId {
