@@ -15,19 +15,6 @@ namespace {
 const char* const kColorSection = "匹配设置";
 const int32_t kDefaultColors[4] = {0, 0xff0000, 0xff, 0xff};
 
-// Order of the switches in the file and on the options page.
-std::vector<int> DefaultGraphicsOrder() {
-    std::vector<int> order = {17, 18, 43, 44, 19, 16, 45, 46, 50, 47, 48, 51, 52, 53, 54, 55,
-                              58, 59, 56, 57, 60, 61, 62, 64, 63, 65, 66, 67, 68, 69, 70};
-    for (int code = 71; code <= 98; ++code)
-        order.push_back(code);
-    for (int code : {22, 23, 21, 20, 25, 24})
-        order.push_back(code);
-    for (int code = 26; code <= 42; ++code)
-        order.push_back(code);
-    return order;
-}
-
 // Switch lists are written as "%d" of 1 or 0, one key per item.
 bool SaveFlags(const std::vector<OptionFlagItem>& flags,
                const std::function<bool(const HrString&, int)>& write) {
@@ -199,7 +186,7 @@ HrString OptionsGrahpicsSetting::itemNameOfCode(int code) {
 }
 
 OptionsGrahpicsSetting::OptionsGrahpicsSetting() {
-    for (int code : DefaultGraphicsOrder())
+    for (int code : GraphicsOptionsOrder())
         mFlags.push_back({itemNameOfCode(code), true});
 }
 

@@ -64,12 +64,13 @@ constexpr auto kCreators =
 } // namespace
 
 const MemberRow AttributeMTextDataSubRule::kRow{
-    kType,   "属性文字多行文字信息", -10, &IsKindOf<DnDbAttribute>, kMultiline,
+    kType,   "属性文字多行文字信息",   "属性文字多行文字信息",
+    -10,     &IsKindOf<DnDbAttribute>, kMultiline,
     nullptr, &CompareMultiline};
-const MemberRow AttributeFlagDataSubRule::kRow{kType, "属性文字标志", -10, &IsKindOf<DnDbAttribute>,
-                                               kFlags};
-const MemberRow AttributeTagDataSubRule::kRow{kType, "属性文字标签", -10, &IsKindOf<DnDbAttribute>,
-                                              kTag};
+const MemberRow AttributeFlagDataSubRule::kRow{kType, "属性文字标志",           "属性文字标志",
+                                               -10,   &IsKindOf<DnDbAttribute>, kFlags};
+const MemberRow AttributeTagDataSubRule::kRow{kType, "属性文字标签",           "属性文字标签",
+                                              -10,   &IsKindOf<DnDbAttribute>, kTag};
 
 std::span<const MemberCreator> AttributeCreators() {
     return kCreators;

@@ -33,14 +33,14 @@ constexpr auto kCreators = CreatorsOf<InsertBlockTabRecDataSubRule, InsertNormal
 
 } // namespace
 
-const MemberRow InsertBlockTabRecDataSubRule::kRow{kType, "块引用名称", -10,
-                                                   &IsKindOf<DnDbBlockReference>, kBlockName};
-const MemberRow InsertNormalDataSubRule::kRow{kType, "块引用法向", -10,
-                                              &IsKindOf<DnDbBlockReference>, kNormal};
-const MemberRow InsertRotationDataSubRule::kRow{kType, "块引用旋转角度", -10,
-                                                &IsKindOf<DnDbBlockReference>, kRotation};
-const MemberRow InsertScaleFactorsDataSubRule::kRow{kType, "块引用缩放比例", -10,
-                                                    &IsKindOf<DnDbBlockReference>, kScales};
+const MemberRow InsertBlockTabRecDataSubRule::kRow{
+    kType, "块引用名称", "块引用名称", -10, &IsKindOf<DnDbBlockReference>, kBlockName};
+const MemberRow InsertNormalDataSubRule::kRow{
+    kType, "块引用法向", "块引用法向", -10, &IsKindOf<DnDbBlockReference>, kNormal};
+const MemberRow InsertRotationDataSubRule::kRow{
+    kType, "块引用旋转角度", "块引用旋转角度", -10, &IsKindOf<DnDbBlockReference>, kRotation};
+const MemberRow InsertScaleFactorsDataSubRule::kRow{
+    kType, "块引用缩放比例", "块引用缩放比例", -10, &IsKindOf<DnDbBlockReference>, kScales};
 
 std::span<const MemberCreator> BlockReferenceCreators() {
     return kCreators;

@@ -83,30 +83,32 @@ constexpr int32_t kNoCode = -10;
 
 } // namespace
 
-const MemberRow DimStyleTabRecDimExeSubRule::kRow{kType, "标注样式尺寸界线超出尺寸线", kNoCode,
-                                                  &IsDimStyle, kDimExe};
-const MemberRow DimStyleTabRecDimExoSubRule::kRow{kType, "标注样式尺寸界线起点偏移量", kNoCode,
-                                                  &IsDimStyle, kDimExo};
-const MemberRow DimStyleTabRecDimBlkSubRule::kRow{kType, "标注样式箭头", kNoCode, &IsDimStyle,
-                                                  kArrows};
-const MemberRow DimStyleTabRecDimAszSubRule::kRow{kType, "标注样式箭头大小", kNoCode, &IsDimStyle,
-                                                  kDimAsz};
-const MemberRow DimStyleTabRecDimTxtstySubRule::kRow{kType, "标注样式文字样式名", kNoCode,
-                                                     &IsDimStyle, kTextStyle};
-const MemberRow DimStyleTabRecDimTxtSubRule::kRow{kType, "标注样式文字高度", kNoCode, &IsDimStyle,
-                                                  kDimTxt};
-const MemberRow DimStyleTabRecDimGapSubRule::kRow{kType, "标注样式文字从尺寸线偏移", kNoCode,
-                                                  &IsDimStyle, kDimGap};
-const MemberRow DimStyleTabRecDimTextAjustSubRule::kRow{kType, "标注样式文字对齐", kNoCode,
-                                                        &IsDimStyle, kTextAlign};
-const MemberRow DimStyleTabRecDimFitSubRule::kRow{kType, "标注样式调整选项", kNoCode, &IsDimStyle,
-                                                  kFit};
-const MemberRow DimStyleTabRecDimTmoveSubRule::kRow{kType, "标注样式文字位置", kNoCode, &IsDimStyle,
-                                                    kTmove};
-const MemberRow DimStyleTabRecDimScaleSubRule::kRow{kType, "标注样式特征比例", kNoCode, &IsDimStyle,
-                                                    kScale};
-const MemberRow DimStyleTabRecDimFitTxtSubRule::kRow{kType, "标注样式调整文字", kNoCode,
-                                                     &IsDimStyle, kFitText};
+const MemberRow DimStyleTabRecDimExeSubRule::kRow{
+    kType,  "标注样式尺寸界线超出尺寸线", "标注样式尺寸界线超出尺寸线", kNoCode, &IsDimStyle,
+    kDimExe};
+const MemberRow DimStyleTabRecDimExoSubRule::kRow{
+    kType,  "标注样式尺寸界线起点偏移量", "标注样式尺寸界线起点偏移量", kNoCode, &IsDimStyle,
+    kDimExo};
+const MemberRow DimStyleTabRecDimBlkSubRule::kRow{kType,   "标注样式箭头", "标注样式箭头",
+                                                  kNoCode, &IsDimStyle,    kArrows};
+const MemberRow DimStyleTabRecDimAszSubRule::kRow{kType,   "标注样式箭头大小", "标注样式箭头大小",
+                                                  kNoCode, &IsDimStyle,        kDimAsz};
+const MemberRow DimStyleTabRecDimTxtstySubRule::kRow{
+    kType, "标注样式文字样式名", "标注样式文字样式名", kNoCode, &IsDimStyle, kTextStyle};
+const MemberRow DimStyleTabRecDimTxtSubRule::kRow{kType,   "标注样式文字高度", "标注样式文字高度",
+                                                  kNoCode, &IsDimStyle,        kDimTxt};
+const MemberRow DimStyleTabRecDimGapSubRule::kRow{
+    kType, "标注样式文字从尺寸线偏移", "标注样式文字从尺寸线偏移", kNoCode, &IsDimStyle, kDimGap};
+const MemberRow DimStyleTabRecDimTextAjustSubRule::kRow{
+    kType, "标注样式文字对齐", "标注样式文字对齐", kNoCode, &IsDimStyle, kTextAlign};
+const MemberRow DimStyleTabRecDimFitSubRule::kRow{kType,   "标注样式调整选项", "标注样式调整选项",
+                                                  kNoCode, &IsDimStyle,        kFit};
+const MemberRow DimStyleTabRecDimTmoveSubRule::kRow{kType,   "标注样式文字位置", "标注样式文字位置",
+                                                    kNoCode, &IsDimStyle,        kTmove};
+const MemberRow DimStyleTabRecDimScaleSubRule::kRow{kType,   "标注样式特征比例", "标注样式特征比例",
+                                                    kNoCode, &IsDimStyle,        kScale};
+const MemberRow DimStyleTabRecDimFitTxtSubRule::kRow{
+    kType, "标注样式调整文字", "标注样式调整文字", kNoCode, &IsDimStyle, kFitText};
 
 std::span<const MemberCreator> DimStyleRecordCreators() {
     return kCreators;

@@ -27,13 +27,14 @@ constexpr auto kCreators = CreatorsOf<EllipseRadiusDataSubRule, EllipseAxisDataS
 
 } // namespace
 
-const MemberRow EllipseRadiusDataSubRule::kRow{kType, "椭圆半径", -10, &IsKindOf<DnDbEllipse>,
-                                               kRatio};
-const MemberRow EllipseAxisDataSubRule::kRow{kType, "椭圆轴", -10, &IsKindOf<DnDbEllipse>, kAxes};
-const MemberRow EllipseAngleDataSubRule::kRow{kType, "椭圆起终角度", -10, &IsKindOf<DnDbEllipse>,
-                                              kAngles};
-const MemberRow EllipseNormalDataSubRule::kRow{kType, "椭圆法向", -10, &IsKindOf<DnDbEllipse>,
-                                               kNormal};
+const MemberRow EllipseRadiusDataSubRule::kRow{
+    kType, "椭圆半径", "椭圆半径", -10, &IsKindOf<DnDbEllipse>, kRatio};
+const MemberRow EllipseAxisDataSubRule::kRow{kType, "椭圆轴", "椭圆轴", -10, &IsKindOf<DnDbEllipse>,
+                                             kAxes};
+const MemberRow EllipseAngleDataSubRule::kRow{kType, "椭圆起终角度",         "椭圆起终角度",
+                                              -10,   &IsKindOf<DnDbEllipse>, kAngles};
+const MemberRow EllipseNormalDataSubRule::kRow{
+    kType, "椭圆法向", "椭圆法向", -10, &IsKindOf<DnDbEllipse>, kNormal};
 
 std::span<const MemberCreator> EllipseCreators() {
     return kCreators;

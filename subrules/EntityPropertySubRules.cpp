@@ -25,10 +25,12 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow LayerNameSubRule::kRow{kType, "层名", 8, &IsEntityObject, kLayer};
-const MemberRow ColorDataSubRule::kRow{kType, "颜色", 62, &IsEntityObject, kColour};
-const MemberRow LineWeightDataSubRule::kRow{kType, "对象线宽", 370, &IsEntityObject, kLineWeight};
-const MemberRow LtypeDataSubRule::kRow{kType, "对象线型", 6, &IsEntityObject, kLinetype};
+const MemberRow LayerNameSubRule::kRow{kType, "对象图层", "层名", 8, &IsEntityObject, kLayer};
+const MemberRow ColorDataSubRule::kRow{kType, "对象颜色", "颜色", 62, &IsEntityObject, kColour};
+const MemberRow LineWeightDataSubRule::kRow{kType, "对象线宽",      "对象线宽",
+                                            370,   &IsEntityObject, kLineWeight};
+const MemberRow LtypeDataSubRule::kRow{kType, "对象线型",      "对象线型",
+                                       6,     &IsEntityObject, kLinetype};
 
 std::span<const MemberCreator> EntityPropertyCreators() {
     return kCreators;

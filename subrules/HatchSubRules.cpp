@@ -48,8 +48,9 @@ constexpr auto kCreators =
 
 } // namespace
 
+// A hatch member's option item is named as its detail.
 #define HATCH_ROW(Class, name, slots)                                                              \
-    const MemberRow Class::kRow{kType, name, -10, &IsKindOf<DnDbHatch>, slots};
+    const MemberRow Class::kRow{kType, name, name, -10, &IsKindOf<DnDbHatch>, slots};
 HATCH_ROW(HatchAssociativeDataSubRule, "填充是否关联对象", kAssociative)
 HATCH_ROW(HatchElevationDataSubRule, "填充标高", kElevation)
 HATCH_ROW(HatchPatternAngleDataSubRule, "填充图案角度", kAngle)

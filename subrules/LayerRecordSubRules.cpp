@@ -44,14 +44,18 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow SymbolTabRecNameSubRule::kRow{kType, "符号表记录名称", 2, &IsSymbolTableRecord,
-                                              kName};
-const MemberRow LayerTabRecIsoffSubRule::kRow{kType, "图层开关", 62, &IsLayer, kOff};
-const MemberRow LayerTabRecColorSubRule::kRow{kType, "图层颜色", 62, &IsLayer, kColour};
-const MemberRow LayerTabRecLineTypeSubRule::kRow{kType, "图层线型", 6, &IsLayer, kLinetype};
-const MemberRow LayerTabRecFrozenSubRule::kRow{kType, "图层冻结", 70, &IsLayer, kFrozen};
-const MemberRow LayerTabRecLockedSubRule::kRow{kType, "图层锁定", 70, &IsLayer, kLocked};
-const MemberRow LayerTabRecLineWeightSubRule::kRow{kType, "图层线宽", 370, &IsLayer, kLineWeight};
+const MemberRow SymbolTabRecNameSubRule::kRow{kType, "符号表记录名称",     "符号表记录名称",
+                                              2,     &IsSymbolTableRecord, kName};
+const MemberRow LayerTabRecIsoffSubRule::kRow{kType, "层表关闭", "图层开关", 62, &IsLayer, kOff};
+const MemberRow LayerTabRecColorSubRule::kRow{kType, "层表颜色", "图层颜色", 62, &IsLayer, kColour};
+const MemberRow LayerTabRecLineTypeSubRule::kRow{kType, "层表线型", "图层线型",
+                                                 6,     &IsLayer,   kLinetype};
+const MemberRow LayerTabRecFrozenSubRule::kRow{kType, "层表冻结", "图层冻结",
+                                               70,    &IsLayer,   kFrozen};
+const MemberRow LayerTabRecLockedSubRule::kRow{kType, "层表锁定", "图层锁定",
+                                               70,    &IsLayer,   kLocked};
+const MemberRow LayerTabRecLineWeightSubRule::kRow{kType, "层表线宽", "图层线宽",
+                                                   370,   &IsLayer,   kLineWeight};
 
 std::span<const MemberCreator> LayerRecordCreators() {
     return kCreators;

@@ -75,15 +75,18 @@ constexpr auto kCreators = CreatorsOf<LineScoreCmpSubRule, CircleRadiusDataSubRu
 
 const MemberRow LineScoreCmpSubRule::kRow{kType,
                                           "直线点",
+                                          "直线点",
                                           10,
                                           &IsKind<DnDbLine>,
                                           kLinePoints,
                                           &PlaceLineInSampleFrame,
                                           &CompareLineLength};
-const MemberRow CircleRadiusDataSubRule::kRow{kType, "圆半径", 40, &IsKind<DnDbCircle>,
-                                              kCircleRadius};
-const MemberRow ArcRadiusDataSubRule::kRow{kType, "圆弧半径", 40, &IsKind<DnDbArc>, kArcRadius};
-const MemberRow ArcAngleDataSubRule::kRow{kType, "圆弧角度", 50, &IsKind<DnDbArc>, kArcAngles};
+const MemberRow CircleRadiusDataSubRule::kRow{
+    kType, "圆半径", "圆半径", 40, &IsKind<DnDbCircle>, kCircleRadius};
+const MemberRow ArcRadiusDataSubRule::kRow{kType, "圆弧半径",       "圆弧半径",
+                                           40,    &IsKind<DnDbArc>, kArcRadius};
+const MemberRow ArcAngleDataSubRule::kRow{kType, "圆弧角度",       "圆弧角度",
+                                          50,    &IsKind<DnDbArc>, kArcAngles};
 
 std::span<const MemberCreator> LineArcCircleCreators() {
     return kCreators;

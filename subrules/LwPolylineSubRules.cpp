@@ -29,22 +29,27 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow LwPolyElevationDataSubRule::kRow{kType, "优化多段线标高", 30,
-                                                 &IsKindOf<DnDbPolyline>, kElevation};
-const MemberRow LwPolyNumVertsDataSubRule::kRow{kType, "优化多段线顶点数", -10,
-                                                &IsKindOf<DnDbPolyline>, kVertexCount};
-const MemberRow LwPolyIsClosedDataSubRule::kRow{kType, "优化多段线是否闭合", -10,
-                                                &IsKindOf<DnDbPolyline>, kClosed};
-const MemberRow LwPolyIsOnlyLinesDataSubRule::kRow{kType, "优化多段线是否只包含线段", -10,
-                                                   &IsKindOf<DnDbPolyline>, kOnlyLines};
-const MemberRow LwPolyNormalDataSubRule::kRow{kType, "优化多段线法向", -10, &IsKindOf<DnDbPolyline>,
-                                              kNormal};
+const MemberRow LwPolyElevationDataSubRule::kRow{kType, "优化多段线标高",        "优化多段线标高",
+                                                 30,    &IsKindOf<DnDbPolyline>, kElevation};
+const MemberRow LwPolyNumVertsDataSubRule::kRow{kType, "优化多段线顶点数",      "优化多段线顶点数",
+                                                -10,   &IsKindOf<DnDbPolyline>, kVertexCount};
+const MemberRow LwPolyIsClosedDataSubRule::kRow{
+    kType, "优化多段线是否闭合", "优化多段线是否闭合", -10, &IsKindOf<DnDbPolyline>, kClosed};
+const MemberRow LwPolyIsOnlyLinesDataSubRule::kRow{
+    kType, "优化多段线是否只包含线段", "优化多段线是否只包含线段",
+    -10,   &IsKindOf<DnDbPolyline>,    kOnlyLines};
+const MemberRow LwPolyNormalDataSubRule::kRow{kType, "优化多段线法向",        "优化多段线法向",
+                                              -10,   &IsKindOf<DnDbPolyline>, kNormal};
 
 std::span<const MemberCreator> LwPolylineCreators() {
     return kCreators;
 }
 
 // ---- vertex points ----
+
+const char* LwPolyPointsDataSubRule::itemName() {
+    return "优化多段线点数据";
+}
 
 LwPolyPointsDataSubRule::LwPolyPointsDataSubRule() {
     mTag = "优化多段线点数据";

@@ -88,24 +88,24 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow MTextHeightDataSubRule::kRow{kType, "多行文字高度信息", -10, &IsKindOf<DnDbMText>,
-                                             kHeights};
-const MemberRow MTextStyleDataSubRule::kRow{kType, "多行文字文字样式", 7, &IsKindOf<DnDbMText>,
-                                            kStyle};
-const MemberRow MTextAttachmentDataSubRule::kRow{kType, "多行文字附着点信息", -10,
-                                                 &IsKindOf<DnDbMText>, kAttachment};
-const MemberRow MTextBkgndDataSubRule::kRow{kType, "多行文字背景信息", -10, &IsKindOf<DnDbMText>,
-                                            kBackground};
-const MemberRow MTextContentsDataSubRule::kRow{kType, "多行文字内容", 1, &IsKindOf<DnDbMText>,
-                                               kContents};
-const MemberRow MTextDirectionDataSubRule::kRow{kType, "多行文字X轴方向", -10, &IsKindOf<DnDbMText>,
-                                                kDirection};
-const MemberRow MTextFlowDirectionDataSubRule::kRow{kType, "多行文字图形方向", -10,
-                                                    &IsKindOf<DnDbMText>, kFlowDirection};
-const MemberRow MTextColumnDataSubRule::kRow{kType, "多行文字列信息", -10, &IsKindOf<DnDbMText>,
-                                             kColumns};
-const MemberRow MTextRotationDataSubRule::kRow{kType, "多行文字旋转角度", -10, &IsKindOf<DnDbMText>,
-                                               kRotation};
+const MemberRow MTextHeightDataSubRule::kRow{kType, "多行文字高度信息",   "多行文字高度信息",
+                                             -10,   &IsKindOf<DnDbMText>, kHeights};
+const MemberRow MTextStyleDataSubRule::kRow{kType, "多行文字文字样式",   "多行文字文字样式",
+                                            7,     &IsKindOf<DnDbMText>, kStyle};
+const MemberRow MTextAttachmentDataSubRule::kRow{kType, "多行文字附着点信息", "多行文字附着点信息",
+                                                 -10,   &IsKindOf<DnDbMText>, kAttachment};
+const MemberRow MTextBkgndDataSubRule::kRow{kType, "多行文字背景信息",   "多行文字背景信息",
+                                            -10,   &IsKindOf<DnDbMText>, kBackground};
+const MemberRow MTextContentsDataSubRule::kRow{kType, "多行文字内容",       "多行文字内容",
+                                               1,     &IsKindOf<DnDbMText>, kContents};
+const MemberRow MTextDirectionDataSubRule::kRow{kType, "多行文字X轴方向",    "多行文字X轴方向",
+                                                -10,   &IsKindOf<DnDbMText>, kDirection};
+const MemberRow MTextFlowDirectionDataSubRule::kRow{kType, "多行文字图形方向",   "多行文字图形方向",
+                                                    -10,   &IsKindOf<DnDbMText>, kFlowDirection};
+const MemberRow MTextColumnDataSubRule::kRow{kType, "多行文字列信息",     "多行文字列信息",
+                                             -10,   &IsKindOf<DnDbMText>, kColumns};
+const MemberRow MTextRotationDataSubRule::kRow{kType, "多行文字旋转角度",   "多行文字旋转角度",
+                                               -10,   &IsKindOf<DnDbMText>, kRotation};
 
 std::span<const MemberCreator> MTextCreators() {
     return kCreators;

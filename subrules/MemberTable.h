@@ -1,12 +1,12 @@
 #pragma once
-// Detail members as rows. A row names a member's type code, display name, DXF code,
-// object kind and value slots; one generic implementation writes, reads, copies,
+// Detail members as rows. A row names a member's type code, option item name, display
+// name, DXF code, object kind and value slots; one generic implementation writes, reads, copies,
 // takes values from a sample object and compares them. Each member is a thin named
 // class over its row:
 //
 //     SUBRULE_ROW(CircleRadiusDataSubRule, 51)         // header
 //     const MemberRow CircleRadiusDataSubRule::kRow{    // source
-//         CircleRadiusDataSubRule::kType, "圆半径", 40, &IsCircle, kRadiusSlots};
+//         CircleRadiusDataSubRule::kType, "圆半径", "圆半径", 40, &IsCircle, kRadiusSlots};
 //
 // A member with a rule of its own keeps its row and adds a particular step after the
 // values are taken (afterInit) or its own compare function (compare).
@@ -23,7 +23,8 @@ class TableSubRule;
 
 struct MemberRow {
     int32_t type;
-    const char* displayName;
+    const char* itemName;    // the options' item name that switches the member on
+    const char* displayName; // a new detail's tag
     int32_t dxfCode;
     bool (*accepts)(DnDbObject& object); // the member's object kind
     std::span<const ValueSlot> slots;    // the values in record order
@@ -87,6 +88,7 @@ public:
         return all.addCreator(&create, Self::kType);
     }
     static SubRuleCreatorFn getCreator() { return &create; }
+    static const char* itemName() { return Self::kRow.itemName; }
 };
 
 #define SUBRULE_ROW(Class, typeCode)                                                               \
@@ -100,9 +102,10 @@ public:
 struct MemberCreator {
     int32_t type;
     SubRuleCreatorFn create;
+    const char* (*itemName)();
 };
 template <class... Members> constexpr std::array<MemberCreator, sizeof...(Members)> CreatorsOf() {
-    return {MemberCreator{Members::kType, &Members::create}...};
+    return {MemberCreator{Members::kType, &Members::create, &Members::itemName}...};
 }
 
 // Object kinds shared by several rows.

@@ -45,12 +45,14 @@ constexpr auto kCreators = CreatorsOf<PolyVertexDataSubRule, Poly2dElevationData
 
 } // namespace
 
-const MemberRow PolyVertexDataSubRule::kRow{kType, "多段线顶点", 6, &Is2dOr3dPolyline, kVertexKind};
-const MemberRow Poly2dElevationDataSubRule::kRow{kType, "二维多段线标高", 30,
-                                                 &IsKindOf<DnDb2dPolyline>, kElevation};
-const MemberRow Poly2dThicknessDataSubRule::kRow{kType, "二维多段线厚度", 39,
-                                                 &IsKindOf<DnDb2dPolyline>, kThickness};
-const MemberRow PolyLengthDataSubRule::kRow{kType, "多段线长度", -10, &Is2dOr3dPolyline, kLength};
+const MemberRow PolyVertexDataSubRule::kRow{kType, "多段线顶点",      "多段线顶点",
+                                            6,     &Is2dOr3dPolyline, kVertexKind};
+const MemberRow Poly2dElevationDataSubRule::kRow{kType, "二维多段线标高",          "二维多段线标高",
+                                                 30,    &IsKindOf<DnDb2dPolyline>, kElevation};
+const MemberRow Poly2dThicknessDataSubRule::kRow{kType, "二维多段线厚度",          "二维多段线厚度",
+                                                 39,    &IsKindOf<DnDb2dPolyline>, kThickness};
+const MemberRow PolyLengthDataSubRule::kRow{kType, "多段线长度",      "多段线长度",
+                                            -10,   &Is2dOr3dPolyline, kLength};
 
 std::span<const MemberCreator> PolylineCreators() {
     return kCreators;

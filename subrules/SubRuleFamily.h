@@ -1,10 +1,12 @@
 #pragma once
-// The family of detail items: the master table of every member and the helpers
-// each member's creator, registrar and compare functions share.
+// The family of detail items: every member found by type code or item name, their
+// orders (subrules/SubRuleOrders.h, which the graphics settings read too) and the
+// helpers each member's creator, registrar and compare functions share.
 #include <cstdint>
 
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreCmpSubRule.h"
+#include "subrules/SubRuleOrders.h"
 
 // What every member class declares: its type code, construction, copy, record
 // body, start from a sample entity, and the creator, registrar and compare
@@ -26,15 +28,15 @@ public:                                                                         
     static SubRuleCreatorFn getCreator() {                                                         \
         return &create;                                                                            \
     }                                                                                              \
+    static const char* itemName();                                                                 \
     static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);
 
 struct SubRuleMemberInfo {
-    int32_t type;            // sub-rule type code, 16 to 98
-    const char* itemName;    // the options' item name
-    const char* displayName; // a new detail's tag; null for the system variable
+    int32_t type;         // sub-rule type code, 16 to 98
+    const char* itemName; // the options' item name
 };
 
-// The 82 members in the order their item names are tested.
+// The 82 members in the order their item names are tested (subrules/SubRuleOrders.h).
 const SubRuleMemberInfo* SubRuleMembers(int& count);
 const SubRuleMemberInfo* FindSubRuleMember(int32_t type);
 // The creator of a member; null while its class is not part of this build.

@@ -55,7 +55,8 @@ bool SameValue(const DnResBuf& exam, const DnResBuf& stored) {
     }
 }
 
-constexpr std::array<MemberCreator, 1> kCreators{{{SysVarSubRule::kType, &SysVarSubRule::create}}};
+constexpr std::array<MemberCreator, 1> kCreators{
+    {{SysVarSubRule::kType, &SysVarSubRule::create, &SysVarSubRule::itemName}}};
 
 } // namespace
 

@@ -27,6 +27,7 @@ public:
 
     // A new member only when given no object: no entity ever gets one.
     static VkScoreCmpSubRule* create(DnDbObject* object);
+    static const char* itemName() { return "系统变量"; }
     static bool registerCreator(SubRuleCreatorRegistry& all);
     static SubRuleCreatorFn getCreator() { return &create; }
     static double compare(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing);

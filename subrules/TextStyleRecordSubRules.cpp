@@ -41,16 +41,16 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow TextStyleTabRecFileNameSubRule::kRow{kType, "文本样式文件名", 3, &IsTextStyle,
-                                                     kFileName};
-const MemberRow TextStyleTabRecBigFontFnameSubRule::kRow{kType, "文本样式大字体文件名", 4,
-                                                         &IsTextStyle, kBigFont};
-const MemberRow TextStyleTabRecXScaleSubRule::kRow{kType, "文本样式宽度因子", 41, &IsTextStyle,
-                                                   kWidth};
-const MemberRow TextStyleTabRecIsShapeFileSubRule::kRow{kType, "文本样式字型", 70, &IsTextStyle,
-                                                        kShape};
-const MemberRow TextStyleTabRecFontSubRule::kRow{kType, "文本样式语言", 1017, &IsTextStyle,
-                                                 kCharset};
+const MemberRow TextStyleTabRecFileNameSubRule::kRow{kType, "文字样式文件名", "文本样式文件名",
+                                                     3,     &IsTextStyle,     kFileName};
+const MemberRow TextStyleTabRecBigFontFnameSubRule::kRow{
+    kType, "文本样式大字体文件名", "文本样式大字体文件名", 4, &IsTextStyle, kBigFont};
+const MemberRow TextStyleTabRecXScaleSubRule::kRow{kType, "文本样式宽度因子", "文本样式宽度因子",
+                                                   41,    &IsTextStyle,       kWidth};
+const MemberRow TextStyleTabRecIsShapeFileSubRule::kRow{kType, "文本样式字型", "文本样式字型",
+                                                        70,    &IsTextStyle,   kShape};
+const MemberRow TextStyleTabRecFontSubRule::kRow{kType, "文本样式语言", "文本样式语言",
+                                                 1017,  &IsTextStyle,   kCharset};
 
 std::span<const MemberCreator> TextStyleRecordCreators() {
     return kCreators;

@@ -47,20 +47,22 @@ constexpr auto kCreators =
 
 } // namespace
 
-const MemberRow TextAlignmentPointDataSubRule::kRow{kType, "文字对齐点", 10, &IsKindOf<DnDbText>,
-                                                    kAlignmentDistance};
-const MemberRow TextHeightDataSubRule::kRow{kType, "文字高度", 40, &IsKindOf<DnDbText>, kHeight};
-const MemberRow TextAlignmentModeDataSubRule::kRow{kType, "文字对正类型", 72, &IsKindOf<DnDbText>,
-                                                   kModes};
-const MemberRow TextMirroredDataSubRule::kRow{kType, "文字镜像方式", 71, &IsKindOf<DnDbText>,
-                                              kMirrored};
-const MemberRow TextObliqueDataSubRule::kRow{kType, "文字倾斜角", 51, &IsKindOf<DnDbText>,
-                                             kOblique};
-const MemberRow TextRotationDataSubRule::kRow{kType, "文字旋转角", 50, &IsKindOf<DnDbText>,
-                                              kRotation};
-const MemberRow TextTextStyleDataSubRule::kRow{kType, "文字所用文字样式", 7, &IsKindOf<DnDbText>,
-                                               kStyle};
-const MemberRow TextTextStringDataSubRule::kRow{kType, "文字内容", 1, &IsKindOf<DnDbText>, kString};
+const MemberRow TextAlignmentPointDataSubRule::kRow{kType, "文字对齐点",        "文字对齐点",
+                                                    10,    &IsKindOf<DnDbText>, kAlignmentDistance};
+const MemberRow TextHeightDataSubRule::kRow{kType, "文字高度",          "文字高度",
+                                            40,    &IsKindOf<DnDbText>, kHeight};
+const MemberRow TextAlignmentModeDataSubRule::kRow{kType, "文字对正类型",      "文字对正类型",
+                                                   72,    &IsKindOf<DnDbText>, kModes};
+const MemberRow TextMirroredDataSubRule::kRow{kType, "文字镜像方式",      "文字镜像方式",
+                                              71,    &IsKindOf<DnDbText>, kMirrored};
+const MemberRow TextObliqueDataSubRule::kRow{kType, "文字倾斜角",        "文字倾斜角",
+                                             51,    &IsKindOf<DnDbText>, kOblique};
+const MemberRow TextRotationDataSubRule::kRow{kType, "文字旋转角",        "文字旋转角",
+                                              50,    &IsKindOf<DnDbText>, kRotation};
+const MemberRow TextTextStyleDataSubRule::kRow{kType, "文字所用文字样式",  "文字所用文字样式",
+                                               7,     &IsKindOf<DnDbText>, kStyle};
+const MemberRow TextTextStringDataSubRule::kRow{kType, "文字内容",          "文字内容",
+                                                1,     &IsKindOf<DnDbText>, kString};
 
 std::span<const MemberCreator> TextCreators() {
     return kCreators;
