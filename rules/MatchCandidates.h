@@ -92,6 +92,10 @@ public:
     // (see ObjectRelationIndex); -1 when untagged. Copies are untagged.
     int32_t objectPosition() const { return mObjectPosition; }
     void setObjectPosition(int32_t position) { mObjectPosition = position; }
+    // Where grouping made it in its object's candidate list (candidateAt); -1 for an
+    // entry made otherwise. Items of one shape take each other's groups by it.
+    int32_t listIndex() const { return mListIndex; }
+    void setListIndex(int32_t index) { mListIndex = index; }
     // The entity repeats one earlier in the drawing: the same class, box and record
     // (see EntityRepeats.h). Grouping lets the earlier one stand for it.
     bool repeatsEarlier() const { return entity().repeat; }
@@ -109,6 +113,7 @@ private:
     VkScoreObjectRule* mObjectRule = nullptr;
     MatchEntity* mEntity = nullptr;
     int32_t mObjectPosition = -1;
+    int32_t mListIndex = -1;
 };
 
 // A candidate assignment for one score item: a head entry and member entries of

@@ -27,6 +27,7 @@ public:
         return !mExhausted;
     }
     bool exhausted() const { return mExhausted; }
+    bool operator==(const MatchWorkBudget&) const = default;
     int64_t used() const { return kUnits - (mLeft < 0 ? 0 : mLeft); }
     // True the first time it is asked after the allowance ran out, so the log
     // names the item once per paper.

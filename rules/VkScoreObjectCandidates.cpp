@@ -61,8 +61,10 @@ MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
     MatchEntry*& entry = mCandidates[index];
     if (!entry) {
         entry = MatchEntry::sharing(mHanded->entities[index - mHandedFrom], this);
-        if (entry)
+        if (entry) {
             entry->setObjectPosition(position);
+            entry->setListIndex(static_cast<int32_t>(index));
+        }
     }
     return entry;
 }

@@ -116,6 +116,11 @@ public:
     size_t candidateCount() const;
     const MatchEntity* candidateRecord(size_t index) const;
     MatchEntry* candidateAt(size_t index, int32_t position);
+    // The handed list when it is the whole candidate list and no entry is made yet,
+    // or null.
+    const std::shared_ptr<const HandedEntities>* untouchedHanded() const {
+        return mHanded && mHandedFrom == 0 && mCandidates.empty() ? &mHanded : nullptr;
+    }
     MatchEntry* madeCandidate(size_t index) const {
         return index < mCandidates.size() ? mCandidates[index] : nullptr;
     }

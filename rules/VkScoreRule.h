@@ -18,6 +18,8 @@ class ExtentBucketArray;
 class MatchCandidateList;
 class ObjectRelationIndex;
 struct ItemGrouping;
+struct ItemShapeGroups;
+class ItemShapes;
 class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -102,7 +104,9 @@ public:
     bool fillBuckets(ExtentBucketArray& buckets);
     bool fillIncludedBuckets(ExtentBucketArray& buckets);
     bool fillAxisBuckets(XOrYBucketArray& buckets);
-    bool matchTopology();
+    // With the paper's shapes, an item takes the groups of an earlier item of its
+    // shape instead of grouping again (ItemShapes).
+    bool matchTopology(ItemShapes* shapes = nullptr);
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
@@ -130,6 +134,10 @@ public:
     void computeScore(DbExamHelp* exam);
 
 private:
+    // The groups an earlier item of the same shape kept, over this item's entries;
+    // false (nothing kept) when storage runs out.
+    bool takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations);
+
     bool mGraphic = false;
     VkScoreVisualRule mVisualRule;
     VkScoreDrawingRule mDrawingRule;

@@ -8,6 +8,7 @@
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/ItemGrouping.h"
+#include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -83,15 +84,23 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
-bool VkScoreRule::matchTopology() {
+bool VkScoreRule::matchTopology(ItemShapes* shapes) {
     if (!mGraphic)
         return true;
     freeCandidates();
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    ObjectRelationIndex relations(this);
+    ItemShapeKey key;
+    const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
+    if (shaped) {
+        const ItemShapeGroups* earlier = shapes->find(key);
+        if (earlier && earlier->before == mBudget && takeGroups(*earlier, relations))
+            return true;
+    }
+    const MatchWorkBudget before = mBudget;
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
         return false;
-    const std::vector<VkScoreObjectRule*>& objects = objectRules();
-    ObjectRelationIndex relations(this);
     ItemGrouping grouping(objects, relations.precision());
     for (int i = 0; i < SlotCount(objects); ++i) {
         VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
@@ -103,6 +112,47 @@ bool VkScoreRule::matchTopology() {
             return false;
     }
     mCandidates->removeSubsumed();
+    // An item that spent its budget is grouped again by each item of its shape, so
+    // that each one's log line stays.
+    if (shaped && !mBudget.exhausted() && !shapes->find(key))
+        shapes->keep(key, before, mBudget, *this, *mCandidates);
+    distributeCandidates();
+    return true;
+}
+
+bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations) {
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    mCandidates = new (std::nothrow) MatchCandidateList();
+    if (!mCandidates)
+        return false;
+    const std::vector<uint32_t>& entries = earlier.entries;
+    auto entryAt = [&](size_t at) -> MatchEntry* {
+        const uint32_t slot = entries[at];
+        VkScoreObjectRule* object = slot < objects.size() ? objects[slot] : nullptr;
+        return object ? object->candidateAt(entries[at + 1], static_cast<int32_t>(slot)) : nullptr;
+    };
+    for (size_t at = 0; at < entries.size();) {
+        const size_t members = entries[at++];
+        MatchEntry* head = at + 2 * (members + 1) <= entries.size() ? entryAt(at) : nullptr;
+        auto* group = head ? new MatchGroup(head) : nullptr;
+        if (!group) {
+            // No storage: the item groups on its own.
+            freeCandidates();
+            return false;
+        }
+        mCandidates->append(group);
+        at += 2;
+        for (size_t m = 0; m < members; ++m, at += 2) {
+            MatchEntry* member = entryAt(at);
+            if (!member) {
+                freeCandidates();
+                return false;
+            }
+            group->addMember(member);
+        }
+        group->computeCentre(&mDrawingRule, relations.objectsBox());
+    }
+    mBudget = earlier.after;
     distributeCandidates();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/ItemPairSchedule.h"
+#include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
@@ -83,10 +84,11 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
 // ---- step 3 ----
 
 bool VkScoreSampleRule::matchItemTopology() {
+    ItemShapes shapes;
     for (VkScoreRule* item : mItems) {
         if (!item)
             continue;
-        const bool matched = item->matchTopology();
+        const bool matched = item->matchTopology(&shapes);
         reportBudget(item);
         if (!matched) {
             // Nothing half-matched may be scored.

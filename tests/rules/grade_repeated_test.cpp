@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/db/DnDb.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
+#include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreCmpSubRule.h"
@@ -183,6 +185,13 @@ protected:
         return g;
     }
 
+    // Steps 1 and 2 on a paper: every object holds its candidates, no item is grouped.
+    void scan(DbExamHelp& exam, const std::string& paper) {
+        sample.resetCandidates();
+        ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
+        ASSERT_TRUE(sample.fillBuckets() && sample.collectExamCandidates(&exam));
+    }
+
     DbHelp drawing;
     VkScoreSampleRule sample;
     fs::path dir;
@@ -211,6 +220,53 @@ TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
     EXPECT_GT(repeats, kPapers * 20);
     EXPECT_GT(choices, kPapers * kParts * kItemsPerPart);
     EXPECT_GT(earned, 0);
+}
+
+std::vector<std::vector<uint64_t>> GroupsOf(const VkScoreRule& item) {
+    std::vector<std::vector<uint64_t>> groups;
+    for (const MatchGroup* group : item.candidates()->groups())
+        groups.push_back(Handles(group));
+    return groups;
+}
+
+// Parts 0 and 2 of the sample are equal, so are their items: the item of part 2 takes
+// the groups of part 0's over its own entries. One relation or one slot different and it
+// groups on its own.
+TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
+    const size_t twin = 2 * kItemsPerPart + 1; // the bolt holes of part 2
+    VkScoreRule& item = *sample.scoreRules()[twin];
+    std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    ScoreTopoBase* relation =
+        item.objectTopology()->findRelation(KeyOf(objects[1]), KeyOf(objects[5]));
+    ASSERT_NE(relation, nullptr);
+    VkScoreObjectRule* slot = objects[6];
+    const struct {
+        const char* name;
+        std::function<void(bool)> change; // true: made, false: undone
+        size_t shapes;
+    } cases[] = {
+        {"equal", [](bool) {}, size_t(kParts / 2 * kItemsPerPart)},
+        {"one relation removed", [&](bool on) { relation->setRemoved(on); },
+         size_t(kParts / 2 * kItemsPerPart + 1)},
+        {"one slot empty", [&](bool on) { objects[6] = on ? nullptr : slot; },
+         size_t(kParts / 2 * kItemsPerPart + 1)},
+    };
+    for (const auto& c : cases) {
+        c.change(true);
+        DbExamHelp exam;
+        scan(exam, "repeat_paper_3.dxf");
+        ItemShapes shapes;
+        for (VkScoreRule* each : sample.scoreRules())
+            ASSERT_TRUE(each->matchTopology(&shapes)) << c.name;
+        EXPECT_EQ(shapes.count(), c.shapes) << c.name;
+        const auto shared = GroupsOf(item);
+        EXPECT_GT(shared.size(), 1u) << c.name;
+        scan(exam, "repeat_paper_3.dxf");
+        ASSERT_TRUE(item.matchTopology()) << c.name;
+        EXPECT_EQ(shared, GroupsOf(item)) << c.name;
+        sample.resetCandidates();
+        c.change(false);
+    }
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+// Score items of one shape, grouped once per paper.
+#include "rules/ItemShapes.h"
+
+#include <bit>
+#include <cmath>
+
+#include "rules/MatchCandidates.h"
+#include "rules/ObjectRelationIndex.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+namespace {
+
+enum SlotWord : uint64_t { SlotEmpty = 0, SlotNoCandidates = 1, SlotHanded = 2 };
+
+uint64_t Bits(double value) {
+    return std::bit_cast<uint64_t>(value);
+}
+
+// The slot and candidate position of an entry grouping made, or false.
+bool PlaceOf(const MatchEntry* entry, const std::vector<VkScoreObjectRule*>& objects,
+             uint32_t& slot, uint32_t& index) {
+    if (!entry || entry->objectPosition() < 0 || entry->listIndex() < 0)
+        return false;
+    slot = static_cast<uint32_t>(entry->objectPosition());
+    index = static_cast<uint32_t>(entry->listIndex());
+    return slot < objects.size() && objects[slot] && objects[slot] == entry->objectRule() &&
+           objects[slot]->madeCandidate(index) == entry;
+}
+
+} // namespace
+
+bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemShapeKey& key) {
+    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    const size_t n = objects.size();
+    key.words.clear();
+    key.lists.clear();
+    if (n > ObjectRelationIndex::kMaxObjects)
+        return false;
+    key.words.push_back(Bits(relations.precision()));
+    key.words.push_back(n);
+    for (const VkScoreObjectRule* object : objects) {
+        if (!object) {
+            key.words.push_back(SlotEmpty);
+            continue;
+        }
+        if (object->kind() == ObjectKind_SysVar || object->owningItem() != &item)
+            return false;
+        if (object->candidateCount() == 0) {
+            key.words.push_back(SlotNoCandidates);
+            continue;
+        }
+        const std::shared_ptr<const HandedEntities>* handed = object->untouchedHanded();
+        if (!handed)
+            return false;
+        key.words.push_back(SlotHanded);
+        key.words.push_back(reinterpret_cast<uintptr_t>(handed->get()));
+        key.lists.push_back(*handed);
+    }
+    // Grouping relates an earlier slot to a later one only.
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const ScoreTopoBase* relation = relations.at(i, j);
+            if (!relation) {
+                key.words.push_back(0);
+                continue;
+            }
+            const ToleranceVector& v = relation->vector();
+            key.words.push_back(v.isRemoved() ? 2 : 1);
+            key.words.push_back(Bits(v.dx));
+            key.words.push_back(Bits(v.dy));
+            key.words.push_back(Bits(v.dz));
+            key.words.push_back(static_cast<uint32_t>(relation->directionCode()));
+        }
+    }
+    return true;
+}
+
+const ItemShapeGroups* ItemShapes::find(const ItemShapeKey& key) const {
+    auto it = mShapes.find(key.words);
+    return it == mShapes.end() ? nullptr : &it->second;
+}
+
+void ItemShapes::keep(ItemShapeKey& key, const MatchWorkBudget& before,
+                      const MatchWorkBudget& after, VkScoreRule& item,
+                      const MatchCandidateList& groups) {
+    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    ItemShapeGroups kept;
+    kept.before = before;
+    kept.after = after;
+    for (const MatchGroup* group : groups.groups()) {
+        if (!group)
+            return;
+        kept.entries.push_back(static_cast<uint32_t>(group->size()));
+        uint32_t slot = 0, index = 0;
+        if (!PlaceOf(group->head(), objects, slot, index))
+            return;
+        kept.entries.push_back(slot);
+        kept.entries.push_back(index);
+        for (const MatchEntry* member : group->members()) {
+            if (!PlaceOf(member, objects, slot, index))
+                return;
+            kept.entries.push_back(slot);
+            kept.entries.push_back(index);
+        }
+    }
+    kept.lists = std::move(key.lists);
+    mShapes.emplace(std::move(key.words), std::move(kept));
+}
+
+size_t ItemShapes::Hash::operator()(const std::vector<uint64_t>& words) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint64_t word : words)
+        h = (h ^ word) * 0x100000001b3ull + (h >> 29);
+    return static_cast<size_t>(h);
+}

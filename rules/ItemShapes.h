@@ -1,0 +1,58 @@
+#pragma once
+// Score items of one shape, grouped once per paper. Parts of equal size in a drawing
+// are translations of each other, so their items often have the same objects' buckets
+// slot by slot (so the very same candidate lists) and the same relations between their
+// slots. Grouping two such items reads the same entities in the same order and keeps
+// the same groups at the same candidate positions; the second item takes the first
+// one's groups over entries of its own objects instead of grouping again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "rules/MatchWorkBudget.h"
+
+struct HandedEntities;
+class MatchCandidateList;
+class ObjectRelationIndex;
+class VkScoreRule;
+
+// What grouping reads of an item: the match precision, per slot whether it is empty
+// and which handed list it groups, and every relation between two slots.
+struct ItemShapeKey {
+    std::vector<uint64_t> words;
+    // The lists the words name, held so that no other list takes their address.
+    std::vector<std::shared_ptr<const HandedEntities>> lists;
+};
+
+// The groups an item kept, by the slot and candidate position of each entry, and its
+// budget before and after grouping.
+struct ItemShapeGroups {
+    MatchWorkBudget before;
+    MatchWorkBudget after;
+    // Per group: its member count, then slot and position of the head and each member.
+    std::vector<uint32_t> entries;
+    std::vector<std::shared_ptr<const HandedEntities>> lists;
+};
+
+class ItemShapes {
+public:
+    // False when the item's grouping is not taken from another item's: an object of
+    // another item or of the kind grouping refuses, a candidate list that is more than
+    // a scan's handed entities, or too many objects for the relations by position.
+    static bool keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemShapeKey& key);
+    // The groups an earlier item of that shape kept, or null.
+    const ItemShapeGroups* find(const ItemShapeKey& key) const;
+    // Keeps the item's groups for the later items of its shape, unless an entry was
+    // not made by grouping at its position.
+    void keep(ItemShapeKey& key, const MatchWorkBudget& before, const MatchWorkBudget& after,
+              VkScoreRule& item, const MatchCandidateList& groups);
+    size_t count() const { return mShapes.size(); }
+
+private:
+    struct Hash {
+        size_t operator()(const std::vector<uint64_t>& words) const;
+    };
+    std::unordered_map<std::vector<uint64_t>, ItemShapeGroups, Hash> mShapes;
+};
