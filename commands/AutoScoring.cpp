@@ -25,6 +25,7 @@
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
+#include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -92,7 +93,8 @@ void AddZeroPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrS
 
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
                 bool writeCopy) {
-    auto exam = std::make_unique<DbExamHelp>();
+    // Read as the marked copy's drawing too: the copy is made from it, not from a second read.
+    auto exam = std::make_unique<DbDiffExamHelp>();
     const bool readable = exam->readDrawing(path);
     if (readable) {
         context->setCurrentExamIndex(context->indexOfExamPaper(path));
@@ -124,9 +126,8 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         ShowInfoMessage("评分出错！");
     }
     AddPaper(context, sample, path);
-    exam.reset();
     if (writeCopy)
-        WriteMatchCheckPaper(path);
+        WriteMatchCheckPaper(path, exam.get());
 }
 
 // Steps 4 to 10 of a run, after the rules were accepted.

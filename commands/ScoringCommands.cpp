@@ -331,7 +331,7 @@ bool ShowScoreReport() {
     return RunScoreResultDialog(data);
 }
 
-bool WriteMatchCheckPaper(const HrString& paperPath) {
+bool WriteMatchCheckPaper(const HrString& paperPath, DbDiffExamHelp* graded) {
     ScoreAppContext* context = ScoreAppContext::instance();
     VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
     if (!sample || paperPath.isEmpty())
@@ -346,8 +346,10 @@ bool WriteMatchCheckPaper(const HrString& paperPath) {
         NoteCommandFailed();
         return false;
     }
-    DbDiffExamHelp marks;
-    if (!marks.readDrawing(paperPath) || !marks.writeMatchMarks(sample, copy)) {
+    DbDiffExamHelp fresh;
+    const bool reuse = graded && graded->unchangedSinceRead();
+    DbDiffExamHelp& marks = reuse ? *graded : fresh;
+    if ((!reuse && !marks.readDrawing(paperPath)) || !marks.writeMatchMarks(sample, copy)) {
         ShowAndLog(WithReason("写文件失败！", copy));
         NoteCommandFailed();
         return false;

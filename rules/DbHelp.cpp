@@ -198,6 +198,7 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument) {
         mDatabase = database;
         mOwned = true;
         eraseDuplicateHandles();
+        mChangesAtRead = database->changeCount();
     } else {
         mReadError = database->lastError().c_str();
     }
@@ -213,6 +214,11 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument) {
     return true;
 }
 
+bool DbHelp::unchangedSinceRead() const {
+    return mOwned && mDatabase && mChangesAtRead != kNotRead &&
+           mDatabase->changeCount() == mChangesAtRead && mDatabase->openObjectCount() == 0;
+}
+
 bool DbHelp::saveAs(const HrString& path) {
     if (path.isEmpty() || !mDatabase)
         return false;
@@ -225,6 +231,7 @@ void DbHelp::close() {
         delete mDatabase;
     mOwned = false;
     mDatabase = nullptr;
+    mChangesAtRead = kNotRead;
     mFileName.clear();
     mOpenToken = std::make_shared<char>(0);
 }

@@ -53,6 +53,9 @@ public:
     bool saveAs(const HrString& path);
     // Why the last read failed; empty after a read that succeeded.
     const HrString& readError() const { return mReadError; }
+    // The drawing is one this object read and nothing has opened it for write, changed a
+    // variable or kept an object open since: it is still exactly the file as read.
+    bool unchangedSinceRead() const;
     // Reading a drawing takes up to this many times its file's size in memory.
     static constexpr uint64_t kReadMemoryFactor = 7;
     void close();
@@ -107,6 +110,9 @@ private:
     bool mOwned = false;
     std::shared_ptr<const void> mOpenToken = std::make_shared<char>(0);
     DnDbDatabase* mDatabase = nullptr;
+    // The drawing's change count just after this object read it; kNotRead otherwise.
+    static constexpr uint64_t kNotRead = UINT64_MAX;
+    uint64_t mChangesAtRead = kNotRead;
     HrString mFileName;
     HrString mReadError;
 };

@@ -10,7 +10,8 @@
 // Each run is a fresh host process timed from start to exit (wall clock: the run pauses
 // 300 ms per paper by design). A run of one paper beside each run of N papers takes out
 // the host's start-up and the plug-in's load: per paper = (T(N) - T(1)) / (N - 1), and the
-// work beyond the pause is that less 300 ms. Prints min and median of the runs and the
+// work beyond the pause is that less 300 ms. The processor time per paper (the host's user
+// and system time) is taken the same way. Prints min and median of the runs and the
 // machine's load.
 //
 // --exports: the results are then shown again and exported from the result dialog, the
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
 
     const std::string one = WriteScript(dir, plugin, 1, exports),
                       all = WriteScript(dir, plugin, papers, exports);
-    std::vector<double> perPaper, beyond, whole, peakPerPaper;
+    std::vector<double> perPaper, beyond, whole, peakPerPaper, cpuPerPaper;
     int failed = 0;
     for (int r = 0; r < runs; ++r) {
         ClearCopies(dir);
@@ -308,9 +309,11 @@ int main(int argc, char** argv) {
         beyond.push_back(per - kPauseMs);
         whole.push_back(run.wallMs);
         peakPerPaper.push_back((run.peakMiB - base.peakMiB) / (papers - 1));
+        const double cpu = (run.cpuMs - base.cpuMs) / (papers - 1);
+        cpuPerPaper.push_back(cpu);
         std::printf("run %d: %d papers %.0f ms, 1 paper %.0f ms, per paper %.1f ms (%.1f ms beyond "
-                    "the pause), peak %.0f MiB (1 paper %.0f MiB)\n",
-                    r + 1, papers, run.wallMs, base.wallMs, per, per - kPauseMs, run.peakMiB,
+                    "the pause; processor %.1f ms), peak %.0f MiB (1 paper %.0f MiB)\n",
+                    r + 1, papers, run.wallMs, base.wallMs, per, per - kPauseMs, cpu, run.peakMiB,
                     base.peakMiB);
     }
     if (!whole.empty()) {
@@ -322,6 +325,9 @@ int main(int argc, char** argv) {
         std::printf(
             "per paper beyond the 300 ms pause: min %.1f ms, median %.1f ms (goal %.0f ms)\n",
             b.min, b.median, kind->goalMs);
+        const benchdb::Spread c = benchdb::spread(cpuPerPaper);
+        std::printf("processor time per paper (the host's threads): min %.1f ms, median %.1f ms\n",
+                    c.min, c.median);
         const benchdb::Spread m = benchdb::spread(peakPerPaper);
         std::printf("peak memory per paper%s: min %.2f MiB, median %.2f MiB (goal %.0f MiB)\n",
                     exports ? " with the result dialog and both exports" : "", m.min, m.median,

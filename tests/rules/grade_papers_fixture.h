@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/db/entities/DnDbBlockReference.h"
@@ -41,6 +42,11 @@ struct PaperCase {
     std::map<std::string, std::string> marks; // label -> layer, where not full
     const char* grey = kGrey;                 // the layer of unmatched entities
 };
+
+inline std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The achieved score of every detail, by item, object and detail type.
 using DetailScores = std::map<std::string, double>;
