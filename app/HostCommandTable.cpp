@@ -177,7 +177,7 @@ const std::array<HostCommandEntry, kHostCommandCount> kTable = BuildTable();
 
 } // namespace
 
-void RunCommandBody(CommandName name) {
+void RunBoundCommandBody(CommandName name) {
     for (const CommandBinding& binding : kBindings) {
         if (std::strcmp(binding.name.text(), name.text()) == 0) {
             RunBody(binding);

@@ -20,6 +20,9 @@ constexpr const char* kCommandGroup = "OrvelleCmds_";
 
 const HostCommandEntry* HostCommandTable();
 
+// Runs the body bound to the command on this thread, as its entry point does.
+void RunBoundCommandBody(CommandName name);
+
 // Registers every entry (results ignored); a session command gets no resource
 // module. Removes every entry by group and global name.
 void RegisterHostCommands(DnEdCommandStack* stack, void* resourceModule);

@@ -1,13 +1,14 @@
 #include "app/OrvelleApp.h"
 
+#include "app/ComposePlugin.h"
 #include "app/HostCommandTable.h"
+#include "app/ScoreReactors.h"
 #include "commands/SampleCommands.h"
 #include "core/ContextReactors.h"
 #include "core/HostInterface.h"
 #include "core/MemoryPools.h"
 #include "core/RegistryHandshake.h"
 #include "core/ScoreAppContext.h"
-#include "core/ScoreReactors.h"
 #include "platform/host/dnMainWnd.h"
 #include "platform/host/dnrxEntry.h"
 #include "platform/ui/DqModal.h"
@@ -80,6 +81,7 @@ int COrvelleApp::OnInitApp(void* packet) {
     mMutex = CreateMutex(nullptr, FALSE, kMutexName);
 
     ModuleResourceGuard guard;
+    ComposePlugin();
     if (!ScoreAppContext::create()) {
         // Nothing can run without a context: refuse the load and leave no command behind.
         RemoveHostCommands(HostCommandStack());

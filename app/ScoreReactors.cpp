@@ -1,15 +1,15 @@
-#include "core/ScoreReactors.h"
+#include "app/ScoreReactors.h"
 
 #include "commands/GuideCommands.h"
 #include "commands/PanelCommands.h"
 #include "core/ArgumentPaths.h"
-#include "core/ContextReactors.h"
 #include "core/HostInterface.h"
 #include "core/HostUtils.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnResBuf.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <strings.h>
@@ -55,37 +55,37 @@ void SetRuleHintPending(bool pending) {
     gRuleHintPending = pending;
 }
 
-void ScoreCommandReactor::onCommandWillStart(const char*) {
+void OrvelleCommandReactor::commandWillStart(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(true);
 }
 
-void ScoreCommandReactor::onCommandEnded(const char*) {
+void OrvelleCommandReactor::commandEnded(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onCommandCancelled(const char*) {
+void OrvelleCommandReactor::commandCancelled(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onCommandFailed(const char*) {
+void OrvelleCommandReactor::commandFailed(const char*) {
     ModuleResourceGuard guard;
     SetMainPaletteBusy(false);
 }
 
-void ScoreCommandReactor::onDrawingOpenBegin(const char*) {
+void OrvelleCommandReactor::beginDwgOpen(const char*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreCommandReactor::onDrawingOpenEnded(const char* fileName) {
+void OrvelleCommandReactor::endDwgOpen(const char* fileName, DnDbDatabase*) {
     ModuleResourceGuard guard;
     if (fileName && *fileName)
         NoteSampleDrawingOpened(HrString(fileName));
 }
 
-void NoteOpenSampleDrawings() {
+void OrvelleCommandReactor::noteOpenSampleDrawings() {
     ModuleResourceGuard guard;
     DnApDocManager* manager = dnDocManagerPtr();
     DnApDocumentIterator* it = manager ? manager->newDocumentIterator() : nullptr;
@@ -103,7 +103,7 @@ void NoteSampleDrawingOpened(const HrString& name) {
     ScoreAppContext* context = ScoreAppContext::get();
     if (!context)
         return;
-    VkScoreSampleRule* sample = context->findSample(name);
+    VkScoreSampleRule* sample = context->rules()->findSample(name);
     if (!sample || !IsDrawingOpen(name))
         return;
     PathObjectBase** slot = context->openedSampleFiles();
@@ -123,7 +123,7 @@ void NoteSampleDrawingOpened(const HrString& name) {
     sample->incrementOpenCount();
 }
 
-void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database) {
+void OrvelleCommandReactor::docCloseWillStart(DnDbDatabase* database) {
     ModuleResourceGuard guard;
     if (!database)
         return;
@@ -140,7 +140,7 @@ void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database) {
     FileNamePathObject* node = FindOpenedFile(*slot, name);
     if (!node)
         return;
-    VkScoreSampleRule* sample = context->findSample(name);
+    VkScoreSampleRule* sample = context->rules()->findSample(name);
     if (!sample)
         return;
     sample->decrementOpenCount();
@@ -151,9 +151,9 @@ void ScoreCommandReactor::onDocCloseWillStart(DnDbDatabase* database) {
     UnlinkAndDelete(slot, node);
 }
 
-void ScoreCommandReactor::onSysVarChanged(const char* name, bool success) {
+void OrvelleCommandReactor::sysVarChanged(const char* name, bool success) {
     ModuleResourceGuard guard;
-    if (!mActive || !success || !name || strcasecmp(name, "SAVETIME") != 0)
+    if (!isActive() || !success || !name || strcasecmp(name, "SAVETIME") != 0)
         return;
     DnResBuf zero;
     zero.restype = kDnRtShort;
@@ -161,35 +161,19 @@ void ScoreCommandReactor::onSysVarChanged(const char* name, bool success) {
     SetSysVarQuietly("SAVETIME", &zero);
 }
 
-void ScoreDocumentReactor::documentCreated(DnApDocument*) {
+void OrvelleDocumentReactor::documentCreated(DnApDocument*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreDocumentReactor::documentToBeDestroyed(DnApDocument*) {
+void OrvelleDocumentReactor::documentToBeDestroyed(DnApDocument*) {
     ModuleResourceGuard guard;
 }
 
-void ScoreDocumentReactor::onDocumentActivated() {
+void OrvelleDocumentReactor::documentActivated(DnApDocument*) {
     ScoreAppContext* context = ScoreAppContext::get();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample || !sample->isOpen() || !gRuleHintPending)
         return;
     gRuleHintPending = false;
     ShowRuleGuideHint();
-}
-
-void AddContextReactors(ScoreAppContext* context) {
-    if (DnApDocManager* manager = dnDocManagerPtr())
-        manager->addReactor(context->documentReactor());
-    if (DnEditor* editor = HostEditor())
-        editor->addReactor(context->commandReactor());
-}
-
-void RemoveContextReactors(ScoreAppContext* context) {
-    if (!context)
-        return;
-    if (DnApDocManager* manager = dnDocManagerPtr())
-        manager->removeReactor(context->documentReactor());
-    if (DnEditor* editor = HostEditor())
-        editor->removeReactor(context->commandReactor());
 }

@@ -27,6 +27,8 @@
 #include "results/CScoreData.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
+#include "rules/SaveFolderChoice.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <QDialog>
@@ -143,7 +145,7 @@ void ScoreAllPapers(ScoreAppContext* context) {
             sorted.count() > 0 && EnsureOutputFolderWritable(folder, ExamListFolder());
         if (writeCopies)
             context->setOutputFolder(folder);
-        VkScoreSampleRule* sample = context->currentSample();
+        VkScoreSampleRule* sample = context->rules()->currentSample();
         StartResultData(context, sample);
         CScoreProgressDlg* progress = context->progressDialog();
         progress->setRange(0, sorted.count());
@@ -210,7 +212,7 @@ bool PreprocessExamAuto(DbExamHelp* exam) {
         context->setScoringResultCode(code);
         return false;
     };
-    if (!context->currentSample())
+    if (!context->rules()->currentSample())
         return fail("未设置当前样卷", ScoringResultNoSample);
     if (!exam)
         return fail("试卷数据库为空", ScoringResultExamDatabaseEmpty);

@@ -8,7 +8,9 @@
 #include "platform/db/DnResBuf.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -109,7 +111,7 @@ HrString NoSampleMessage(NoSampleForm form) {
 
 VkScoreSampleRule* RequireCurrentSample(NoSampleForm form) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (sample)
         return sample;
     WriteLog("未设置当前样卷", 2);
@@ -232,7 +234,7 @@ void RebuildCurrentSamplePath(VkScoreSampleRule* sample, bool freeHighlightPaths
     }
     FreePathChain(context->currentSamplePath());
     for (VkScoreRule* item : sample->scoreRules()) {
-        if (item && context->isRuleTypeVisible(item->itemType())) {
+        if (item && context->rules()->isRuleTypeVisible(item->itemType())) {
             *context->currentSamplePath() =
                 MakeObjectPath(sample->getTag(), item, item->firstObjectRule());
             return;

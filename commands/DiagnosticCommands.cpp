@@ -10,6 +10,7 @@
 #include "platform/db/DnDbEntity.h"
 #include "platform/host/dned.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -55,7 +56,7 @@ bool AskText(const char* prompt, char (&buffer)[133]) {
 
 void SampleName() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     PrintLine(sample ? sample->getTag().text() : "不存在当前样卷!");
 }
 
@@ -134,7 +135,7 @@ void FindEntity() {
 
 void ViewRule() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample) {
         PrintLine("当前样卷不存在！");
         return;
@@ -203,7 +204,7 @@ void LogLevel() {
 
 void FixupRule() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample) {
         PrintLine("当前样卷不存在！");
         return;

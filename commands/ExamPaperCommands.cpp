@@ -18,6 +18,7 @@
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 namespace {
@@ -226,7 +227,7 @@ void OpenExamCheckPaperFromMenu() {
     ScoreAppContext* context = frame.context();
     if (!context)
         return;
-    if (VkScoreSampleRule* sample = context->currentSample())
+    if (VkScoreSampleRule* sample = context->rules()->currentSample())
         LeaveRuleEditingSaving(sample);
     FreePathChain(context->pendingActionPath());
     CheckTerms(TermUse::Sample);

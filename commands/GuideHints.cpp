@@ -1,5 +1,6 @@
 #include "commands/GuideCommands.h"
 #include "commands/GuideHint.h"
+#include "rules/RuleTrees.h"
 
 #include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
@@ -57,7 +58,7 @@ ScoreAppContext* GuideOnIn(int workState) {
 
 // The current sample with a current rule file; null otherwise.
 VkScoreSampleRule* SampleWithRuleFile(ScoreAppContext* context) {
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     return sample && !sample->currentRuleFileName().isEmpty() ? sample : nullptr;
 }
 
@@ -122,7 +123,7 @@ void ShowStartGuideHint() {
     ScoreAppContext* context = GuideOnIn(WorkStateIdle);
     if (!context)
         return;
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     const PictureHint hint = !sample                             ? kOpenSample
                              : sample->ruleFileEntries().empty() ? kCreateRuleFile
                              : sample->scoreRules().empty()      ? kNoItem
@@ -135,7 +136,7 @@ void ShowRuleGuideHint() {
     ScoreAppContext* context = GuideOnIn(WorkStateIdle);
     if (!context)
         return;
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     ShowPictureHint(context, !sample                              ? kOpenSample
                              : !sample->ruleFileEntries().empty() ? kEditRules
                                                                   : kCreateRuleFile);
@@ -150,7 +151,7 @@ void ShowTopologyGuideHint() {
     ScoreAppContext* context = GuideOnIn(WorkStateRuleEditing);
     if (!context || !gTopologyHintPending)
         return;
-    const VkScoreSampleRule* sample = context->currentSample();
+    const VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample || RelatableItems(sample) < 2)
         return;
     ShowPictureHint(context, kTopology);

@@ -3,6 +3,7 @@
 // session never holds more than one hint or one step on the stack.
 #include "commands/GuideCommands.h"
 #include "commands/GuideHint.h"
+#include "rules/RuleTrees.h"
 
 #include "core/CommandEngine.h"
 #include "core/CommandIds.h"
@@ -146,7 +147,7 @@ constexpr RuleFileRow kRuleFileRows[] = {
 };
 
 Next GuideRuleFileStep(ScoreAppContext* context) {
-    const RuleFileView view{context->currentSample(), context->guidePhase()};
+    const RuleFileView view{context->rules()->currentSample(), context->guidePhase()};
     for (const RuleFileRow& row : kRuleFileRows) {
         if (!row.holds(view))
             continue;

@@ -7,6 +7,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -64,7 +65,7 @@ void ClearRuleHighlight() {
     }
     CheckSampleTerm();
     TakenPath chain = TakePath(slot);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample) {
         WriteLog("未设置当前样卷", 2);
         return;

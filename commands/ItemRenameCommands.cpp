@@ -14,7 +14,9 @@
 #include "dialogs/CGetScoreStringDlg.h"
 #include "dialogs/CInitNameAndScoreDlg.h"
 #include "platform/ui/DqModal.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -85,7 +87,7 @@ void AfterRecreation(VkScoreSampleRule* sample, bool made) {
 
 VkScoreSampleRule* CurrentSampleOrNull() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    return context ? context->currentSample() : nullptr;
+    return context ? context->rules()->currentSample() : nullptr;
 }
 
 void EditBigItem(VkScoreRule* item) {
@@ -185,7 +187,7 @@ void RenameRuleName() {
         return;
     ClearRuleHighlight();
     const HrString old = TakeItemName(context, nullptr);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     VkScoreRule* item = sample && !old.isEmpty() ? sample->findScoreRule(old) : nullptr;
     if (!item)
         return;
@@ -213,7 +215,7 @@ void ModifyAndRenameScoreRule() {
         return;
     }
     const HrString name = TakeItemName(context, nullptr);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample) {
         WriteLog("未设置当前样卷", 2);
         return;

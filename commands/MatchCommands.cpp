@@ -13,6 +13,7 @@
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -104,7 +105,7 @@ void MatchSampleObjectShow() {
         return;
     }
     if (!IsSameString(current.fileName(), target.samplePath)) {
-        VkScoreSampleRule* sample = context->findSample(target.samplePath);
+        VkScoreSampleRule* sample = context->rules()->findSample(target.samplePath);
         if (!sample) {
             WriteLog("样卷对象为空", 2);
             ShowInfoMessage("样卷出错，命令失败！");
@@ -163,7 +164,7 @@ void MatchExamObjectSelect() {
         return;
     }
     const SCalExtents sampleBox = SampleBox(target);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample) {
         WriteLog("未设置当前样卷", 2);
         return;

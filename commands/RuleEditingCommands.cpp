@@ -16,6 +16,7 @@
 #include "dialogs/options/CScoreConfigDlg.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -103,7 +104,7 @@ void EditRule() {
         }
         RunChoice(choice);
         // The command may have changed the current sample.
-        sample = context->currentSample();
+        sample = context->rules()->currentSample();
         if (!sample)
             return;
         if ((choice == kLayoutSaveExit || choice == kLayoutSelectExamPapers) &&

@@ -12,6 +12,7 @@
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ void SaveRulePrompt() {
         return;
     }
     FreePathChain(context->pendingActionPath());
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample)
         return;
     const HrString name = sample->currentRuleFileName();

@@ -6,6 +6,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "rules/RuleFileEntry.h"
+#include "rules/SaveFolderChoice.h"
 #include "rules/VkScoreSampleRule.h"
 
 namespace {

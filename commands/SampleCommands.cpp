@@ -3,7 +3,6 @@
 #include "commands/CommandFrame.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
-#include "core/AppContextHooks.h"
 #include "core/ArgumentPaths.h"
 #include "core/ContextReactors.h"
 #include "core/FileUtils.h"
@@ -13,9 +12,11 @@
 #include "core/ScoreReactors.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "dialogs/ResultDialogHook.h"
 #include "platform/host/dned.h"
 #include "rules/DbHelp.h"
 #include "rules/RuleFileEntry.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <QWidget>
@@ -38,7 +39,7 @@ void LoadSamplesFromFolder(ScoreAppContext* context, const HrString& folder) {
             break;
         sample->setInLibrary(true);
         LoadSampleFileReporting(sample);
-        if (context->addSample(sample) < 0)
+        if (context->rules()->addSample(sample) < 0)
             delete sample;
     }
 }
@@ -109,7 +110,7 @@ bool AskSampleDrawing(ScoreAppContext* context, HrString& path) {
 // Writes the current sample's files and drops its rules; false (rules kept,
 // the user told) when a write failed.
 bool SaveAndReleaseCurrent(ScoreAppContext* context) {
-    VkScoreSampleRule* current = context->currentSample();
+    VkScoreSampleRule* current = context->rules()->currentSample();
     if (!current)
         return true;
     if (!current->saveAll()) {
@@ -152,7 +153,7 @@ void AddSampleFromLibrary() {
     auto* sample = new (std::nothrow) VkScoreSampleRule(path);
     if (sample) {
         context->reset();
-        if (context->addSample(sample) < 0) {
+        if (context->rules()->addSample(sample) < 0) {
             delete sample;
             sample = nullptr;
         }
@@ -161,7 +162,7 @@ void AddSampleFromLibrary() {
         if (!context->isUiReady())
             ShowScore();
         PickRuleFileQuietly(sample);
-        context->setCurrentSampleIndex(context->indexOfSample(path));
+        context->rules()->setCurrentSampleIndex(context->rules()->indexOfSample(path));
         RebuildCurrentSamplePath(sample, true, false);
     }
     context->openDrawing(path);
@@ -182,7 +183,7 @@ void AddSamplePaper() {
     HrString path;
     if (!AskSampleDrawing(context, path))
         return;
-    if (context->findSample(path)) {
+    if (context->rules()->findSample(path)) {
         ShowAndLog(path + "已经添加，请重新选择" + SampleTerm() + "！");
         return;
     }
@@ -193,13 +194,13 @@ void AddSamplePaper() {
     auto* sample = new (std::nothrow) VkScoreSampleRule(path);
     if (!sample)
         return;
-    const int index = context->addSample(sample);
+    const int index = context->rules()->addSample(sample);
     if (index < 0) {
         delete sample;
         return;
     }
     PickRuleFileQuietly(sample);
-    context->setCurrentSampleIndex(index);
+    context->rules()->setCurrentSampleIndex(index);
     RebuildCurrentSamplePath(sample, true, false);
     WriteLog(path, 1);
 }
@@ -294,14 +295,14 @@ void CreateCurDocSample() {
     }
     const HrString name = drawing.fileName();
     WriteLog(name, 1);
-    const int index = context->indexOfSample(name);
-    VkScoreSampleRule* sample = index >= 0 ? context->samples()[size_t(index)] : nullptr;
+    const int index = context->rules()->indexOfSample(name);
+    VkScoreSampleRule* sample = index >= 0 ? context->rules()->samples()[size_t(index)] : nullptr;
     if (!sample || !drawing.initConfigRule(&sample->configRule())) {
         ShowInfoMessage(HrString("错误的评分") + SampleTerm());
         WriteLog("样卷配置对象有误", 2);
         return;
     }
-    context->setCurrentSampleIndex(index);
+    context->rules()->setCurrentSampleIndex(index);
     if (!sample->isLoaded())
         LoadSampleFileReporting(sample);
     if (ChooseRuleFileForEditing(context, sample) == RulePick::Stop)
@@ -356,15 +357,15 @@ void SetCurSample() {
         return;
     const HrString name = GetPathFirstFileName(*context->currentSamplePath());
     WriteLog(name, 1);
-    const int index = context->indexOfSample(name);
+    const int index = context->rules()->indexOfSample(name);
     if (index < 0) {
         FreePathChain(context->currentSamplePath());
-        context->setCurrentSampleIndex(-1);
+        context->rules()->setCurrentSampleIndex(-1);
         return;
     }
-    VkScoreSampleRule* sample = context->samples()[size_t(index)];
+    VkScoreSampleRule* sample = context->rules()->samples()[size_t(index)];
     PickRuleFileQuietly(sample);
-    context->setCurrentSampleIndex(index);
+    context->rules()->setCurrentSampleIndex(index);
     RebuildCurrentSamplePath(sample, true, false);
 }
 
@@ -378,17 +379,17 @@ void RemoveSamplePaper(const HrString& name) {
         return;
     }
     WriteLog(name, 2);
-    VkScoreSampleRule* sample = context->findSample(name);
+    VkScoreSampleRule* sample = context->rules()->findSample(name);
     if (!sample) {
         WriteLog("未设置当前样卷对象", 2);
         return;
     }
     // Unsaved edits of the current rule file are not dropped unasked.
-    if (sample == context->currentSample())
+    if (sample == context->rules()->currentSample())
         SaveRulePrompt();
     PathObjectBase* head = *context->currentSamplePath();
     if (!head) {
-        context->removeSample(sample->getTag());
+        context->rules()->removeSample(sample->getTag());
         return;
     }
     PathObjectBase* file = FindPathNode(head, PathKind_FileName);
@@ -397,14 +398,14 @@ void RemoveSamplePaper(const HrString& name) {
         return;
     }
     if (!IsSameString(static_cast<FileNamePathObject*>(file)->fileName(), sample->getTag())) {
-        context->removeSample(sample->getTag());
+        context->rules()->removeSample(sample->getTag());
         return;
     }
     if (sample->isDrawingOpen())
         CloseSamplePaper();
-    context->removeSample(sample->getTag());
+    context->rules()->removeSample(sample->getTag());
     FreePathChain(context->currentSamplePath());
-    context->setCurrentSampleIndex(-1);
+    context->rules()->setCurrentSampleIndex(-1);
 }
 
 void EditScoreResult() {

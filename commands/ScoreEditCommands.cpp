@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreShares.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -18,7 +19,7 @@
 namespace {
 
 void MarkCurrentRuleFileModified(ScoreAppContext* context) {
-    if (VkScoreSampleRule* sample = context->currentSample())
+    if (VkScoreSampleRule* sample = context->rules()->currentSample())
         sample->markCurrentRuleFileModified();
 }
 
@@ -64,7 +65,7 @@ bool SetSampleScore(ScoreAppContext* context, PathObjectBase* chain) {
         return false;
     }
     VkScoreSampleRule* sample =
-        context->findSample(static_cast<FileNamePathObject*>(file)->fileName());
+        context->rules()->findSample(static_cast<FileNamePathObject*>(file)->fileName());
     if (!sample) {
         WriteLog("样卷对象为空", 2);
         return false;
@@ -200,7 +201,7 @@ void ModifiedDefSubCmpScore() {
         return;
     TakenPath chain = TakeScorePath(context, "修改得分路径为空");
     DetailTarget t;
-    if (!chain || !t.read(chain.get()) || !context->currentSample())
+    if (!chain || !t.read(chain.get()) || !context->rules()->currentSample())
         return;
     if (!PointsFit(t.points, static_cast<float>(t.item->score()), t.item))
         return;

@@ -4,7 +4,6 @@
 #include "commands/ItemCommands.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
-#include "core/AppContextHooks.h"
 #include "core/ArgumentPaths.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -12,11 +11,13 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "dialogs/ResultDialogHook.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
 #include "platform/host/dned.h"
 #include "results/CScoreData.h"
 #include "rules/DbDiffExamHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <chrono>
@@ -162,7 +163,7 @@ const struct {
 } // namespace
 
 bool RunMatchingSteps(ScoreAppContext* context, DbExamHelp* exam, bool manual) {
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample)
         return Fail(context, "未设置当前样卷", ScoringResultNoSample);
     for (const EngineStep& step : kEngineSteps) {
@@ -333,7 +334,7 @@ bool ShowScoreReport() {
 
 bool WriteMatchCheckPaper(const HrString& paperPath, DbDiffExamHelp* graded) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample || paperPath.isEmpty())
         return false;
     // Never a bare name: that would land in (and overwrite files of) the host's folder.
@@ -386,7 +387,7 @@ void QuitScoreWork() {
     if (!context)
         return;
     const int state = context->workState();
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (sample && state >= WorkStateRulesChecked && state <= WorkStateScored) {
         sample->resetCandidates();
         context->setWorkState(WorkStateIdle);

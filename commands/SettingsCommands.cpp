@@ -8,6 +8,7 @@
 #include "dialogs/options/CScoreConfigDlg.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
+#include "rules/RuleTrees.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void OpenSettingsPage(CommandBody command) {
             row = &candidate;
     if (!row)
         return;
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (row->needsSample) {
         CheckTerms(TermUse::Sample);
         if (!RequireCurrentSample(NoSampleForm::OpenFile))

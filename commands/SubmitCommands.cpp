@@ -10,6 +10,7 @@
 #include "core/ScoreAppContext.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -29,7 +30,7 @@ bool ConfirmRemoval(const HrString& text) {
 }
 
 void MarkRuleFileModified(ScoreAppContext* context) {
-    if (VkScoreSampleRule* sample = context->currentSample()) {
+    if (VkScoreSampleRule* sample = context->rules()->currentSample()) {
         WriteLog(sample->currentRuleFileName(), 1);
         sample->markCurrentRuleFileModified();
     }

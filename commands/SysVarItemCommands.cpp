@@ -8,6 +8,7 @@
 #include "core/ScoreUtils.h"
 #include "dialogs/CSysVariableDlg.h"
 #include "platform/ui/DqModal.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"

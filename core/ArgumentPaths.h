@@ -117,16 +117,7 @@ public:
     WholeRulesHighlightPath() : PathObjectBase(PathKind_WholeRulesHighlight) {}
 };
 
-// Builders: a new chain owned by the caller, or null.
-// file (sample) -> item -> object -> end; the item defaults to the sample's first
-// item and the object to the item's first object; nodes without a value are left out.
-PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item,
-                               VkScoreObjectRule* object);
-// file -> [item -> [object -> [detail]]] -> score -> end
-PathObjectBase* MakeScorePath(const HrString& fileName, VkScoreRule* item,
-                              VkScoreObjectRule* object, int detailIndex, float score);
-// file (the rule's tag, sample) -> file (name, exam); no end node
-PathObjectBase* MakeTwoFilePath(const ScoreRuleBase* rule, const HrString& fileName);
+// The builders that look up samples are in rules/ArgumentPathBuilders.h.
 bool AppendRuleToPath(PathObjectBase* chain, VkScoreRule* item);
 bool AppendObjectRuleToPath(PathObjectBase* chain, VkScoreObjectRule* object);
 

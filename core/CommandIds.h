@@ -172,5 +172,5 @@ private:
 using CommandBody = void (*)();
 
 // Runs the body of the named command on this thread, as its entry point does
-// (the command table binds the bodies).
+// (the command table in the composition binds the bodies).
 void RunCommandBody(CommandName name);

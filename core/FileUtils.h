@@ -30,8 +30,6 @@ bool CopyFileToFolder(const HrString& folder, const HrString& filePath);
 // Copies source to target through a temporary file beside target and a rename, so
 // a failed copy leaves the previous target whole.
 bool CopyFileReplacing(const HrString& source, const HrString& target);
-// The folder browser "选择保存文件夹", starting in the current sample's folder.
-bool ChooseSaveFolder(HrString& folder);
 // yyyymmdd and hhmmss of the local time.
 HrString GetDateString();
 HrString GetTimeString();

@@ -7,8 +7,6 @@
 #include "platform/db/DnResBuf.h"
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/dned.h"
-#include "platform/ui/DqModal.h"
-#include "rules/VkScoreSampleRule.h"
 
 #include <QAction>
 #include <QMenu>
@@ -55,22 +53,4 @@ bool IsDrawingOpen(const HrString& fileName) {
     }
     delete it;
     return found;
-}
-
-bool ChooseSaveFolder(HrString& folder) {
-    folder.clear();
-    HrString start("");
-    ScoreAppContext* context = ScoreAppContext::get();
-    if (context && context->currentSample())
-        start = GetFolderOfPath(context->currentSample()->getTag());
-    QString chosen;
-    if (!DqModal::browseForFolder(dnedGetDftnFrame(), QString::fromUtf8("选择保存文件夹"),
-                                  start.toQString(), &chosen))
-        return false;
-    folder = chosen;
-    if (folder.isEmpty())
-        return false;
-    if (folder.text()[folder.length() - 1] != '/')
-        folder += HrString("/");
-    return true;
 }

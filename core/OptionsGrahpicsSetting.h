@@ -1,6 +1,7 @@
 #pragma once
 // Section "图形元素": one switch per detail-item kind, by item name. apply puts
-// exactly the switched-on kinds into the context's enabled-creator registry.
+// exactly the switched-on kinds into the context's enabled-creator registry. The kinds
+// and their registry are the rule code's, reached through the composition.
 #include "core/OptionFlagItem.h"
 #include "core/OptionsBase.h"
 
@@ -20,9 +21,6 @@ public:
     void setEnabled(const HrString& name, bool on);
     bool registerCompareKind(const HrString& itemName);
     bool unregisterCompareKind(const HrString& itemName);
-
-    // Item name of a sub-rule type code (16..98), empty for another code.
-    static HrString itemNameOfCode(int code);
 
 private:
     std::vector<OptionFlagItem> mFlags;

@@ -2,10 +2,8 @@
 #include "core/OptionsGrahpicsSetting.h"
 #include "core/OptionsSymbolTabSetting.h"
 
-#include "core/ScoreAppContext.h"
+#include "core/Composition.h"
 #include "core/ScoreUtils.h"
-#include "rules/SubRuleCreatorRegistry.h"
-#include "subrules/SubRuleFamily.h"
 
 #include <cmath>
 #include <functional>
@@ -180,14 +178,10 @@ void OptionsSymbolTabSetting::assign(const OptionsSymbolTabSetting& other) {
 
 // ---- OptionsGrahpicsSetting ----
 
-HrString OptionsGrahpicsSetting::itemNameOfCode(int code) {
-    const SubRuleMemberInfo* member = FindSubRuleMember(code);
-    return HrString(member ? member->itemName : "");
-}
-
 OptionsGrahpicsSetting::OptionsGrahpicsSetting() {
-    for (int code : GraphicsOptionsOrder())
-        mFlags.push_back({itemNameOfCode(code), true});
+    if (auto names = TheComposition().graphicsKindNames)
+        for (const HrString& name : names())
+            mFlags.push_back({name, true});
 }
 
 void OptionsGrahpicsSetting::setEnabled(const HrString& name, bool on) {
@@ -235,15 +229,13 @@ void OptionsGrahpicsSetting::apply() {
 }
 
 bool OptionsGrahpicsSetting::registerCompareKind(const HrString& itemName) {
-    ScoreAppContext* context = ScoreAppContext::get();
-    SubRuleCreatorRegistry* enabled = context ? context->enabledSubRuleCreators() : nullptr;
-    return enabled && RegisterCompareKind(*enabled, itemName);
+    auto switchKind = TheComposition().switchDetailKind;
+    return switchKind && switchKind(itemName, true);
 }
 
 bool OptionsGrahpicsSetting::unregisterCompareKind(const HrString& itemName) {
-    ScoreAppContext* context = ScoreAppContext::get();
-    SubRuleCreatorRegistry* enabled = context ? context->enabledSubRuleCreators() : nullptr;
-    return enabled && UnregisterCompareKind(*enabled, itemName);
+    auto switchKind = TheComposition().switchDetailKind;
+    return switchKind && switchKind(itemName, false);
 }
 
 void OptionsGrahpicsSetting::assign(const OptionsGrahpicsSetting& other) {

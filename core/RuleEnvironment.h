@@ -1,10 +1,11 @@
 #pragma once
 // What the rule trees read of the plug-in's state, and what they tell it: the settings they
-// compare and store with, the detail kinds that may be made, and that a node is gone or an
-// item kind is in use. The application context provides it; without one the rule code takes
-// its defaults.
+// compare and store with, the detail kinds that may be made, the samples open, and that a
+// node is gone or an item kind is in use. The application context provides it; without one the rule
+// code takes its defaults.
 #include <cstdint>
 
+class RuleTrees;
 class SubRuleCreatorRegistry;
 
 class RuleEnvironment {
@@ -17,6 +18,7 @@ public:
     virtual int ruleFileVersion() const = 0;
     virtual uint32_t ruleFileTag() const = 0;
     virtual uint32_t sampleFileTag() const = 0;
+    virtual RuleTrees* rules() = 0;
     virtual SubRuleCreatorRegistry* subRuleCreators() = 0;
     virtual SubRuleCreatorRegistry* enabledSubRuleCreators() = 0;
     // A rule node is deleted: no argument path may keep pointing at it.

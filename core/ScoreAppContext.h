@@ -19,23 +19,13 @@ class CVkUiPaletteSetLeft;
 class DbExamHelp;
 class OptionsSettingSet;
 class PathObjectBase;
+class RuleTreeOwner;
 class ScoreStringArray;
 class SubRuleCreatorRegistry;
-class VkScoreSampleRule;
-class VkTempRule;
 struct ScoreLayout;
-
-struct RuleTypeEntry {
-    int32_t type = 106;
-    HrString name;
-    bool visible = true;
-    bool present = false;
-};
 
 class ScoreAppContext final : public RuleEnvironment {
 public:
-    static constexpr int kRuleTypeCount = 11;
-
     // Lifecycle. create() does nothing when a context exists; it returns false
     // when no context could be made.
     static bool create();
@@ -45,20 +35,11 @@ public:
     // While set, create() fails as it does when memory runs out (for tests).
     static void setCreationRefused(bool refused);
 
-    void registerSubRuleCreators();
     void reset();
 
-    // Samples (owned). Names are unique, compared exactly.
-    const std::vector<VkScoreSampleRule*>& samples() const { return mSamples; }
-    int sampleCount() const { return static_cast<int>(mSamples.size()); }
-    int currentSampleIndex() const { return mCurrentSampleIndex; }
-    void setCurrentSampleIndex(int index) { mCurrentSampleIndex = index; }
-    VkScoreSampleRule* currentSample() const;
-    int addSample(VkScoreSampleRule* sample);
-    VkScoreSampleRule* findSample(const HrString& fileName) const;
-    int indexOfSample(const HrString& fileName) const;
-    void removeSample(const HrString& fileName);
-    void clearSamples();
+    // The samples and their rule trees, the detail-kind registries and the item-type
+    // table (rules/RuleTrees.h); there whenever the context is.
+    RuleTrees* rules() override;
 
     // Exam papers (full paths); no two share a file name.
     ScoreStringArray& examPapers() { return *mExamPapers; }
@@ -94,8 +75,7 @@ public:
     // A path slot must never lead a command to a freed rule node. Whoever deletes
     // rule nodes (a sample, its items or objects, a whole rule set) calls this
     // first: every slot whose chain names one of the nodes is freed. A null
-    // sample stands for every node of every sample.
-    void forgetRuleNodes(const VkScoreSampleRule* sample);
+    // node stands for every node of every sample.
     void forgetRuleNode(const void* itemOrObject) override;
     // Frees every slot whose chain names an item or object that is no longer in
     // the rule tree of a listed sample (the stale pointer is compared, never
@@ -103,12 +83,11 @@ public:
     // an item removed by any code never reaches a command through a slot.
     void recheckPathSlots();
 
-    SubRuleCreatorRegistry* subRuleCreators() override { return mSubRuleCreators.get(); }
-    SubRuleCreatorRegistry* enabledSubRuleCreators() override { return mEnabledCreators.get(); }
-    const std::vector<VkTempRule*>* enabledSubRuleCreatorList() const;
+    SubRuleCreatorRegistry* subRuleCreators() override;
+    SubRuleCreatorRegistry* enabledSubRuleCreators() override;
 
-    ScoreCommandReactor* commandReactor() { return &mCommandReactor; }
-    ScoreDocumentReactor* documentReactor() { return &mDocumentReactor; }
+    ScoreCommandReactor* commandReactor() { return mCommandReactor.get(); }
+    ScoreDocumentReactor* documentReactor() { return mDocumentReactor.get(); }
 
     bool isAutoMode() const { return mAutoMode; }
     void setAutoMode(bool on) { mAutoMode = on; }
@@ -135,7 +114,6 @@ public:
     void setUiReady(bool ready) { mUiReady = ready; }
     CommandFuncEngine* commandEngine() { return &mCommandEngine; }
     HrString* version() { return &mVersion; }
-    RuleTypeEntry* ruleTypeTable() { return mRuleTypes; }
     int guidePhase() const { return mGuidePhase; }
     void setGuidePhase(int phase) { mGuidePhase = phase; }
     bool askScoreMode() const { return mAskScoreMode; }
@@ -172,12 +150,7 @@ public:
     const HrString& examReadError() const { return mExamReadError; }
     void closeExamHelp();
     void openDrawing(const HrString& path);
-
-    // Rule-type table.
-    void buildRuleTypeTable();
     void setRuleTypeVisible(int type, bool visible) override;
-    bool isRuleTypeVisible(int type) const;
-    void updateRuleTypePresence();
 
 private:
     ScoreAppContext();
@@ -185,10 +158,7 @@ private:
     ScoreAppContext(const ScoreAppContext&) = delete;
     ScoreAppContext& operator=(const ScoreAppContext&) = delete;
 
-    std::unique_ptr<SubRuleCreatorRegistry> mEnabledCreators;
-    std::unique_ptr<SubRuleCreatorRegistry> mSubRuleCreators;
-    std::vector<VkScoreSampleRule*> mSamples;
-    int32_t mCurrentSampleIndex = -1;
+    std::unique_ptr<RuleTreeOwner> mRuleTrees;
     PathObjectBase* mCurrentSamplePath = nullptr;
     PathObjectBase* mHighlightPath = nullptr;
     PathObjectBase* mBoundRectPath = nullptr;
@@ -204,8 +174,8 @@ private:
     PathObjectBase* mMatchShowPath = nullptr;
     PathObjectBase* mCheckPaperPath = nullptr;
     PathObjectBase* mUnhighlightPath = nullptr;
-    ScoreCommandReactor mCommandReactor;
-    ScoreDocumentReactor mDocumentReactor;
+    std::unique_ptr<ScoreCommandReactor> mCommandReactor;
+    std::unique_ptr<ScoreDocumentReactor> mDocumentReactor;
     bool mAutoMode = true;
     std::unique_ptr<ScoreStringArray> mExamPapers;
     int32_t mCurrentExamIndex = -1;
@@ -227,7 +197,6 @@ private:
     bool mUiReady = false;
     CommandFuncEngine mCommandEngine;
     HrString mVersion;
-    RuleTypeEntry mRuleTypes[kRuleTypeCount];
     CVkUiPaletteSetLeft* mLeftPaletteSet = nullptr;
     int32_t mGuidePhase = GuidePhaseScoring;
     bool mAskScoreMode = true;

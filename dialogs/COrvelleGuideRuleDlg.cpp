@@ -8,6 +8,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/SharedBitmaps.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -55,12 +56,12 @@ void COrvelleGuideRuleDlg::fill() {
     }
     SetUpGuideList(table, {term.toQString(), QString::fromUtf8("分值")}, {80, 70});
     table->setIconSize(QSize(kRuleTypeIconSize, kRuleTypeIconSize));
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample)
         return;
     table->setUpdatesEnabled(false);
     for (VkScoreRule* item : sample->scoreRules()) {
-        if (!item || !context->isRuleTypeVisible(item->itemType()))
+        if (!item || !context->rules()->isRuleTypeVisible(item->itemType()))
             continue;
         const int row = table->rowCount();
         table->insertRow(row);

@@ -9,6 +9,7 @@
 #include "core/ScoreUtils.h"
 #include "palette/ScoreListCtrl.h"
 #include "rules/RuleFileEntry.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr DialogTemplate kTemplate{1091, "", 171, 135, kControls};
 
 VkScoreSampleRule* currentSample() {
     ScoreAppContext* context = ScoreAppContext::get();
-    return context ? context->currentSample() : nullptr;
+    return context ? context->rules()->currentSample() : nullptr;
 }
 
 } // namespace

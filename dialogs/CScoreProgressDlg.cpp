@@ -5,7 +5,6 @@
 #include <QProgressBar>
 #include <QShowEvent>
 
-#include "core/AppContextHooks.h"
 #include "palette/GuiThread.h"
 #include "platform/ui/GuiCall.h"
 

@@ -52,3 +52,7 @@ private:
     bool mDone = false;    // the completion came and was not consumed yet
     bool mRunEnded = true; // the last run ended: the next value starts a new one
 };
+
+// The context's one progress dialog, on the GUI thread; null without a widget application.
+CScoreProgressDlg* NewProgressDialog();
+void DeleteProgressDialog(CScoreProgressDlg* dialog);

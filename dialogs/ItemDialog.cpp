@@ -11,6 +11,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "platform/ui/DqModal.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 ItemDialog::ItemDialog(const DialogTemplate& layout, const HrString& caption, QWidget* parent)
@@ -36,7 +37,7 @@ double ReadScore(const QString& text) {
 
 VkScoreSampleRule* CurrentSample() {
     ScoreAppContext* context = ScoreAppContext::get();
-    return context ? context->currentSample() : nullptr;
+    return context ? context->rules()->currentSample() : nullptr;
 }
 
 double UsedScore(const VkScoreSampleRule* sample, std::initializer_list<int> itemTypes) {

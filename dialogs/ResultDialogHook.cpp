@@ -1,5 +1,6 @@
 // The application context shows its result tree in the result dialog.
-#include "core/AppContextHooks.h"
+#include "dialogs/ResultDialogHook.h"
+
 #include "dialogs/CScoreResultDlg.h"
 #include "platform/ui/DqModal.h"
 

@@ -1,6 +1,5 @@
 #include "palette/PanelRefresh.h"
 
-#include "core/AppContextHooks.h"
 #include "core/Log.h"
 #include "core/ScoreAppContext.h"
 #include "palette/VkUiPaletteSetLeft.h"

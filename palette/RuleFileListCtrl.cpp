@@ -7,6 +7,7 @@
 #include "palette/AuthorDateDialog.h"
 #include "platform/ui/DqModal.h"
 #include "rules/RuleFileEntry.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <QHeaderView>
@@ -72,7 +73,7 @@ void CRuleFileListCtrl::initColumns() {
 void CRuleFileListCtrl::refresh() {
     setRowCount(0);
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     setUpdatesEnabled(false);
     int n = 0;
     if (sample) {
@@ -98,7 +99,7 @@ PanelMenuItems CRuleFileListCtrl::prepareMenu(const QPoint& point) {
     if (!context)
         return {};
     mClickedItem = rowAt(point);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     RuleFileMenuState state;
     state.workState = context->workState();
     state.hasSample = sample != nullptr;
@@ -146,7 +147,7 @@ void CRuleFileListCtrl::runMenuItem(int id) {
 // record keeps its old author and date, so memory never claims what the disk lacks.
 void CRuleFileListCtrl::editAuthorDate() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample || mClickedItem < 0)
         return;
     const HrString name = ToHr(rowText(mClickedItem));
@@ -182,7 +183,7 @@ bool ApplyRuleFileAuthorDate(QWidget* owner, VkScoreSampleRule* sample, RuleFile
 QString CRuleFileListCtrl::toolTipAt(const QPoint& point) const {
     const int row = rowAt(point);
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (row < 0 || !sample)
         return QString();
     const RuleFileEntry* entry = FindEntry(sample, ToHr(rowText(row)));

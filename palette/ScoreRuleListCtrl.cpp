@@ -6,6 +6,8 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/ui/DqModal.h"
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -130,7 +132,7 @@ VkScoreSampleRule* CScoreRuleListCtrl::shownSample() const {
     if (!context)
         return nullptr;
     const HrString name = SampleNameOfPath(*context->currentSamplePath());
-    return name.isEmpty() ? nullptr : context->findSample(name);
+    return name.isEmpty() ? nullptr : context->rules()->findSample(name);
 }
 
 VkScoreRule* CScoreRuleListCtrl::rowItem(int row) const {
@@ -166,7 +168,7 @@ void CScoreRuleListCtrl::refresh() {
             int n = 0;
             double total = 0;
             for (VkScoreRule* item : sample->scoreRules()) {
-                if (!item || !context->isRuleTypeVisible(item->itemType()))
+                if (!item || !context->rules()->isRuleTypeVisible(item->itemType()))
                     continue;
                 const int icon = RuleTypeToIndex(item->itemType());
                 if (insertRow(n, ToQ(item->name()), icon) < 0)
@@ -211,7 +213,7 @@ void CScoreRuleListCtrl::leftClick(const QPoint& point) {
     if (file) {
         file->setFileName(sampleName);
         *context->currentSamplePath() = file;
-        if (VkScoreSampleRule* sample = context->findSample(sampleName)) {
+        if (VkScoreSampleRule* sample = context->rules()->findSample(sampleName)) {
             auto* node = NewRuleNode(sample->findScoreRule(ToHr(text)));
             if (node)
                 file->append(node);
@@ -227,7 +229,7 @@ PanelMenuItems CScoreRuleListCtrl::prepareMenu(const QPoint& point) {
     mClickedItem = rowAt(point);
     if (!mActive || !context)
         return {};
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     ScoreItemMenuState state;
     state.hasSample = sample != nullptr;
     state.sampleHasItems = sample && !sample->scoreRules().empty();

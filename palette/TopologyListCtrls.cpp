@@ -5,7 +5,9 @@
 #include "core/CommandIds.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/MatchCandidates.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -31,7 +33,7 @@ void CRuleToposListCtrl::initColumns() {
 void CRuleToposListCtrl::refresh() {
     setRowCount(0);
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->currentSample() : nullptr;
+    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
     if (!sample)
         return;
     setUpdatesEnabled(false);
@@ -47,7 +49,7 @@ void CRuleToposListCtrl::refresh() {
 
 PanelMenuItems CRuleToposListCtrl::prepareMenu(const QPoint& point) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    if (!context || !context->currentSample())
+    if (!context || !context->rules()->currentSample())
         return {};
     if (context->workState() != WorkStateRuleEditing &&
         context->workState() != WorkStateExamChecked)
@@ -118,7 +120,7 @@ void CScoreTopoMatchListCtrl::refresh() {
     }
     setColumnTitle(0, ToQ(itemTerm));
     setRowCount(0);
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     if (!sample) {
         mCurrentItem = -1;
         return;
@@ -151,7 +153,7 @@ void CScoreTopoMatchListCtrl::leftClick(const QPoint& point) {
 
 PanelMenuItems CScoreTopoMatchListCtrl::prepareMenu(const QPoint& point) {
     ScoreAppContext* context = ScoreAppContext::instance();
-    if (!context || !context->currentSample())
+    if (!context || !context->rules()->currentSample())
         return {};
     mClickedItem = rowAt(point);
     return TopologyMatchMenu(mClickedItem >= 0);
@@ -189,7 +191,7 @@ void CScoreTopoMatchListCtrl::runMenuItem(int id) {
         return;
     FreePathChain(context->matchShowPath());
     const HrString name = ToHr(rowText(mClickedItem).left(255));
-    VkScoreSampleRule* sample = context->currentSample();
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     VkScoreRule* item = !name.isEmpty() && sample ? sample->findScoreRule(name) : nullptr;
     if (item) {
         *context->matchShowPath() = MakeTwoFilePath(sample, exam);

@@ -1,6 +1,5 @@
 #include "palette/VkUiPaletteSetLeft.h"
 
-#include "core/AppContextHooks.h"
 #include "palette/GuiThread.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
 #include "platform/host/dned.h"

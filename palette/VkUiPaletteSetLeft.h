@@ -51,3 +51,8 @@ public:
 private:
     std::unique_ptr<CVkUiMainLeftPalette> mPalette;
 };
+
+// Constructed, created on the host main frame, its main palette made and docked left;
+// null when it cannot be created. Deleting hides the set and destroys its window.
+CVkUiPaletteSetLeft* NewLeftPaletteSet();
+void DeleteLeftPaletteSet(CVkUiPaletteSetLeft* set);

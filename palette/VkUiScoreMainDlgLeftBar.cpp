@@ -10,6 +10,7 @@
 #include "palette/ScoreRuleListCtrl.h"
 #include "palette/TopologyListCtrls.h"
 #include "platform/host/dned.h"
+#include "rules/RuleTrees.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -207,7 +208,7 @@ void CVkUiScoreMainDlgLeftBar::layoutNarrow() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
-    applyLayout(PanelPlacesFor(context->workState(), context->currentSample() != nullptr));
+    applyLayout(PanelPlacesFor(context->workState(), context->rules()->currentSample() != nullptr));
 }
 
 // Style 0 has no layout of its own: it shows the same places as style 1.
@@ -271,7 +272,7 @@ void CVkUiScoreMainDlgLeftBar::onModeClicked() {
 void CVkUiScoreMainDlgLeftBar::doubleClicked(int listIndex, int row, CommandId command) {
     ScoreAppContext* context = ScoreAppContext::instance();
     CScoreListCtrl* list = this->list(listIndex);
-    if (!context || !list || row < 0 || !context->currentSample())
+    if (!context || !list || row < 0 || !context->rules()->currentSample())
         return;
     const QString text = list->rowText(row);
     if (text.isEmpty())

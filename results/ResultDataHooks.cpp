@@ -1,5 +1,6 @@
 // The application context's result tree is made and deleted here.
-#include "core/AppContextHooks.h"
+#include "results/ResultDataHooks.h"
+
 #include "results/CScoreData.h"
 
 CScoreResultData* NewScoreResultData() {

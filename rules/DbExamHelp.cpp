@@ -2,7 +2,6 @@
 // into match entries.
 #include "rules/DbHelp.h"
 
-#include "core/AppContextHooks.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbHelpWalk.h"
 #include "rules/EntityRepeats.h"

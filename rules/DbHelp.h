@@ -19,6 +19,7 @@
 
 class DnDbBlockTableRecord;
 class DnDbDatabase;
+class DbExamHelp;
 class DnDbEntity;
 class ExtentBucketArray;
 class ScoreStringArray;
@@ -28,6 +29,10 @@ class XOrYBucketArray;
 
 // Draws the outline of the extents as four temporary vectors (z 0); nothing is
 // added to any drawing.
+// Opens the drawing in a side database; null when it cannot be opened (why says so).
+DbExamHelp* OpenExamDrawing(const HrString& path, HrString* why = nullptr);
+void CloseExamDrawing(DbExamHelp* help);
+
 void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex);
 
 class DbHelp {

@@ -24,20 +24,9 @@ for i in "${!layers[@]}"; do
   for folder in ${layers[$i]}; do rank[$folder]=$i; done
 done
 
-# Includes that still run up, as "file: folder/header"; each one goes once it has moved.
-allowed=(
-  "core/ArgumentPathBuilders.cpp: rules/ScoreRuleBase.h"
-  "core/ArgumentPathBuilders.cpp: rules/VkScoreRule.h"
-  "core/ArgumentPathBuilders.cpp: rules/VkScoreSampleRule.h"
-  "core/HostUtils.cpp: rules/VkScoreSampleRule.h"
-  "core/OptionsMatchSettings.cpp: rules/SubRuleCreatorRegistry.h"
-  "core/OptionsMatchSettings.cpp: subrules/SubRuleFamily.h"
-  "core/ScoreAppContext.cpp: rules/ScoreRuleBase.h"
-  "core/ScoreAppContext.cpp: rules/SubRuleCreatorRegistry.h"
-  "core/ScoreAppContext.cpp: rules/VkScoreObjectRule.h"
-  "core/ScoreAppContext.cpp: rules/VkScoreRule.h"
-  "core/ScoreAppContext.cpp: rules/VkScoreSampleRule.h"
-)
+# Includes that may still run up, as "file: folder/header", while a move is under way;
+# each one goes once it has moved, so the list only shrinks. None are left.
+allowed=()
 
 declare -A listed
 for entry in "${allowed[@]}"; do listed[$entry]=; done

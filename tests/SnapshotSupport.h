@@ -21,6 +21,8 @@
 #include "core/ArgumentPaths.h"
 #include "core/ScoreAppContext.h"
 #include "platform/win/windows.h"
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -47,8 +49,8 @@ inline void FillExampleClass(const std::filesystem::path& sampleFile,
                              const std::filesystem::path& examDir) {
     ScoreAppContext* context = ScoreAppContext::get();
     auto* sample = new VkScoreSampleRule(HrString(sampleFile.c_str()));
-    context->addSample(sample);
-    context->setCurrentSampleIndex(0);
+    context->rules()->addSample(sample);
+    context->rules()->setCurrentSampleIndex(0);
     SYSTEMTIME t{};
     t.wYear = 2014;
     t.wMonth = 3;

@@ -2,6 +2,8 @@
 // The plug-in loaded into the real host library in this process: commands run as
 // typed, prompts and modals answered from queued script lines, and what they show
 // read back from the host's transcript.
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "tests/core/app_host_fixture.h"
 #include "tests/palette/qt_app.h"
 
@@ -66,10 +68,10 @@ protected:
     }
     VkScoreSampleRule* addSample(const std::string& path, bool current = true) {
         auto* sample = new VkScoreSampleRule(HrString(path.c_str()));
-        int index = context->addSample(sample);
+        int index = context->rules()->addSample(sample);
         EXPECT_GE(index, 0);
         if (current) {
-            context->setCurrentSampleIndex(index);
+            context->rules()->setCurrentSampleIndex(index);
             FreePathChain(context->currentSamplePath());
             *context->currentSamplePath() = MakeObjectPath(sample->getTag(), nullptr, nullptr);
         }
@@ -140,7 +142,7 @@ protected:
     explicit PlanSampleTest(bool withRuleFile = true) : mWithRuleFile(withRuleFile) {}
     void SetUp() override {
         CommandHostTest::SetUp();
-        context->clearSamples();
+        context->rules()->clearSamples();
         path = copySample("plan.dxf");
         sample = addSample(path);
         sample->loadSampleFile();

@@ -5,6 +5,7 @@
 #include "commands/CommandFrame.h"
 #include "core/ScoreStringArray.h"
 #include "platform/host/DnApDocManager.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/VkScoreRule.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // A sample drawing with several layers open as the current sample, its rule file
 // being edited: the ground of the commands that make score items.
 #include "command_host_fixture.h"
+#include "rules/RuleTrees.h"
 
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
@@ -15,7 +16,7 @@ class ItemDrawingTest : public CommandHostTest {
 protected:
     void SetUp() override {
         CommandHostTest::SetUp();
-        context->clearSamples();
+        context->rules()->clearSamples();
         path = (folder / "plan.dxf").string();
         fs::copy_file(fs::path(ORV_COMMANDS_DATA) / "items.dxf", path,
                       fs::copy_options::overwrite_existing);

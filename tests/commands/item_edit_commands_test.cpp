@@ -4,7 +4,9 @@
 
 #include "platform/db/DnDbEntity.h"
 #include "platform/db/DnDbObject.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -115,7 +117,7 @@ TEST_F(ItemEditCommandsTest, HighlightThenAnotherSampleThenAnyCommand) {
     addSample(other, false);
     putFileName(context->currentSamplePath(), other);
     run("SetCurSample");
-    EXPECT_STREQ(context->currentSample()->getTag().text(), other.c_str());
+    EXPECT_STREQ(context->rules()->currentSample()->getTag().text(), other.c_str());
     run("DebugView", {"B"});
     run("HighlightAllScoreRule");
     EXPECT_EQ(*context->unhighlightPath(), nullptr);
@@ -224,7 +226,7 @@ TEST_F(ItemEditCommandsTest, DebugViewOptions) {
     EXPECT_EQ(repaired.find("请输入实体句柄："), std::string::npos);
     EXPECT_EQ(sample->scoreRules().size(), 1u);
 
-    context->setCurrentSampleIndex(-1);
+    context->rules()->setCurrentSampleIndex(-1);
     EXPECT_NE(run("DebugView", {"S"}).find("不存在当前样卷!"), std::string::npos);
 }
 

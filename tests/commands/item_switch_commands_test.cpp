@@ -3,6 +3,7 @@
 #include "command_host_fixture.h"
 
 #include "platform/db/DnDbObject.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"

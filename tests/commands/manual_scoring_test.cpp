@@ -4,6 +4,7 @@
 
 #include "results/CScoreData.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,7 @@ TEST_F(ManualScoringTest, RulesWithoutItemsOrWithoutASampleStayIdle) {
     std::string shown = step();
     EXPECT_NE(shown.find("当前评分规则中没有"), std::string::npos) << shown;
     EXPECT_EQ(context->workState(), WorkStateIdle);
-    context->setCurrentSampleIndex(-1);
+    context->rules()->setCurrentSampleIndex(-1);
     context->setWorkState(WorkStateRuleFileSetting);
     shown = step();
     EXPECT_NE(shown.find("未设置当前样卷"), std::string::npos) << shown;

@@ -12,6 +12,7 @@
 #include "dialogs/GsHelp.h"
 #include "platform/db/DnCmColor.h"
 #include "platform/host/dned.h"
+#include "rules/ArgumentPathBuilders.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreObjectRule.h"

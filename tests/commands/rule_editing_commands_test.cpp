@@ -4,6 +4,7 @@
 #include "command_host_fixture.h"
 
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
 
@@ -68,7 +69,7 @@ TEST_F(RuleEditingCommandsTest, LeavingWithoutItemsAsksAndCancelReturnsToTheAllo
     EXPECT_EQ(ItemsOnDisk(path, "R"), 0u);
 
     // Without a current sample: told, no dialog.
-    context->setCurrentSampleIndex(-1);
+    context->rules()->setCurrentSampleIndex(-1);
     const std::string none = run("EditRule", {"@cancel"});
     EXPECT_NE(none.find(Message("未设置当前样卷，\n请通过\"文件 - 打开样卷\"设置当前样卷！")),
               std::string::npos)

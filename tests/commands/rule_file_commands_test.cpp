@@ -2,6 +2,7 @@
 // host with the plug-in loaded.
 #include "command_host_fixture.h"
 
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST_F(RuleFileCommandsTest, ClearAsksAndRemoveDeletesOnlyWhatItNames) {
 }
 
 TEST_F(RuleFileCommandsTest, ExportWritesTheSetUnderTheDrawingStem) {
-    context->clearSamples();
+    context->rules()->clearSamples();
     path = copySample("a.b.dxf");
     sample = addSample(path);
     giveRuleFiles({"R1", "R2", "R3"});

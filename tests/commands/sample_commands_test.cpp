@@ -7,6 +7,7 @@
 #include "core/Folders.h"
 #include "core/OptionsReplaceStringSetting.h"
 #include "core/OptionsSettingSet.h"
+#include "rules/RuleTrees.h"
 
 #include <algorithm>
 #include <fstream>
@@ -20,7 +21,7 @@ class SampleCommandsTest : public CommandHostTest {
 protected:
     void SetUp() override {
         CommandHostTest::SetUp();
-        context->clearSamples(); // the shipped library's sample
+        context->rules()->clearSamples(); // the shipped library's sample
     }
     void setSampleTerm(const char* word) {
         context->options()->replaceStringSetting()->setTerm(0, word);
@@ -67,8 +68,8 @@ TEST_F(SampleCommandsTest, AddAndOpenReplacesEverythingWithTheChosenDrawing) {
     const std::string roundabout = (folder / "sub/../plan.dxf").string();
     fs::create_directories(folder / "sub");
     run("AddandOpenSamplePaper", {"@" + roundabout});
-    ASSERT_EQ(context->sampleCount(), 1);
-    VkScoreSampleRule* sample = context->currentSample();
+    ASSERT_EQ(context->rules()->sampleCount(), 1);
+    VkScoreSampleRule* sample = context->rules()->currentSample();
     ASSERT_NE(sample, nullptr);
     EXPECT_STREQ(sample->getTag().text(), chosen.c_str());
     EXPECT_FALSE(context->hasExamPapers());
@@ -99,8 +100,8 @@ TEST_F(SampleCommandsTest, AddAndOpenRefusesAFileThatIsNoDrawingAndKeepsEverythi
             shown.find(Message("当前图纸属于无效文件，请重新指定！\n" + bad + ": " + c.reason)),
             std::string::npos)
             << shown;
-        EXPECT_EQ(context->sampleCount(), 1);
-        EXPECT_EQ(context->currentSample(), kept);
+        EXPECT_EQ(context->rules()->sampleCount(), 1);
+        EXPECT_EQ(context->rules()->currentSample(), kept);
         EXPECT_TRUE(context->hasExamPapers());
     }
 }
@@ -145,7 +146,7 @@ TEST_F(SampleCommandsTest, UnsavedRuleEditsAreOfferedBeforeTheSampleGoes) {
         {"ReloadSampleLib", {"@yes"}},
     };
     for (const auto& c : kCases) {
-        context->clearSamples();
+        context->rules()->clearSamples();
         VkScoreSampleRule* sample = addSample(copySample("one.dxf"));
         giveRuleFiles(sample, {"R"});
         ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
@@ -179,7 +180,7 @@ TEST_F(SampleCommandsTest, EditScoreResultLeavesRuleEditingThenShowsTheResults) 
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.state * 10 + c.blocked);
-        context->clearSamples();
+        context->rules()->clearSamples();
         fs::remove_all(folder);
         fs::create_directories(folder);
         VkScoreSampleRule* sample = addSample(copySample("one.dxf"));
@@ -210,7 +211,7 @@ TEST_F(SampleCommandsTest, AddSampleRefusesAListedDrawingAndKeepsAFailedSave) {
     VkScoreSampleRule* sample = addSample(one);
     std::string shown = run("AddSamplePaper", {"@" + one});
     EXPECT_NE(shown.find(Message(one + "已经添加，请重新选择样卷！")), std::string::npos) << shown;
-    EXPECT_EQ(context->sampleCount(), 1);
+    EXPECT_EQ(context->rules()->sampleCount(), 1);
 
     giveRuleFiles(sample, {"R"});
     ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
@@ -218,11 +219,11 @@ TEST_F(SampleCommandsTest, AddSampleRefusesAListedDrawingAndKeepsAFailedSave) {
     for (const char* command : {"AddSamplePaper", "SetCurSample"}) {
         shown = run(command, {"@" + copySample("two.dxf")});
         EXPECT_NE(shown.find(Message("保存评分规则失败！")), std::string::npos) << command;
-        EXPECT_EQ(context->currentSample(), sample) << command;
+        EXPECT_EQ(context->rules()->currentSample(), sample) << command;
         EXPECT_EQ(sample->scoreRules().size(), 1u) << command;
         EXPECT_TRUE(sample->isRuleFileModified("R")) << command;
     }
-    EXPECT_EQ(context->sampleCount(), 1);
+    EXPECT_EQ(context->rules()->sampleCount(), 1);
 }
 
 TEST_F(SampleCommandsTest, SetCurSamplePicksTheOnlyRuleFileQuietly) {
@@ -238,7 +239,7 @@ TEST_F(SampleCommandsTest, SetCurSamplePicksTheOnlyRuleFileQuietly) {
         sample->loadSampleFile(); // as a library sample: no current rule file yet
         putFileName(context->currentSamplePath(), path);
         run("SetCurSample");
-        ASSERT_EQ(context->currentSample(), sample);
+        ASSERT_EQ(context->rules()->currentSample(), sample);
         EXPECT_EQ(Text(sample->currentRuleFileName()), c.picked);
     }
 }
@@ -277,7 +278,7 @@ TEST_F(SampleCommandsTest, CreateCurDocSampleChoosesTheRuleFileOrSaysWhy) {
         } else {
             EXPECT_EQ(shown.find("Message"), std::string::npos) << n << shown;
         }
-        EXPECT_EQ(context->currentSample(), sample) << n;
+        EXPECT_EQ(context->rules()->currentSample(), sample) << n;
         EXPECT_EQ(context->workState(), c.state) << n;
         fs::remove(folder / "A");
         fs::remove(folder / "B");
@@ -296,7 +297,7 @@ TEST_F(SampleCommandsTest, SlotCommandsWithEmptySlotsOnlyLog) {
         context->setWorkState(WorkStateRuleEditing);
         EXPECT_EQ(run(command).find("Message"), std::string::npos) << command;
         EXPECT_EQ(context->workState(), WorkStateRuleEditing) << command;
-        EXPECT_EQ(context->currentSample(), sample) << command;
+        EXPECT_EQ(context->rules()->currentSample(), sample) << command;
     }
 }
 
@@ -319,7 +320,7 @@ TEST_F(SampleCommandsTest, CloseLeavesTheOpenFlagToTheDocumentThatCloses) {
 }
 
 TEST_F(SampleCommandsTest, ReloadAsksThenStartsAfreshKeepingTheStyle) {
-    context->clearSamples();
+    context->rules()->clearSamples();
     const HrString library = GetCurrentLibraryFolder();
     for (const char* name : {"lower.dxf", "UPPER.DXF", "other.txt"})
         fs::copy_file(fs::path(ORV_SHIPPED_DATA) / "样卷库/示例样卷.dxf",
@@ -328,15 +329,15 @@ TEST_F(SampleCommandsTest, ReloadAsksThenStartsAfreshKeepingTheStyle) {
     context->setUiStyle(0);
     run("ReloadSampleLib", {"@no"});
     EXPECT_EQ(ScoreAppContext::get(), context);
-    EXPECT_EQ(context->sampleCount(), 1);
+    EXPECT_EQ(context->rules()->sampleCount(), 1);
 
     run("ReloadSampleLib", {"@yes"});
     context = ScoreAppContext::get();
     EXPECT_EQ(context->uiStyle(), 0);
     EXPECT_TRUE(context->isUiReady());
-    EXPECT_EQ(context->currentSample(), nullptr);
+    EXPECT_EQ(context->rules()->currentSample(), nullptr);
     std::vector<std::string> names;
-    for (VkScoreSampleRule* s : context->samples())
+    for (VkScoreSampleRule* s : context->rules()->samples())
         names.push_back(fs::path(s->getTag().text()).filename().string());
     for (const char* name : {"lower.dxf", "UPPER.DXF"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
@@ -352,14 +353,14 @@ TEST_F(SampleCommandsTest, ReloadCountsTheSampleDrawingsAlreadyOpen) {
     ASSERT_TRUE(openDrawing(plan.string()));
     run("ReloadSampleLib", {"@yes"});
     context = ScoreAppContext::get();
-    VkScoreSampleRule* sample = context->findSample(HrString(plan.c_str()));
+    VkScoreSampleRule* sample = context->rules()->findSample(HrString(plan.c_str()));
     ASSERT_NE(sample, nullptr);
     EXPECT_TRUE(sample->isDrawingOpen());
     EXPECT_EQ(sample->openCount(), 1);
 
     putFileName(context->currentSamplePath(), plan.string());
     run("SetCurSample");
-    ASSERT_EQ(context->currentSample(), sample);
+    ASSERT_EQ(context->rules()->currentSample(), sample);
     const std::string shown = run("HighlightAllScoreRule");
     EXPECT_EQ(shown.find("未打开"), std::string::npos) << shown;
 

@@ -2,6 +2,7 @@
 #include "grading_sample_fixture.h"
 
 #include "dialogs/options/CScoreConfigDlg.h"
+#include "rules/RuleTrees.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -72,7 +73,7 @@ TEST_F(SettingsCommandsTest, EachOpensItsPageAfterLeavingEditingWithTheRulesWrit
 }
 
 TEST_F(SettingsCommandsTest, WithoutASampleOnlyTheGuidePageOpens) {
-    context->setCurrentSampleIndex(-1);
+    context->rules()->setCurrentSampleIndex(-1);
     for (const auto& c : kCommands) {
         SCOPED_TRACE(c.command);
         context->setWorkState(WorkStateRuleEditing);

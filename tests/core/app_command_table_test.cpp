@@ -6,6 +6,7 @@
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
 #include "core/ScoreAppContext.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <cstdio>
@@ -217,7 +218,7 @@ TEST_F(AppCommandTableTest, NoCommandSeesARemovedItemThroughASlot) {
     ScoreAppContext* context = ScoreAppContext::get();
     auto* sample = new VkScoreSampleRule(HrString("/s/a.dxf"));
     ASSERT_TRUE(sample->appendSubjectiveRule("主观一", 10));
-    ASSERT_EQ(context->addSample(sample), 0);
+    ASSERT_EQ(context->rules()->addSample(sample), 0);
     auto* node = new ScoreRulePathObject;
     node->setRule(sample->scoreRules()[0]);
     *context->removePath() = node;

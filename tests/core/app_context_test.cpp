@@ -6,6 +6,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
@@ -32,9 +33,9 @@ protected:
         context = ScoreAppContext::get();
         ASSERT_NE(context, nullptr);
         context->reset();
-        for (int i = 0; i < ScoreAppContext::kRuleTypeCount; ++i) {
-            context->ruleTypeTable()[i].visible = true;
-            context->ruleTypeTable()[i].present = false;
+        for (int i = 0; i < RuleTrees::kRuleTypeCount; ++i) {
+            context->rules()->ruleTypeTable()[i].visible = true;
+            context->rules()->ruleTypeTable()[i].present = false;
         }
     }
     static HostSandbox sSandbox;
@@ -43,7 +44,7 @@ protected:
         auto* sample = new VkScoreSampleRule(HrString(path));
         for (const char* item : items)
             EXPECT_TRUE(sample->appendSubjectiveRule(item, 10));
-        EXPECT_GE(context->addSample(sample), 0);
+        EXPECT_GE(context->rules()->addSample(sample), 0);
         return sample;
     }
     static PathObjectBase* FileNode(const char* name) {
@@ -78,7 +79,7 @@ TEST_F(AppContextTest, OneContextFromCreateToDestroy) {
     context = ScoreAppContext::get();
     EXPECT_EQ(context->commandEngine()->callbackCount(), 89);
     EXPECT_EQ(context->workState(), WorkStateIdle);
-    EXPECT_EQ(context->currentSampleIndex(), -1);
+    EXPECT_EQ(context->rules()->currentSampleIndex(), -1);
     EXPECT_STREQ(context->version()->text(), "1.0.0.31");
     EXPECT_EQ(context->ruleFileTag(), 0x43465552u);   // "RUFC" in file order
     EXPECT_EQ(context->sampleFileTag(), 0x43464142u); // "BAFC"
@@ -123,18 +124,18 @@ TEST_F(AppContextTest, ExamPaperList) {
 
 TEST_F(AppContextTest, SampleListKeepsNamesUnique) {
     VkScoreSampleRule* a = addSample("/s/a.dxf");
-    EXPECT_EQ(context->addSample(nullptr), -1);
+    EXPECT_EQ(context->rules()->addSample(nullptr), -1);
     auto* twin = new VkScoreSampleRule(HrString("/s/a.dxf"));
-    EXPECT_EQ(context->addSample(twin), -1);
+    EXPECT_EQ(context->rules()->addSample(twin), -1);
     delete twin;
     addSample("/s/A.dxf"); // letter case counts
-    EXPECT_EQ(context->sampleCount(), 2);
-    EXPECT_EQ(context->findSample("/s/a.dxf"), a);
-    EXPECT_EQ(context->findSample(""), nullptr);
-    EXPECT_EQ(context->indexOfSample("/s/b.dxf"), -1);
-    context->setCurrentSampleIndex(7);
-    EXPECT_EQ(context->currentSample(), nullptr);
-    EXPECT_EQ(context->currentSampleIndex(), 7);
+    EXPECT_EQ(context->rules()->sampleCount(), 2);
+    EXPECT_EQ(context->rules()->findSample("/s/a.dxf"), a);
+    EXPECT_EQ(context->rules()->findSample(""), nullptr);
+    EXPECT_EQ(context->rules()->indexOfSample("/s/b.dxf"), -1);
+    context->rules()->setCurrentSampleIndex(7);
+    EXPECT_EQ(context->rules()->currentSample(), nullptr);
+    EXPECT_EQ(context->rules()->currentSampleIndex(), 7);
 }
 
 TEST_F(AppContextTest, RemovingASampleKeepsTheSameSampleCurrent) {
@@ -149,12 +150,12 @@ TEST_F(AppContextTest, RemovingASampleKeepsTheSameSampleCurrent) {
         {2, "/s/x.dxf", "/s/c.dxf"},
     };
     for (const auto& c : cases) {
-        context->clearSamples();
+        context->rules()->clearSamples();
         for (const char* path : {"/s/a.dxf", "/s/b.dxf", "/s/c.dxf"})
             addSample(path);
-        context->setCurrentSampleIndex(c.current);
-        context->removeSample(c.removed);
-        VkScoreSampleRule* current = context->currentSample();
+        context->rules()->setCurrentSampleIndex(c.current);
+        context->rules()->removeSample(c.removed);
+        VkScoreSampleRule* current = context->rules()->currentSample();
         if (c.expected) {
             ASSERT_NE(current, nullptr) << c.removed;
             EXPECT_STREQ(current->getTag().text(), c.expected);
@@ -171,7 +172,7 @@ TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode) {
     *context->scorePath() = ItemChain("/s/b.dxf", b->scoreRules()[0]);
     *context->ruleFilePath() = FileNode("/s/a.dxf");
 
-    context->removeSample("/s/a.dxf");
+    context->rules()->removeSample("/s/a.dxf");
     EXPECT_EQ(*context->removePath(), nullptr);
     EXPECT_NE(*context->scorePath(), nullptr);
     EXPECT_NE(*context->ruleFilePath(), nullptr); // names cannot dangle
@@ -190,7 +191,7 @@ TEST_F(AppContextTest, SlotsNeverKeepARemovedRuleNode) {
     *context->matchShowPath() = ItemChain("/s/b.dxf", nullptr); // no item: nothing stale
     b->appendSubjectiveRule("主观四", 5);
     *context->removePath() = ItemChain("/s/b.dxf", b->scoreRules()[0]);
-    context->clearSamples();
+    context->rules()->clearSamples();
     EXPECT_EQ(*context->removePath(), nullptr);
     EXPECT_NE(*context->matchShowPath(), nullptr);
 }
@@ -214,23 +215,23 @@ TEST_F(AppContextTest, TermsAndRuleTypes) {
     EXPECT_STREQ(context->term(0).text(), "样卷");
 
     const int types[] = {0, 10, 11, 12, 13, 16, 100, 101, 102, 103, 104};
-    for (int i = 0; i < ScoreAppContext::kRuleTypeCount; ++i)
-        EXPECT_EQ(context->ruleTypeTable()[i].type, types[i]);
-    EXPECT_STREQ(context->ruleTypeTable()[1].name.text(), "层表评分项");
-    EXPECT_EQ(context->ruleTypeTable()[0].name, context->term(7));
-    EXPECT_FALSE(context->isRuleTypeVisible(999));
+    for (int i = 0; i < RuleTrees::kRuleTypeCount; ++i)
+        EXPECT_EQ(context->rules()->ruleTypeTable()[i].type, types[i]);
+    EXPECT_STREQ(context->rules()->ruleTypeTable()[1].name.text(), "层表评分项");
+    EXPECT_EQ(context->rules()->ruleTypeTable()[0].name, context->term(7));
+    EXPECT_FALSE(context->rules()->isRuleTypeVisible(999));
 
     VkScoreSampleRule* sample = addSample("/s/a.dxf", {"主观一"});
-    context->setCurrentSampleIndex(0);
+    context->rules()->setCurrentSampleIndex(0);
     context->setRuleTypeVisible(104, false);
-    context->updateRuleTypePresence();
-    const RuleTypeEntry& subjective = context->ruleTypeTable()[10];
+    context->rules()->updateRuleTypePresence();
+    const RuleTypeEntry& subjective = context->rules()->ruleTypeTable()[10];
     EXPECT_TRUE(subjective.present);
     EXPECT_TRUE(subjective.visible);
-    EXPECT_FALSE(context->ruleTypeTable()[1].present);
+    EXPECT_FALSE(context->rules()->ruleTypeTable()[1].present);
 
     sample->clearScoreRules();
-    context->updateRuleTypePresence();
+    context->rules()->updateRuleTypePresence();
     EXPECT_FALSE(subjective.present);
     EXPECT_TRUE(subjective.visible);
 }
@@ -259,8 +260,8 @@ TEST_F(AppContextTest, SamplesAreFoundByTheirCanonicalName) {
     VkScoreSampleRule* sample = addSample((dir / "lib" / "a.dxf").c_str());
     for (const fs::path& name : {dir / "lib" / "a.dxf", dir / "link" / "a.dxf",
                                  dir / "lib" / "." / "a.dxf", dir / "link" / ".." / "lib/a.dxf"})
-        EXPECT_EQ(context->findSample(name.c_str()), sample) << name;
-    EXPECT_EQ(context->findSample((dir / "lib" / "b.dxf").c_str()), nullptr);
+        EXPECT_EQ(context->rules()->findSample(name.c_str()), sample) << name;
+    EXPECT_EQ(context->rules()->findSample((dir / "lib" / "b.dxf").c_str()), nullptr);
     fs::remove_all(dir);
 }
 

@@ -4,11 +4,12 @@
 
 #include "app/HostCommandTable.h"
 #include "app/OrvelleApp.h"
+#include "app/ScoreReactors.h"
 #include "core/ArgumentPaths.h"
 #include "core/CommandEngine.h"
 #include "core/ScoreAppContext.h"
-#include "core/ScoreReactors.h"
 #include "platform/host/dnMainWnd.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreSampleRule.h"
 
 #include <string>
@@ -157,9 +158,9 @@ TEST_F(AppEntryTest, ReactorsFollowTheOpenSampleDrawings) {
     ScoreAppContext* context = ScoreAppContext::get();
     const std::string samplePath = DataFile("sample.dxf");
     auto* sample = new VkScoreSampleRule(HrString(samplePath.c_str()));
-    int index = context->addSample(sample);
+    int index = context->rules()->addSample(sample);
     ASSERT_GE(index, 0);
-    context->setCurrentSampleIndex(index);
+    context->rules()->setCurrentSampleIndex(index);
     SetRuleHintPending(true);
     PathObjectBase** opened = context->openedSampleFiles();
     auto chainLength = [&] {

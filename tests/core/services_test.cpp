@@ -7,6 +7,8 @@
 #include "core/SCalExtents.h"
 #include "core/ScoreAppContext.h"
 #include "core_test_dirs.h"
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreShares.h"
 #include "rules/SubRuleCreatorRegistry.h"
 #include "rules/VkScoreCmpSubRule.h"
@@ -152,7 +154,7 @@ TEST_F(ContextServicesTest, CurrentLibraryFollowsTheSampleFolderSetting) {
 TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples) {
     std::string path = (*sDir / "data" / "s.dxf").string();
     auto* sample = new VkScoreSampleRule(path.c_str());
-    ASSERT_GE(context()->addSample(sample), 0);
+    ASSERT_GE(context()->rules()->addSample(sample), 0);
 
     EXPECT_EQ(MakeObjectPath("", nullptr, nullptr), nullptr);
     EXPECT_EQ(MakeObjectPath("/not/listed.dxf", nullptr, nullptr), nullptr);
@@ -205,7 +207,7 @@ TEST_F(ContextServicesTest, PathBuildersLookUpListedSamples) {
     EXPECT_EQ(MakeTwoFilePath(nullptr, "/exam/p1.dxf"), nullptr);
     EXPECT_EQ(MakeTwoFilePath(sample, ""), nullptr);
 
-    context()->removeSample(path.c_str());
+    context()->rules()->removeSample(path.c_str());
 }
 
 TEST(ScoreSharesTest, ItemScoreSpreadsOverObjects) {

@@ -49,6 +49,7 @@
 #include "platform/win/windows.h"
 #include "results/CScoreData.h"
 #include "rules/DbHelp.h"
+#include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 #include "tests/ScratchFolder.h"
@@ -75,9 +76,9 @@ struct Fixture {
                                    failed);
         ScoreAppContext* context = ScoreAppContext::get();
         sample = new VkScoreSampleRule(HrString(path.c_str()));
-        if (failed || context->addSample(sample) < 0)
+        if (failed || context->rules()->addSample(sample) < 0)
             return false;
-        context->setCurrentSampleIndex(context->sampleCount() - 1);
+        context->rules()->setCurrentSampleIndex(context->rules()->sampleCount() - 1);
         drawing = std::make_unique<DbSampleHelp>();
         if (!drawing->readDrawing(HrString(path.c_str())))
             return false;

@@ -1,5 +1,7 @@
 // The welcome and hint pictures, and the guide's step dialogs, answered as the host's
 // script mode answers them, in a host sandbox with its own settings and folders.
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "tests/core/app_host_fixture.h"
 #include "tests/dialogs/dialog_fixture.h"
 
@@ -68,8 +70,8 @@ protected:
     // A sample with rule files "A" (current) and "B", and items of three kinds.
     VkScoreSampleRule* addSample(bool withCurrentRuleFile = true) {
         auto* sample = new VkScoreSampleRule(HrString((folder / "零件.dxf").c_str()));
-        EXPECT_GE(context->addSample(sample), 0);
-        context->setCurrentSampleIndex(context->sampleCount() - 1);
+        EXPECT_GE(context->rules()->addSample(sample), 0);
+        context->rules()->setCurrentSampleIndex(context->rules()->sampleCount() - 1);
         SYSTEMTIME t{};
         t.wYear = 2014;
         t.wMonth = 3;
@@ -90,7 +92,7 @@ protected:
         return sample;
     }
     void markCurrentItem(int index) {
-        VkScoreSampleRule* sample = context->currentSample();
+        VkScoreSampleRule* sample = context->rules()->currentSample();
         FreePathChain(context->currentSamplePath());
         *context->currentSamplePath() =
             MakeObjectPath(sample->getTag(), sample->scoreRules()[index], nullptr);
@@ -344,7 +346,7 @@ TEST_F(GuideDialogs, RuleFileDialogSetsTheSlotOrAsksForRevision) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        context->clearSamples();
+        context->rules()->clearSamples();
         FreePathChain(context->ruleFilePath());
         addSample(c.currentRuleFile);
         COrvelleGuideRuleFileSetDlg dlg(kGuideCaption, c.revisionOnly);
@@ -363,7 +365,7 @@ TEST_F(GuideDialogs, RuleFileDialogSetsTheSlotOrAsksForRevision) {
         DqModal::clearAnswers();
     }
     // No current sample: an empty list, and a choice without a row does nothing.
-    context->clearSamples();
+    context->rules()->clearSamples();
     COrvelleGuideRuleFileSetDlg empty(kGuideCaption, false);
     EXPECT_EQ(empty.control<QTableWidget>("list")->rowCount(), 0);
 }

@@ -2,6 +2,7 @@
 // The score-item dialog tests: the application context with a current sample read from
 // "data/item_sample.dxf" (see make_item_sample.py), score items made on it, and dialogs
 // answered by "@" lines as the host's script mode answers them.
+#include "rules/RuleTrees.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 #include <filesystem>
@@ -45,8 +46,8 @@ public:
         std::filesystem::copy_file(std::string(ORV_TEST_DATA_DIR) + "/item_sample.dxf", path,
                                    std::filesystem::copy_options::overwrite_existing);
         sample = new VkScoreSampleRule(HrString(path.c_str()));
-        ASSERT_GE(context->addSample(sample), 0);
-        context->setCurrentSampleIndex(context->sampleCount() - 1);
+        ASSERT_GE(context->rules()->addSample(sample), 0);
+        context->rules()->setCurrentSampleIndex(context->rules()->sampleCount() - 1);
         drawing = std::make_unique<DbSampleHelp>();
         ASSERT_TRUE(drawing->readDrawing(HrString(path.c_str())));
     }

@@ -1,6 +1,8 @@
 // The main panel in the real host library, offscreen: the palette set docked left,
 // the lists' menus leaving their argument paths and running their commands, busy
 // toggling, and refreshes from a second thread.
+#include "rules/ArgumentPathBuilders.h"
+#include "rules/RuleTrees.h"
 #include "tests/core/app_host_fixture.h"
 #include "tests/palette/qt_app.h"
 
@@ -134,8 +136,8 @@ protected:
         fs::copy_file(fs::path(ORV_SHIPPED_DATA) / kShippedSample, samplePath,
                       fs::copy_options::overwrite_existing, noFolder);
         auto* sample = new VkScoreSampleRule(HrString(samplePath.c_str()));
-        EXPECT_GE(context->addSample(sample), 0);
-        context->setCurrentSampleIndex(context->sampleCount() - 1);
+        EXPECT_GE(context->rules()->addSample(sample), 0);
+        context->rules()->setCurrentSampleIndex(context->rules()->sampleCount() - 1);
         SYSTEMTIME t{};
         t.wYear = 2014;
         t.wMonth = 3;

@@ -1,6 +1,9 @@
 // Builders of argument paths that look up the samples of the running context.
+#include "rules/ArgumentPathBuilders.h"
+
 #include "core/ArgumentPaths.h"
-#include "core/ScoreAppContext.h"
+#include "core/RuleEnvironment.h"
+#include "rules/RuleTrees.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -10,10 +13,10 @@
 namespace {
 
 VkScoreSampleRule* FindListedSample(const HrString& fileName) {
-    ScoreAppContext* context = ScoreAppContext::get();
-    if (fileName.isEmpty() || !context)
+    RuleEnvironment* environment = RuleEnvironment::current();
+    if (fileName.isEmpty() || !environment)
         return nullptr;
-    return context->findSample(fileName);
+    return environment->rules()->findSample(fileName);
 }
 
 FileNamePathObject* NewFileNode(const HrString& name, bool samplePaper) {
