@@ -174,8 +174,8 @@ std::vector<MatchEntry*>::iterator FindCandidate(std::vector<MatchEntry*>& candi
 }
 
 // Every entry the groups give the object is one of its made entries.
-bool AllMade(const std::vector<MatchEntry*>& candidates, const std::vector<MatchGroup*>& groups,
-             const VkScoreObjectRule* object) {
+bool AllMade(const std::vector<MatchEntry*>& candidates,
+             const std::vector<const MatchEntry*>& wanted) {
     static thread_local std::vector<const MatchEntry*> made;
     made.clear();
     for (const MatchEntry* entry : candidates) {
@@ -183,9 +183,8 @@ bool AllMade(const std::vector<MatchEntry*>& candidates, const std::vector<Match
             made.push_back(entry);
     }
     std::sort(made.begin(), made.end());
-    for (const MatchGroup* group : groups) {
-        const MatchEntry* wanted = group ? group->entryForRule(object) : nullptr;
-        if (wanted && !std::binary_search(made.begin(), made.end(), wanted))
+    for (const MatchEntry* entry : wanted) {
+        if (entry && !std::binary_search(made.begin(), made.end(), entry))
             return false;
     }
     return true;
@@ -201,33 +200,74 @@ bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) 
 
 } // namespace
 
-void VkScoreObjectRule::keepHandedOfGroups(const std::vector<MatchGroup*>& groups) {
+void VkScoreObjectRule::keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted) {
     if (!mHanded)
         return;
     // The entries not made are used by no group: they go without being made. A group
     // entry found by its handle only (an entry from elsewhere), or candidates held
     // before the handed ones, take the whole list.
-    if (mHandedFrom == 0 && AllMade(mCandidates, groups, this)) {
+    if (mHandedFrom == 0 && AllMade(mCandidates, wanted)) {
         mHanded.reset();
         return;
     }
     makeHanded();
 }
 
+bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& wanted) {
+    // The candidates by handle; two of one handle take the search below.
+    static thread_local std::vector<std::pair<uint64_t, uint32_t>> byHandle;
+    static thread_local std::vector<char> taken;
+    byHandle.clear();
+    for (size_t i = 0; i < mCandidates.size(); ++i)
+        byHandle.emplace_back(mCandidates[i]->handle().value(), static_cast<uint32_t>(i));
+    std::sort(byHandle.begin(), byHandle.end());
+    for (size_t i = 1; i < byHandle.size(); ++i) {
+        if (byHandle[i].first == byHandle[i - 1].first)
+            return false;
+    }
+    // A wanted entry is its own candidate or the one of its handle; once taken, no other
+    // candidate has that handle.
+    taken.assign(mCandidates.size(), 0);
+    std::vector<MatchEntry*> kept;
+    for (const MatchEntry* entry : wanted) {
+        if (!entry)
+            continue;
+        const std::pair<uint64_t, uint32_t> key{entry->handle().value(), 0};
+        auto it = std::lower_bound(byHandle.begin(), byHandle.end(), key);
+        if (it == byHandle.end() || it->first != key.first || taken[it->second])
+            continue;
+        taken[it->second] = 1;
+        kept.push_back(mCandidates[it->second]);
+    }
+    for (size_t i = 0; i < mCandidates.size(); ++i) {
+        if (!taken[i])
+            delete mCandidates[i];
+    }
+    mCandidates.swap(kept);
+    mHanded.reset();
+    mHandedFrom = 0;
+    return true;
+}
+
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
-    keepHandedOfGroups(groups);
-    std::erase(mCandidates, nullptr);
     // Kept between calls: every object of every item passes here on every paper.
+    static thread_local std::vector<const MatchEntry*> wanted; // each group's entry, or null
+    wanted.clear();
+    for (MatchGroup* group : groups)
+        wanted.push_back(group ? group->entryForRule(this) : nullptr);
+    keepHandedOfGroups(wanted);
+    std::erase(mCandidates, nullptr);
+    if (keepUniqueHandles(wanted))
+        return;
     static thread_local std::vector<MatchEntry*> kept;
     static thread_local std::vector<const MatchEntry*> used; // entries the groups point at
     kept.clear();
     used.clear();
-    for (MatchGroup* group : groups) {
-        const MatchEntry* wanted = group ? group->entryForRule(this) : nullptr;
-        if (!wanted)
+    for (const MatchEntry* entry : wanted) {
+        if (!entry)
             continue;
-        used.push_back(wanted);
-        auto it = FindCandidate(mCandidates, wanted);
+        used.push_back(entry);
+        auto it = FindCandidate(mCandidates, entry);
         if (it == mCandidates.end())
             continue;
         kept.push_back(*it);

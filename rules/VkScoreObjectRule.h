@@ -150,7 +150,11 @@ private:
     // Makes the entries of the handed entities not made yet; the list is then whole.
     void makeHanded() const;
     // Before the groups are kept: drops the handed entities no group uses.
-    void keepHandedOfGroups(const std::vector<MatchGroup*>& groups);
+    void keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted);
+    // Keeps the candidates the groups want (`wanted`: each group's entry, in order) when
+    // no two candidates share a handle: one look-up each instead of a search of the
+    // list. False, with nothing changed, when two do.
+    bool keepUniqueHandles(const std::vector<const MatchEntry*>& wanted);
 
     HrString mName;
     int32_t mKind = 0;
