@@ -82,31 +82,51 @@ const ItemShapeGroups* ItemShapes::find(const ItemShapeKey& key) const {
     return it == mShapes.end() ? nullptr : &it->second;
 }
 
-void ItemShapes::keep(ItemShapeKey& key, const MatchWorkBudget& before,
-                      const MatchWorkBudget& after, VkScoreRule& item,
-                      const MatchCandidateList& groups) {
+bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
+                            ItemShapeGroups& shape) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
-    ItemShapeGroups kept;
-    kept.before = before;
-    kept.after = after;
+    shape.entries.clear();
     for (const MatchGroup* group : groups.groups()) {
         if (!group)
-            return;
-        kept.entries.push_back(static_cast<uint32_t>(group->size()));
+            return false;
+        shape.entries.push_back(static_cast<uint32_t>(group->size()));
         uint32_t slot = 0, index = 0;
         if (!PlaceOf(group->head(), objects, slot, index))
-            return;
-        kept.entries.push_back(slot);
-        kept.entries.push_back(index);
+            return false;
+        shape.entries.push_back(slot);
+        shape.entries.push_back(index);
         for (const MatchEntry* member : group->members()) {
             if (!PlaceOf(member, objects, slot, index))
-                return;
-            kept.entries.push_back(slot);
-            kept.entries.push_back(index);
+                return false;
+            shape.entries.push_back(slot);
+            shape.entries.push_back(index);
         }
     }
-    kept.lists = std::move(key.lists);
-    mShapes.emplace(std::move(key.words), std::move(kept));
+    return true;
+}
+
+bool ItemShapes::takeKept(VkScoreRule& item, ItemShapeGroups& shape) {
+    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    shape.kept.clear();
+    for (VkScoreObjectRule* object : objects) {
+        if (!object) {
+            shape.kept.push_back(0);
+            continue;
+        }
+        const std::vector<MatchEntry*>& candidates = object->candidates();
+        shape.kept.push_back(static_cast<uint32_t>(candidates.size()));
+        for (const MatchEntry* entry : candidates) {
+            if (!entry || entry->objectRule() != object || entry->listIndex() < 0)
+                return false;
+            shape.kept.push_back(static_cast<uint32_t>(entry->listIndex()));
+        }
+    }
+    return true;
+}
+
+void ItemShapes::keep(ItemShapeKey& key, ItemShapeGroups& shape) {
+    shape.lists = std::move(key.lists);
+    mShapes.emplace(std::move(key.words), std::move(shape));
 }
 
 size_t ItemShapes::Hash::operator()(const std::vector<uint64_t>& words) const {

@@ -26,13 +26,15 @@ struct ItemShapeKey {
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
 
-// The groups an item kept, by the slot and candidate position of each entry, and its
-// budget before and after grouping.
+// The groups an item kept, by the slot and candidate position of each entry, the
+// candidates each slot kept for them, and its budget before and after grouping.
 struct ItemShapeGroups {
     MatchWorkBudget before;
     MatchWorkBudget after;
     // Per group: its member count, then slot and position of the head and each member.
     std::vector<uint32_t> entries;
+    // Per slot: the number of candidates kept, then their positions in order.
+    std::vector<uint32_t> kept;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
 
@@ -44,10 +46,14 @@ public:
     static bool keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemShapeKey& key);
     // The groups an earlier item of that shape kept, or null.
     const ItemShapeGroups* find(const ItemShapeKey& key) const;
-    // Keeps the item's groups for the later items of its shape, unless an entry was
-    // not made by grouping at its position.
-    void keep(ItemShapeKey& key, const MatchWorkBudget& before, const MatchWorkBudget& after,
-              VkScoreRule& item, const MatchCandidateList& groups);
+    // The item's groups, before its objects keep their candidates of them; false when an
+    // entry was not made by grouping at its position.
+    static bool takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
+                           ItemShapeGroups& shape);
+    // The candidates its objects kept; false when one was not made by grouping.
+    static bool takeKept(VkScoreRule& item, ItemShapeGroups& shape);
+    // Keeps them for the later items of the shape.
+    void keep(ItemShapeKey& key, ItemShapeGroups& shape);
     size_t count() const { return mShapes.size(); }
 
 private:

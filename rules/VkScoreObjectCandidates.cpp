@@ -284,6 +284,32 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
     }
 }
 
+bool VkScoreObjectRule::keepListed(const uint32_t* indices, size_t count, int32_t position) {
+    if ((!mHanded && count > 0) || mHandedFrom != 0)
+        return false;
+    std::vector<MatchEntry*> kept;
+    kept.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        MatchEntry* entry = candidateAt(indices[i], position);
+        if (!entry)
+            return false;
+        kept.push_back(entry);
+    }
+    // The kept entries leave the list at their positions; a position listed twice
+    // would be kept twice.
+    for (size_t i = 0; i < count; ++i) {
+        if (!mCandidates[indices[i]]) {
+            while (i-- > 0)
+                mCandidates[indices[i]] = kept[i];
+            return false;
+        }
+        mCandidates[indices[i]] = nullptr;
+    }
+    deleteEntries();
+    mCandidates.swap(kept);
+    return true;
+}
+
 bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {
     makeHanded();
     if (!entry)

@@ -114,9 +114,15 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
     mCandidates->removeSubsumed();
     // An item that spent its budget is grouped again by each item of its shape, so
     // that each one's log line stays.
-    if (shaped && !mBudget.exhausted() && !shapes->find(key))
-        shapes->keep(key, before, mBudget, *this, *mCandidates);
+    ItemShapeGroups shape;
+    const bool kept = shaped && !mBudget.exhausted() && !shapes->find(key) &&
+                      ItemShapes::takeGroups(*this, *mCandidates, shape);
     distributeCandidates();
+    if (kept && ItemShapes::takeKept(*this, shape)) {
+        shape.before = before;
+        shape.after = mBudget;
+        shapes->keep(key, shape);
+    }
     return true;
 }
 
@@ -153,7 +159,22 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
         group->computeCentre(&mDrawingRule, relations.objectsBox());
     }
     mBudget = earlier.after;
-    distributeCandidates();
+    // Each object keeps the candidates the earlier item's object kept, at the same
+    // positions: what keeping the candidates of these groups would keep.
+    const std::vector<uint32_t>& kept = earlier.kept;
+    bool listed = true;
+    for (size_t slot = 0, at = 0; listed && slot < objects.size(); ++slot) {
+        listed = at < kept.size() && kept[at] <= kept.size() - at - 1;
+        if (!listed)
+            break;
+        const size_t count = kept[at++];
+        VkScoreObjectRule* object = objects[slot];
+        listed = object ? object->keepListed(kept.data() + at, count, static_cast<int32_t>(slot))
+                        : count == 0;
+        at += count;
+    }
+    if (!listed)
+        distributeCandidates();
     return true;
 }
 

@@ -222,10 +222,16 @@ TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
     EXPECT_GT(earned, 0);
 }
 
-std::vector<std::vector<uint64_t>> GroupsOf(const VkScoreRule& item) {
+// The item's groups, then each object's candidates.
+std::vector<std::vector<uint64_t>> GroupsOf(VkScoreRule& item) {
     std::vector<std::vector<uint64_t>> groups;
     for (const MatchGroup* group : item.candidates()->groups())
         groups.push_back(Handles(group));
+    for (VkScoreObjectRule* object : item.objectRules()) {
+        groups.emplace_back();
+        for (const MatchEntry* entry : object ? object->candidates() : std::vector<MatchEntry*>())
+            groups.back().push_back(entry->handle().value());
+    }
     return groups;
 }
 
