@@ -36,6 +36,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,8 +94,23 @@ void AddZeroPaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrS
     AddPaper(context, sample, path);
 }
 
+// The same file by name or by identity.
+bool SameFile(const HrString& a, const HrString& b) {
+    if (a == b)
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.text(), &sa) == 0 && ::stat(b.text(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// `pending` is the previous paper's marked copy, which is written while this paper waits.
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
-                bool writeCopy) {
+                bool writeCopy, PendingMarkedCopy& pending) {
+    // A paper that is the waiting copy itself (a copy of an earlier run in the list) is read
+    // as this run writes it.
+    if (pending.paper && SameFile(pending.copy, path))
+        FinishMatchCheckPaper(pending);
     // Read as the marked copy's drawing too: the copy is made from it, not from a second read.
     auto exam = std::make_unique<DbDiffExamHelp>();
     const bool readable = exam->readDrawing(path);
@@ -107,7 +123,10 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         set->focusPanel();
         set->refreshPanel();
     }
-    std::this_thread::sleep_for(kPaperPause);
+    // The wait is the same; the previous paper's copy is written in it.
+    const auto waitEnd = std::chrono::steady_clock::now() + kPaperPause;
+    FinishMatchCheckPaper(pending);
+    std::this_thread::sleep_until(waitEnd);
     if (!readable) {
         // The reason names the paper.
         ShowInfoMessage(WithReason("当前图纸属于无效文件，请重新指定！",
@@ -129,12 +148,13 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     }
     AddPaper(context, sample, path);
     if (writeCopy)
-        WriteMatchCheckPaper(path, exam.get());
+        PrepareMatchCheckPaper(path, std::move(exam), pending);
 }
 
 // Steps 4 to 10 of a run, after the rules were accepted.
 void ScoreAllPapers(ScoreAppContext* context) {
     PathNameArray sorted;
+    PendingMarkedCopy pending;
     try {
         context->setWorkState(WorkStateAutoScoring);
         SetMainPaletteBusy(true);
@@ -151,10 +171,16 @@ void ScoreAllPapers(ScoreAppContext* context) {
         progress->setRange(0, sorted.count());
         progress->setStep(1);
         for (int i = 0; i < sorted.count(); ++i)
-            ScorePaper(context, sample, sorted[i]->mPath, writeCopies);
+            ScorePaper(context, sample, sorted[i]->mPath, writeCopies, pending);
+        FinishMatchCheckPaper(pending);
         context->setGuidePhase(GuidePhaseDone);
     } catch (...) {
         WriteLog("自动评分异常", 2);
+        // The last paper scored keeps its copy, as every paper before it did.
+        try {
+            FinishMatchCheckPaper(pending);
+        } catch (...) {
+        }
     }
     sorted.clear();
     SetMainPaletteBusy(false);

@@ -332,10 +332,27 @@ bool ShowScoreReport() {
     return RunScoreResultDialog(data);
 }
 
-bool WriteMatchCheckPaper(const HrString& paperPath, DbDiffExamHelp* graded) {
+PendingMarkedCopy::PendingMarkedCopy() = default;
+PendingMarkedCopy::~PendingMarkedCopy() = default;
+
+namespace {
+
+VkScoreSampleRule* CurrentSample() {
     ScoreAppContext* context = ScoreAppContext::instance();
-    VkScoreSampleRule* sample = context ? context->rules()->currentSample() : nullptr;
-    if (!sample || paperPath.isEmpty())
+    return context ? context->rules()->currentSample() : nullptr;
+}
+
+bool CopyNotWritten(const HrString& copy) {
+    ShowAndLog(WithReason("写文件失败！", copy));
+    NoteCommandFailed();
+    return false;
+}
+
+} // namespace
+
+bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExamHelp> graded,
+                            PendingMarkedCopy& pending) {
+    if (!CurrentSample() || paperPath.isEmpty())
         return false;
     // Never a bare name: that would land in (and overwrite files of) the host's folder.
     const HrString copy = MarkedCopyPath(paperPath);
@@ -347,15 +364,31 @@ bool WriteMatchCheckPaper(const HrString& paperPath, DbDiffExamHelp* graded) {
         NoteCommandFailed();
         return false;
     }
-    DbDiffExamHelp fresh;
-    const bool reuse = graded && graded->unchangedSinceRead();
-    DbDiffExamHelp& marks = reuse ? *graded : fresh;
-    if ((!reuse && !marks.readDrawing(paperPath)) || !marks.writeMatchMarks(sample, copy)) {
-        ShowAndLog(WithReason("写文件失败！", copy));
-        NoteCommandFailed();
-        return false;
+    if (!graded || !graded->unchangedSinceRead()) {
+        graded = std::make_unique<DbDiffExamHelp>();
+        if (!graded->readDrawing(paperPath))
+            return CopyNotWritten(copy);
     }
+    pending.paper = std::move(graded);
+    pending.copy = copy;
     return true;
+}
+
+bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
+    const std::unique_ptr<DbDiffExamHelp> paper = std::move(pending.paper);
+    const HrString copy = pending.copy;
+    pending.copy = HrString();
+    if (!paper)
+        return false;
+    VkScoreSampleRule* sample = CurrentSample();
+    if (!sample)
+        return false;
+    return paper->writeMatchMarks(sample, copy) || CopyNotWritten(copy);
+}
+
+bool WriteMatchCheckPaper(const HrString& paperPath) {
+    PendingMarkedCopy pending;
+    return PrepareMatchCheckPaper(paperPath, nullptr, pending) && FinishMatchCheckPaper(pending);
 }
 
 void ScoreExamToWork() {

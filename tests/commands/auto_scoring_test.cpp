@@ -331,6 +331,33 @@ TEST_F(AutoScoringTest, MarkedCopiesReplaceOnlyTheirOwn) {
     EXPECT_EQ(copies(), 2);
 }
 
+// A paper's copy is written while the next paper waits; a next paper that is that copy itself
+// (an earlier run's copy put in the list) is graded as this run rewrites it, never as it was.
+TEST_F(AutoScoringTest, APaperThatIsThePreviousPapersCopyIsReadAsRewritten) {
+    paper("grade_missing.dxf", "a.dxf");
+    autoRun();
+    const fs::path copy = folder / "class/匹配查询-a.dxf";
+    ASSERT_TRUE(fs::exists(copy));
+    // The list holds the paper and its copy, which comes next in name order.
+    context->addExamPaper(HrString(copy.c_str()));
+    autoRun();
+    ASSERT_EQ(results().size(), 2u);
+    const float before = results()[1].second;
+    // The paper changes: its copy is rewritten before the copy is read as the next paper.
+    paper("grade_same.dxf", "a.dxf");
+    autoRun();
+    ASSERT_EQ(results().size(), 2u);
+    EXPECT_EQ(results()[0].second, 30);
+    const float next = results()[1].second;
+    EXPECT_NE(next, before);
+    // The copy as that run left it, graded alone, scores the same.
+    context->examPapers().removeAll();
+    context->addExamPaper(HrString(copy.c_str()));
+    autoRun();
+    ASSERT_EQ(results().size(), 1u);
+    EXPECT_EQ(results()[0].second, next);
+}
+
 // The copy's write fails after the whole file was written, before it is renamed over the old
 // copy (the old copy is a mount point here, which no rename can replace): the old copy stays
 // as it was, nothing of the new one is left, and the failure is told and counted.
