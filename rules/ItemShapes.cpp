@@ -1,6 +1,7 @@
 // Score items of one shape, grouped once per paper.
 #include "rules/ItemShapes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -108,17 +109,34 @@ bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
 bool ItemShapes::takeKept(VkScoreRule& item, ItemShapeGroups& shape) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     shape.kept.clear();
-    for (VkScoreObjectRule* object : objects) {
+    // (slot, candidate position) -> place in the slot's kept list
+    static thread_local std::vector<std::pair<uint64_t, uint32_t>> places;
+    places.clear();
+    for (size_t slot = 0; slot < objects.size(); ++slot) {
+        VkScoreObjectRule* object = objects[slot];
         if (!object) {
             shape.kept.push_back(0);
             continue;
         }
         const std::vector<MatchEntry*>& candidates = object->candidates();
         shape.kept.push_back(static_cast<uint32_t>(candidates.size()));
-        for (const MatchEntry* entry : candidates) {
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const MatchEntry* entry = candidates[i];
             if (!entry || entry->objectRule() != object || entry->listIndex() < 0)
                 return false;
             shape.kept.push_back(static_cast<uint32_t>(entry->listIndex()));
+            places.emplace_back(uint64_t(slot) << 32 | uint32_t(entry->listIndex()), uint32_t(i));
+        }
+    }
+    std::sort(places.begin(), places.end());
+    for (size_t group = 0; group < shape.entries.size();) {
+        const size_t count = shape.entries[group++] + 1;
+        for (size_t e = 0; e < count; ++e, group += 2) {
+            const uint64_t at = uint64_t(shape.entries[group]) << 32 | shape.entries[group + 1];
+            auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(at, 0u));
+            if (it == places.end() || it->first != at)
+                return false;
+            shape.entries[group + 1] = it->second;
         }
     }
     return true;

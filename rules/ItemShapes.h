@@ -31,7 +31,8 @@ struct ItemShapeKey {
 struct ItemShapeGroups {
     MatchWorkBudget before;
     MatchWorkBudget after;
-    // Per group: its member count, then slot and position of the head and each member.
+    // Per group: its member count, then the slot of the head and each member and its
+    // place among the candidates that slot kept.
     std::vector<uint32_t> entries;
     // Per slot: the number of candidates kept, then their positions in order.
     std::vector<uint32_t> kept;
@@ -50,7 +51,8 @@ public:
     // entry was not made by grouping at its position.
     static bool takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
                            ItemShapeGroups& shape);
-    // The candidates its objects kept; false when one was not made by grouping.
+    // The candidates its objects kept, and each group entry's place among them; false
+    // when one was not made by grouping or a group's entry was not kept.
     static bool takeKept(VkScoreRule& item, ItemShapeGroups& shape);
     // Keeps them for the later items of the shape.
     void keep(ItemShapeKey& key, ItemShapeGroups& shape);

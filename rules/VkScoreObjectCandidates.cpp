@@ -284,30 +284,34 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
     }
 }
 
-bool VkScoreObjectRule::keepListed(const uint32_t* indices, size_t count, int32_t position) {
-    if ((!mHanded && count > 0) || mHandedFrom != 0)
+bool VkScoreObjectRule::makeListed(const uint32_t* indices, size_t count, int32_t position,
+                                   std::vector<MatchEntry*>& made) {
+    made.clear();
+    if (count == 0)
+        return true;
+    if (!untouchedHanded())
         return false;
-    std::vector<MatchEntry*> kept;
-    kept.reserve(count);
+    const std::vector<MatchEntity*>& entities = mHanded->entities;
     for (size_t i = 0; i < count; ++i) {
-        MatchEntry* entry = candidateAt(indices[i], position);
-        if (!entry)
-            return false;
-        kept.push_back(entry);
-    }
-    // The kept entries leave the list at their positions; a position listed twice
-    // would be kept twice.
-    for (size_t i = 0; i < count; ++i) {
-        if (!mCandidates[indices[i]]) {
-            while (i-- > 0)
-                mCandidates[indices[i]] = kept[i];
+        MatchEntry* entry = indices[i] < entities.size()
+                                ? MatchEntry::sharing(entities[indices[i]], this)
+                                : nullptr;
+        if (!entry) {
+            for (MatchEntry* earlier : made)
+                delete earlier;
+            made.clear();
             return false;
         }
-        mCandidates[indices[i]] = nullptr;
+        entry->setObjectPosition(position);
+        entry->setListIndex(static_cast<int32_t>(indices[i]));
+        made.push_back(entry);
     }
-    deleteEntries();
-    mCandidates.swap(kept);
     return true;
+}
+
+void VkScoreObjectRule::takeListed(std::vector<MatchEntry*>& made) {
+    deleteEntries();
+    mCandidates.swap(made);
 }
 
 bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {

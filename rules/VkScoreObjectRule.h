@@ -131,11 +131,13 @@ public:
     bool chooseCandidate(int index);
     void keepCandidatesOfGroup(MatchGroup* group);
     void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
-    // Keeps the handed entities at these positions, in this order, their entries made
-    // now where they were not (tagged with `position`), and drops every other candidate.
-    // False, with nothing changed, when the list is not the handed one alone or an entry
-    // cannot be stored.
-    bool keepListed(const uint32_t* indices, size_t count, int32_t position);
+    // Entries of the handed entities at these positions, in this order, tagged with
+    // `position`, appended to `made` for takeListed; false, with none made, when the
+    // list is not the untouched handed one or an entry cannot be stored.
+    bool makeListed(const uint32_t* indices, size_t count, int32_t position,
+                    std::vector<MatchEntry*>& made);
+    // They become the candidates; every other one is dropped.
+    void takeListed(std::vector<MatchEntry*>& made);
     bool hasCandidate(const MatchEntry* entry) const;
     // The score item above the object's drawing rule, or null.
     VkScoreRule* owningItem() const;

@@ -128,53 +128,73 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
 
 bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
-    mCandidates = new (std::nothrow) MatchCandidateList();
-    if (!mCandidates)
+    const size_t n = objects.size();
+    // Each object's kept candidates first, the earlier item's object's at the same
+    // positions: what keeping the candidates of these groups would keep. Nothing changes
+    // until every entry is stored.
+    static thread_local std::vector<std::vector<MatchEntry*>> lists;
+    if (lists.size() < n)
+        lists.resize(n);
+    auto dropLists = [&] {
+        for (size_t slot = 0; slot < n; ++slot) {
+            for (MatchEntry* entry : lists[slot])
+                delete entry;
+            lists[slot].clear();
+        }
+    };
+    const std::vector<uint32_t>& kept = earlier.kept;
+    bool made = true;
+    for (size_t slot = 0, at = 0; made && slot < n; ++slot) {
+        made = at < kept.size() && kept[at] <= kept.size() - at - 1;
+        if (!made)
+            break;
+        const size_t count = kept[at++];
+        VkScoreObjectRule* object = objects[slot];
+        made = object ? object->makeListed(kept.data() + at, count, static_cast<int32_t>(slot),
+                                           lists[slot])
+                      : count == 0;
+        at += count;
+    }
+    mCandidates = made ? new (std::nothrow) MatchCandidateList() : nullptr;
+    if (!mCandidates) {
+        dropLists();
         return false;
+    }
     const std::vector<uint32_t>& entries = earlier.entries;
     auto entryAt = [&](size_t at) -> MatchEntry* {
-        const uint32_t slot = entries[at];
-        VkScoreObjectRule* object = slot < objects.size() ? objects[slot] : nullptr;
-        return object ? object->candidateAt(entries[at + 1], static_cast<int32_t>(slot)) : nullptr;
+        const uint32_t slot = entries[at], place = entries[at + 1];
+        return slot < n && place < lists[slot].size() ? lists[slot][place] : nullptr;
     };
     for (size_t at = 0; at < entries.size();) {
         const size_t members = entries[at++];
-        MatchEntry* head = at + 2 * (members + 1) <= entries.size() ? entryAt(at) : nullptr;
+        MatchEntry* head = members + 1 <= (entries.size() - at) / 2 ? entryAt(at) : nullptr;
         auto* group = head ? new MatchGroup(head) : nullptr;
         if (!group) {
             // No storage: the item groups on its own.
             freeCandidates();
+            dropLists();
             return false;
         }
         mCandidates->append(group);
         at += 2;
+        group->members().reserve(members);
         for (size_t m = 0; m < members; ++m, at += 2) {
             MatchEntry* member = entryAt(at);
             if (!member) {
                 freeCandidates();
+                dropLists();
                 return false;
             }
             group->addMember(member);
         }
         group->computeCentre(&mDrawingRule, relations.objectsBox());
     }
-    mBudget = earlier.after;
-    // Each object keeps the candidates the earlier item's object kept, at the same
-    // positions: what keeping the candidates of these groups would keep.
-    const std::vector<uint32_t>& kept = earlier.kept;
-    bool listed = true;
-    for (size_t slot = 0, at = 0; listed && slot < objects.size(); ++slot) {
-        listed = at < kept.size() && kept[at] <= kept.size() - at - 1;
-        if (!listed)
-            break;
-        const size_t count = kept[at++];
-        VkScoreObjectRule* object = objects[slot];
-        listed = object ? object->keepListed(kept.data() + at, count, static_cast<int32_t>(slot))
-                        : count == 0;
-        at += count;
+    for (size_t slot = 0; slot < n; ++slot) {
+        if (objects[slot])
+            objects[slot]->takeListed(lists[slot]);
+        lists[slot].clear();
     }
-    if (!listed)
-        distributeCandidates();
+    mBudget = earlier.after;
     return true;
 }
 
