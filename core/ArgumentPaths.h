@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-class ScoreRuleBase;
 class VkScoreObjectRule;
 class VkScoreRule;
 

@@ -1,7 +1,7 @@
 #pragma once
-// The one application context of the plug-in: every piece of state lives here,
-// from load to unload. Reached through ScoreAppContext::get / instance, which
-// return null while no context exists.
+// The one application context of the plug-in: every piece of state lives here (the
+// samples' rule trees in the RuleTrees it owns), from load to unload. Reached through
+// ScoreAppContext::get / instance, which return null while no context exists.
 #include "core/CommandEngine.h"
 #include "core/HrString.h"
 #include "core/RuleEnvironment.h"

@@ -3,6 +3,8 @@
 // caller, or null (also when the sample is not listed).
 #include "core/ArgumentPaths.h"
 
+class ScoreRuleBase;
+
 // file (sample) -> item -> object -> end; the item defaults to the sample's first
 // item and the object to the item's first object; nodes without a value are left out.
 PathObjectBase* MakeObjectPath(const HrString& fileName, VkScoreRule* item,
