@@ -87,10 +87,12 @@ bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
                             ItemShapeGroups& shape) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     shape.entries.clear();
+    shape.places.clear();
     for (const MatchGroup* group : groups.groups()) {
         if (!group)
             return false;
         shape.entries.push_back(static_cast<uint32_t>(group->size()));
+        shape.places.emplace_back(group->box(), group->centre());
         uint32_t slot = 0, index = 0;
         if (!PlaceOf(group->head(), objects, slot, index))
             return false;
@@ -101,6 +103,29 @@ bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
                 return false;
             shape.entries.push_back(slot);
             shape.entries.push_back(index);
+        }
+    }
+    return true;
+}
+
+bool ItemShapes::placingOf(VkScoreRule& item, const DnDbExtents& whole,
+                           std::vector<uint64_t>& placing) {
+    placing.clear();
+    for (VkScoreObjectRule* object : item.objectRules()) {
+        if (!object)
+            continue;
+        if (object->parent() != &item.drawingRule())
+            return false;
+        const DnDbExtents box = object->entityExtents();
+        if (box.isEmpty())
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            const double low = whole.minPoint()[i] - box.minPoint()[i];
+            const double high = whole.maxPoint()[i] - box.maxPoint()[i];
+            if (!std::isfinite(low) || !std::isfinite(high))
+                return false;
+            placing.push_back(Bits(low));
+            placing.push_back(Bits(high));
         }
     }
     return true;

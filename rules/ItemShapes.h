@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "core/SCalExtents.h"
 #include "rules/MatchWorkBudget.h"
 
 struct HandedEntities;
@@ -36,6 +38,11 @@ struct ItemShapeGroups {
     std::vector<uint32_t> entries;
     // Per slot: the number of candidates kept, then their positions in order.
     std::vector<uint32_t> kept;
+    // How the item's objects lie in the box of them all (see ItemShapes::placingOf), and
+    // each group's box and centre: a later item whose objects lie the same way takes
+    // them instead of computing them again.
+    std::vector<uint64_t> placing;
+    std::vector<std::pair<SCalExtents, DnGePoint3d>> places;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
 
@@ -54,6 +61,13 @@ public:
     // The candidates its objects kept, and each group entry's place among them; false
     // when one was not made by grouping or a group's entry was not kept.
     static bool takeKept(VkScoreRule& item, ItemShapeGroups& shape);
+    // Per slot, the bits of the distances from the box of all the objects to each
+    // object's box, corner by corner. A group's centre depends on its objects only
+    // through the largest (smallest) of these, so two items with the same bits place
+    // groups over the same exam entities at the same centre, to the last bit. False
+    // when an object belongs to another drawing or a distance is not finite.
+    static bool placingOf(VkScoreRule& item, const DnDbExtents& whole,
+                          std::vector<uint64_t>& placing);
     // Keeps them for the later items of the shape.
     void keep(ItemShapeKey& key, ItemShapeGroups& shape);
     size_t count() const { return mShapes.size(); }

@@ -164,6 +164,11 @@ public:
 
     const SCalExtents& box() const { return mBox; }
     const DnGePoint3d& centre() const { return mCentre; }
+    // The box and centre another group over the same exam entities computed.
+    void setPlace(const SCalExtents& box, const DnGePoint3d& centre) {
+        mBox = box;
+        mCentre = centre;
+    }
 
 private:
     MatchEntry* mHead = nullptr;

@@ -119,6 +119,8 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
                       ItemShapes::takeGroups(*this, *mCandidates, shape);
     distributeCandidates();
     if (kept && ItemShapes::takeKept(*this, shape)) {
+        if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
+            shape.placing.clear();
         shape.before = before;
         shape.after = mBudget;
         shapes->keep(key, shape);
@@ -160,12 +162,18 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
         dropLists();
         return false;
     }
+    // Groups over the same exam entities lie where the earlier item's lie when this
+    // item's objects lie in their box as that item's do.
+    static thread_local std::vector<uint64_t> placing;
+    const bool samePlaces = !earlier.placing.empty() &&
+                            ItemShapes::placingOf(*this, relations.objectsBox(), placing) &&
+                            placing == earlier.placing;
     const std::vector<uint32_t>& entries = earlier.entries;
     auto entryAt = [&](size_t at) -> MatchEntry* {
         const uint32_t slot = entries[at], place = entries[at + 1];
         return slot < n && place < lists[slot].size() ? lists[slot][place] : nullptr;
     };
-    for (size_t at = 0; at < entries.size();) {
+    for (size_t at = 0, g = 0; at < entries.size(); ++g) {
         const size_t members = entries[at++];
         MatchEntry* head = members + 1 <= (entries.size() - at) / 2 ? entryAt(at) : nullptr;
         auto* group = head ? new MatchGroup(head) : nullptr;
@@ -187,7 +195,10 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
             }
             group->addMember(member);
         }
-        group->computeCentre(&mDrawingRule, relations.objectsBox());
+        if (samePlaces && g < earlier.places.size())
+            group->setPlace(earlier.places[g].first, earlier.places[g].second);
+        else
+            group->computeCentre(&mDrawingRule, relations.objectsBox());
     }
     for (size_t slot = 0; slot < n; ++slot) {
         if (objects[slot])

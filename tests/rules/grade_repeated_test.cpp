@@ -4,6 +4,7 @@
 // And the same item scores as the full search, which also tries every copy of an
 // entity drawn twice over as a choice of its own (it may match another copy, or
 // another object of an item to a copy, so its details can fall elsewhere).
+#include <bit>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -225,8 +226,18 @@ TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
 // The item's groups, then each object's candidates.
 std::vector<std::vector<uint64_t>> GroupsOf(VkScoreRule& item) {
     std::vector<std::vector<uint64_t>> groups;
-    for (const MatchGroup* group : item.candidates()->groups())
+    for (const MatchGroup* group : item.candidates()->groups()) {
         groups.push_back(Handles(group));
+        // Where the group lies, to the last bit: the pairs of items are checked by it.
+        const SCalExtents& box = group->box();
+        groups.emplace_back();
+        for (const DnGePoint3d& p : {group->centre(), box.mMin, box.mMax, box.mCentre})
+            for (int i = 0; i < 3; ++i)
+                groups.back().push_back(std::bit_cast<uint64_t>(p[i]));
+        groups.back().push_back(std::bit_cast<uint64_t>(box.mWidth));
+        groups.back().push_back(std::bit_cast<uint64_t>(box.mHeight));
+        groups.back().push_back(box.mValid ? 1 : 0);
+    }
     for (VkScoreObjectRule* object : item.objectRules()) {
         groups.emplace_back();
         for (const MatchEntry* entry : object ? object->candidates() : std::vector<MatchEntry*>())
