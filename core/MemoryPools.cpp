@@ -6,7 +6,9 @@
 #include <pthread.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include <sanitizer/asan_interface.h>
 
@@ -31,10 +33,16 @@ int TakeSlot(bool magazines) {
 
 } // namespace
 
+// Released blocks beyond the cap a thread keeps as its own heap of the pool's size, so a
+// paper's entries by the hundred thousand do not each go through the general allocator.
+// Unlike a cached block, a block from this heap comes back zero-filled.
+constexpr std::size_t kHeapBlocks = std::size_t(1) << 18;
+
 struct BlockPool::Magazine {
     BlockPool* pool = nullptr;
     int count = 0;
     void* blocks[kMagazine];
+    std::vector<void*> heap; // poisoned while they wait
 };
 
 namespace {
@@ -85,8 +93,10 @@ struct BlockPool::ThreadMagazines {
         tMagazinesGone = true;
         tMagazines = nullptr;
         for (Magazine& m : mine->slots) {
-            if (m.pool)
+            if (m.pool) {
                 m.pool->drain(m, 0);
+                m.pool->releaseHeap(m);
+            }
         }
         std::lock_guard<std::mutex> guard(lock());
         if (mine->prev)
@@ -121,8 +131,10 @@ void BlockPool::endThreadMagazines() {
     while (all) {
         ThreadMagazines* next = all->next;
         for (Magazine& m : all->slots) {
-            if (m.pool)
+            if (m.pool) {
                 m.pool->drain(m, 0);
+                m.pool->releaseHeap(m);
+            }
         }
         delete all;
         all = next;
@@ -189,6 +201,15 @@ void BlockPool::drain(Magazine& m, int keep) {
     }
 }
 
+void BlockPool::releaseHeap(Magazine& m) {
+    const std::size_t size = blockSize();
+    for (void* block : m.heap) {
+        ORV_UNPOISON(block, size);
+        std::free(block);
+    }
+    std::vector<void*>().swap(m.heap);
+}
+
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
@@ -200,6 +221,12 @@ void* BlockPool::alloc(std::size_t size) {
                 void* block = m->blocks[--m->count];
                 ORV_UNPOISON(block, size);
                 return block;
+            }
+            if (!m->heap.empty()) {
+                void* block = m->heap.back();
+                m->heap.pop_back();
+                ORV_UNPOISON(block, size);
+                return std::memset(block, 0, size);
             }
             return std::calloc(1, size);
         }
@@ -231,6 +258,16 @@ void BlockPool::free(void* block, std::size_t size) {
                 ORV_POISON(block, size);
                 m->blocks[m->count++] = block;
                 return;
+            }
+            // The cache is full as far as this thread sees: the block goes to its heap.
+            if (m->heap.size() < kHeapBlocks) {
+                try {
+                    m->heap.push_back(block);
+                    ORV_POISON(block, size);
+                    return;
+                } catch (...) {
+                    // no room to keep it: release it below
+                }
             }
             held = m->count;
         }
@@ -270,8 +307,10 @@ void BlockPool::releaseCache() {
         mShared.store(0, std::memory_order_relaxed);
         mClosed = true;
     }
-    if (Magazine* m = magazine())
+    if (Magazine* m = magazine()) {
         drain(*m, 0);
+        releaseHeap(*m);
+    }
     const std::size_t size = blockSize();
     for (void* block : blocks) {
         ORV_UNPOISON(block, size);

@@ -11,7 +11,9 @@
 // allocates while the main thread keeps running. A pool made with magazines lets each
 // thread keep up to kMagazine released blocks of its own besides, counted in the cap
 // as that thread sees it, and move them to and from the shared cache a batch under one
-// lock: a paper makes and drops its entries and groups by the hundred thousand.
+// lock: a paper makes and drops its entries and groups by the hundred thousand. Blocks
+// released beyond the cap stay in the thread's own heap of the pool's size, cleared when
+// taken again, until the thread ends or the cache is released.
 class BlockPool {
 public:
     static constexpr int kMagazine = 64;
@@ -50,6 +52,8 @@ private:
     // Gives the magazine's blocks beyond `keep` to the shared cache, or to the heap
     // where the cache is full or closed.
     void drain(Magazine& m, int keep);
+    // Gives the blocks of the thread's own heap back to the general allocator.
+    void releaseHeap(Magazine& m);
 
     mutable std::mutex mLock;
     std::vector<void*> mCache;

@@ -127,6 +127,29 @@ TEST(BlockPoolTest, MagazinesKeepTheCapAndGoBackWhenTheirThreadEnds) {
     EXPECT_EQ(pool.cachedCount(), 100);
 }
 
+// Blocks released beyond the cap wait in the thread's own heap and come back cleared,
+// unlike the cached ones.
+TEST(BlockPoolTest, BlocksBeyondTheCapComeBackZeroFilled) {
+    BlockPool& pool = MagazinePool();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(std::memset(pool.alloc(32), 0xCD, 32));
+    for (void* b : blocks)
+        pool.free(b, 32);
+    EXPECT_EQ(pool.cachedCount(), 100);
+    const unsigned char zero[32] = {};
+    int cleared = 0;
+    blocks.clear();
+    for (int i = 0; i < 300; ++i) {
+        blocks.push_back(pool.alloc(32));
+        cleared += std::memcmp(blocks.back(), zero, 32) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pool.cachedCount(), 0);
+    EXPECT_GE(cleared, 200);
+    for (void* b : blocks)
+        pool.free(b, 32);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // A block waiting in a thread's magazine is reported on use as on the general heap.
 TEST(BlockPoolDeathTest, ABlockInAMagazineIsPoisoned) {
@@ -138,6 +161,22 @@ TEST(BlockPoolDeathTest, ABlockInAMagazineIsPoisoned) {
             volatile char* p = static_cast<char*>(pool.alloc(size));
             pool.free(const_cast<char*>(p), size);
             (void)p[0];
+        },
+        "use-after-poison");
+}
+
+// So is a block waiting in the thread's heap beyond the cap.
+TEST(BlockPoolDeathTest, ABlockInTheThreadsHeapIsPoisoned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BlockPool& pool = MagazinePool();
+            std::vector<char*> blocks;
+            for (int i = 0; i < 300; ++i)
+                blocks.push_back(static_cast<char*>(pool.alloc(32)));
+            for (char* b : blocks)
+                pool.free(b, 32);
+            (void)*static_cast<volatile char*>(blocks.back());
         },
         "use-after-poison");
 }
