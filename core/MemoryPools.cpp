@@ -21,7 +21,7 @@
 namespace {
 
 // Pools with magazines; each has its slot in every thread's magazines.
-constexpr int kMagazinePools = 8;
+constexpr int kMagazinePools = 12;
 std::atomic<int> gMagazineSlots{0};
 
 int TakeSlot(bool magazines) {
@@ -215,7 +215,9 @@ void* BlockPool::alloc(std::size_t size) {
         size = 1;
     if (size == blockSize()) {
         if (Magazine* m = magazine()) {
-            if (m->count == 0)
+            // An empty shared cache is not locked to find it empty: once the class's
+            // papers have filled the heap, most blocks come from there.
+            if (m->count == 0 && mShared.load(std::memory_order_relaxed) > 0)
                 refill(*m);
             if (m->count > 0) {
                 void* block = m->blocks[--m->count];
@@ -326,9 +328,39 @@ void PlainHeap::free(void* block) {
     std::free(block);
 }
 
+SizedPools::SizedPools()
+    : mPools{{256, 32, true}, {256, 64, true}, {256, 128, true}, {256, kLargest, true}} {}
+
+BlockPool* SizedPools::poolFor(std::size_t size) {
+    for (BlockPool& pool : mPools) {
+        if (size <= pool.blockSize())
+            return &pool;
+    }
+    return nullptr;
+}
+
+void* SizedPools::alloc(std::size_t size) {
+    if (BlockPool* pool = poolFor(size))
+        return pool->alloc(pool->blockSize());
+    return ::operator new(size, std::nothrow);
+}
+
+void SizedPools::free(void* block, std::size_t size) {
+    if (BlockPool* pool = poolFor(size))
+        pool->free(block, pool->blockSize());
+    else
+        ::operator delete(block);
+}
+
+void SizedPools::releaseCaches() {
+    for (BlockPool& pool : mPools)
+        pool.releaseCache();
+}
+
 MemoryPools::MemoryPools() : pool4(512, sizeof(HrString)), pool5(512, sizeof(PathNamePair)) {}
 
 void MemoryPools::releaseCaches() {
+    arrays.releaseCaches();
     pool5.releaseCache();
     pool4.releaseCache();
     pool3.releaseCache();

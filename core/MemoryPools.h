@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <vector>
 
 // A pool of blocks of one size with a bounded last-in first-out cache of released
@@ -71,6 +72,26 @@ public:
     void free(void* block);
 };
 
+// Short arrays of a few sizes, each size from a pool of its own with magazines;
+// longer ones from the general allocator. The matching engine makes and drops the
+// member lists of its groups by the hundred thousand per paper.
+class SizedPools {
+public:
+    static constexpr std::size_t kLargest = 256;
+
+    SizedPools();
+    // At least `size` bytes; null when memory runs out.
+    void* alloc(std::size_t size);
+    // Gives back a block alloc gave for the same size; null is ignored.
+    void free(void* block, std::size_t size);
+    void releaseCaches();
+
+private:
+    BlockPool* poolFor(std::size_t size);
+
+    BlockPool mPools[4];
+};
+
 class MemoryPools {
 public:
     static MemoryPools& instance();
@@ -82,10 +103,32 @@ public:
     BlockPool pool4;               // HrString objects and arrays
     PlainHeap heap;                // HrString text buffers
     BlockPool pool5;               // PathNamePair
+    SizedPools arrays;             // member lists of MatchGroup
 
     // Frees the cached blocks of every pool (run at module exit).
     void releaseCaches();
 
 private:
     MemoryPools();
+};
+
+// A standard allocator over the sized pools, for vectors made and dropped in bulk.
+template <class T> struct PooledAllocator {
+    using value_type = T;
+
+    PooledAllocator() = default;
+    template <class U> PooledAllocator(const PooledAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        void* block = MemoryPools::instance().arrays.alloc(n * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t n) noexcept {
+        MemoryPools::instance().arrays.free(block, n * sizeof(T));
+    }
+    template <class U> bool operator==(const PooledAllocator<U>&) const noexcept { return true; }
 };

@@ -1,6 +1,7 @@
 // Entries, groups, the combination tree and the group lists of the matching engine.
 #include "rules/MatchCandidates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -720,32 +721,76 @@ MatchCandidateList* MatchCandidateList::clone() const {
 }
 
 void MatchCandidateList::sortBySize() {
-    auto sizeOf = [](const MatchGroup* group) { return group ? group->size() : 0; };
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < mGroups.size(); ++i) {
-            if (sizeOf(mGroups[i]) < sizeOf(mGroups[i + 1])) {
-                std::swap(mGroups[i], mGroups[i + 1]);
-                swapped = true;
-            }
-        }
-    }
+    auto larger = [](const MatchGroup* a, const MatchGroup* b) {
+        return (a ? a->size() : 0) > (b ? b->size() : 0);
+    };
+    std::stable_sort(mGroups.begin(), mGroups.end(), larger);
 }
+
+namespace {
+
+// The handles of a group folded into 64 bits each, one bit per handle: a group that
+// holds a handle has its bit. An item of repeated features lists a group at every
+// place of its part, and all but a few pairs of them share no handle.
+struct HandleBits {
+    uint64_t head = 0;
+    uint64_t members = 0;
+    int size = 0;
+};
+
+uint64_t HandleBit(const DnDbHandle& handle) {
+    return uint64_t(1) << ((handle.value() * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
+HandleBits BitsOf(const MatchGroup* group) {
+    HandleBits bits;
+    if (!group)
+        return bits;
+    if (group->head())
+        bits.head = HandleBit(group->head()->handle());
+    for (const MatchEntry* member : group->members()) {
+        if (member)
+            bits.members |= HandleBit(member->handle());
+    }
+    bits.size = group->size();
+    return bits;
+}
+
+// False where MatchGroup::compare gives -1 for certain: a handle it looks for in the
+// other group has no bit there.
+bool MayRelate(const HandleBits& p, const HandleBits& q) {
+    const uint64_t inP = p.head | p.members;
+    const uint64_t inQ = q.head | q.members;
+    if (p.size < q.size)
+        return (inP & ~inQ) == 0;
+    if (p.size == q.size)
+        return (q.head & ~inP) == 0 && (p.members & ~inQ) == 0;
+    return (inQ & ~inP) == 0;
+}
+
+} // namespace
 
 void MatchCandidateList::removeSubsumed() {
     sortBySize();
+    static thread_local std::vector<HandleBits> bits;
+    bits.clear();
+    for (const MatchGroup* group : mGroups)
+        bits.push_back(BitsOf(group));
     for (size_t i = 0; i < mGroups.size(); ++i) {
         MatchGroup* p = mGroups[i];
         for (size_t j = i + 1; j < mGroups.size();) {
             MatchGroup* q = mGroups[j];
-            const int relation = p ? p->compare(q) : -1;
+            const int relation = p && MayRelate(bits[i], bits[j]) ? p->compare(q) : -1;
             if (relation == -1) {
                 ++j;
                 continue;
             }
-            if (relation == 2)
+            if (relation == 2) {
                 p->assign(*q);
+                bits[i] = BitsOf(p);
+            }
             mGroups.erase(mGroups.begin() + static_cast<std::ptrdiff_t>(j));
+            bits.erase(bits.begin() + static_cast<std::ptrdiff_t>(j));
             delete q;
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/HrString.h"
+#include "core/MemoryPools.h"
 #include "core/SCalExtents.h"
 #include "platform/db/DnDbCore.h"
 #include "platform/ge/DnGePoint3d.h"
@@ -116,6 +117,8 @@ private:
     int32_t mListIndex = -1;
 };
 
+using MemberList = std::vector<MatchEntry*, PooledAllocator<MatchEntry*>>;
+
 // A candidate assignment for one score item: a head entry and member entries of
 // other objects of the item. It points to entries and owns none. Its size is
 // the number of members.
@@ -133,8 +136,8 @@ public:
     MatchEntry* head() const { return mHead; }
     void setHead(MatchEntry* head) { mHead = head; }
     void addMember(MatchEntry* entry) { mMembers.push_back(entry); }
-    std::vector<MatchEntry*>& members() { return mMembers; }
-    const std::vector<MatchEntry*>& members() const { return mMembers; }
+    MemberList& members() { return mMembers; }
+    const MemberList& members() const { return mMembers; }
     int size() const { return static_cast<int>(mMembers.size()); }
     bool hasNoHead() const { return mHead == nullptr; }
     bool hasNoMembers() const { return size() < 1; }
@@ -172,7 +175,7 @@ public:
 
 private:
     MatchEntry* mHead = nullptr;
-    std::vector<MatchEntry*> mMembers;
+    MemberList mMembers;
     SCalExtents mBox;
     DnGePoint3d mCentre;
 };
