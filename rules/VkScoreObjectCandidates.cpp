@@ -249,6 +249,20 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
     return true;
 }
 
+bool VkScoreObjectRule::candidatesDistinct() const {
+    if (mHanded)
+        return false;
+    static thread_local std::vector<uint64_t> handles;
+    handles.clear();
+    for (const MatchEntry* entry : mCandidates) {
+        if (!entry)
+            return false;
+        handles.push_back(entry->handle().value());
+    }
+    std::sort(handles.begin(), handles.end());
+    return std::adjacent_find(handles.begin(), handles.end()) == handles.end();
+}
+
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
     // Kept between calls: every object of every item passes here on every paper.
     static thread_local std::vector<const MatchEntry*> wanted; // each group's entry, or null

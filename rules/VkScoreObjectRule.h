@@ -131,6 +131,8 @@ public:
     bool chooseCandidate(int index);
     void keepCandidatesOfGroup(MatchGroup* group);
     void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
+    // Every candidate is made and no two have one handle.
+    bool candidatesDistinct() const;
     // Entries of the handed entities at these positions, in this order, tagged with
     // `position`, appended to `made` for takeListed; false, with none made, when the
     // list is not the untouched handed one or an entry cannot be stored.

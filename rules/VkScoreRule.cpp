@@ -236,4 +236,5 @@ void VkScoreRule::setCandidates(MatchCandidateList* list) {
 void VkScoreRule::freeCandidates() {
     delete mCandidates;
     mCandidates = nullptr;
+    mDistributionDeferred = false;
 }

@@ -116,7 +116,11 @@ public:
     bool resolveIncludedCandidates();
     bool resolveCentreLineCandidates();
     void distributeCandidates();
-    bool pruneSmallerGroups();
+    // Drops every group smaller than the largest. With `deferDistribution` the objects
+    // keep their candidates until the next distributeCandidates when that keeps the
+    // same ones: the step between items prunes an item many times per paper and reads
+    // no candidate meanwhile.
+    bool pruneSmallerGroups(bool deferDistribution = false);
     // The box of the first group: the one that is scored.
     SCalExtents matchedBox() const;
     void clearObjectCandidates();
@@ -143,6 +147,7 @@ private:
     VkScoreDrawingRule mDrawingRule;
     ScoreTopologyMap* mObjectTopology = nullptr;
     MatchCandidateList* mCandidates = nullptr;
+    bool mDistributionDeferred = false;
     float mAchievedScore = 0.0f;
     int32_t mItemType = 0;
     HrString mReferencedName;

@@ -377,6 +377,7 @@ bool VkScoreRule::resolveCentreLineCandidates() {
 }
 
 void VkScoreRule::distributeCandidates() {
+    mDistributionDeferred = false;
     if (!mCandidates)
         return;
     for (VkScoreObjectRule* object : objectRules()) {
@@ -385,7 +386,7 @@ void VkScoreRule::distributeCandidates() {
     }
 }
 
-bool VkScoreRule::pruneSmallerGroups() {
+bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
     if (!mCandidates)
         return false;
     int largest = 0;
@@ -404,9 +405,22 @@ bool VkScoreRule::pruneSmallerGroups() {
         delete group;
         removed = true;
     }
-    if (removed)
+    if (!removed)
+        return false;
+    // Keeping the candidates of the groups left, then of fewer of them, keeps what
+    // keeping those alone would, once no object has two candidates of one handle.
+    if (deferDistribution && !mDistributionDeferred) {
+        mDistributionDeferred = true;
+        for (VkScoreObjectRule* object : objectRules()) {
+            if (object && !object->candidatesDistinct()) {
+                mDistributionDeferred = false;
+                break;
+            }
+        }
+    }
+    if (!deferDistribution || !mDistributionDeferred)
         distributeCandidates();
-    return removed;
+    return true;
 }
 
 SCalExtents VkScoreRule::matchedBox() const {

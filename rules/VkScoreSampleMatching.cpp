@@ -114,7 +114,7 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
         VkScoreRule* b = mItems[j];
         const int countA = a->candidates()->count();
         const int countB = b->candidates()->count();
-        const bool kept = checkItemPair(a, b, pairs.relation(i, j));
+        const bool kept = checkItemPair(a, b, pairs.relation(i, j), true);
         if (a->candidates()->count() < countA)
             pairs.listChanged(i);
         if (b->candidates()->count() < countB)
@@ -126,6 +126,7 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
             from = 0;
         }
     }
+    // The prunes above left the objects' candidates to this.
     for (VkScoreRule* item : mItems) {
         if (item)
             item->distributeCandidates();
@@ -142,8 +143,8 @@ bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
                          mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr);
 }
 
-bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
-                                      const ScoreTopoBase* relation) {
+bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation,
+                                      bool deferDistribution) {
     MatchCandidateList* listA = a->candidates();
     MatchCandidateList* listB = b->candidates();
     // An item whose work ran out keeps the groups it has; every pair test
@@ -181,9 +182,9 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b,
         if (!CoversList(keepB, listB->count()))
             keepGroupsAt(listB, keepB);
     }
-    if (a->pruneSmallerGroups())
+    if (a->pruneSmallerGroups(deferDistribution))
         return false;
-    return !b->pruneSmallerGroups();
+    return !b->pruneSmallerGroups(deferDistribution);
 }
 
 bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,

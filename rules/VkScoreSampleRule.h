@@ -185,8 +185,10 @@ private:
     void dropRulesAndCurrentName();
     int indexOfEntry(const HrString& name) const;
     bool appendItem(VkScoreRule* item);
-    // The pair test with the relation already looked up; both lists exist.
-    bool checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation);
+    // The pair test with the relation already looked up; both lists exist. With
+    // `deferDistribution` the items' candidates are brought in line by the caller.
+    bool checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation,
+                       bool deferDistribution = false);
     // Logs, once per paper, an item whose matching work ran out.
     void reportBudget(VkScoreRule* item);
 
