@@ -35,8 +35,10 @@ int TakeSlot(bool magazines) {
 
 // Released blocks beyond the cap a thread keeps as its own heap of the pool's size, so a
 // paper's entries by the hundred thousand do not each go through the general allocator.
-// Unlike a cached block, a block from this heap comes back zero-filled.
-constexpr std::size_t kHeapBlocks = std::size_t(1) << 18;
+// Unlike a cached block, a block from this heap comes back zero-filled. The bound holds
+// the peak of a paper of 8,000 entities of repeated features (1.4 million entries),
+// which the next paper needs again.
+constexpr std::size_t kHeapBlocks = std::size_t(1) << 21;
 
 struct BlockPool::Magazine {
     BlockPool* pool = nullptr;

@@ -43,6 +43,10 @@ struct ItemShapeGroups {
     // them instead of computing them again.
     std::vector<uint64_t> placing;
     std::vector<std::pair<SCalExtents, DnGePoint3d>> places;
+    // No slot kept two candidates of one handle: a later item that places its groups
+    // the same way may leave its entries unmade until the step between items is done
+    // pruning (VkScoreRule::makePendingEntries).
+    bool distinct = false;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
 
@@ -71,6 +75,7 @@ public:
     // Keeps them for the later items of the shape.
     void keep(ItemShapeKey& key, ItemShapeGroups& shape);
     size_t count() const { return mShapes.size(); }
+    void clear() { mShapes.clear(); }
 
 private:
     struct Hash {

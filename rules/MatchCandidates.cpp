@@ -294,6 +294,8 @@ MatchGroup* MatchGroup::clone() const {
     copy->mMembers = mMembers;
     copy->mBox = mBox;
     copy->mCentre = mCentre;
+    copy->mPending = mPending;
+    copy->mPendingAt = mPendingAt;
     return copy;
 }
 

@@ -72,6 +72,13 @@ MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
 void VkScoreObjectRule::makeHanded() const {
     if (!mHanded)
         return;
+    // Its item took an earlier item's groups without making their entries: they are
+    // made first, and the list is what taking them would have left.
+    if (VkScoreRule* item = owningItem(); item && item->hasPendingGroups()) {
+        item->makePendingEntries(true);
+        if (!mHanded)
+            return;
+    }
     const size_t count = candidateCount();
     mCandidates.resize(count, nullptr);
     auto* self = const_cast<VkScoreObjectRule*>(this);
@@ -305,22 +312,28 @@ bool VkScoreObjectRule::makeListed(const uint32_t* indices, size_t count, int32_
         return true;
     if (!untouchedHanded())
         return false;
-    const std::vector<MatchEntity*>& entities = mHanded->entities;
     for (size_t i = 0; i < count; ++i) {
-        MatchEntry* entry = indices[i] < entities.size()
-                                ? MatchEntry::sharing(entities[indices[i]], this)
-                                : nullptr;
+        MatchEntry* entry = makeListedAt(indices[i], position);
         if (!entry) {
             for (MatchEntry* earlier : made)
                 delete earlier;
             made.clear();
             return false;
         }
-        entry->setObjectPosition(position);
-        entry->setListIndex(static_cast<int32_t>(indices[i]));
         made.push_back(entry);
     }
     return true;
+}
+
+MatchEntry* VkScoreObjectRule::makeListedAt(uint32_t index, int32_t position) {
+    if (!untouchedHanded() || index >= mHanded->entities.size())
+        return nullptr;
+    MatchEntry* entry = MatchEntry::sharing(mHanded->entities[index], this);
+    if (!entry)
+        return nullptr;
+    entry->setObjectPosition(position);
+    entry->setListIndex(static_cast<int32_t>(index));
+    return entry;
 }
 
 void VkScoreObjectRule::takeListed(std::vector<MatchEntry*>& made) {

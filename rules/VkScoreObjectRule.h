@@ -138,6 +138,9 @@ public:
     // list is not the untouched handed one or an entry cannot be stored.
     bool makeListed(const uint32_t* indices, size_t count, int32_t position,
                     std::vector<MatchEntry*>& made);
+    // The entry of the handed entity at `index`, tagged with `position`; null when the
+    // list is not the untouched handed one, the index lies beyond it or no storage is left.
+    MatchEntry* makeListedAt(uint32_t index, int32_t position);
     // They become the candidates; every other one is dropped.
     void takeListed(std::vector<MatchEntry*>& made);
     bool hasCandidate(const MatchEntry* entry) const;

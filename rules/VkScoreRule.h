@@ -105,8 +105,10 @@ public:
     bool fillIncludedBuckets(ExtentBucketArray& buckets);
     bool fillAxisBuckets(XOrYBucketArray& buckets);
     // With the paper's shapes, an item takes the groups of an earlier item of its
-    // shape instead of grouping again (ItemShapes).
-    bool matchTopology(ItemShapes* shapes = nullptr);
+    // shape instead of grouping again (ItemShapes). `leavePending`: the groups it
+    // takes may wait for their entries (see makePendingEntries); the shapes must then
+    // stay as they are until they are made.
+    bool matchTopology(ItemShapes* shapes = nullptr, bool leavePending = false);
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
@@ -115,7 +117,16 @@ public:
     void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);
     bool resolveIncludedCandidates();
     bool resolveCentreLineCandidates();
+    // Makes the entries of groups taken from an earlier item first.
     void distributeCandidates();
+    // Groups taken from an earlier item of the shape are made over entries of this
+    // item's objects: the entries of the groups listed now, or of every group the
+    // earlier item kept (`everyKept`), so that the objects hold what taking the groups
+    // with their entries would have left them. The objects keep candidates of groups
+    // dropped since until distributeCandidates. False, with no group left, when no
+    // storage is left.
+    bool makePendingEntries(bool everyKept);
+    bool hasPendingGroups() const { return mPendingShape != nullptr; }
     // Drops every group smaller than the largest. With `deferDistribution` the objects
     // keep their candidates until the next distributeCandidates when that keeps the
     // same ones: the step between items prunes an item many times per paper and reads
@@ -140,7 +151,11 @@ public:
 private:
     // The groups an earlier item of the same shape kept, over this item's entries;
     // false (nothing kept) when storage runs out.
-    bool takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations);
+    bool takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations,
+                    bool leavePending);
+    // The same, every group pending; false (nothing taken) when the earlier item's
+    // description does not fit this item's objects.
+    bool takePendingGroups(const ItemShapeGroups& earlier);
 
     bool mGraphic = false;
     VkScoreVisualRule mVisualRule;
@@ -148,6 +163,7 @@ private:
     ScoreTopologyMap* mObjectTopology = nullptr;
     MatchCandidateList* mCandidates = nullptr;
     bool mDistributionDeferred = false;
+    const ItemShapeGroups* mPendingShape = nullptr; // while groups are pending
     float mAchievedScore = 0.0f;
     int32_t mItemType = 0;
     HrString mReferencedName;

@@ -84,7 +84,7 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
-bool VkScoreRule::matchTopology(ItemShapes* shapes) {
+bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     if (!mGraphic)
         return true;
     freeCandidates();
@@ -94,7 +94,7 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
     const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
     if (shaped) {
         const ItemShapeGroups* earlier = shapes->find(key);
-        if (earlier && earlier->before == mBudget && takeGroups(*earlier, relations))
+        if (earlier && earlier->before == mBudget && takeGroups(*earlier, relations, leavePending))
             return true;
     }
     const MatchWorkBudget before = mBudget;
@@ -121,6 +121,11 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
     if (kept && ItemShapes::takeKept(*this, shape)) {
         if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
             shape.placing.clear();
+        shape.distinct = true;
+        for (VkScoreObjectRule* object : objects) {
+            if (object && !object->candidatesDistinct())
+                shape.distinct = false;
+        }
         shape.before = before;
         shape.after = mBudget;
         shapes->keep(key, shape);
@@ -128,9 +133,20 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes) {
     return true;
 }
 
-bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations) {
+bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations,
+                             bool leavePending) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
+    // Groups over the same exam entities lie where the earlier item's lie when this
+    // item's objects lie in their box as that item's do.
+    static thread_local std::vector<uint64_t> placing;
+    const bool samePlaces = !earlier.placing.empty() &&
+                            ItemShapes::placingOf(*this, relations.objectsBox(), placing) &&
+                            placing == earlier.placing;
+    // Most of an item's groups are dropped between items: their entries are made only
+    // for those that stay.
+    if (leavePending && samePlaces && earlier.distinct && takePendingGroups(earlier))
+        return true;
     // Each object's kept candidates first, the earlier item's object's at the same
     // positions: what keeping the candidates of these groups would keep. Nothing changes
     // until every entry is stored.
@@ -162,12 +178,6 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
         dropLists();
         return false;
     }
-    // Groups over the same exam entities lie where the earlier item's lie when this
-    // item's objects lie in their box as that item's do.
-    static thread_local std::vector<uint64_t> placing;
-    const bool samePlaces = !earlier.placing.empty() &&
-                            ItemShapes::placingOf(*this, relations.objectsBox(), placing) &&
-                            placing == earlier.placing;
     const std::vector<uint32_t>& entries = earlier.entries;
     auto entryAt = [&](size_t at) -> MatchEntry* {
         const uint32_t slot = entries[at], place = entries[at + 1];
@@ -378,7 +388,7 @@ bool VkScoreRule::resolveCentreLineCandidates() {
 
 void VkScoreRule::distributeCandidates() {
     mDistributionDeferred = false;
-    if (!mCandidates)
+    if (!mCandidates || !makePendingEntries(false))
         return;
     for (VkScoreObjectRule* object : objectRules()) {
         if (object)
@@ -409,6 +419,9 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
         return false;
     // Keeping the candidates of the groups left, then of fewer of them, keeps what
     // keeping those alone would, once no object has two candidates of one handle.
+    // The groups of an earlier item of the shape kept distinct handles.
+    if (deferDistribution && mPendingShape)
+        mDistributionDeferred = true;
     if (deferDistribution && !mDistributionDeferred) {
         mDistributionDeferred = true;
         for (VkScoreObjectRule* object : objectRules()) {
@@ -446,6 +459,8 @@ void VkScoreRule::resetMatching() {
 bool VkScoreRule::chooseCandidate(int index) {
     if (!mCandidates)
         return true;
+    if (!makePendingEntries(true))
+        return false;
     MatchGroup* chosen = mCandidates->at(index);
     if (!chosen)
         return false;
@@ -481,7 +496,7 @@ void VkScoreRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
 // ---- scoring ----
 
 void VkScoreRule::keepFirstCandidate() {
-    if (!mCandidates)
+    if (!mCandidates || !makePendingEntries(true))
         return;
     while (mCandidates->count() > 1) {
         MatchGroup* last = mCandidates->at(mCandidates->count() - 1);
@@ -497,6 +512,7 @@ void VkScoreRule::resetAchievedScore() {
 
 void VkScoreRule::computeScore(DbExamHelp* exam) {
     mAchievedScore = 0.0f;
+    makePendingEntries(true);
     MatchGroup* group = nullptr;
     if (mCandidates) {
         group = mCandidates->at(0);
@@ -514,4 +530,151 @@ void VkScoreRule::computeScore(DbExamHelp* exam) {
     if (!(got > 0.0))
         return;
     mAchievedScore = static_cast<float>(mDefaultScore / possible * got);
+}
+
+namespace {
+
+// Where each slot's kept positions start in ItemShapeGroups::kept; false when the
+// description does not fit `n` slots.
+bool KeptStarts(const std::vector<uint32_t>& kept, size_t n, std::vector<size_t>& starts) {
+    starts.assign(n, 0);
+    size_t at = 0;
+    for (size_t slot = 0; slot < n; ++slot) {
+        if (at >= kept.size() || kept[at] > kept.size() - at - 1)
+            return false;
+        starts[slot] = at + 1;
+        at += 1 + kept[at];
+    }
+    return true;
+}
+
+} // namespace
+
+bool VkScoreRule::takePendingGroups(const ItemShapeGroups& earlier) {
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    const size_t n = objects.size();
+    static thread_local std::vector<size_t> starts;
+    if (!KeptStarts(earlier.kept, n, starts))
+        return false;
+    // Every entry must be one this item's objects can make later, as takeGroups makes it.
+    for (size_t slot = 0; slot < n; ++slot) {
+        const uint32_t count = earlier.kept[starts[slot] - 1];
+        if (count == 0)
+            continue;
+        VkScoreObjectRule* object = objects[slot];
+        const std::shared_ptr<const HandedEntities>* handed =
+            object ? object->untouchedHanded() : nullptr;
+        if (!handed)
+            return false;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (earlier.kept[starts[slot] + k] >= (*handed)->entities.size())
+                return false;
+        }
+    }
+    const std::vector<uint32_t>& entries = earlier.entries;
+    size_t groups = 0;
+    for (size_t at = 0; at < entries.size(); ++groups) {
+        const size_t members = entries[at++];
+        if (members + 1 > (entries.size() - at) / 2)
+            return false;
+        for (size_t e = 0; e <= members; ++e, at += 2) {
+            const uint32_t slot = entries[at], place = entries[at + 1];
+            if (slot >= n || place >= earlier.kept[starts[slot] - 1])
+                return false;
+        }
+    }
+    if (groups != earlier.places.size())
+        return false;
+    mCandidates = new (std::nothrow) MatchCandidateList();
+    if (!mCandidates)
+        return false;
+    for (size_t at = 0, g = 0; at < entries.size(); ++g) {
+        const size_t members = entries[at];
+        auto* group = new MatchGroup();
+        if (!group) {
+            freeCandidates();
+            return false;
+        }
+        group->setPending(static_cast<int32_t>(members), static_cast<uint32_t>(at + 1));
+        group->setPlace(earlier.places[g].first, earlier.places[g].second);
+        mCandidates->append(group);
+        at += 1 + 2 * (members + 1);
+    }
+    mPendingShape = &earlier;
+    mBudget = earlier.after;
+    return true;
+}
+
+bool VkScoreRule::makePendingEntries(bool everyKept) {
+    const ItemShapeGroups* shape = mPendingShape;
+    if (!shape)
+        return true;
+    mPendingShape = nullptr;
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    const size_t n = objects.size();
+    static thread_local std::vector<size_t> starts;
+    // Per slot, the entry at each kept place once made.
+    static thread_local std::vector<std::vector<MatchEntry*>> made;
+    bool ok = mCandidates && KeptStarts(shape->kept, n, starts);
+    if (made.size() < n)
+        made.resize(n);
+    for (size_t slot = 0; ok && slot < n; ++slot)
+        made[slot].assign(shape->kept[starts[slot] - 1], nullptr);
+    auto entryAt = [&](uint32_t slot, uint32_t place) -> MatchEntry* {
+        MatchEntry*& entry = made[slot][place];
+        if (!entry && objects[slot])
+            entry = objects[slot]->makeListedAt(shape->kept[starts[slot] + place],
+                                                static_cast<int32_t>(slot));
+        return entry;
+    };
+    if (ok && everyKept) {
+        for (uint32_t slot = 0; ok && slot < n; ++slot) {
+            for (uint32_t place = 0; ok && place < made[slot].size(); ++place)
+                ok = entryAt(slot, place) != nullptr;
+        }
+    }
+    const std::vector<uint32_t>& entries = shape->entries;
+    for (int g = 0; ok && g < mCandidates->count(); ++g) {
+        MatchGroup* group = mCandidates->at(g);
+        if (!group || !group->isPending())
+            continue;
+        size_t at = group->pendingAt();
+        const int members = group->size();
+        MatchEntry* head = entryAt(entries[at], entries[at + 1]);
+        ok = head != nullptr;
+        if (!ok)
+            break;
+        at += 2;
+        group->members().reserve(static_cast<size_t>(members));
+        for (int m = 0; ok && m < members; ++m, at += 2) {
+            MatchEntry* member = entryAt(entries[at], entries[at + 1]);
+            ok = member != nullptr;
+            if (ok)
+                group->members().push_back(member);
+        }
+        group->clearPending();
+        group->setHead(head);
+    }
+    static thread_local std::vector<MatchEntry*> listed;
+    for (size_t slot = 0; slot < n; ++slot) {
+        listed.clear();
+        if (slot < made.size()) {
+            for (MatchEntry* entry : made[slot]) {
+                if (entry)
+                    listed.push_back(entry);
+            }
+            made[slot].clear();
+        }
+        if (!ok) {
+            for (MatchEntry* entry : listed)
+                delete entry;
+            listed.clear();
+        }
+        // The objects' lists as taking the groups leaves them: the handed ones go.
+        if (objects[slot])
+            objects[slot]->takeListed(listed);
+    }
+    if (!ok)
+        freeCandidates();
+    return ok;
 }

@@ -84,11 +84,16 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
 // ---- step 3 ----
 
 bool VkScoreSampleRule::matchItemTopology() {
-    ItemShapes shapes;
+    // No item's groups may wait on the shapes of an earlier run.
+    for (VkScoreRule* item : mItems) {
+        if (item && item->hasPendingGroups())
+            item->freeCandidates();
+    }
+    mShapes.clear();
     for (VkScoreRule* item : mItems) {
         if (!item)
             continue;
-        const bool matched = item->matchTopology(&shapes);
+        const bool matched = item->matchTopology(&mShapes, true);
         reportBudget(item);
         if (!matched) {
             // Nothing half-matched may be scored.
@@ -126,11 +131,13 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
             from = 0;
         }
     }
-    // The prunes above left the objects' candidates to this.
+    // The prunes above left the objects' candidates to this, and the entries of the
+    // groups items took from each other are made here.
     for (VkScoreRule* item : mItems) {
         if (item)
             item->distributeCandidates();
     }
+    mShapes.clear();
     return true;
 }
 
@@ -270,6 +277,7 @@ void VkScoreSampleRule::resetObjectCandidates() {
         if (item)
             item->clearObjectCandidates();
     }
+    mShapes.clear();
 }
 
 void VkScoreSampleRule::resetCandidates() {
@@ -277,6 +285,7 @@ void VkScoreSampleRule::resetCandidates() {
         if (item)
             item->resetMatching();
     }
+    mShapes.clear();
     clearBuckets();
 }
 

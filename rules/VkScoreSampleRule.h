@@ -11,6 +11,7 @@
 #include "platform/host/dned.h"
 #include "rules/ItemPairSchedule.h"
 #include "rules/ItemRelationTable.h"
+#include "rules/ItemShapes.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/ToleranceVector.h"
 #include "rules/VkScoreConfigRule.h"
@@ -207,4 +208,7 @@ private:
     HrString mPaperName;              // the exam paper being matched, for the log
     ItemRelationTable mItemRelations; // by item index, for pruning between items
     ItemPairSchedule mPairSchedule;   // its storage is kept from paper to paper
+    // The paper's item shapes, from grouping until the step between items has made the
+    // entries of the groups items took from each other.
+    ItemShapes mShapes;
 };

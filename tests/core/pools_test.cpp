@@ -50,6 +50,34 @@ TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest) {
     EXPECT_EQ(pool.cachedCount(), 1);
 }
 
+TEST(MemoryPoolsTest, ShortArraysShareAPoolPerSizeAndLongOnesUseTheHeap) {
+    SizedPools& arrays = MemoryPools::instance().arrays;
+    // A size takes the smallest block that holds it, and a freed block comes back for
+    // any size of its kind.
+    for (std::size_t size : {std::size_t(1), std::size_t(33), std::size_t(200)}) {
+        void* block = arrays.alloc(size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, size);
+        arrays.free(block, size);
+        void* again = arrays.alloc(size + 7 <= SizedPools::kLargest ? size + 7 : size);
+        EXPECT_EQ(again, block) << size;
+        arrays.free(again, size + 7 <= SizedPools::kLargest ? size + 7 : size);
+    }
+    void* large = arrays.alloc(SizedPools::kLargest + 1);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 0x5A, SizedPools::kLargest + 1);
+    arrays.free(large, SizedPools::kLargest + 1);
+
+    // A vector grows through every size and past the largest.
+    std::vector<int*, PooledAllocator<int*>> list;
+    int value = 0;
+    for (int i = 0; i < 100; ++i)
+        list.push_back(&value);
+    EXPECT_EQ(list.size(), 100u);
+    EXPECT_EQ(list.front(), &value);
+    EXPECT_EQ(list.back(), &value);
+}
+
 TEST(MemoryPoolsTest, PoolZeroKeepsAtMost256Blocks) {
     BlockPool& pool = MemoryPools::instance().pool0;
     std::size_t size = pool.blockSize() ? pool.blockSize() : 40;

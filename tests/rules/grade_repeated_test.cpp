@@ -106,6 +106,7 @@ struct Graded {
     std::vector<float> items;
     std::string copy;
     int repeats = 0; // candidates that repeat an earlier entity
+    int pending = 0; // items that took groups whose entries wait for the step between items
     bool exhausted = false;
 };
 
@@ -144,14 +145,19 @@ protected:
         DbExamHelp exam;
         EXPECT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
         EXPECT_TRUE(sample.fillBuckets() && sample.collectExamCandidates(&exam));
+        // Read by record: making every entry would keep items from taking each other's groups.
         for (VkScoreRule* item : sample.scoreRules()) {
             for (VkScoreObjectRule* object : item->objectRules()) {
-                for (const MatchEntry* entry : object->candidates())
-                    g.repeats += entry->repeatsEarlier() ? 1 : 0;
+                for (size_t k = 0; k < object->candidateCount(); ++k) {
+                    const MatchEntity* record = object->candidateRecord(k);
+                    g.repeats += record && record->repeat ? 1 : 0;
+                }
             }
         }
         if (grouping == Grouping::Engine) {
             EXPECT_TRUE(sample.matchItemTopology());
+            for (VkScoreRule* item : sample.scoreRules())
+                g.pending += item->hasPendingGroups() ? 1 : 0;
         } else {
             for (VkScoreRule* item : sample.scoreRules())
                 PlainGrouping(*item, grouping == Grouping::EveryCopy);
@@ -162,6 +168,12 @@ protected:
             for (const MatchGroup* group : item->candidates()->groups())
                 g.groups.push_back(Handles(group));
             g.groups.push_back({});
+            // What each object keeps of its candidates, in order.
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                g.groups.emplace_back();
+                for (const MatchEntry* entry : object->candidates())
+                    g.groups.back().push_back(entry->handle().value());
+            }
         }
         sample.keepBestCandidates();
         sample.matchReferencedItems(&exam);
@@ -199,7 +211,7 @@ protected:
 };
 
 TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
-    int repeats = 0, choices = 0;
+    int repeats = 0, choices = 0, pending = 0;
     double earned = 0;
     for (int seed = 1; seed <= kPapers; ++seed) {
         const std::string paper = "repeat_paper_" + std::to_string(seed) + ".dxf";
@@ -212,13 +224,16 @@ TEST_F(GradeRepeated, TheEngineFindsWhatThePlainLoopAndTheFullSearchFind) {
         EXPECT_TRUE(engine.copy == plain.copy) << paper;
         EXPECT_EQ(engine.items, full.items) << paper;
         repeats += engine.repeats;
+        pending += engine.pending;
         for (const std::vector<uint64_t>& group : engine.groups)
             choices += group.size() > 1 ? 1 : 0;
         for (size_t i = 0; i < engine.scores.size(); ++i)
             earned += engine.scores[i];
     }
-    // The papers must really hold copies, groups to choose from, and earn scores.
+    // The papers must really hold copies, groups to choose from, and earn scores, and
+    // items must take groups of their shape before their entries are made.
     EXPECT_GT(repeats, kPapers * 20);
+    EXPECT_GT(pending, 0);
     EXPECT_GT(choices, kPapers * kParts * kItemsPerPart);
     EXPECT_GT(earned, 0);
 }
