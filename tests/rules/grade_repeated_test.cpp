@@ -296,6 +296,15 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
         scan(exam, "repeat_paper_3.dxf");
         ASSERT_TRUE(item.matchTopology()) << c.name;
         EXPECT_EQ(shared, GroupsOf(item)) << c.name;
+        // Taken before their entries are made, the groups and candidates, once made, are
+        // the same.
+        scan(exam, "repeat_paper_3.dxf");
+        ItemShapes pending;
+        for (VkScoreRule* each : sample.scoreRules())
+            ASSERT_TRUE(each->matchTopology(&pending, true)) << c.name;
+        EXPECT_EQ(item.hasPendingGroups(), &c == &cases[0]) << c.name;
+        ASSERT_TRUE(item.makePendingEntries(true)) << c.name;
+        EXPECT_EQ(shared, GroupsOf(item)) << c.name;
         sample.resetCandidates();
         c.change(false);
     }
