@@ -84,6 +84,24 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
+namespace {
+
+// Where each slot's kept positions start in ItemShapeGroups::kept; false when the
+// description does not fit `n` slots.
+bool KeptStarts(const std::vector<uint32_t>& kept, size_t n, std::vector<size_t>& starts) {
+    starts.assign(n, 0);
+    size_t at = 0;
+    for (size_t slot = 0; slot < n; ++slot) {
+        if (at >= kept.size() || kept[at] > kept.size() - at - 1)
+            return false;
+        starts[slot] = at + 1;
+        at += 1 + kept[at];
+    }
+    return true;
+}
+
+} // namespace
+
 bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     if (!mGraphic)
         return true;
@@ -161,17 +179,14 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
         }
     };
     const std::vector<uint32_t>& kept = earlier.kept;
-    bool made = true;
-    for (size_t slot = 0, at = 0; made && slot < n; ++slot) {
-        made = at < kept.size() && kept[at] <= kept.size() - at - 1;
-        if (!made)
-            break;
-        const size_t count = kept[at++];
+    static thread_local std::vector<size_t> starts;
+    bool made = KeptStarts(kept, n, starts);
+    for (size_t slot = 0; made && slot < n; ++slot) {
+        const size_t count = kept[starts[slot] - 1];
         VkScoreObjectRule* object = objects[slot];
-        made = object ? object->makeListed(kept.data() + at, count, static_cast<int32_t>(slot),
-                                           lists[slot])
+        made = object ? object->makeListed(kept.data() + starts[slot], count,
+                                           static_cast<int32_t>(slot), lists[slot])
                       : count == 0;
-        at += count;
     }
     mCandidates = made ? new (std::nothrow) MatchCandidateList() : nullptr;
     if (!mCandidates) {
@@ -532,24 +547,6 @@ void VkScoreRule::computeScore(DbExamHelp* exam) {
     mAchievedScore = static_cast<float>(mDefaultScore / possible * got);
 }
 
-namespace {
-
-// Where each slot's kept positions start in ItemShapeGroups::kept; false when the
-// description does not fit `n` slots.
-bool KeptStarts(const std::vector<uint32_t>& kept, size_t n, std::vector<size_t>& starts) {
-    starts.assign(n, 0);
-    size_t at = 0;
-    for (size_t slot = 0; slot < n; ++slot) {
-        if (at >= kept.size() || kept[at] > kept.size() - at - 1)
-            return false;
-        starts[slot] = at + 1;
-        at += 1 + kept[at];
-    }
-    return true;
-}
-
-} // namespace
-
 bool VkScoreRule::takePendingGroups(const ItemShapeGroups& earlier) {
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
@@ -658,13 +655,11 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
     static thread_local std::vector<MatchEntry*> listed;
     for (size_t slot = 0; slot < n; ++slot) {
         listed.clear();
-        if (slot < made.size()) {
-            for (MatchEntry* entry : made[slot]) {
-                if (entry)
-                    listed.push_back(entry);
-            }
-            made[slot].clear();
+        for (MatchEntry* entry : made[slot]) {
+            if (entry)
+                listed.push_back(entry);
         }
+        made[slot].clear();
         if (!ok) {
             for (MatchEntry* entry : listed)
                 delete entry;
