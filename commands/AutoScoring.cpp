@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
 #include "core/PathNameArray.h"
+#include "core/ReasonText.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
@@ -35,10 +36,12 @@
 #include <QWidget>
 #include <chrono>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -104,9 +107,24 @@ bool SameFile(const HrString& a, const HrString& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// Papers that could not be read, each as its reason (which names the file), in Chinese.
+using UnreadablePapers = std::vector<HrString>;
+
+// One message for the whole run, after the last paper, naming every paper (a class is never
+// held on a box per bad file).
+void ReportUnreadablePapers(const UnreadablePapers& unreadable) {
+    if (unreadable.empty())
+        return;
+    HrString text = HrString("以下 ") + std::to_string(unreadable.size()).c_str() +
+                    " 份试卷无法读取，未评分，在成绩中记 0 分：";
+    for (const HrString& reason : unreadable)
+        text += HrString("\n") + reason;
+    ShowInfoMessage(text);
+}
+
 // `pending` is the previous paper's marked copy, which is written while this paper waits.
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
-                bool writeCopy, PendingMarkedCopy& pending) {
+                bool writeCopy, PendingMarkedCopy& pending, UnreadablePapers& unreadable) {
     // A paper that is the waiting copy itself (a copy of an earlier run in the list) is read
     // as this run writes it.
     if (pending.paper && SameFile(pending.copy, path))
@@ -129,8 +147,8 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     std::this_thread::sleep_until(waitEnd);
     if (!readable) {
         // The reason names the paper.
-        ShowInfoMessage(WithReason("当前图纸属于无效文件，请重新指定！",
-                                   exam->readError().isEmpty() ? path : exam->readError()));
+        unreadable.push_back(ReasonText(exam->readError().isEmpty() ? path : exam->readError()));
+        WriteLog(HrString("试卷无法读取：") + unreadable.back(), 2);
         AddZeroPaper(context, sample, path);
         return;
     }
@@ -155,6 +173,7 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
 void ScoreAllPapers(ScoreAppContext* context) {
     PathNameArray sorted;
     PendingMarkedCopy pending;
+    UnreadablePapers unreadable;
     try {
         context->setWorkState(WorkStateAutoScoring);
         SetMainPaletteBusy(true);
@@ -171,7 +190,7 @@ void ScoreAllPapers(ScoreAppContext* context) {
         progress->setRange(0, sorted.count());
         progress->setStep(1);
         for (int i = 0; i < sorted.count(); ++i)
-            ScorePaper(context, sample, sorted[i]->mPath, writeCopies, pending);
+            ScorePaper(context, sample, sorted[i]->mPath, writeCopies, pending, unreadable);
         FinishMatchCheckPaper(pending);
         context->setGuidePhase(GuidePhaseDone);
     } catch (...) {
@@ -181,6 +200,10 @@ void ScoreAllPapers(ScoreAppContext* context) {
             FinishMatchCheckPaper(pending);
         } catch (...) {
         }
+    }
+    try {
+        ReportUnreadablePapers(unreadable);
+    } catch (...) {
     }
     sorted.clear();
     SetMainPaletteBusy(false);
@@ -298,6 +321,9 @@ void AutoScoreExamToWork() {
     const int result = DqModal::execSelfClosing(progress);
     // The completion is the worker's last call to this thread: joining cannot wait on us.
     worker.join();
+    // The worker's heaps went back to the allocator as it ended; the allocator gives them
+    // back to the system before the result dialog reads the drawings again.
+    malloc_trim(0);
     if (result == QDialog::Accepted) {
         context->setResultAfterRun(true);
         InvokeCommandById(commandId("EditScoreResult"));

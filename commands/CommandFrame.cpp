@@ -3,6 +3,7 @@
 #include "commands/PanelCommands.h"
 #include "core/ArgumentPaths.h"
 #include "core/Log.h"
+#include "core/ReasonText.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/DnResBuf.h"
@@ -186,7 +187,7 @@ void ShowAndLog(const HrString& text) {
 }
 
 HrString WithReason(const HrString& message, const HrString& reason) {
-    return reason.isEmpty() ? message : message + "\n" + reason;
+    return reason.isEmpty() ? message : message + "\n" + ReasonText(reason);
 }
 
 void ReportUnreadableDrawing(const HrString& reason) {

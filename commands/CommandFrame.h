@@ -90,7 +90,7 @@ bool AskYesNo(const HrString& text, const char* purpose);
 // Shows the text and logs it at level 2.
 void ShowAndLog(const HrString& text);
 
-// The message, then the reason on a line of its own (nothing when the reason is empty).
+// The message, then the reason on a line of its own, in Chinese (nothing when it is empty).
 HrString WithReason(const HrString& message, const HrString& reason);
 // A sample or marked copy that cannot be read: logs "数据库绑定失败" and shows
 // "当前图纸属于无效文件，请重新指定！" with the reader's reason (which names the file).

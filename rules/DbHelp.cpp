@@ -162,12 +162,12 @@ std::string MemoryRefusal(const char* path) {
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GlobalMemoryStatusEx(&memory))
         return {};
     const uint64_t size = uint64_t(info.st_size);
-    if (size <= memory.ullAvailPhys / DbHelp::kReadMemoryFactor)
+    if (size <= memory.ullAvailPhys / DbHelp::kRunMemoryFactor)
         return {};
     constexpr uint64_t kMiB = 1 << 20;
-    return std::string(path) + ": the drawing is too large for the memory of this machine (" +
-           std::to_string(size / kMiB) + " MiB; reading it needs about " +
-           std::to_string(DbHelp::kReadMemoryFactor) + " times that, and " +
+    return std::string(path) + ": the drawing is too large for the memory free now (" +
+           std::to_string(size / kMiB) + " MiB; scoring it needs up to " +
+           std::to_string(DbHelp::kRunMemoryFactor) + " times that, and " +
            std::to_string(memory.ullAvailPhys / kMiB) + " MiB are free)";
 }
 

@@ -51,7 +51,7 @@ public:
     // A drawing file into an owned side database; erases later entities that
     // repeat an earlier handle. False, and nothing bound, when it cannot be read:
     // readError() then says why (it names the file). A drawing the machine's memory
-    // cannot hold now (kReadMemoryFactor times its size) is refused before it is read.
+    // cannot hold now (kRunMemoryFactor times its size) is refused before it is read.
     bool readDrawing(const HrString& path);
     // The same while the current document is locked for write.
     bool readDrawingLocked(const HrString& path);
@@ -61,8 +61,10 @@ public:
     // The drawing is one this object read and nothing has opened it for write, changed a
     // variable or kept an object open since: it is still exactly the file as read.
     bool unchangedSinceRead() const;
-    // Reading a drawing takes up to this many times its file's size in memory.
-    static constexpr uint64_t kReadMemoryFactor = 7;
+    // A paper's whole run (read, scored, its marked copy written, read again by the result
+    // dialog, exported) was measured at up to 8 times its file's size in memory; a quarter
+    // more is kept in hand, so that a paper admitted finishes.
+    static constexpr uint64_t kRunMemoryFactor = 10;
     void close();
     // The database's own file name; empty when unbound.
     HrString fileName() const;

@@ -267,7 +267,9 @@ TEST_F(AutoScoringTest, RunsThatScoreNothingStillCloseTheDialog) {
     }
 }
 
-TEST_F(AutoScoringTest, AnUnreadablePaperStandsInTheResultsWithNothingAchieved) {
+// Unreadable papers stand in the results with nothing achieved; the run does not stop on
+// each of them but names them all, with their reasons, in one message at its end.
+TEST_F(AutoScoringTest, UnreadablePapersAreNamedOnceWhenTheRunEnds) {
     paper("grade_same.dxf", "a.dxf");
     const fs::path bad = folder / "class/b.dxf";
     std::ofstream(bad) << "no drawing\n";
@@ -279,15 +281,24 @@ TEST_F(AutoScoringTest, AnUnreadablePaperStandsInTheResultsWithNothingAchieved) 
     std::ofstream(huge) << "0\nSECTION\n";
     fs::resize_file(huge, uintmax_t(1) << 40);
     context->addExamPaper(HrString(huge.c_str()));
+    const fs::path dir = folder / "class/e.dxf";
+    fs::create_directories(dir);
+    context->addExamPaper(HrString(dir.c_str()));
     const std::string shown = autoRun();
+    EXPECT_EQ(Count(shown, "Message \""), 1) << shown;
+    EXPECT_EQ(shown.find("当前图纸属于无效文件"), std::string::npos) << shown;
+    // The message comes before the result dialog, once the last paper was scored.
+    const size_t message = shown.find("以下 3 份试卷无法读取，未评分，在成绩中记 0 分：");
+    ASSERT_NE(message, std::string::npos) << shown;
+    EXPECT_LT(message, shown.find("EditScoreResult")) << shown;
     for (const std::string& reason :
-         {bad.string() + ": not a DXF drawing",
-          huge.string() + ": the drawing is too large for the memory of this machine"}) {
-        EXPECT_NE(shown.find("当前图纸属于无效文件，请重新指定！\n" + reason), std::string::npos)
-            << shown;
+         {bad.string() + ": 不是 DXF 图纸",
+          huge.string() + ": 图纸太大，当前可用内存不够（图纸 1048576 MiB",
+          dir.string() + ": 不是普通文件（是文件夹）"}) {
+        EXPECT_EQ(Count(shown, reason), 1) << reason << "\n" << shown;
     }
     const std::vector<std::pair<std::string, float>> expected = {
-        {"a.dxf", 30}, {"b.dxf", 0}, {"c.dxf", 28}, {"d.dxf", 0}};
+        {"a.dxf", 30}, {"b.dxf", 0}, {"c.dxf", 28}, {"d.dxf", 0}, {"e.dxf", 0}};
     EXPECT_EQ(results(), expected);
     EXPECT_FALSE(Copied(folder / "class", "b.dxf"));
     EXPECT_EQ(copies(), 2);

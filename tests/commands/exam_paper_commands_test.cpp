@@ -212,9 +212,9 @@ TEST_F(ExamPaperCommandsTest, MarkedCopyOpensOnlyWhenItIsADrawingBesideThePapers
 
     putFileName(context->checkPaperPath(), copy);
     std::string shown = run("OpenExamCheckPaper");
-    EXPECT_NE(shown.find(Message("当前图纸属于无效文件，请重新指定！\n" + copy +
-                                 ": No such file or directory")),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find(Message("当前图纸属于无效文件，请重新指定！\n" + copy + ": 文件或文件夹不存在")),
+        std::string::npos)
         << shown;
     EXPECT_EQ(FindOpenDocument(HrString(copy.c_str())), nullptr);
     EXPECT_EQ(*context->checkPaperPath(), nullptr);
@@ -257,7 +257,7 @@ TEST_F(ExamPaperCommandsTest, MarkedCopyFromTheMenuIsChosenInADialog) {
     shown = run("OpenExamCheckPaperFromMenu", {"@ok"});
     EXPECT_EQ(context->workState(), WorkStateIdle);
     EXPECT_FALSE(sample->isRuleFileModified("R"));
-    EXPECT_NE(shown.find("当前图纸属于无效文件，请重新指定！\n" + copy + ": No such file"),
+    EXPECT_NE(shown.find("当前图纸属于无效文件，请重新指定！\n" + copy + ": 文件或文件夹不存在"),
               std::string::npos)
         << shown;
 

@@ -78,7 +78,7 @@ TEST_F(SampleCommandsTest, AddAndOpenReplacesEverythingWithTheChosenDrawing) {
     EXPECT_EQ(context->workState(), WorkStateIdle);
 }
 
-// The message keeps the reader's reason, which names the file.
+// The message keeps the reader's reason, which names the file, in Chinese.
 TEST_F(SampleCommandsTest, AddAndOpenRefusesAFileThatIsNoDrawingAndKeepsEverything) {
     VkScoreSampleRule* kept = addSample(copySample("one.dxf"));
     context->addExamPaper("/x/paper1.dxf");
@@ -89,9 +89,9 @@ TEST_F(SampleCommandsTest, AddAndOpenRefusesAFileThatIsNoDrawingAndKeepsEverythi
         const char* file;
         const char* reason;
     } kCases[] = {
-        {"notes.dxf", "not a DXF drawing"},
-        {"plan.dwg", "DWG drawings cannot be read; save the drawing as DXF"},
-        {"pipe.dxf", "not a regular file (a named pipe)"},
+        {"notes.dxf", "不是 DXF 图纸"},
+        {"plan.dwg", "不能读取 DWG 图纸，请将图纸另存为 DXF"},
+        {"pipe.dxf", "不是普通文件（是命名管道）"},
     };
     for (const auto& c : kCases) {
         const std::string bad = (folder / c.file).string();
