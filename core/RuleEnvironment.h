@@ -29,3 +29,8 @@ public:
 protected:
     ~RuleEnvironment() = default;
 };
+
+// The match precision of the environment in use; 1.0, its default, without one.
+double CurrentMatchPrecision();
+// The log level of the environment in use; 0, nothing logged, without one.
+int CurrentLogLevel();

@@ -1,11 +1,10 @@
 #include "core/SCalExtents.h"
 
+#include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 
 #include <cmath>
 #include <utility>
-
-double CurrentMatchPrecision();
 
 void SCalExtents::setFromExtents(const DnDbExtents& extents) {
     setFromExtents(extents.minPoint(), extents.maxPoint());

@@ -5,11 +5,10 @@
 #include <functional>
 #include <new>
 
+#include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
 #include "rules/VkScoreObjectRule.h"
-
-double CurrentMatchPrecision();
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/MemoryPools.h"
+#include "core/RuleEnvironment.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -17,8 +18,6 @@
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
-
-double CurrentMatchPrecision();
 
 // ---- pooled storage ----
 

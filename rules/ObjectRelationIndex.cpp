@@ -1,12 +1,11 @@
 // Relations between the objects of one score item by position.
 #include "rules/ObjectRelationIndex.h"
 
+#include "core/RuleEnvironment.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
-
-double CurrentMatchPrecision();
 
 namespace {
 

@@ -164,8 +164,7 @@ void ToleranceVector::setDifference(const DnGePoint3d& a, const DnGePoint3d& b) 
 bool ToleranceVector::equals(const ToleranceVector& other) const {
     if (mRemoved != other.mRemoved)
         return false;
-    RuleEnvironment* environment = RuleEnvironment::current();
-    const double p = environment ? environment->matchPrecision() : 1.0;
+    const double p = CurrentMatchPrecision();
     // A difference of exactly p still counts as equal.
     // (a NaN difference is never equal)
     return std::fabs(dx - other.dx) <= p && std::fabs(dy - other.dy) <= p &&

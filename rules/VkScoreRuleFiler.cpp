@@ -24,8 +24,7 @@ constexpr int kLogLevel = 2;
 
 // Typed values are logged one by one; skip building the texts when the log is off.
 bool logOn() {
-    const RuleEnvironment* environment = RuleEnvironment::current();
-    return environment && environment->logLevel() >= kLogLevel;
+    return CurrentLogLevel() >= kLogLevel;
 }
 
 void log(const std::string& text) {
