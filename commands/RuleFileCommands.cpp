@@ -250,10 +250,13 @@ void RuleFileSetting() {
 
 namespace {
 
+// A damaged file stops the command that needed it: a script that ran it has failed.
 void ReportDamagedIfThere(const HrString& path) {
     struct stat info {};
-    if (!path.isEmpty() && ::lstat(path.text(), &info) == 0)
+    if (!path.isEmpty() && ::lstat(path.text(), &info) == 0) {
         ShowAndLog(HrString("文件 ") + path + " 损坏！");
+        NoteCommandFailed();
+    }
 }
 
 } // namespace

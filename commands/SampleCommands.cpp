@@ -244,6 +244,7 @@ RulePick ChooseRuleFileForEditing(ScoreAppContext* context, VkScoreSampleRule* s
         const HrString text = HrString("文件 ") + current + " 损坏！";
         ShowInfoMessage(text);
         WriteLog(text + "打开失败。", 2);
+        NoteCommandFailed();
         context->setWorkState(WorkStateIdle);
         RebuildCurrentSamplePath(sample, true, false);
         return RulePick::Stop;

@@ -6,6 +6,7 @@
 
 #include "core/ScoreUtils.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/Utf8.h"
 #include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
 #include "results/ScoreResultFileHelper.h"
@@ -93,9 +94,9 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
         std::vector<std::string> stems;
         stems.reserve(papers.size());
         for (const CScorePaperData* paper : papers) {
-            // The total sheet names the paper by its own file name: only sheet names are
-            // cut and mended to what a sheet name may be.
-            stems.push_back(str(GetFileNameWithoutExt(paper->path())));
+            // The total sheet names the paper by its own file name (read as GBK when it is
+            // not UTF-8): only sheet names are cut and mended to what a sheet name may be.
+            stems.push_back(dnwin::shownFileName(str(GetFileNameWithoutExt(paper->path()))));
             book.addRow({stems.back(), str(paper->scoreText())});
         }
         std::vector<std::string_view> header(mPaperColumns.begin(), mPaperColumns.end());

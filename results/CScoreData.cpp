@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ScoreUtils.h"
+#include "results/CsvText.h"
 #include "results/VkBinaryResultFiler.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -477,7 +478,7 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
         return false;
     auto* paper = new CScorePaperData(this);
     addChild(paper);
-    paper->setName(GetFileNameOfPath(examPath));
+    paper->setName(ShownName(GetFileNameOfPath(examPath)));
     paper->setPath(examPath);
     paper->reserveChildren(int(sample->scoreRules().size()));
     float paperScore = 0, paperFull = 0;

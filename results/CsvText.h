@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/HrString.h"
+#include "platform/win/Utf8.h"
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
@@ -29,4 +30,10 @@ std::vector<std::string> SplitCsvRecords(std::string_view text);
 
 inline std::string_view View(const HrString& s) {
     return s.text() ? std::string_view(s.text(), std::size_t(s.length())) : std::string_view();
+}
+
+// A paper's file name as it is shown: a name that is not UTF-8 read as GBK (or its odd bytes
+// as "%XX"). Its path keeps the bytes the paper is opened by.
+inline HrString ShownName(const HrString& fileName) {
+    return HrString(dnwin::shownFileName(View(fileName)).c_str());
 }

@@ -247,7 +247,7 @@ bool TotalScoreResultFile::applyToResult(CScoreResultData* result) const {
         if (!paper) {
             paper = new CScorePaperData(result);
             paper->setPath(path);
-            paper->setName(GetFileNameOfPath(path));
+            paper->setName(ShownName(GetFileNameOfPath(path)));
             result->addChild(paper);
             byPath.emplace(View(paper->path()), paper);
         }

@@ -10,6 +10,7 @@
 #include "platform/host/HostInternal.h"
 #include "platform/host/dned.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/Utf8.h"
 
 namespace HostImpl {
 namespace {
@@ -189,6 +190,14 @@ std::string trim(const std::string& s) {
         return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+QString PathText(std::string_view bytes) {
+    return QString::fromStdU16String(dnwin::bytesToUtf16(bytes));
+}
+
+std::string PathBytes(const QString& text) {
+    return dnwin::utf16ToBytes(text.toStdU16String());
 }
 
 void print(const std::string& utf8) {
@@ -430,7 +439,7 @@ DnEdInput ScriptInteraction::nextInput(const DnEdPrompt&) {
         std::string t = trim(line);
         if (!t.empty() && t[0] == '@') {
             QString error;
-            if (!DqModal::answerFromScriptLine(QString::fromStdString(t), &error))
+            if (!DqModal::answerFromScriptLine(PathText(t), &error))
                 HostImpl::print("Bad answer line \"" + t + "\": " + error.toStdString() + "\n");
             continue;
         }
@@ -453,7 +462,7 @@ bool ScriptInteraction::pullModalAnswers() {
             break;
         lines.pop_front();
         QString error;
-        if (!DqModal::answerFromScriptLine(QString::fromStdString(t), &error))
+        if (!DqModal::answerFromScriptLine(PathText(t), &error))
             HostImpl::print("Bad answer line \"" + t + "\": " + error.toStdString() + "\n");
         if (DqModal::pendingAnswers() > before)
             return true;
@@ -492,7 +501,7 @@ bool init(const DnHostOptions& options) {
         return false;
     }
     DqModal::setHeadless(options.headless);
-    DqModal::setTranscript([](const QString& line) { HostImpl::print(line.toStdString() + "\n"); });
+    DqModal::setTranscript([](const QString& line) { HostImpl::print(PathBytes(line) + "\n"); });
     DqModal::setAnswerSource([] {
         State* st = state();
         return st && !st->interaction && st->script.pullModalAnswers();

@@ -235,7 +235,7 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
             return r == kDnRtCancel ? kDnRtCancel : kDnRtError;
         if (!*path)
             return kDnRtCancel;
-        files << QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(path)));
+        files << QDir::cleanPath(QDir::current().absoluteFilePath(PathText(path)));
     } else if (flags & kDnFileNavSave) {
         QString f;
         if (!DqModal::getSaveFileName(dnedGetDftnFrame(), caption, start,
@@ -251,7 +251,7 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
     DnResBuf** tail = &head;
     for (const QString& f : files) {
         DnResBuf* rb = dnutNewRb(kDnRtText);
-        dnResBufSetText(*rb, f.toUtf8().constData());
+        dnResBufSetText(*rb, PathBytes(f).c_str());
         *tail = rb;
         tail = &rb->rbnext;
     }
@@ -286,10 +286,10 @@ bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFol
     if (!DqModal::browseForFolder(owner, QString::fromUtf8(title ? title : ""),
                                   QString::fromUtf8(startFolder ? startFolder : ""), &folder))
         return false;
-    QByteArray utf8 = folder.toUtf8();
-    if (size_t(utf8.size()) + 1 > bufSize)
+    const std::string bytes = PathBytes(folder);
+    if (bytes.size() + 1 > bufSize)
         return false;
-    std::memcpy(result, utf8.constData(), size_t(utf8.size()) + 1);
+    std::memcpy(result, bytes.c_str(), bytes.size() + 1);
     return true;
 }
 

@@ -10,11 +10,13 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QString>
 
 #include "platform/db/DnDbDatabase.h"
 #include "platform/host/DnApDocManager.h"
@@ -167,6 +169,9 @@ std::string upper(std::string s);
 std::string trim(const std::string& s);
 bool parsePoint(const std::string& text, const double* base, double out[3]);
 std::string formatPoint(const double p[3]);
+// A path's bytes as Qt text and back, without loss: a name that is not UTF-8 keeps its bytes.
+QString PathText(std::string_view bytes);
+std::string PathBytes(const QString& text);
 
 // Commands.
 std::shared_ptr<CommandEntry> findCommand(const std::string& name);

@@ -21,6 +21,20 @@ std::size_t utf8Next(std::string_view s, std::size_t i, char32_t& cp);
 // partner becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view units);
 
+// True when s is UTF-8 as readers take it: no overlong form, no surrogate, nothing past
+// U+10FFFF, no sequence cut short.
+bool isUtf8(std::string_view s);
+
+// A file name's bytes as UTF-16 and back, without loss: a byte that is no part of a whole
+// UTF-8 character stands as the lone surrogate U+DC00 + byte, which no UTF-8 text gives.
+std::u16string bytesToUtf16(std::string_view bytes);
+std::string utf16ToBytes(std::u16string_view units);
+
+// A file name as it can be shown: unchanged when it is UTF-8, else read as GBK (as archives
+// made on Windows unpack), else with '%' and every byte above 127 written as "%XX". Only
+// for showing: the file is opened by its own bytes.
+std::string shownFileName(std::string_view bytes);
+
 // Largest n <= limit such that s[0, n) does not end inside a UTF-8 sequence: where file
 // names (and other texts) are cut.
 std::size_t utf8CutLength(std::string_view s, std::size_t limit);

@@ -1,6 +1,10 @@
 // The class-run script (scripts/grade-class.sh) on what real classes and file systems hand
 // it: hostile files among the papers, odd names, an output folder that holds the class, a
-// rerun that is killed, and a file system that fills up while the host writes.
+// rerun that is killed, a teacher's copies of a run beside it, and file systems that fill up
+// while the papers are copied or the host writes. And the host itself on such a class: a paper
+// named in GBK that the plug-in is given, and a damaged rule file.
+#include "ResultReadBack.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -8,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +111,32 @@ open(workbook, "w").close()
         fs::permissions(host, fs::perms::owner_all);
         return host;
     }
+    // The host on script lines that grade the given papers with the class's sample and
+    // export the results into `results`; its status, with its transcript in `shown`.
+    int gradeInHost(const std::vector<std::string>& papers, const fs::path& results,
+                    std::string& shown) {
+        auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+        std::string answer = "@";
+        for (const std::string& paper : papers)
+            answer += quoted(root / "class" / "试卷" / paper) + " ";
+        const fs::path script = root / "grade.scr";
+        std::ofstream(script) << "APPLOAD " ORV_PLUGIN_MODULE "\nAddandOpenSamplePaper\n@"
+                              << quoted(root / "class" / "样卷" / "底板.dxf")
+                              << "\nGetAllExamPaper\n"
+                              << answer
+                              << "\nAutoScoreExamToWork\nEditScoreResult\n@click exportButton\n"
+                                 "@click exportButton\n@cancel\n@"
+                              << quoted(results / "底板_成绩总表.csv") << "\n@ok\n@"
+                              << quoted(results / "底板_成绩.xlsx") << "\n@ok\n";
+        QProcess host;
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        host.setProcessEnvironment(env);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(ORV_HOST_PROGRAM, {"--headless", "--script", Q(script)});
+        EXPECT_TRUE(host.waitForFinished(300000));
+        shown = host.readAll().toStdString();
+        return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    }
     // Every file of the class, with its bytes.
     std::vector<std::pair<std::string, std::string>> classFiles() {
         std::vector<std::pair<std::string, std::string>> files;
@@ -135,6 +166,16 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
     // "13-中文.dxf" with its Chinese in GBK, as an archive made on Windows unpacks it.
     fs::copy_file(papers / "04-上边颜色错误.dxf", papers / "13-\xd6\xd0\xce\xc4.dxf");
     fs::create_symlink(papers / "05-小孔尺寸错误.dxf", papers / "14-链接.dxf");
+    // Named as the plug-in names its marked copies: passed over, as the plug-in does.
+    fs::copy_file(papers / "01-完全相同.dxf", papers / "匹配查询-x.dxf");
+    // 247 bytes: its marked copy and detail table get names cut to 255 bytes.
+    std::string longName = "15-";
+    for (int i = 0; i < 80; ++i)
+        longName += "长";
+    longName += ".dxf";
+    ASSERT_EQ(longName.size(), 247u);
+    fs::copy_file(papers / "03-大孔图层错误.dxf", papers / longName);
+    fs::copy_file(papers / "01-完全相同.dxf", papers / "16-]0;x[31m红.dxf");
 
     const fs::path out = root / "out";
     QStringList command = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
@@ -146,9 +187,10 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
              "02-缺少上边.dxf\t35.00 / 40.00\n",
              "06-不是图纸.dxf\t0.00 / 40.00\n",
              "11-甲;乙.dxf\t40.00 / 40.00\n",
-             "12-换\n行.dxf\t35.00 / 40.00\n",
+             "$'12-换\\n行.dxf'\t35.00 / 40.00\n",
              "13-中文.dxf\t39.00 / 40.00\n",
              "14-链接.dxf\t38.00 / 40.00\n",
+             "$'16-\\E]0;x\\a\\E[31m红.dxf'\t40.00 / 40.00\n",
          })
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     for (const char* report : {
@@ -157,14 +199,26 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
              "09-不可读.dxf: it cannot be read",
              "10-零.dxf: a link to something that is not a regular file",
              "$'13-\\326\\320\\316\\304.dxf': its file name is not UTF-8; graded as 13-中文.dxf",
-             "4 file(s) of",
+             "匹配查询-x.dxf: named as a marked copy",
+             "5 file(s) of",
          })
         EXPECT_NE(r.err.find(report), std::string::npos) << report << r.err;
-    for (const char* skipped : {"07-管道.dxf", "08-文件夹.dxf", "09-不可读.dxf", "10-零.dxf"})
+    for (const char* skipped :
+         {"07-管道.dxf", "08-文件夹.dxf", "09-不可读.dxf", "10-零.dxf", "匹配查询-x.dxf"})
         EXPECT_EQ(r.out.find(skipped), std::string::npos) << skipped;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find(longName + "\t38.00 / 40.00\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_symlink(out));
     EXPECT_TRUE(fs::exists(out / "试卷" / "匹配查询-12-换\n行.dxf"));
     EXPECT_TRUE(fs::exists(out / "成绩" / "底板_成绩总表" / "得分明细" / "11-甲;乙_得分明细.csv"));
+    // The long name's files, cut by whole characters: 78 of its 80 three-byte characters.
+    std::string cut = "15-";
+    for (int i = 0; i < 78; ++i)
+        cut += "长";
+    EXPECT_TRUE(fs::exists(out / "试卷" / ("匹配查询-" + cut + ".dxf")));
+    EXPECT_TRUE(fs::exists(out / "成绩" / "底板_成绩总表" / "得分明细" / (cut + "_得分明细.csv")));
+    EXPECT_FALSE(fs::exists(out / "试卷" / "匹配查询-x.dxf"));
 }
 
 // The output folder never takes the class with it, nor a folder the script did not make.
@@ -229,6 +283,44 @@ TEST_F(ClassScript, AKilledRerunKeepsThePreviousResults) {
               std::string::npos);
 }
 
+// A teacher's copies of an earlier run beside OUT, with notes added, carry its marker; only the
+// script's own runs are removed: the one OUT left and one killed before it was done.
+TEST_F(ClassScript, CopiesOfAnEarlierRunSurviveTheNextRun) {
+    const fs::path out = root / "out";
+    const fs::path host = fakeHost();
+    Result r = run(grade(host, out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path first = root / fs::read_symlink(out);
+    const std::vector<fs::path> copies = {
+        root / "out.期中",
+        // Named as the script names its runs.
+        root / "out.20260101-080000-Kopie1",
+    };
+    for (const fs::path& copy : copies) {
+        ASSERT_EQ(std::system(("cp -a '" + first.string() + "' '" + copy.string() + "'").c_str()),
+                  0);
+        std::ofstream(copy / "批注.txt") << "a teacher's notes";
+    }
+    env.insert("FAKE_HOST_KILL", "1");
+    r = run(grade(host, out));
+    ASSERT_NE(r.status, 0);
+    env.remove("FAKE_HOST_KILL");
+
+    r = run(grade(host, out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.path().filename().string().rfind("out", 0) == 0)
+            left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"out", "out.20260101-080000-Kopie1",
+                                              fs::read_symlink(out).string(), "out.期中"}));
+    for (const fs::path& copy : copies) {
+        EXPECT_EQ(ReadAll(copy / "批注.txt"), "a teacher's notes") << copy;
+        EXPECT_TRUE(fs::exists(copy / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv")) << copy;
+    }
+}
+
 // A file system that is full by the time the host writes: the marked copies and the export
 // fail, the host says so and ends with a non-zero status, and the run fails. The file system
 // is a small one of its own, mounted in a mount namespace of the run's own.
@@ -266,6 +358,102 @@ TEST_F(ClassScript, AFullFileSystemFailsTheRun) {
     EXPECT_NE(shown.find("/试卷/匹配查询-01-完全相同.dxf"), std::string::npos) << shown;
     EXPECT_NE(shown.find("command(s) of the script failed"), std::string::npos) << shown;
     EXPECT_NE(r.err.find("the previous results are kept"), std::string::npos) << r.err;
+}
+
+// A disk too full for one paper's copy: the run fails and the previous results stay, rather
+// than that student missing from every table. OUT is on a small file system of its own,
+// mounted in a mount namespace of the run's own; a first run fills the previous results.
+TEST_F(ClassScript, APaperThatCannotBeCopiedFailsTheRun) {
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const fs::path disk = root / "disk";
+    fs::create_directories(disk);
+    // A real drawing grown past the disk by comments, as some programs write them.
+    const fs::path big = root / "class" / "试卷" / "07-大.dxf";
+    {
+        std::ofstream grown(root / "big.dxf", std::ios::binary);
+        for (int i = 0; i < 40000; ++i)
+            grown << "999\nnotes written by the program that made this drawing\n";
+        grown << ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
+    }
+    const fs::path driver = root / "driver.sh";
+    std::ofstream(driver)
+        << "mount -t tmpfs -o size=1m tmpfs \"$DISK\" || exit 99\n"
+           "\"$@\" >\"$ROOT/first.out\" 2>&1 || exit 98\n"
+           "readlink \"$DISK/out\" >\"$ROOT/link1\"\n"
+           "cp \"$ROOT/big.dxf\" \"$BIG\"\n"
+           "\"$@\" >\"$ROOT/second.out\" 2>\"$ROOT/second.err\"\n"
+           "echo $? >\"$ROOT/second.status\"\n"
+           "readlink \"$DISK/out\" >\"$ROOT/link\"\n"
+           "cat \"$DISK/out/成绩/底板_成绩总表/底板_成绩总表.csv\" >\"$ROOT/table\"\n";
+    env.insert("DISK", Q(disk));
+    env.insert("ROOT", Q(root));
+    env.insert("BIG", Q(big));
+    const fs::path host = fakeHost();
+    QStringList command = {"/usr/bin/unshare", "-m", "/bin/sh", Q(driver)};
+    command += grade(host, disk / "out");
+    const Result r = run(command);
+    if (r.status == 99)
+        GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err << ReadAll(root / "first.out");
+    EXPECT_EQ(ReadAll(root / "second.status"), "1\n");
+    const std::string err = ReadAll(root / "second.err");
+    EXPECT_NE(err.find("07-大.dxf cannot be copied"), std::string::npos) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("the previous results are kept"), std::string::npos) << err;
+    EXPECT_EQ(err.find("skipped"), std::string::npos) << err;
+    // The first run's results, unchanged: no line names the paper that was not copied.
+    const std::string table = ReadAll(root / "table");
+    EXPECT_NE(table.find("01-完全相同.dxf"), std::string::npos) << table;
+    EXPECT_EQ(table.find("07-大.dxf"), std::string::npos) << table;
+    EXPECT_EQ(ReadAll(root / "link"), ReadAll(root / "link1"));
+    EXPECT_NE(ReadAll(root / "link").find("out."), std::string::npos);
+}
+
+// A paper the plug-in is given by a name in GBK, as archives made on Windows unpack, is
+// opened by its own bytes and graded as the same paper under a UTF-8 name is; its marked
+// copy and detail table carry its bytes, and its name is shown read as GBK.
+TEST_F(ClassScript, ThePlugInGradesAPaperNamedInGbkByItsOwnBytes) {
+    const fs::path papers = root / "class" / "试卷";
+    const std::string gbk = "13-\xD6\xD0\xCE\xC4.dxf"; // "13-中文.dxf"
+    fs::copy_file(papers / "04-上边颜色错误.dxf", papers / gbk);
+    const fs::path results = root / "results";
+    fs::create_directories(results);
+    std::string shown;
+    EXPECT_EQ(gradeInHost({gbk, "01-完全相同.dxf"}, results, shown), 0) << shown;
+    const fs::path folder = results / "底板_成绩总表";
+    const std::string table = readback::ReadAll(folder / "底板_成绩总表.csv");
+    EXPECT_NE(table.find((papers / gbk).string() + ",39.00,40.00"), std::string::npos) << table;
+    EXPECT_NE(table.find("01-完全相同.dxf,40.00,40.00"), std::string::npos) << table;
+    EXPECT_TRUE(fs::exists(papers / ("匹配查询-" + gbk)));
+    EXPECT_TRUE(fs::exists(folder / "得分明细" / "13-\xD6\xD0\xCE\xC4_得分明细.csv"));
+    const readback::Sheets book =
+        readback::ReadWorkbook(results / "底板_成绩.xlsx", ORV_SOURCE_DIR);
+    ASSERT_TRUE(book.read);
+    bool named = false;
+    for (const auto& [title, cells] : book.sheets) {
+        named = named || title.find("13-中文") != std::string::npos;
+        EXPECT_EQ(title.find("\xEF\xBF\xBD"), std::string::npos) << title;
+    }
+    EXPECT_TRUE(named);
+}
+
+// A rule file or sample file that is damaged stops the grading with "文件 … 损坏！": the host
+// then ends with a failure status, not as if the script had done its work.
+TEST_F(ClassScript, ADamagedRuleOrSampleFileFailsTheHost) {
+    const fs::path sample = root / "class" / "样卷";
+    for (const char* damaged : {"底板.dxf.000", "底板.ovr"}) {
+        SCOPED_TRACE(damaged);
+        const std::string kept = ReadAll(sample / damaged);
+        std::ofstream(sample / damaged, std::ios::binary | std::ios::trunc) << "not rules";
+        const fs::path results = root / "results" / damaged;
+        fs::create_directories(results);
+        std::string shown;
+        EXPECT_EQ(gradeInHost({"01-完全相同.dxf"}, results, shown), 1) << shown;
+        EXPECT_NE(shown.find("损坏！"), std::string::npos) << shown;
+        EXPECT_FALSE(fs::exists(results / "底板_成绩总表" / "底板_成绩总表.csv"));
+        std::ofstream(sample / damaged, std::ios::binary | std::ios::trunc) << kept;
+    }
 }
 
 } // namespace

@@ -66,3 +66,38 @@ TEST(Utf8, HexDigits) {
     EXPECT_EQ(dnwin::hexDigit(10), 'A');
     EXPECT_EQ(dnwin::hexDigit(0), '0');
 }
+
+// A file name goes through UTF-16 (Qt's texts) and back with every byte, whatever it holds;
+// UTF-8 names become their plain UTF-16. Shown, a name that is not UTF-8 is read as GBK, or
+// has its odd bytes as "%XX".
+TEST(Utf8, FileNamesKeepTheirBytesThroughUtf16AndAreShownDecoded) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"UTF-8", "\xE5\x9B\xBE\xE7\xBA\xB8.dxf", "\xE5\x9B\xBE\xE7\xBA\xB8.dxf"},
+        {"four bytes", "\xF0\x9F\x98\x80.dxf", "\xF0\x9F\x98\x80.dxf"},
+        {"GBK", "13-\xD6\xD0\xCE\xC4.dxf", "13-\xE4\xB8\xAD\xE6\x96\x87.dxf"},
+        // GBK "图纸" is UTF-8 too: as UTF-8 it stays.
+        {"GBK that is UTF-8", "\xCD\xBC\xD6\xBD", "\xCD\xBC\xD6\xBD"},
+        {"neither", "\xFF%\x80\xFF.dxf", "%FF%25%80%FF.dxf"},
+        {"a cut GBK character", "a\xD6", "a%D6"},
+        // Each would decode to a value an escaped byte stands for, or to a byte of its own.
+        {"an encoded surrogate", "\xED\xB3\x96", "%ED%B3%96"},
+        {"an overlong slash", "\xC0\xAF/", "\xE8\x9C\xA1/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string units = dnwin::bytesToUtf16(c.bytes);
+        EXPECT_EQ(dnwin::utf16ToBytes(units), c.bytes);
+        EXPECT_EQ(dnwin::isUtf8(c.bytes), c.bytes == c.shown);
+        if (c.bytes == c.shown) {
+            EXPECT_EQ(dnwin::utf16ToUtf8(units), c.bytes);
+        }
+        EXPECT_EQ(dnwin::shownFileName(c.bytes), c.shown);
+    }
+    // Two escaped bytes never join into one character, nor split a pair.
+    EXPECT_EQ(dnwin::utf16ToBytes(u"\xDCD6\xDCD0"), "\xD6\xD0");
+    EXPECT_EQ(dnwin::bytesToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");
+}
