@@ -284,7 +284,8 @@ TEST_F(ClassScript, AKilledRerunKeepsThePreviousResults) {
 }
 
 // A teacher's copies of an earlier run beside OUT, with notes added, carry its marker; only the
-// script's own runs are removed: the one OUT left and one killed before it was done.
+// script's own runs are removed: the one OUT left and one killed before it was done. Nor is a
+// copy removed that OUT was turned to, or that was put in OUT's place.
 TEST_F(ClassScript, CopiesOfAnEarlierRunSurviveTheNextRun) {
     const fs::path out = root / "out";
     const fs::path host = fakeHost();
@@ -319,6 +320,21 @@ TEST_F(ClassScript, CopiesOfAnEarlierRunSurviveTheNextRun) {
         EXPECT_EQ(ReadAll(copy / "批注.txt"), "a teacher's notes") << copy;
         EXPECT_TRUE(fs::exists(copy / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv")) << copy;
     }
+
+    // OUT turned by hand to a copy: the run moves the link on and keeps the copy.
+    fs::remove(out);
+    fs::create_directory_symlink("out.期中", out);
+    r = run(grade(host, out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("are kept: not a run folder of this script"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(root / "out.期中" / "批注.txt"), "a teacher's notes");
+    // A copy put in OUT's place is no folder the script makes there: refused, kept.
+    fs::remove(out);
+    fs::copy(root / "out.期中", out, fs::copy_options::recursive);
+    r = run(grade(host, out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("was not made by this script"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(out / "批注.txt"), "a teacher's notes");
 }
 
 // A file system that is full by the time the host writes: the marked copies and the export
