@@ -19,7 +19,7 @@ void ItemPairSchedule::start(const std::vector<VkScoreRule*>& items,
     mWords.assign((mCount * mCount + 63) / 64, 0);
     mSummary.assign((mWords.size() + 63) / 64, 0);
     for (size_t i = 0; i < mCount; ++i) {
-        if (items[i] && items[i]->isGraphic() && items[i]->candidates())
+        if (items[i] && items[i]->isGraphic() && items[i]->hasGroups())
             mTakesPart[i / 64] |= uint64_t(1) << (i % 64);
         setCount(i, countGroups(i));
     }
@@ -40,8 +40,7 @@ void ItemPairSchedule::setCount(size_t item, int count) {
 
 int ItemPairSchedule::countGroups(size_t item) const {
     const VkScoreRule* at = (*mItems)[item];
-    const MatchCandidateList* list = at ? at->candidates() : nullptr;
-    return list ? list->count() : 0;
+    return at ? at->groupCount() : 0;
 }
 
 bool ItemPairSchedule::mayChange(size_t a, size_t b) const {

@@ -19,8 +19,8 @@ public:
     ItemPairSchedule(const ItemPairSchedule&) = delete;
     ItemPairSchedule& operator=(const ItemPairSchedule&) = delete;
 
-    // Starts over for one paper. Only items with a graphic flag and a candidate
-    // list take part. Lists may lose groups while the schedule is used, never
+    // Starts over for one paper. Only items with a graphic flag and groups, made or
+    // pending, take part. Lists may lose groups while the schedule is used, never
     // gain them. The items and the table (up to date with the items) must stay
     // until the next start. The storage is kept from paper to paper.
     void start(const std::vector<VkScoreRule*>& items, const ItemRelationTable& relations);

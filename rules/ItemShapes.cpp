@@ -21,13 +21,14 @@ uint64_t Bits(double value) {
 
 // The slot and candidate position of an entry grouping made, or false.
 bool PlaceOf(const MatchEntry* entry, const std::vector<VkScoreObjectRule*>& objects,
-             uint32_t& slot, uint32_t& index) {
+             ShapeEntry& at) {
     if (!entry || entry->objectPosition() < 0 || entry->listIndex() < 0)
         return false;
-    slot = static_cast<uint32_t>(entry->objectPosition());
-    index = static_cast<uint32_t>(entry->listIndex());
-    return slot < objects.size() && objects[slot] && objects[slot] == entry->objectRule() &&
-           objects[slot]->madeCandidate(index) == entry;
+    at.slot = static_cast<uint32_t>(entry->objectPosition());
+    at.place = static_cast<uint32_t>(entry->listIndex());
+    return at.slot < objects.size() && objects[at.slot] &&
+           objects[at.slot] == entry->objectRule() &&
+           objects[at.slot]->madeCandidate(at.place) == entry;
 }
 
 } // namespace
@@ -78,32 +79,30 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
     return true;
 }
 
-const ItemShapeGroups* ItemShapes::find(const ItemShapeKey& key) const {
+std::shared_ptr<const ItemShapeGroups> ItemShapes::find(const ItemShapeKey& key) const {
     auto it = mShapes.find(key.words);
-    return it == mShapes.end() ? nullptr : &it->second;
+    return it == mShapes.end() ? nullptr : it->second;
 }
 
 bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
                             ItemShapeGroups& shape) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
-    shape.entries.clear();
+    shape.groups.clear();
     shape.places.clear();
     for (const MatchGroup* group : groups.groups()) {
         if (!group)
             return false;
-        shape.entries.push_back(static_cast<uint32_t>(group->size()));
         shape.places.emplace_back(group->box(), group->centre());
-        uint32_t slot = 0, index = 0;
-        if (!PlaceOf(group->head(), objects, slot, index))
+        ShapeEntry at{};
+        if (!PlaceOf(group->head(), objects, at))
             return false;
-        shape.entries.push_back(slot);
-        shape.entries.push_back(index);
+        shape.groups.add(at);
         for (const MatchEntry* member : group->members()) {
-            if (!PlaceOf(member, objects, slot, index))
+            if (!PlaceOf(member, objects, at))
                 return false;
-            shape.entries.push_back(slot);
-            shape.entries.push_back(index);
+            shape.groups.add(at);
         }
+        shape.groups.close();
     }
     return true;
 }
@@ -135,41 +134,37 @@ bool ItemShapes::takeKept(VkScoreRule& item, ItemShapeGroups& shape) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     shape.kept.clear();
     // (slot, candidate position) -> place in the slot's kept list
-    static thread_local std::vector<std::pair<uint64_t, uint32_t>> places;
-    places.clear();
+    std::vector<std::pair<uint64_t, uint32_t>> places;
     for (size_t slot = 0; slot < objects.size(); ++slot) {
         VkScoreObjectRule* object = objects[slot];
-        if (!object) {
-            shape.kept.push_back(0);
-            continue;
+        if (object) {
+            const std::vector<MatchEntry*>& candidates = object->candidates();
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                const MatchEntry* entry = candidates[i];
+                if (!entry || entry->objectRule() != object || entry->listIndex() < 0)
+                    return false;
+                shape.kept.add(static_cast<uint32_t>(entry->listIndex()));
+                places.emplace_back(uint64_t(slot) << 32 | uint32_t(entry->listIndex()),
+                                    uint32_t(i));
+            }
         }
-        const std::vector<MatchEntry*>& candidates = object->candidates();
-        shape.kept.push_back(static_cast<uint32_t>(candidates.size()));
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const MatchEntry* entry = candidates[i];
-            if (!entry || entry->objectRule() != object || entry->listIndex() < 0)
-                return false;
-            shape.kept.push_back(static_cast<uint32_t>(entry->listIndex()));
-            places.emplace_back(uint64_t(slot) << 32 | uint32_t(entry->listIndex()), uint32_t(i));
-        }
+        shape.kept.close();
     }
     std::sort(places.begin(), places.end());
-    for (size_t group = 0; group < shape.entries.size();) {
-        const size_t count = shape.entries[group++] + 1;
-        for (size_t e = 0; e < count; ++e, group += 2) {
-            const uint64_t at = uint64_t(shape.entries[group]) << 32 | shape.entries[group + 1];
-            auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(at, 0u));
-            if (it == places.end() || it->first != at)
-                return false;
-            shape.entries[group + 1] = it->second;
-        }
+    for (ShapeEntry& entry : shape.groups.all()) {
+        const uint64_t at = uint64_t(entry.slot) << 32 | entry.place;
+        auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(at, 0u));
+        if (it == places.end() || it->first != at)
+            return false;
+        entry.place = it->second;
     }
     return true;
 }
 
 void ItemShapes::keep(ItemShapeKey& key, ItemShapeGroups& shape) {
     shape.lists = std::move(key.lists);
-    mShapes.emplace(std::move(key.words), std::move(shape));
+    mShapes.emplace(std::move(key.words),
+                    std::make_shared<const ItemShapeGroups>(std::move(shape)));
 }
 
 size_t ItemShapes::Hash::operator()(const std::vector<uint64_t>& words) const {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,16 +29,43 @@ struct ItemShapeKey {
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
 
-// The groups an item kept, by the slot and candidate position of each entry, the
-// candidates each slot kept for them, and its budget before and after grouping.
+// Lists of values kept one after another in one array: list i is [starts[i], starts[i + 1]).
+template <typename T> class Runs {
+public:
+    void clear() {
+        mValues.clear();
+        mStarts.assign(1, 0);
+    }
+    // Adds to the list being written; close() ends it.
+    void add(const T& value) { mValues.push_back(value); }
+    void close() { mStarts.push_back(static_cast<uint32_t>(mValues.size())); }
+    size_t count() const { return mStarts.size() - 1; }
+    std::span<const T> operator[](size_t i) const {
+        return {mValues.data() + mStarts[i], mValues.data() + mStarts[i + 1]};
+    }
+    std::span<T> all() { return mValues; }
+
+private:
+    std::vector<T> mValues;
+    std::vector<uint32_t> mStarts{0};
+};
+
+// An entry of a group an item kept: the slot of its object and its place among that
+// slot's candidates (its candidate position until ItemShapes::takeKept).
+struct ShapeEntry {
+    uint32_t slot;
+    uint32_t place;
+};
+
+// The groups an item kept, by the slot and place of each entry, the candidates each
+// slot kept for them, and its budget before and after grouping.
 struct ItemShapeGroups {
     MatchWorkBudget before;
     MatchWorkBudget after;
-    // Per group: its member count, then the slot of the head and each member and its
-    // place among the candidates that slot kept.
-    std::vector<uint32_t> entries;
-    // Per slot: the number of candidates kept, then their positions in order.
-    std::vector<uint32_t> kept;
+    // Per group: its head, then its members.
+    Runs<ShapeEntry> groups;
+    // Per slot: the positions of the candidates it kept, in order.
+    Runs<uint32_t> kept;
     // How the item's objects lie in the box of them all (see ItemShapes::placingOf), and
     // each group's box and centre: a later item whose objects lie the same way takes
     // them instead of computing them again.
@@ -45,7 +73,7 @@ struct ItemShapeGroups {
     std::vector<std::pair<SCalExtents, DnGePoint3d>> places;
     // No slot kept two candidates of one handle: a later item that places its groups
     // the same way may leave its entries unmade until the step between items is done
-    // pruning (VkScoreRule::makePendingEntries).
+    // pruning (PendingGroups).
     bool distinct = false;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
@@ -56,8 +84,9 @@ public:
     // another item or of the kind grouping refuses, a candidate list that is more than
     // a scan's handed entities, or too many objects for the relations by position.
     static bool keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemShapeKey& key);
-    // The groups an earlier item of that shape kept, or null.
-    const ItemShapeGroups* find(const ItemShapeKey& key) const;
+    // The groups an earlier item of that shape kept, or null. Items whose groups wait
+    // for their entries hold the description they were taken from.
+    std::shared_ptr<const ItemShapeGroups> find(const ItemShapeKey& key) const;
     // The item's groups, before its objects keep their candidates of them; false when an
     // entry was not made by grouping at its position.
     static bool takeGroups(VkScoreRule& item, const MatchCandidateList& groups,
@@ -81,5 +110,5 @@ private:
     struct Hash {
         size_t operator()(const std::vector<uint64_t>& words) const;
     };
-    std::unordered_map<std::vector<uint64_t>, ItemShapeGroups, Hash> mShapes;
+    std::unordered_map<std::vector<uint64_t>, std::shared_ptr<const ItemShapeGroups>, Hash> mShapes;
 };

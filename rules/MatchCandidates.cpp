@@ -293,8 +293,6 @@ MatchGroup* MatchGroup::clone() const {
     copy->mMembers = mMembers;
     copy->mBox = mBox;
     copy->mCentre = mCentre;
-    copy->mPending = mPending;
-    copy->mPendingAt = mPendingAt;
     return copy;
 }
 

@@ -138,7 +138,7 @@ public:
     void addMember(MatchEntry* entry) { mMembers.push_back(entry); }
     MemberList& members() { return mMembers; }
     const MemberList& members() const { return mMembers; }
-    int size() const { return mPending >= 0 ? mPending : static_cast<int>(mMembers.size()); }
+    int size() const { return static_cast<int>(mMembers.size()); }
     bool hasNoHead() const { return mHead == nullptr; }
     bool hasNoMembers() const { return size() < 1; }
 
@@ -172,25 +172,12 @@ public:
         mBox = box;
         mCentre = centre;
     }
-    // A group an item took from an earlier item of its shape, whose entries are not
-    // made yet: it has its size, box and centre, and no head or members until its item
-    // makes them (VkScoreRule::makePendingEntries). `at` is where the earlier item's
-    // description of it starts (ItemShapeGroups::entries).
-    bool isPending() const { return mPending >= 0; }
-    uint32_t pendingAt() const { return mPendingAt; }
-    void setPending(int32_t members, uint32_t at) {
-        mPending = members;
-        mPendingAt = at;
-    }
-    void clearPending() { mPending = -1; }
 
 private:
     MatchEntry* mHead = nullptr;
     MemberList mMembers;
     SCalExtents mBox;
     DnGePoint3d mCentre;
-    int32_t mPending = -1; // members, while pending
-    uint32_t mPendingAt = 0;
 };
 
 class MatchCombinationNode {

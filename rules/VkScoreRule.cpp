@@ -237,5 +237,5 @@ void VkScoreRule::freeCandidates() {
     delete mCandidates;
     mCandidates = nullptr;
     mDistributionDeferred = false;
-    mPendingShape = nullptr;
+    mPending.clear();
 }

@@ -8,6 +8,7 @@
 #include "platform/ge/DnGe.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
+#include "rules/PendingGroups.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreVisualRule.h"
@@ -18,7 +19,6 @@ class ExtentBucketArray;
 class MatchCandidateList;
 class ObjectRelationIndex;
 struct ItemGrouping;
-struct ItemShapeGroups;
 class ItemShapes;
 class XOrYBucketArray;
 class ScoreTopologyMap;
@@ -93,7 +93,8 @@ public:
     // Looks every object's entity up again; true when some handle changed.
     bool refreshObjects(DbHelp* sampleDrawing);
 
-    // Matching and scoring state.
+    // Matching and scoring state. The groups made; null while they wait for their
+    // entries (hasPendingGroups).
     MatchCandidateList* candidates() const { return mCandidates; }
     void setCandidates(MatchCandidateList* list); // takes ownership
     void freeCandidates();
@@ -106,8 +107,7 @@ public:
     bool fillAxisBuckets(XOrYBucketArray& buckets);
     // With the paper's shapes, an item takes the groups of an earlier item of its
     // shape instead of grouping again (ItemShapes). `leavePending`: the groups it
-    // takes may wait for their entries (see makePendingEntries); the shapes must then
-    // stay as they are until they are made.
+    // takes may wait for their entries (PendingGroups, makePendingEntries).
     bool matchTopology(ItemShapes* shapes = nullptr, bool leavePending = false);
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
@@ -126,7 +126,15 @@ public:
     // dropped since until distributeCandidates. False, with no group left, when no
     // storage is left.
     bool makePendingEntries(bool everyKept);
-    bool hasPendingGroups() const { return mPendingShape != nullptr; }
+    bool hasPendingGroups() const { return mPending.active(); }
+    // The step between items reads and prunes the groups, made or pending, by their number,
+    // centres and sizes. A centre is null for no group.
+    bool hasGroups() const { return mCandidates || mPending.active(); }
+    int groupCount() const;
+    const DnGePoint3d* groupCentre(int index) const;
+    // What VkScoreSampleRule::keepGroupsAt does to a list, to the pending groups: keeps
+    // those at these positions, the last listed first (a position listed again counts once).
+    void keepPendingGroupsAt(const std::vector<int>& indices);
     // Drops every group smaller than the largest. With `deferDistribution` the objects
     // keep their candidates until the next distributeCandidates when that keeps the
     // same ones: the step between items prunes an item many times per paper and reads
@@ -151,11 +159,11 @@ public:
 private:
     // The groups an earlier item of the same shape kept, over this item's entries;
     // false (nothing kept) when storage runs out.
-    bool takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations,
-                    bool leavePending);
+    bool takeGroups(const std::shared_ptr<const ItemShapeGroups>& earlier,
+                    const ObjectRelationIndex& relations, bool leavePending);
     // The same, every group pending; false (nothing taken) when the earlier item's
     // description does not fit this item's objects.
-    bool takePendingGroups(const ItemShapeGroups& earlier);
+    bool takePendingGroups(const std::shared_ptr<const ItemShapeGroups>& earlier);
 
     bool mGraphic = false;
     VkScoreVisualRule mVisualRule;
@@ -163,7 +171,7 @@ private:
     ScoreTopologyMap* mObjectTopology = nullptr;
     MatchCandidateList* mCandidates = nullptr;
     bool mDistributionDeferred = false;
-    const ItemShapeGroups* mPendingShape = nullptr; // while groups are pending
+    PendingGroups mPending;
     float mAchievedScore = 0.0f;
     int32_t mItemType = 0;
     HrString mReferencedName;

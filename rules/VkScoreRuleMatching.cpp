@@ -1,7 +1,9 @@
 // Matching of one score item against an exam paper: its buckets, its candidate
 // groups, the re-matching of included-object and centre-line items, and the
 // manual choice.
+#include <algorithm>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "core/ScoreUtils.h"
@@ -84,24 +86,6 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
-namespace {
-
-// Where each slot's kept positions start in ItemShapeGroups::kept; false when the
-// description does not fit `n` slots.
-bool KeptStarts(const std::vector<uint32_t>& kept, size_t n, std::vector<size_t>& starts) {
-    starts.assign(n, 0);
-    size_t at = 0;
-    for (size_t slot = 0; slot < n; ++slot) {
-        if (at >= kept.size() || kept[at] > kept.size() - at - 1)
-            return false;
-        starts[slot] = at + 1;
-        at += 1 + kept[at];
-    }
-    return true;
-}
-
-} // namespace
-
 bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     if (!mGraphic)
         return true;
@@ -111,8 +95,8 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     ItemShapeKey key;
     const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
     if (shaped) {
-        const ItemShapeGroups* earlier = shapes->find(key);
-        if (earlier && earlier->before == mBudget && takeGroups(*earlier, relations, leavePending))
+        const std::shared_ptr<const ItemShapeGroups> earlier = shapes->find(key);
+        if (earlier && earlier->before == mBudget && takeGroups(earlier, relations, leavePending))
             return true;
     }
     const MatchWorkBudget before = mBudget;
@@ -151,8 +135,9 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     return true;
 }
 
-bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelationIndex& relations,
-                             bool leavePending) {
+bool VkScoreRule::takeGroups(const std::shared_ptr<const ItemShapeGroups>& shape,
+                             const ObjectRelationIndex& relations, bool leavePending) {
+    const ItemShapeGroups& earlier = *shape;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
     // Groups over the same exam entities lie where the earlier item's lie when this
@@ -163,7 +148,7 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
                             placing == earlier.placing;
     // Most of an item's groups are dropped between items: their entries are made only
     // for those that stay.
-    if (leavePending && samePlaces && earlier.distinct && takePendingGroups(earlier))
+    if (leavePending && samePlaces && earlier.distinct && takePendingGroups(shape))
         return true;
     // Each object's kept candidates first, the earlier item's object's at the same
     // positions: what keeping the candidates of these groups would keep. Nothing changes
@@ -178,29 +163,25 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
             lists[slot].clear();
         }
     };
-    const std::vector<uint32_t>& kept = earlier.kept;
-    static thread_local std::vector<size_t> starts;
-    bool made = KeptStarts(kept, n, starts);
+    bool made = earlier.kept.count() == n;
     for (size_t slot = 0; made && slot < n; ++slot) {
-        const size_t count = kept[starts[slot] - 1];
+        const std::span<const uint32_t> kept = earlier.kept[slot];
         VkScoreObjectRule* object = objects[slot];
-        made = object ? object->makeListed(kept.data() + starts[slot], count,
-                                           static_cast<int32_t>(slot), lists[slot])
-                      : count == 0;
+        made = object ? object->makeListed(kept.data(), kept.size(), static_cast<int32_t>(slot),
+                                           lists[slot])
+                      : kept.empty();
     }
     mCandidates = made ? new (std::nothrow) MatchCandidateList() : nullptr;
     if (!mCandidates) {
         dropLists();
         return false;
     }
-    const std::vector<uint32_t>& entries = earlier.entries;
-    auto entryAt = [&](size_t at) -> MatchEntry* {
-        const uint32_t slot = entries[at], place = entries[at + 1];
-        return slot < n && place < lists[slot].size() ? lists[slot][place] : nullptr;
+    auto entryAt = [&](const ShapeEntry& at) -> MatchEntry* {
+        return at.slot < n && at.place < lists[at.slot].size() ? lists[at.slot][at.place] : nullptr;
     };
-    for (size_t at = 0, g = 0; at < entries.size(); ++g) {
-        const size_t members = entries[at++];
-        MatchEntry* head = members + 1 <= (entries.size() - at) / 2 ? entryAt(at) : nullptr;
+    for (size_t g = 0; g < earlier.groups.count(); ++g) {
+        const std::span<const ShapeEntry> entries = earlier.groups[g];
+        MatchEntry* head = entries.empty() ? nullptr : entryAt(entries.front());
         auto* group = head ? new MatchGroup(head) : nullptr;
         if (!group) {
             // No storage: the item groups on its own.
@@ -209,9 +190,8 @@ bool VkScoreRule::takeGroups(const ItemShapeGroups& earlier, const ObjectRelatio
             return false;
         }
         mCandidates->append(group);
-        at += 2;
-        group->members().reserve(members);
-        for (size_t m = 0; m < members; ++m, at += 2) {
+        group->members().reserve(entries.size() - 1);
+        for (const ShapeEntry& at : entries.subspan(1)) {
             MatchEntry* member = entryAt(at);
             if (!member) {
                 freeCandidates();
@@ -403,7 +383,7 @@ bool VkScoreRule::resolveCentreLineCandidates() {
 
 void VkScoreRule::distributeCandidates() {
     mDistributionDeferred = false;
-    if (!mCandidates || !makePendingEntries(false))
+    if (!makePendingEntries(false) || !mCandidates)
         return;
     for (VkScoreObjectRule* object : objectRules()) {
         if (object)
@@ -411,7 +391,55 @@ void VkScoreRule::distributeCandidates() {
     }
 }
 
+int VkScoreRule::groupCount() const {
+    return mPending.active() ? mPending.count() : mCandidates ? mCandidates->count() : 0;
+}
+
+const DnGePoint3d* VkScoreRule::groupCentre(int index) const {
+    if (mPending.active())
+        return index >= 0 && index < mPending.count() ? &mPending.centre(index) : nullptr;
+    const MatchGroup* group = mCandidates ? mCandidates->at(index) : nullptr;
+    return group ? &group->centre() : nullptr;
+}
+
+void VkScoreRule::keepPendingGroupsAt(const std::vector<int>& indices) {
+    std::vector<int> unique;
+    for (int index : indices) {
+        if (std::find(unique.begin(), unique.end(), index) == unique.end())
+            unique.push_back(index);
+    }
+    if (static_cast<int>(unique.size()) == mPending.count())
+        return;
+    std::vector<uint32_t> kept;
+    for (auto it = unique.rbegin(); it != unique.rend(); ++it) {
+        if (*it >= 0 && *it < mPending.count())
+            kept.push_back(mPending.groupAt(*it));
+    }
+    mPending.groups().swap(kept);
+}
+
 bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
+    if (mPending.active()) {
+        // Dropping a pending group drops nothing made.
+        std::vector<uint32_t>& groups = mPending.groups();
+        int largest = 0;
+        for (int g = 0; g < mPending.count(); ++g)
+            largest = std::max(largest, mPending.size(g));
+        if (largest < 1)
+            return false;
+        const size_t before = groups.size();
+        std::erase_if(groups, [&](uint32_t group) {
+            return static_cast<int>(mPending.shape().groups[group].size()) - 1 < largest;
+        });
+        if (groups.size() == before)
+            return false;
+        // The groups of an earlier item of the shape kept distinct handles.
+        if (deferDistribution)
+            mDistributionDeferred = true;
+        else
+            distributeCandidates();
+        return true;
+    }
     if (!mCandidates)
         return false;
     int largest = 0;
@@ -434,9 +462,6 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
         return false;
     // Keeping the candidates of the groups left, then of fewer of them, keeps what
     // keeping those alone would, once no object has two candidates of one handle.
-    // The groups of an earlier item of the shape kept distinct handles.
-    if (deferDistribution && mPendingShape)
-        mDistributionDeferred = true;
     if (deferDistribution && !mDistributionDeferred) {
         mDistributionDeferred = true;
         for (VkScoreObjectRule* object : objectRules()) {
@@ -547,110 +572,89 @@ void VkScoreRule::computeScore(DbExamHelp* exam) {
     mAchievedScore = static_cast<float>(mDefaultScore / possible * got);
 }
 
-bool VkScoreRule::takePendingGroups(const ItemShapeGroups& earlier) {
+bool VkScoreRule::takePendingGroups(const std::shared_ptr<const ItemShapeGroups>& shape) {
+    const ItemShapeGroups& earlier = *shape;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
-    static thread_local std::vector<size_t> starts;
-    if (!KeptStarts(earlier.kept, n, starts))
+    if (earlier.kept.count() != n || earlier.groups.count() != earlier.places.size())
         return false;
     // Every entry must be one this item's objects can make later, as takeGroups makes it.
     for (size_t slot = 0; slot < n; ++slot) {
-        const uint32_t count = earlier.kept[starts[slot] - 1];
-        if (count == 0)
+        const std::span<const uint32_t> kept = earlier.kept[slot];
+        if (kept.empty())
             continue;
         VkScoreObjectRule* object = objects[slot];
         const std::shared_ptr<const HandedEntities>* handed =
             object ? object->untouchedHanded() : nullptr;
         if (!handed)
             return false;
-        for (uint32_t k = 0; k < count; ++k) {
-            if (earlier.kept[starts[slot] + k] >= (*handed)->entities.size())
+        for (uint32_t position : kept) {
+            if (position >= (*handed)->entities.size())
                 return false;
         }
     }
-    const std::vector<uint32_t>& entries = earlier.entries;
-    size_t groups = 0;
-    for (size_t at = 0; at < entries.size(); ++groups) {
-        const size_t members = entries[at++];
-        if (members + 1 > (entries.size() - at) / 2)
+    for (size_t g = 0; g < earlier.groups.count(); ++g) {
+        const std::span<const ShapeEntry> entries = earlier.groups[g];
+        if (entries.empty())
             return false;
-        for (size_t e = 0; e <= members; ++e, at += 2) {
-            const uint32_t slot = entries[at], place = entries[at + 1];
-            if (slot >= n || place >= earlier.kept[starts[slot] - 1])
+        for (const ShapeEntry& at : entries) {
+            if (at.slot >= n || at.place >= earlier.kept[at.slot].size())
                 return false;
         }
     }
-    if (groups != earlier.places.size())
-        return false;
-    mCandidates = new (std::nothrow) MatchCandidateList();
-    if (!mCandidates)
-        return false;
-    for (size_t at = 0, g = 0; at < entries.size(); ++g) {
-        const size_t members = entries[at];
-        auto* group = new MatchGroup();
-        if (!group) {
-            freeCandidates();
-            return false;
-        }
-        group->setPending(static_cast<int32_t>(members), static_cast<uint32_t>(at + 1));
-        group->setPlace(earlier.places[g].first, earlier.places[g].second);
-        mCandidates->append(group);
-        at += 1 + 2 * (members + 1);
-    }
-    mPendingShape = &earlier;
+    mPending.take(shape);
     mBudget = earlier.after;
     return true;
 }
 
 bool VkScoreRule::makePendingEntries(bool everyKept) {
-    const ItemShapeGroups* shape = mPendingShape;
-    if (!shape)
+    if (!mPending.active())
         return true;
-    mPendingShape = nullptr;
+    PendingGroups pending = std::move(mPending);
+    mPending.clear();
+    const ItemShapeGroups& shape = pending.shape();
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
-    static thread_local std::vector<size_t> starts;
     // Per slot, the entry at each kept place once made.
     static thread_local std::vector<std::vector<MatchEntry*>> made;
-    bool ok = mCandidates && KeptStarts(shape->kept, n, starts);
     if (made.size() < n)
         made.resize(n);
-    for (size_t slot = 0; ok && slot < n; ++slot)
-        made[slot].assign(shape->kept[starts[slot] - 1], nullptr);
-    auto entryAt = [&](uint32_t slot, uint32_t place) -> MatchEntry* {
-        MatchEntry*& entry = made[slot][place];
-        if (!entry && objects[slot])
-            entry = objects[slot]->makeListedAt(shape->kept[starts[slot] + place],
-                                                static_cast<int32_t>(slot));
+    for (size_t slot = 0; slot < n; ++slot)
+        made[slot].assign(shape.kept[slot].size(), nullptr);
+    auto entryAt = [&](const ShapeEntry& at) -> MatchEntry* {
+        MatchEntry*& entry = made[at.slot][at.place];
+        if (!entry && objects[at.slot])
+            entry = objects[at.slot]->makeListedAt(shape.kept[at.slot][at.place],
+                                                   static_cast<int32_t>(at.slot));
         return entry;
     };
-    if (ok && everyKept) {
+    bool ok = true;
+    if (everyKept) {
         for (uint32_t slot = 0; ok && slot < n; ++slot) {
             for (uint32_t place = 0; ok && place < made[slot].size(); ++place)
-                ok = entryAt(slot, place) != nullptr;
+                ok = entryAt({slot, place}) != nullptr;
         }
     }
-    const std::vector<uint32_t>& entries = shape->entries;
-    for (int g = 0; ok && g < mCandidates->count(); ++g) {
-        MatchGroup* group = mCandidates->at(g);
-        if (!group || !group->isPending())
-            continue;
-        size_t at = group->pendingAt();
-        const int members = group->size();
-        MatchEntry* head = entryAt(entries[at], entries[at + 1]);
-        ok = head != nullptr;
+    auto* list = ok ? new (std::nothrow) MatchCandidateList() : nullptr;
+    ok = list != nullptr;
+    for (int g = 0; ok && g < pending.count(); ++g) {
+        const uint32_t taken = pending.groupAt(g);
+        const std::span<const ShapeEntry> entries = shape.groups[taken];
+        MatchEntry* head = entryAt(entries.front());
+        auto* group = head ? new MatchGroup(head) : nullptr;
+        ok = group != nullptr;
         if (!ok)
             break;
-        at += 2;
-        group->members().reserve(static_cast<size_t>(members));
-        for (int m = 0; ok && m < members; ++m, at += 2) {
-            MatchEntry* member = entryAt(entries[at], entries[at + 1]);
+        list->append(group);
+        group->members().reserve(entries.size() - 1);
+        for (const ShapeEntry& at : entries.subspan(1)) {
+            MatchEntry* member = entryAt(at);
             ok = member != nullptr;
-            if (ok)
-                group->members().push_back(member);
+            if (!ok)
+                break;
+            group->addMember(member);
         }
-        group->clearPending();
-        group->setHead(head);
+        group->setPlace(shape.places[taken].first, shape.places[taken].second);
     }
     static thread_local std::vector<MatchEntry*> listed;
     for (size_t slot = 0; slot < n; ++slot) {
@@ -669,7 +673,11 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
         if (objects[slot])
             objects[slot]->takeListed(listed);
     }
-    if (!ok)
+    if (!ok) {
+        delete list;
         freeCandidates();
-    return ok;
+        return false;
+    }
+    mCandidates = list;
+    return true;
 }

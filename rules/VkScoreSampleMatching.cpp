@@ -33,6 +33,22 @@ bool CoversList(const std::vector<int>& indices, int count) {
     return distinct == count;
 }
 
+// The relation between two groups' centres holds; false for a missing group.
+bool CentresHold(const DnGePoint3d* a, const DnGePoint3d* b, int32_t code,
+                 const ToleranceVector& vector) {
+    if (!a || !b)
+        return false;
+    // As a relation set from the two centres, without making one.
+    ToleranceVector between;
+    between.setDifference(*a, *b);
+    if (TopologyDirectionCode(between.dx, between.dy, between.dz) != code)
+        return false;
+    // An inactive relation between items checks the direction only.
+    if (vector.isRemoved())
+        return true;
+    return between.equals(vector);
+}
+
 } // namespace
 
 void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
@@ -84,11 +100,6 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
 // ---- step 3 ----
 
 bool VkScoreSampleRule::matchItemTopology() {
-    // No item's groups may wait on the shapes of an earlier run.
-    for (VkScoreRule* item : mItems) {
-        if (item && item->hasPendingGroups())
-            item->freeCandidates();
-    }
     mShapes.clear();
     for (VkScoreRule* item : mItems) {
         if (!item)
@@ -117,12 +128,12 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
     while (pairs.take(from, i, j)) {
         VkScoreRule* a = mItems[i];
         VkScoreRule* b = mItems[j];
-        const int countA = a->candidates()->count();
-        const int countB = b->candidates()->count();
+        const int countA = a->groupCount();
+        const int countB = b->groupCount();
         const bool kept = checkItemPair(a, b, pairs.relation(i, j), true);
-        if (a->candidates()->count() < countA)
+        if (a->groupCount() < countA)
             pairs.listChanged(i);
-        if (b->candidates()->count() < countB)
+        if (b->groupCount() < countB)
             pairs.listChanged(j);
         if (kept) {
             pairs.settled(i, j);
@@ -144,7 +155,7 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
 bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
     if (!a || !b)
         return false;
-    if (!a->candidates() || !b->candidates())
+    if (!a->hasGroups() || !b->hasGroups())
         return true;
     return checkItemPair(a, b,
                          mKeyTopology ? mKeyTopology->findRelation(a->name(), b->name()) : nullptr);
@@ -152,8 +163,6 @@ bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
 
 bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation,
                                       bool deferDistribution) {
-    MatchCandidateList* listA = a->candidates();
-    MatchCandidateList* listB = b->candidates();
     // An item whose work ran out keeps the groups it has; every pair test
     // costs a unit.
     if (!a->matchBudget().spend(1)) {
@@ -167,27 +176,33 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     static thread_local std::vector<int> keepB;
     keepA.clear();
     keepB.clear();
-    for (int p = 0; p < listA->count(); ++p) {
-        const int64_t cost = listB->count();
+    for (int p = 0; p < a->groupCount(); ++p) {
+        const int64_t cost = b->groupCount();
         if (!a->matchBudget().spend(cost) || !b->matchBudget().spend(cost)) {
             reportBudget(a);
             reportBudget(b);
             return true;
         }
-        for (int q = 0; q < listB->count(); ++q) {
-            if (groupPairHolds(listA->at(p), listB->at(q), relation->directionCode(),
-                               relation->vector())) {
+        for (int q = 0; q < b->groupCount(); ++q) {
+            if (CentresHold(a->groupCentre(p), b->groupCentre(q), relation->directionCode(),
+                            relation->vector())) {
                 keepA.push_back(p);
                 keepB.push_back(q);
             }
         }
     }
+    auto keep = [this](VkScoreRule* item, const std::vector<int>& indices) {
+        if (item->hasPendingGroups())
+            item->keepPendingGroupsAt(indices);
+        else
+            keepGroupsAt(item->candidates(), indices);
+    };
     // Keeping every group of a list changes nothing; most tests end so.
     if (!keepA.empty()) {
-        if (!CoversList(keepA, listA->count()))
-            keepGroupsAt(listA, keepA);
-        if (!CoversList(keepB, listB->count()))
-            keepGroupsAt(listB, keepB);
+        if (!CoversList(keepA, a->groupCount()))
+            keep(a, keepA);
+        if (!CoversList(keepB, b->groupCount()))
+            keep(b, keepB);
     }
     if (a->pruneSmallerGroups(deferDistribution))
         return false;
@@ -196,17 +211,7 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
 
 bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,
                                        const ToleranceVector& vector) const {
-    if (!a || !b)
-        return false;
-    // As a relation set from the two centres, without making one.
-    ToleranceVector between;
-    between.setDifference(a->centre(), b->centre());
-    if (TopologyDirectionCode(between.dx, between.dy, between.dz) != code)
-        return false;
-    // An inactive relation between items checks the direction only.
-    if (vector.isRemoved())
-        return true;
-    return between.equals(vector);
+    return a && b && CentresHold(&a->centre(), &b->centre(), code, vector);
 }
 
 void VkScoreSampleRule::keepGroupsAt(MatchCandidateList* list, std::vector<int> indices) {
