@@ -45,8 +45,7 @@ bool askFileName(const char* prompt, const char* title, bool save, std::string& 
     out = trim(buf);
     if (out.empty())
         return false;
-    out = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(out)))
-              .toStdString();
+    out = PathBytes(QDir::cleanPath(QDir::current().absoluteFilePath(PathText(out))));
     return true;
 }
 

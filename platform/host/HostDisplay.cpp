@@ -221,7 +221,7 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
         return kDnRtError;
     *result = nullptr;
     QString caption = QString::fromUtf8(title ? title : "");
-    QString start = QString::fromUtf8(defaultPath ? defaultPath : "");
+    QString start = PathText(defaultPath ? defaultPath : "");
     if (start.isEmpty() && dialogName)
         start = QString::fromStdString(profileDialogFolder(dialogName));
     QStringList files;
@@ -284,7 +284,7 @@ bool dnedBrowseForFolder(QWidget* owner, const char* title, const char* startFol
     result[0] = 0;
     QString folder;
     if (!DqModal::browseForFolder(owner, QString::fromUtf8(title ? title : ""),
-                                  QString::fromUtf8(startFolder ? startFolder : ""), &folder))
+                                  PathText(startFolder ? startFolder : ""), &folder))
         return false;
     const std::string bytes = PathBytes(folder);
     if (bytes.size() + 1 > bufSize)

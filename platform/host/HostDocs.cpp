@@ -220,8 +220,8 @@ bool openDocument(const std::string& fileName) {
     State* s = state();
     if (!s)
         return false;
-    QFileInfo fi(QString::fromStdString(fileName));
-    std::string path = QDir::cleanPath(fi.absoluteFilePath()).toStdString();
+    QFileInfo fi(PathText(fileName));
+    std::string path = PathBytes(QDir::cleanPath(fi.absoluteFilePath()));
     forEachEditorReactor([&](DnEditorReactor* r) { r->beginDwgOpen(path.c_str()); });
     auto db = std::make_unique<DnDbDatabase>(false, false);
     Dn::ErrorStatus es = db->readDxfFile(path.c_str());

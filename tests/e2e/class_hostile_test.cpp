@@ -112,9 +112,10 @@ open(workbook, "w").close()
         return host;
     }
     // The host on script lines that grade the given papers with the class's sample and
-    // export the results into `results`; its status, with its transcript in `shown`.
+    // export the results into `results`, then run the lines `more`; its status, with its
+    // transcript in `shown`.
     int gradeInHost(const std::vector<std::string>& papers, const fs::path& results,
-                    std::string& shown) {
+                    std::string& shown, const std::string& more = "") {
         auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
         std::string answer = "@";
         for (const std::string& paper : papers)
@@ -127,7 +128,8 @@ open(workbook, "w").close()
                               << "\nAutoScoreExamToWork\nEditScoreResult\n@click exportButton\n"
                                  "@click exportButton\n@cancel\n@"
                               << quoted(results / "底板_成绩总表.csv") << "\n@ok\n@"
-                              << quoted(results / "底板_成绩.xlsx") << "\n@ok\n";
+                              << quoted(results / "底板_成绩.xlsx") << "\n@ok\n"
+                              << more;
         QProcess host;
         env.insert("QT_QPA_PLATFORM", "offscreen");
         host.setProcessEnvironment(env);
@@ -428,7 +430,8 @@ TEST_F(ClassScript, APaperThatCannotBeCopiedFailsTheRun) {
 
 // A paper the plug-in is given by a name in GBK, as archives made on Windows unpack, is
 // opened by its own bytes and graded as the same paper under a UTF-8 name is; its marked
-// copy and detail table carry its bytes, and its name is shown read as GBK.
+// copy and detail table carry its bytes, and its name is shown read as GBK. The host opens
+// it as a drawing by its bytes too.
 TEST_F(ClassScript, ThePlugInGradesAPaperNamedInGbkByItsOwnBytes) {
     const fs::path papers = root / "class" / "试卷";
     const std::string gbk = "13-\xD6\xD0\xCE\xC4.dxf"; // "13-中文.dxf"
@@ -436,7 +439,12 @@ TEST_F(ClassScript, ThePlugInGradesAPaperNamedInGbkByItsOwnBytes) {
     const fs::path results = root / "results";
     fs::create_directories(results);
     std::string shown;
-    EXPECT_EQ(gradeInHost({gbk, "01-完全相同.dxf"}, results, shown), 0) << shown;
+    // Then the paper is opened as a drawing in the host, by its path typed.
+    EXPECT_EQ(gradeInHost({gbk, "01-完全相同.dxf"}, results, shown,
+                          "OPEN\n" + (papers / gbk).string() + "\n"),
+              0)
+        << shown;
+    EXPECT_EQ(shown.find("Cannot open the drawing"), std::string::npos) << shown;
     const fs::path folder = results / "底板_成绩总表";
     const std::string table = readback::ReadAll(folder / "底板_成绩总表.csv");
     EXPECT_NE(table.find((papers / gbk).string() + ",39.00,40.00"), std::string::npos) << table;
