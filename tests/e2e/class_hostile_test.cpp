@@ -285,6 +285,20 @@ TEST_F(ClassScript, AKilledRerunKeepsThePreviousResults) {
               std::string::npos);
 }
 
+// A host that fails before any table: the end of its transcript is printed, an escape
+// sequence of a name in it written out rather than sent to the terminal.
+TEST_F(ClassScript, TheTranscriptOfAFailedHostIsPrintedEscaped) {
+    const fs::path host = root / "failing_host.sh";
+    std::ofstream(host)
+        << "#!/bin/sh\nprintf '文件 /p/\\033]0;x\\007\\033[2J甲.dxf 损坏！\\n'\nexit 1\n";
+    fs::permissions(host, fs::perms::owner_all);
+    const Result r = run(grade(host, root / "out"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("文件 /p/\\x1b]0;x\\x07\\x1b[2J甲.dxf 损坏！\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
 // A teacher's copies of an earlier run beside OUT, with notes added, carry its marker; only the
 // script's own runs are removed: the one OUT left and one killed before it was done. Nor is a
 // copy removed that OUT was turned to, or that was put in OUT's place.
