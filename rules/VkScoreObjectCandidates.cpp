@@ -4,6 +4,7 @@
 #include "core/SCalExtents.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 
@@ -69,7 +70,7 @@ MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
     return entry;
 }
 
-void VkScoreObjectRule::makeHanded() const {
+void VkScoreObjectRule::makeHanded() {
     if (!mHanded)
         return;
     // Its item took an earlier item's groups without making their entries: they are
@@ -81,12 +82,11 @@ void VkScoreObjectRule::makeHanded() const {
     }
     const size_t count = candidateCount();
     mCandidates.resize(count, nullptr);
-    auto* self = const_cast<VkScoreObjectRule*>(this);
     size_t kept = mHandedFrom;
     for (size_t i = mHandedFrom; i < count; ++i) {
         MatchEntry* entry = mCandidates[i];
         if (!entry)
-            entry = MatchEntry::sharing(mHanded->entities[i - mHandedFrom], self);
+            entry = MatchEntry::sharing(mHanded->entities[i - mHandedFrom], this);
         // No storage for an entry: the object goes without it, as when offered.
         if (entry)
             mCandidates[kept++] = entry;
@@ -182,8 +182,7 @@ std::vector<MatchEntry*>::iterator FindCandidate(std::vector<MatchEntry*>& candi
 
 // Every entry the groups give the object is one of its made entries.
 bool AllMade(const std::vector<MatchEntry*>& candidates,
-             const std::vector<const MatchEntry*>& wanted) {
-    static thread_local std::vector<const MatchEntry*> made;
+             const std::vector<const MatchEntry*>& wanted, std::vector<const MatchEntry*>& made) {
     made.clear();
     for (const MatchEntry* entry : candidates) {
         if (entry)
@@ -207,23 +206,25 @@ bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) 
 
 } // namespace
 
-void VkScoreObjectRule::keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted) {
+void VkScoreObjectRule::keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted,
+                                           MatchScratch& scratch) {
     if (!mHanded)
         return;
     // The entries not made are used by no group: they go without being made. A group
     // entry found by its handle only (an entry from elsewhere), or candidates held
     // before the handed ones, take the whole list.
-    if (mHandedFrom == 0 && AllMade(mCandidates, wanted)) {
+    if (mHandedFrom == 0 && AllMade(mCandidates, wanted, scratch.made)) {
         mHanded.reset();
         return;
     }
     makeHanded();
 }
 
-bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& wanted) {
+bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& wanted,
+                                          MatchScratch& scratch) {
     // The candidates by handle; two of one handle take the search below.
-    static thread_local std::vector<std::pair<uint64_t, uint32_t>> byHandle;
-    static thread_local std::vector<char> taken;
+    std::vector<std::pair<uint64_t, uint32_t>>& byHandle = scratch.byHandle;
+    std::vector<char>& taken = scratch.taken;
     byHandle.clear();
     for (size_t i = 0; i < mCandidates.size(); ++i)
         byHandle.emplace_back(mCandidates[i]->handle().value(), static_cast<uint32_t>(i));
@@ -256,10 +257,11 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
     return true;
 }
 
-bool VkScoreObjectRule::candidatesDistinct() const {
+bool VkScoreObjectRule::candidatesDistinct(MatchScratch* runScratch) const {
     if (mHanded)
         return false;
-    static thread_local std::vector<uint64_t> handles;
+    MatchScratch ownScratch;
+    std::vector<uint64_t>& handles = (runScratch ? *runScratch : ownScratch).handles;
     handles.clear();
     for (const MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -270,18 +272,21 @@ bool VkScoreObjectRule::candidatesDistinct() const {
     return std::adjacent_find(handles.begin(), handles.end()) == handles.end();
 }
 
-void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups) {
-    // Kept between calls: every object of every item passes here on every paper.
-    static thread_local std::vector<const MatchEntry*> wanted; // each group's entry, or null
+void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
+                                               MatchScratch* runScratch) {
+    // The run's: every object of every item passes here on every paper.
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::vector<const MatchEntry*>& wanted = scratch.wanted; // each group's entry, or null
     wanted.clear();
     for (MatchGroup* group : groups)
         wanted.push_back(group ? group->entryForRule(this) : nullptr);
-    keepHandedOfGroups(wanted);
+    keepHandedOfGroups(wanted, scratch);
     std::erase(mCandidates, nullptr);
-    if (keepUniqueHandles(wanted))
+    if (keepUniqueHandles(wanted, scratch))
         return;
-    static thread_local std::vector<MatchEntry*> kept;
-    static thread_local std::vector<const MatchEntry*> used; // entries the groups point at
+    std::vector<MatchEntry*>& kept = scratch.kept;
+    std::vector<const MatchEntry*>& used = scratch.used; // entries the groups point at
     kept.clear();
     used.clear();
     for (const MatchEntry* entry : wanted) {
@@ -341,7 +346,7 @@ void VkScoreObjectRule::takeListed(std::vector<MatchEntry*>& made) {
     mCandidates.swap(made);
 }
 
-bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) const {
+bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
     makeHanded();
     if (!entry)
         return false;
@@ -372,7 +377,7 @@ void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list)
     }
 }
 
-void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const {
+void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) {
     makeHanded();
     for (size_t i = 0; i < mCandidates.size(); ++i) {
         if (!mCandidates[i])
@@ -384,7 +389,7 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
     }
 }
 
-void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
+void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) {
     makeHanded();
     if (!drawing)
         return;

@@ -13,6 +13,7 @@
 class DbHelp;
 class DnDbObject;
 struct IndexedExtents;
+struct MatchScratch;
 struct HandedEntities;
 struct MatchEntity;
 class MatchEntry;
@@ -130,9 +131,11 @@ public:
     // entry are deleted with the other candidates.
     bool chooseCandidate(int index);
     void keepCandidatesOfGroup(MatchGroup* group);
-    void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups);
+    // The scratch is the paper's run's, when there is one (MatchRun).
+    void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
+                                MatchScratch* scratch = nullptr);
     // Every candidate is made and no two have one handle.
-    bool candidatesDistinct() const;
+    bool candidatesDistinct(MatchScratch* scratch = nullptr) const;
     // Entries of the handed entities at these positions, in this order, tagged with
     // `position`, appended to `made` for takeListed; false, with none made, when the
     // list is not the untouched handed one or an entry cannot be stored.
@@ -143,13 +146,13 @@ public:
     MatchEntry* makeListedAt(uint32_t index, int32_t position);
     // They become the candidates; every other one is dropped.
     void takeListed(std::vector<MatchEntry*>& made);
-    bool hasCandidate(const MatchEntry* entry) const;
+    bool hasCandidate(const MatchEntry* entry);
     // The score item above the object's drawing rule, or null.
     VkScoreRule* owningItem() const;
     void collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group);
     void addCandidateCopies(const std::vector<MatchEntry*>& list);
-    void collectCandidateBoxes(std::vector<IndexedExtents>& boxes) const;
-    void drawCandidateBoxes(DbHelp* drawing, int colourIndex) const;
+    void collectCandidateBoxes(std::vector<IndexedExtents>& boxes);
+    void drawCandidateBoxes(DbHelp* drawing, int colourIndex);
 
     // Centre lines.
     bool computeCentreLineOffset(const DnGePoint3d& referencePoint);
@@ -160,13 +163,13 @@ private:
     void deleteSubRules();
     void deleteEntries();
     // Makes the entries of the handed entities not made yet; the list is then whole.
-    void makeHanded() const;
+    void makeHanded();
     // Before the groups are kept: drops the handed entities no group uses.
-    void keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted);
+    void keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted, MatchScratch& scratch);
     // Keeps the candidates the groups want (`wanted`: each group's entry, in order) when
     // no two candidates share a handle: one look-up each instead of a search of the
     // list. False, with nothing changed, when two do.
-    bool keepUniqueHandles(const std::vector<const MatchEntry*>& wanted);
+    bool keepUniqueHandles(const std::vector<const MatchEntry*>& wanted, MatchScratch& scratch);
 
     HrString mName;
     int32_t mKind = 0;
@@ -180,9 +183,9 @@ private:
     std::weak_ptr<const void> mMatchedIn; // the exam drawing's open token
     std::vector<VkScoreCmpSubRule*> mSubRules;
     // With handed entities: null where an entry is not made yet.
-    mutable std::vector<MatchEntry*> mCandidates;
-    mutable std::shared_ptr<const HandedEntities> mHanded;
-    mutable size_t mHandedFrom = 0; // the position of the first handed entity
+    std::vector<MatchEntry*> mCandidates;
+    std::shared_ptr<const HandedEntities> mHanded;
+    size_t mHandedFrom = 0; // the position of the first handed entity
     HrString mClassName;
     double mCentreLineOffset = 0.0;
     bool mCentreLineHorizontal = true;

@@ -19,7 +19,8 @@ class ExtentBucketArray;
 class MatchCandidateList;
 class ObjectRelationIndex;
 struct ItemGrouping;
-class ItemShapes;
+struct MatchRun;
+struct MatchScratch;
 class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -105,10 +106,9 @@ public:
     bool fillBuckets(ExtentBucketArray& buckets);
     bool fillIncludedBuckets(ExtentBucketArray& buckets);
     bool fillAxisBuckets(XOrYBucketArray& buckets);
-    // With the paper's shapes, an item takes the groups of an earlier item of its
-    // shape instead of grouping again (ItemShapes). `leavePending`: the groups it
-    // takes may wait for their entries (PendingGroups, makePendingEntries).
-    bool matchTopology(ItemShapes* shapes = nullptr, bool leavePending = false);
+    // Within the paper's run, an item may take the groups of an earlier item of its shape
+    // instead of grouping again (MatchRun). Without one, the item groups on its own.
+    bool matchTopology(MatchRun* run = nullptr);
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
@@ -117,15 +117,16 @@ public:
     void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);
     bool resolveIncludedCandidates();
     bool resolveCentreLineCandidates();
-    // Makes the entries of groups taken from an earlier item first.
-    void distributeCandidates();
+    // Makes the entries of groups taken from an earlier item first. The scratch is the
+    // paper's run's, when there is one.
+    void distributeCandidates(MatchScratch* scratch = nullptr);
     // Groups taken from an earlier item of the shape are made over entries of this
     // item's objects: the entries of the groups listed now, or of every group the
     // earlier item kept (`everyKept`), so that the objects hold what taking the groups
     // with their entries would have left them. The objects keep candidates of groups
     // dropped since until distributeCandidates. False, with no group left, when no
     // storage is left.
-    bool makePendingEntries(bool everyKept);
+    bool makePendingEntries(bool everyKept, MatchScratch* scratch = nullptr);
     bool hasPendingGroups() const { return mPending.active(); }
     // The step between items reads and prunes the groups, made or pending, by their number,
     // centres and sizes. A centre is null for no group.
@@ -139,7 +140,7 @@ public:
     // keep their candidates until the next distributeCandidates when that keeps the
     // same ones: the step between items prunes an item many times per paper and reads
     // no candidate meanwhile.
-    bool pruneSmallerGroups(bool deferDistribution = false);
+    bool pruneSmallerGroups(bool deferDistribution = false, MatchScratch* scratch = nullptr);
     // The box of the first group: the one that is scored.
     SCalExtents matchedBox() const;
     void clearObjectCandidates();
@@ -160,7 +161,7 @@ private:
     // The groups an earlier item of the same shape kept, over this item's entries;
     // false (nothing kept) when storage runs out.
     bool takeGroups(const std::shared_ptr<const ItemShapeGroups>& earlier,
-                    const ObjectRelationIndex& relations, bool leavePending);
+                    const ObjectRelationIndex& relations, MatchRun& run);
     // The same, every group pending; false (nothing taken) when the earlier item's
     // description does not fit this item's objects.
     bool takePendingGroups(const std::shared_ptr<const ItemShapeGroups>& earlier);

@@ -12,6 +12,7 @@
 #include "rules/ItemGrouping.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
@@ -86,24 +87,27 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
-bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
+bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     if (!mGraphic)
         return true;
     freeCandidates();
+    MatchRun ownRun;
+    MatchRun& run = paperRun ? *paperRun : ownRun;
+    ItemShapes* shapes = run.shareShapes ? &run.shapes : nullptr;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
     ItemShapeKey key;
     const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
     if (shaped) {
         const std::shared_ptr<const ItemShapeGroups> earlier = shapes->find(key);
-        if (earlier && earlier->before == mBudget && takeGroups(earlier, relations, leavePending))
+        if (earlier && earlier->before == mBudget && takeGroups(earlier, relations, run))
             return true;
     }
     const MatchWorkBudget before = mBudget;
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
         return false;
-    ItemGrouping grouping(objects, relations.precision());
+    ItemGrouping grouping(objects, relations.precision(), run.scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
         if (object && object->kind() == ObjectKind_SysVar) {
@@ -119,13 +123,13 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
     ItemShapeGroups shape;
     const bool kept = shaped && !mBudget.exhausted() && !shapes->find(key) &&
                       ItemShapes::takeGroups(*this, *mCandidates, shape);
-    distributeCandidates();
+    distributeCandidates(&run.scratch);
     if (kept && ItemShapes::takeKept(*this, shape)) {
         if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
             shape.placing.clear();
         shape.distinct = true;
         for (VkScoreObjectRule* object : objects) {
-            if (object && !object->candidatesDistinct())
+            if (object && !object->candidatesDistinct(&run.scratch))
                 shape.distinct = false;
         }
         shape.before = before;
@@ -136,24 +140,24 @@ bool VkScoreRule::matchTopology(ItemShapes* shapes, bool leavePending) {
 }
 
 bool VkScoreRule::takeGroups(const std::shared_ptr<const ItemShapeGroups>& shape,
-                             const ObjectRelationIndex& relations, bool leavePending) {
+                             const ObjectRelationIndex& relations, MatchRun& run) {
     const ItemShapeGroups& earlier = *shape;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
     // Groups over the same exam entities lie where the earlier item's lie when this
     // item's objects lie in their box as that item's do.
-    static thread_local std::vector<uint64_t> placing;
+    std::vector<uint64_t>& placing = run.scratch.placing;
     const bool samePlaces = !earlier.placing.empty() &&
                             ItemShapes::placingOf(*this, relations.objectsBox(), placing) &&
                             placing == earlier.placing;
     // Most of an item's groups are dropped between items: their entries are made only
     // for those that stay.
-    if (leavePending && samePlaces && earlier.distinct && takePendingGroups(shape))
+    if (run.leavePending && samePlaces && earlier.distinct && takePendingGroups(shape))
         return true;
     // Each object's kept candidates first, the earlier item's object's at the same
     // positions: what keeping the candidates of these groups would keep. Nothing changes
     // until every entry is stored.
-    static thread_local std::vector<std::vector<MatchEntry*>> lists;
+    std::vector<std::vector<MatchEntry*>>& lists = run.scratch.perSlot;
     if (lists.size() < n)
         lists.resize(n);
     auto dropLists = [&] {
@@ -222,9 +226,9 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         objects[static_cast<size_t>(index)] != object)
         return true;
     // Members are gathered first, so that each group takes its storage once.
-    static thread_local std::vector<MatchEntry*> members;
+    std::vector<MatchEntry*>& members = grouping.scratch.members;
     // The relations to the later objects, looked up once for all heads.
-    static thread_local std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
+    std::vector<std::pair<size_t, const ScoreTopoBase*>>& later = grouping.scratch.later;
     later.clear();
     for (int j = index + 1; j < n; ++j) {
         if (const ScoreTopoBase* relation =
@@ -350,7 +354,8 @@ bool VkScoreRule::resolveIncludedCandidates() {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
-    ItemGrouping grouping(objects, relations.precision());
+    MatchScratch scratch;
+    ItemGrouping grouping(objects, relations.precision(), scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
             freeCandidates();
@@ -381,13 +386,13 @@ bool VkScoreRule::resolveCentreLineCandidates() {
     return true;
 }
 
-void VkScoreRule::distributeCandidates() {
+void VkScoreRule::distributeCandidates(MatchScratch* scratch) {
     mDistributionDeferred = false;
-    if (!makePendingEntries(false) || !mCandidates)
+    if (!makePendingEntries(false, scratch) || !mCandidates)
         return;
     for (VkScoreObjectRule* object : objectRules()) {
         if (object)
-            object->keepCandidatesOfGroups(mCandidates->groups());
+            object->keepCandidatesOfGroups(mCandidates->groups(), scratch);
     }
 }
 
@@ -418,7 +423,7 @@ void VkScoreRule::keepPendingGroupsAt(const std::vector<int>& indices) {
     mPending.groups().swap(kept);
 }
 
-bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
+bool VkScoreRule::pruneSmallerGroups(bool deferDistribution, MatchScratch* scratch) {
     if (mPending.active()) {
         // Dropping a pending group drops nothing made.
         std::vector<uint32_t>& groups = mPending.groups();
@@ -437,7 +442,7 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
         if (deferDistribution)
             mDistributionDeferred = true;
         else
-            distributeCandidates();
+            distributeCandidates(scratch);
         return true;
     }
     if (!mCandidates)
@@ -465,14 +470,14 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution) {
     if (deferDistribution && !mDistributionDeferred) {
         mDistributionDeferred = true;
         for (VkScoreObjectRule* object : objectRules()) {
-            if (object && !object->candidatesDistinct()) {
+            if (object && !object->candidatesDistinct(scratch)) {
                 mDistributionDeferred = false;
                 break;
             }
         }
     }
     if (!deferDistribution || !mDistributionDeferred)
-        distributeCandidates();
+        distributeCandidates(scratch);
     return true;
 }
 
@@ -607,16 +612,18 @@ bool VkScoreRule::takePendingGroups(const std::shared_ptr<const ItemShapeGroups>
     return true;
 }
 
-bool VkScoreRule::makePendingEntries(bool everyKept) {
+bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {
     if (!mPending.active())
         return true;
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
     PendingGroups pending = std::move(mPending);
     mPending.clear();
     const ItemShapeGroups& shape = pending.shape();
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
     // Per slot, the entry at each kept place once made.
-    static thread_local std::vector<std::vector<MatchEntry*>> made;
+    std::vector<std::vector<MatchEntry*>>& made = scratch.perSlot;
     if (made.size() < n)
         made.resize(n);
     for (size_t slot = 0; slot < n; ++slot)
@@ -656,7 +663,7 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
         }
         group->setPlace(shape.places[taken].first, shape.places[taken].second);
     }
-    static thread_local std::vector<MatchEntry*> listed;
+    std::vector<MatchEntry*>& listed = scratch.listed;
     for (size_t slot = 0; slot < n; ++slot) {
         listed.clear();
         for (MatchEntry* entry : made[slot]) {

@@ -20,8 +20,7 @@ std::string Text(const HrString& s) {
 }
 
 // Every index of a list of `count` groups occurs.
-bool CoversList(const std::vector<int>& indices, int count) {
-    static thread_local std::vector<char> seen;
+bool CoversList(const std::vector<int>& indices, int count, std::vector<char>& seen) {
     seen.assign(static_cast<size_t>(count), 0);
     int distinct = 0;
     for (int index : indices) {
@@ -100,11 +99,11 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
 // ---- step 3 ----
 
 bool VkScoreSampleRule::matchItemTopology() {
-    mShapes.clear();
+    mRun.shapes.clear();
     for (VkScoreRule* item : mItems) {
         if (!item)
             continue;
-        const bool matched = item->matchTopology(&mShapes, true);
+        const bool matched = item->matchTopology(&mRun);
         reportBudget(item);
         if (!matched) {
             // Nothing half-matched may be scored.
@@ -146,9 +145,9 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
     // groups items took from each other are made here.
     for (VkScoreRule* item : mItems) {
         if (item)
-            item->distributeCandidates();
+            item->distributeCandidates(&mRun.scratch);
     }
-    mShapes.clear();
+    mRun.shapes.clear();
     return true;
 }
 
@@ -171,9 +170,9 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     }
     if (!relation)
         return true;
-    // Kept between tests: a paper tests many pairs.
-    static thread_local std::vector<int> keepA;
-    static thread_local std::vector<int> keepB;
+    // The run's: a paper tests many pairs.
+    std::vector<int>& keepA = mRun.scratch.keepA;
+    std::vector<int>& keepB = mRun.scratch.keepB;
     keepA.clear();
     keepB.clear();
     for (int p = 0; p < a->groupCount(); ++p) {
@@ -199,14 +198,14 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     };
     // Keeping every group of a list changes nothing; most tests end so.
     if (!keepA.empty()) {
-        if (!CoversList(keepA, a->groupCount()))
+        if (!CoversList(keepA, a->groupCount(), mRun.scratch.seen))
             keep(a, keepA);
-        if (!CoversList(keepB, b->groupCount()))
+        if (!CoversList(keepB, b->groupCount(), mRun.scratch.seen))
             keep(b, keepB);
     }
-    if (a->pruneSmallerGroups(deferDistribution))
+    if (a->pruneSmallerGroups(deferDistribution, &mRun.scratch))
         return false;
-    return !b->pruneSmallerGroups(deferDistribution);
+    return !b->pruneSmallerGroups(deferDistribution, &mRun.scratch);
 }
 
 bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,
@@ -282,7 +281,7 @@ void VkScoreSampleRule::resetObjectCandidates() {
         if (item)
             item->clearObjectCandidates();
     }
-    mShapes.clear();
+    mRun.shapes.clear();
 }
 
 void VkScoreSampleRule::resetCandidates() {
@@ -290,7 +289,7 @@ void VkScoreSampleRule::resetCandidates() {
         if (item)
             item->resetMatching();
     }
-    mShapes.clear();
+    mRun.shapes.clear();
     clearBuckets();
 }
 

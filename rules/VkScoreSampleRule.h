@@ -11,7 +11,7 @@
 #include "platform/host/dned.h"
 #include "rules/ItemPairSchedule.h"
 #include "rules/ItemRelationTable.h"
-#include "rules/ItemShapes.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreRuleBase.h"
 #include "rules/ToleranceVector.h"
 #include "rules/VkScoreConfigRule.h"
@@ -208,7 +208,6 @@ private:
     HrString mPaperName;              // the exam paper being matched, for the log
     ItemRelationTable mItemRelations; // by item index, for pruning between items
     ItemPairSchedule mPairSchedule;   // its storage is kept from paper to paper
-    // The paper's item shapes, from grouping until the step between items has made the
-    // entries of the groups items took from each other.
-    ItemShapes mShapes;
+    // The paper's matching run: its items of one shape and the steps' lists.
+    MatchRun mRun{true, true};
 };

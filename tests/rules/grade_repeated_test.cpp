@@ -20,8 +20,8 @@
 #include "platform/db/DnDb.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
-#include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -287,10 +287,10 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
         c.change(true);
         DbExamHelp exam;
         scan(exam, "repeat_paper_3.dxf");
-        ItemShapes shapes;
+        MatchRun run(true);
         for (VkScoreRule* each : sample.scoreRules())
-            ASSERT_TRUE(each->matchTopology(&shapes)) << c.name;
-        EXPECT_EQ(shapes.count(), c.shapes) << c.name;
+            ASSERT_TRUE(each->matchTopology(&run)) << c.name;
+        EXPECT_EQ(run.shapes.count(), c.shapes) << c.name;
         const auto shared = GroupsOf(item);
         EXPECT_GT(shared.size(), 1u) << c.name;
         scan(exam, "repeat_paper_3.dxf");
@@ -299,9 +299,9 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
         // Taken before their entries are made, the groups and candidates, once made, are
         // the same.
         scan(exam, "repeat_paper_3.dxf");
-        ItemShapes pending;
+        MatchRun pending(true, true);
         for (VkScoreRule* each : sample.scoreRules())
-            ASSERT_TRUE(each->matchTopology(&pending, true)) << c.name;
+            ASSERT_TRUE(each->matchTopology(&pending)) << c.name;
         EXPECT_EQ(item.hasPendingGroups(), &c == &cases[0]) << c.name;
         ASSERT_TRUE(item.makePendingEntries(true)) << c.name;
         EXPECT_EQ(shared, GroupsOf(item)) << c.name;

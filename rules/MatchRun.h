@@ -1,0 +1,55 @@
+#pragma once
+// One paper's matching run: what its items share (the groups of items of one shape) and
+// the lists its steps fill and empty item after item. The lists are kept from item to
+// item and paper to paper, so that their storage is had once. The sample keeps one run
+// for its papers; an item matched on its own makes its own.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "rules/ItemShapes.h"
+
+class MatchEntry;
+class ScoreTopoBase;
+
+// Lists a step empties before it uses them.
+struct MatchScratch {
+    // Grouping one object's candidates: a head's members, and the relations to the later
+    // objects (position and relation).
+    std::vector<MatchEntry*> members;
+    std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
+    // Taking an earlier item's groups: how this item's objects lie, and per slot the
+    // entries made for it.
+    std::vector<uint64_t> placing;
+    std::vector<std::vector<MatchEntry*>> perSlot;
+    std::vector<MatchEntry*> listed;
+    // Between items: the positions of the groups of each item that keep the relation, and
+    // which positions of a list they cover.
+    std::vector<int> keepA;
+    std::vector<int> keepB;
+    std::vector<char> seen;
+    // An object keeping the candidates its item's groups use (VkScoreObjectRule): each
+    // group's entry, the entries the groups point at, the entries made, those kept, the
+    // candidates by handle and which of them are taken, and the candidates' handles.
+    std::vector<const MatchEntry*> wanted;
+    std::vector<const MatchEntry*> used;
+    std::vector<const MatchEntry*> made;
+    std::vector<MatchEntry*> kept;
+    std::vector<std::pair<uint64_t, uint32_t>> byHandle;
+    std::vector<char> taken;
+    std::vector<uint64_t> handles;
+};
+
+struct MatchRun {
+    // With `shareShapes` an item of an earlier item's shape takes its groups; with
+    // `leavePending` too, those groups may wait for their entries (PendingGroups).
+    explicit MatchRun(bool shareShapes = false, bool leavePending = false)
+        : shareShapes(shareShapes), leavePending(leavePending) {}
+
+    bool shareShapes;
+    bool leavePending;
+    // The groups of the items of one shape grouped for this paper.
+    ItemShapes shapes;
+    MatchScratch scratch;
+};
