@@ -305,7 +305,7 @@ void VkScoreSampleRule::keepBestCandidates() {
 void VkScoreSampleRule::distributeCandidates() {
     for (VkScoreRule* item : mItems) {
         if (item)
-            item->distributeCandidates();
+            item->distributeCandidates(&mRun.scratch);
     }
 }
 
