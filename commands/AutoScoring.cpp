@@ -13,6 +13,7 @@
 #include "commands/ScoringCommands.h"
 #include "core/CommandEngine.h"
 #include "core/FileUtils.h"
+#include "core/FreedMemory.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
 #include "core/PathNameArray.h"
@@ -36,7 +37,6 @@
 #include <QWidget>
 #include <chrono>
 #include <fcntl.h>
-#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -321,9 +321,9 @@ void AutoScoreExamToWork() {
     const int result = DqModal::execSelfClosing(progress);
     // The completion is the worker's last call to this thread: joining cannot wait on us.
     worker.join();
-    // The worker's heaps went back to the allocator as it ended; the allocator gives them
-    // back to the system before the result dialog reads the drawings again.
-    malloc_trim(0);
+    // The worker's heaps went back to the allocator as it ended; they go back to the system
+    // before the result dialog reads the drawings again.
+    GiveBackFreedMemory();
     if (result == QDialog::Accepted) {
         context->setResultAfterRun(true);
         InvokeCommandById(commandId("EditScoreResult"));

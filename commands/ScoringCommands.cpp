@@ -6,6 +6,7 @@
 #include "commands/RuleFileCommands.h"
 #include "core/ArgumentPaths.h"
 #include "core/FileUtils.h"
+#include "core/FreedMemory.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
 #include "core/ScoreAppContext.h"
@@ -365,6 +366,9 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
         return false;
     }
     if (!graded || !graded->unchangedSinceRead()) {
+        // The graded drawing and the memory it held go before the paper is read again.
+        graded.reset();
+        GiveBackFreedMemory();
         graded = std::make_unique<DbDiffExamHelp>();
         if (!graded->readDrawing(paperPath))
             return CopyNotWritten(copy);

@@ -84,9 +84,9 @@ constexpr ReasonRow kReasons[] = {
     {ReasonKind::Message, "the file ends inside the objects", "文件在对象段中间结束", 0},
     // Reading a paper or a sample.
     {ReasonKind::Message,
-     "the drawing is too large for the memory free now (%d MiB; scoring it needs up to %s "
-     "times that, and %d MiB are free)",
-     "图纸太大，当前可用内存不够（图纸 %1 MiB，评分最多需要其 %2 倍的内存，当前可用 %3 MiB）", 0},
+     "the drawing is too large for the memory free now (%d MiB; scoring it needs up to %d MiB, "
+     "and %d MiB are free)",
+     "图纸太大，当前可用内存不够（图纸 %1 MiB，评分最多需要 %2 MiB 内存，当前可用 %3 MiB）", 0},
     {ReasonKind::Message, "the current drawing is busy", "当前图纸正忙", 0},
     {ReasonKind::Message, "the current drawing could not be unlocked", "当前图纸无法解锁", 0},
     {ReasonKind::Where, "line %d", "第 %1 行", 0},

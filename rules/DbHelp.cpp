@@ -2,9 +2,13 @@
 #include "rules/DbHelp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -143,6 +147,13 @@ bool DbHelp::createEmpty() {
     return true;
 }
 
+uint64_t DbHelp::runMemory(uint64_t bytes, uint64_t lines) {
+    constexpr uint64_t kMost = UINT64_MAX;
+    const uint64_t byBytes = bytes > kMost / kRunMemoryFactor ? kMost : bytes * kRunMemoryFactor;
+    const uint64_t byLines = lines > kMost / kRunMemoryPerLine ? kMost : lines * kRunMemoryPerLine;
+    return std::max(byBytes, byLines);
+}
+
 bool DbHelp::readDrawing(const HrString& path) {
     return readInto(path, false);
 }
@@ -153,6 +164,33 @@ bool DbHelp::readDrawingLocked(const HrString& path) {
 
 namespace {
 
+// The lines of the file; for a binary drawing, whose tags are not lines, as many as an
+// ASCII drawing of tags that short would have. As many as it has bytes when it cannot be read.
+uint64_t CountLines(const char* path, uint64_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return size;
+    std::vector<char> chunk(size_t(1) << 20);
+    uint64_t lines = 0, at = 0;
+    bool binary = false;
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (at == 0)
+            binary = size_t(got) >= 18 && std::memcmp(chunk.data(), "AutoCAD Binary DXF", 18) == 0;
+        lines += uint64_t(std::count(chunk.data(), chunk.data() + got, '\n'));
+        at += uint64_t(got);
+    }
+    ::close(fd);
+    if (at < size)
+        return size;
+    // A binary tag takes 3 bytes or more.
+    return binary ? size / 3 * 2 : lines;
+}
+
 // Empty when the drawing at the path fits into the memory that can be had now (or its size
 // is unknown: the reader then says what is wrong with it); else why it does not.
 std::string MemoryRefusal(const char* path) {
@@ -162,13 +200,22 @@ std::string MemoryRefusal(const char* path) {
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GlobalMemoryStatusEx(&memory))
         return {};
     const uint64_t size = uint64_t(info.st_size);
-    if (size <= memory.ullAvailPhys / DbHelp::kRunMemoryFactor)
+    const uint64_t available = memory.ullAvailPhys;
+    // A paper fits whatever its lines (a line takes one byte at least), or is too large
+    // whatever they are; only one between is read through to count them.
+    uint64_t need = DbHelp::runMemory(size, size);
+    if (need > available) {
+        need = DbHelp::runMemory(size, 0);
+        if (need <= available)
+            need = DbHelp::runMemory(size, CountLines(path, size));
+    }
+    if (need <= available)
         return {};
     constexpr uint64_t kMiB = 1 << 20;
     return std::string(path) + ": the drawing is too large for the memory free now (" +
            std::to_string(size / kMiB) + " MiB; scoring it needs up to " +
-           std::to_string(DbHelp::kRunMemoryFactor) + " times that, and " +
-           std::to_string(memory.ullAvailPhys / kMiB) + " MiB are free)";
+           std::to_string(need / kMiB + (need % kMiB != 0)) + " MiB, and " +
+           std::to_string(available / kMiB) + " MiB are free)";
 }
 
 } // namespace

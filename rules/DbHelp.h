@@ -51,7 +51,7 @@ public:
     // A drawing file into an owned side database; erases later entities that
     // repeat an earlier handle. False, and nothing bound, when it cannot be read:
     // readError() then says why (it names the file). A drawing the machine's memory
-    // cannot hold now (kRunMemoryFactor times its size) is refused before it is read.
+    // cannot hold now (runMemory) is refused before it is read.
     bool readDrawing(const HrString& path);
     // The same while the current document is locked for write.
     bool readDrawingLocked(const HrString& path);
@@ -62,9 +62,13 @@ public:
     // variable or kept an object open since: it is still exactly the file as read.
     bool unchangedSinceRead() const;
     // A paper's whole run (read, scored, its marked copy written, read again by the result
-    // dialog, exported) was measured at up to 8 times its file's size in memory; a quarter
-    // more is kept in hand, so that a paper admitted finishes.
+    // dialog, exported) was measured at 36 to 44 bytes of memory per line of its file, and
+    // at up to 8.1 times its size for papers as CAD programs write them (compact lines take
+    // more per byte). A quarter or so more is kept in hand, so that a paper admitted finishes.
     static constexpr uint64_t kRunMemoryFactor = 10;
+    static constexpr uint64_t kRunMemoryPerLine = 55;
+    // The memory the whole run of a paper of this size and number of lines may take.
+    static uint64_t runMemory(uint64_t bytes, uint64_t lines);
     void close();
     // The database's own file name; empty when unbound.
     HrString fileName() const;
