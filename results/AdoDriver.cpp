@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/ReasonText.h"
 #include "core/ScoreUtils.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/Utf8.h"
@@ -142,7 +143,7 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     if (error != 0) {
         if (reason.empty())
             reason = std::strerror(error);
-        DqModal::messageBox(nullptr, QString::fromStdString(reason), kResultQuestionCaption,
+        DqModal::messageBox(nullptr, ReasonText(reason).toQString(), kResultQuestionCaption,
                             DqModal::kOkOnly, DqModal::kError);
         return false;
     }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include "core/ReasonText.h"
 #include "platform/win/Utf8.h"
 #include "results/AdoDriver.h"
 #include "results/XlsxStreamWriter.h"
@@ -167,7 +168,7 @@ TEST_F(XlsxWriter, AFailedWriteKeepsTheEarlierWorkbook) {
         const bool written = AdoDriver().exportResult(HrString(path.c_str()), &root);
         const bool kept = ReadFile(path) == "previous" &&
                           std::distance(std::filesystem::directory_iterator(dir), {}) == 1;
-        const bool told = transcript.join("\n").contains(QString::fromUtf8(std::strerror(EFBIG)));
+        const bool told = transcript.join("\n").contains(ErrnoText(EFBIG).toQString());
         return !written && kept && told;
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
