@@ -395,7 +395,7 @@ void CScoreResultDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CScoreResultDlg::done(int result) {
-    if (mCorrected &&
+    if ((!mCorrected.empty() || mPaperRemoved) &&
         DqModal::messageBox(this, Q("修改的成绩尚未导出，退出将丢失这些修改，是否退出？"),
                             Q(kResultQuestionCaption), DqModal::kYesNo, DqModal::kQuestion,
                             DqModal::kNo) != DqModal::kYes)
@@ -514,7 +514,7 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         break;
     }
     }
-    mCorrected = true;
+    noteCorrected(level == 0 ? static_cast<CScorePaperData*>(child) : paperOf(mCurrentItem));
     showChildren();
     return 0;
 }
@@ -532,9 +532,21 @@ float CScoreResultDlg::scoreLimit(int level, CScoreData* parent, CScoreData* chi
         const float room = paper->fullScore() - ItemsScore(paper, child);
         return child->fullScore() > 0 ? std::min(child->fullScore(), room) : room;
     }
-    default:
-        // Objects and details share their parent's current score.
-        return parent->score();
+    default: {
+        // Objects and details share their parent's current score, and each goes no higher
+        // than its own full score. They are scored in their rule's weights, scaled to the
+        // item's full score (as the tree was made): their full scores are scaled alike.
+        const auto* item =
+            dynamic_cast<const CScoreBigitemData*>(level == 2 ? parent : parent->parent());
+        float limit = parent->score();
+        float weights = 0;
+        if (item)
+            for (const CScoreObjectData* o : item->children())
+                weights += o ? o->fullScore() : 0;
+        if (weights > 0)
+            limit = std::min(limit, child->fullScore() * item->fullScore() / weights);
+        return limit;
+    }
     }
 }
 
@@ -584,7 +596,7 @@ void CScoreResultDlg::addItem(QTreeWidgetItem* paperItem) {
     // The paper's score stays the sum of its items', as the export writes it.
     paper->recomputeScore();
     QTreeWidgetItem* added = addTreeItem(paperItem, item, kIconDetail);
-    mCorrected = true;
+    noteCorrected(paper);
     mTree->setCurrentItem(added);
 }
 
@@ -603,22 +615,28 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
     switch (level) {
     case 1:
         mResult->removeChild(static_cast<CScorePaperData*>(node));
+        mCorrected.erase(static_cast<CScorePaperData*>(node));
+        mPaperRemoved = true;
         break;
     case 2: {
         auto* paper = static_cast<CScorePaperData*>(parent);
         paper->removeChild(static_cast<CScoreBigitemData*>(node));
         paper->recomputeScore();
+        noteCorrected(paper);
         break;
     }
     default: {
+        // The item loses what the object brought it, no more: points an item holds beyond
+        // its objects' (a score set by hand, objects without a share) stay. The paper's
+        // score stays the sum of its items', as the tables write it.
         auto* scoreItem = static_cast<CScoreBigitemData*>(parent);
-        scoreItem->removeChild(static_cast<CScoreObjectData*>(node));
-        float sum = 0;
-        for (CScoreObjectData* o : scoreItem->children())
-            sum += o ? o->score() : 0;
-        scoreItem->setScore(sum);
-        if (auto* paper = dynamic_cast<CScorePaperData*>(scoreItem->parent()))
+        auto* object = static_cast<CScoreObjectData*>(node);
+        scoreItem->removeChild(object);
+        scoreItem->setScore(std::max(0.0f, scoreItem->score() - object->score()));
+        if (auto* paper = dynamic_cast<CScorePaperData*>(scoreItem->parent())) {
             paper->recomputeScore();
+            noteCorrected(paper);
+        }
         break;
     }
     }
@@ -626,7 +644,6 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
         mCurrentItem = nullptr;
     delete item;
     delete node;
-    mCorrected = true;
     if (mTree->selectedItems().isEmpty() && mTree->currentItem())
         mTree->currentItem()->setSelected(true);
     showChildren();

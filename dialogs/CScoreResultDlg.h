@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,14 @@ private:
     std::vector<DbHelp*> mExamDrawings;
     int mExamReads = 0;
     bool mInitialised = false;
-    // Scores were corrected, or entries added or removed, since the last export.
-    bool mCorrected = false;
+    // Papers whose scores were corrected, or entries added or removed, since an export last
+    // wrote them; a paper removed since the last export that wrote the total table.
+    std::set<const CScorePaperData*> mCorrected;
+    bool mPaperRemoved = false;
+    void noteCorrected(const CScorePaperData* paper) {
+        if (paper)
+            mCorrected.insert(paper);
+    }
 };
 
 // Icons of the result tree beside the score item kinds of the strip.

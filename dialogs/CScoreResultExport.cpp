@@ -57,18 +57,19 @@ void CScoreResultDlg::exportResult() {
         folder + GetFileNameWithoutExt(mResult->sampleName()) + HrString("_成绩总表.csv");
     // The file dialog opens in the proposed folder, so it is there first.
     CreateFolders(folder);
-    QString chosen;
+    const QString csvFilter = QString::fromUtf8("表格文件(*.csv)");
+    const QString workbookFilter = QString::fromUtf8("表格文件(*.xlsx)");
+    QString chosen, filter;
     if (!DqModal::getSaveFileName(this, QString::fromUtf8("保存评分结果"), proposed.toQString(),
-                                  QString::fromUtf8("表格文件(*.csv);;表格文件(*.xlsx)"),
-                                  &chosen) ||
+                                  csvFilter + ";;" + workbookFilter, &chosen, &filter) ||
         chosen.isEmpty())
         return;
     HrString path(chosen);
     QString extension = ExtensionOf(path);
-    // A name without extension is a CSV table, as the dialog's default extension says.
+    // A name without extension takes the one of the selected filter (CSV by default).
     if (extension.isEmpty()) {
-        path = path + HrString(".csv");
-        extension = ".csv";
+        extension = filter == workbookFilter ? ".xlsx" : ".csv";
+        path = path + HrString(extension.toUtf8().constData());
     }
     if (extension == ".xlsx")
         exportWorkbook(path);
@@ -86,11 +87,13 @@ void CScoreResultDlg::exportWorkbook(const HrString& path) {
     }
     // The workbook replaces the old file in one step, or fails and keeps it.
     AdoDriver driver;
-    if (!driver.exportResult(path, mResult)) {
-        reportFailedWrites({path.text()});
+    std::string reason;
+    if (!driver.exportResult(path, mResult, &reason)) {
+        reportFailedWrites({reason.empty() ? path.text() : path.text() + ("\n" + reason)});
         return;
     }
-    mCorrected = false;
+    mCorrected.clear();
+    mPaperRemoved = false;
     message(kExportDone, kResultQuestionCaption);
 }
 
@@ -109,12 +112,36 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     ScoreResultExporter().exportResults(total, mResult, &outcome);
     if (!outcome.failed.empty()) {
         reportFailedWrites(outcome.failed);
-    } else if (outcome.declined) {
-        message(kExportDeclined, kResultQuestionCaption);
-    } else {
-        mCorrected = false;
-        message(kExportDone, kResultQuestionCaption);
+        return;
     }
+    if (!outcome.damaged.empty()) {
+        writeFailed(QString::fromUtf8("[%1]\n先前导出的成绩文件已损坏，无法读出其中试卷的评分项，"
+                                      "不能与本次成绩合并：本次未写入任何文件，该文件保持原样。\n"
+                                      "请将它移走或修复后再导出，或导出到其他文件夹。")
+                        .arg(QString::fromStdString(outcome.damaged)),
+                    kResultQuestionCaption);
+        return;
+    }
+    if (outcome.declined) {
+        message(kExportDeclined, kResultQuestionCaption);
+        return;
+    }
+    // Corrections count as exported only for the papers whose tables were written.
+    for (const CScorePaperData* paper : outcome.written)
+        mCorrected.erase(paper);
+    mPaperRemoved = false;
+    if (outcome.kept.empty()) {
+        message(kExportDone, kResultQuestionCaption);
+        return;
+    }
+    QString text = QString::fromUtf8("成绩已部分导出：总表、成绩文件和 %1 份试卷的得分明细已写入；"
+                                     "以下试卷的成绩已经存在，按您的选择保留了原有成绩，"
+                                     "本次的成绩未写入：")
+                       .arg(outcome.written.size());
+    for (const std::string& name : outcome.kept)
+        text += "\n[" + QString::fromStdString(name) + "]";
+    DqModal::messageBox(this, text, QString::fromUtf8(kResultQuestionCaption), DqModal::kOkOnly,
+                        DqModal::kWarning);
 }
 
 void CScoreResultDlg::folderFailed(const HrString& folder) {

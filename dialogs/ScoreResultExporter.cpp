@@ -1,14 +1,22 @@
 #include "dialogs/ScoreResultExporter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/ScoreUtils.h"
 #include "dialogs/ScoreResultPath.h"
+#include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
 
 namespace {
@@ -22,26 +30,129 @@ std::string str(const HrString& s) {
 // wrote. Nothing is added to the folder for it.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder) {
-        mFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (mFd >= 0 && ::flock(mFd, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(mFd);
-            mFd = -1;
-        }
-    }
-    ~FolderLock() {
-        if (mFd >= 0)
-            ::close(mFd); // closing releases the lock
-    }
+    enum Outcome { kTaken, kGaveUp, kFailed };
+
+    explicit FolderLock(std::string folder) : mFolder(std::move(folder)) {}
+    ~FolderLock() { release(); }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return mFd >= 0; }
+
+    bool held() const { return mHeld; }
+    void release() {
+        if (mFd >= 0)
+            ::close(mFd); // closing releases the lock
+        mFd = -1;
+        mHeld = false;
+    }
+    // Takes the lock. While another export holds it, a window says what this one waits
+    // for and closes itself once the lock is free, or the user gives up.
+    Outcome take() {
+        const int first = tryTake();
+        if (first != kBusy)
+            return Outcome(first);
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return waitBlocking();
+        return waitInWindow();
+    }
 
 private:
+    static constexpr int kBusy = 3;
+
+    int tryTake() {
+        if (mHeld)
+            return kTaken;
+        if (mFd < 0)
+            mFd =
+                ::open(mFolder.empty() ? "." : mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (mFd < 0)
+            return kFailed;
+        for (;;) {
+            if (::flock(mFd, LOCK_EX | LOCK_NB) == 0) {
+                mHeld = true;
+                return kTaken;
+            }
+            if (errno == EWOULDBLOCK)
+                return kBusy;
+            if (errno != EINTR) {
+                release();
+                return kFailed;
+            }
+        }
+    }
+    Outcome waitBlocking() {
+        while (::flock(mFd, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                release();
+                return kFailed;
+            }
+        mHeld = true;
+        return kTaken;
+    }
+    Outcome waitInWindow() {
+        QDialog box;
+        box.setObjectName("folderWait");
+        box.setWindowTitle(QString::fromUtf8("HalvekTessarion - 等待导出"));
+        auto* layout = new QVBoxLayout(&box);
+        layout->addWidget(new QLabel(
+            QString::fromUtf8("文件夹[%1]正被另一个成绩导出使用（本机的另一个窗口或另一台电脑），"
+                              "正在等待它写完……\n点击“放弃”结束本次导出，不写入任何文件。")
+                .arg(QString::fromStdString(mFolder)),
+            &box));
+        auto* giveUp = new QPushButton(QString::fromUtf8("放弃"), &box);
+        giveUp->setObjectName("giveUpButton");
+        layout->addWidget(giveUp, 0, Qt::AlignRight);
+        QObject::connect(giveUp, &QPushButton::clicked, &box, &QDialog::reject);
+        Outcome outcome = kGaveUp;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            const int now = tryTake();
+            if (now == kBusy)
+                return;
+            outcome = Outcome(now);
+            box.accept();
+        });
+        poll.start(100);
+        DqModal::execSelfClosing(&box);
+        if (outcome == kGaveUp)
+            release();
+        return outcome;
+    }
+
+    std::string mFolder;
     int mFd = -1;
+    bool mHeld = false;
 };
+
+// What the questions of an export depend on: which of its files are there, and which
+// version of each (a write replaces a file, so its identity changes).
+struct FileMark {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
+std::vector<FileMark> MarksOf(const std::vector<std::string>& paths) {
+    std::vector<FileMark> marks(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        struct stat st {};
+        if (::lstat(paths[i].c_str(), &st) != 0)
+            continue;
+        marks[i] = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+    return marks;
+}
+
+void DeleteChain(ScoreResultPath* chain) {
+    while (chain) {
+        ScoreResultPath* next = chain->next();
+        delete chain;
+        chain = next;
+    }
+}
 
 } // namespace
 
@@ -86,49 +197,99 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
     ResultExport own;
     ResultExport& out = outcome ? *outcome : own;
     out = ResultExport();
-    ScoreResultFileHelper files;
-    ResultFileEntry total;
-    ResultFileEntryArray entries;
-    if (files.makeExportTotalEntry(totalPath, result, total))
-        files.makeExportDetailEntries(totalPath, result, entries);
     // Without papers, or without a binary file beside it, there is no set to write.
     const HrString binary = ScoreResultFileHelper::binaryPathOf(totalPath);
     const std::string folder = str(GetFolderOfPath(totalPath));
-    if (entries.empty() || binary.isEmpty()) {
+    bool papers = false;
+    if (result)
+        for (const CScorePaperData* p : result->children())
+            papers = papers || p;
+    if (!papers || binary.isEmpty()) {
         out.failed.push_back(str(totalPath));
         return false;
     }
-    const FolderLock lock(folder);
-    if (!lock.held()) {
-        out.failed.push_back(str(totalPath));
-        return false;
-    }
-    ScoreResultMergeState state;
-    ScoreResultPath* chain = buildHandlerChain(entries, &total, result);
-    for (ScoreResultPath* h = chain; h; h = h->next())
-        h->prepare(result, state);
-    CScoreResultData set;
-    if (state.mUnreadable) {
-        out.failed.push_back(str(totalPath));
-    } else if (!state.mCancelled) {
-        files.buildResultSet(totalPath, result, state, set);
-        state.mSet = &set;
-    }
-    // Nothing to write when every paper was declined and no earlier one stays.
-    out.declined = state.mCancelled || (!state.mUnreadable && set.childCount() == 0);
-    if (out.done()) {
-        // The detail tables go into their own folder beside the total table.
-        QDir().mkpath((folder + kDetailFolderName).c_str());
+    FolderLock lock(folder);
+    for (;;) {
+        const FolderLock::Outcome taken = lock.take();
+        if (taken != FolderLock::kTaken) {
+            if (taken == FolderLock::kGaveUp)
+                out.declined = true;
+            else
+                out.failed.push_back(str(totalPath));
+            return false;
+        }
+        // Which files are there is read under the lock.
+        ScoreResultFileHelper files;
+        ResultFileEntry total;
+        ResultFileEntryArray entries;
+        if (files.makeExportTotalEntry(totalPath, result, total))
+            files.makeExportDetailEntries(totalPath, result, entries);
+        std::vector<std::string> watched{str(totalPath), str(binary)};
+        for (const auto& e : entries)
+            watched.push_back(str(e->mPath));
+        const std::vector<FileMark> marks = MarksOf(watched);
+
+        ScoreResultMergeState state;
+        // No other export waits on a question: the lock is let go before one is asked.
+        state.mBeforeQuestion = [&lock] { lock.release(); };
+        ScoreResultPath* chain = buildHandlerChain(entries, &total, result);
         for (ScoreResultPath* h = chain; h; h = h->next())
-            if (!h->save(result, state) && !h->declined())
-                out.failed.push_back(str(h->path()));
-        if (!files.saveBinaryResult(totalPath, &set))
-            out.failed.push_back(str(binary));
+            h->prepare(result, state);
+        if (!state.mUnreadable && !state.mCancelled && !lock.held()) {
+            // Taken again: when another export wrote meanwhile, the answers were given
+            // about files that are gone, so the questions are asked again.
+            const FolderLock::Outcome again = lock.take();
+            if (again != FolderLock::kTaken) {
+                DeleteChain(chain);
+                if (again == FolderLock::kGaveUp)
+                    out.declined = true;
+                else
+                    out.failed.push_back(str(totalPath));
+                return false;
+            }
+            if (MarksOf(watched) != marks) {
+                DeleteChain(chain);
+                lock.release();
+                DqModal::messageBox(nullptr,
+                                    QString::fromUtf8("回答期间，另一个成绩导出改写了文件夹[%1]中的"
+                                                      "成绩，请按现在的内容重新回答。")
+                                        .arg(QString::fromStdString(folder)),
+                                    kResultQuestionCaption, DqModal::kOkOnly);
+                continue;
+            }
+        }
+        CScoreResultData set;
+        if (state.mUnreadable) {
+            out.failed.push_back(str(totalPath));
+        } else if (!state.mCancelled) {
+            if (files.buildResultSet(totalPath, result, state, set))
+                state.mSet = &set;
+            else
+                out.damaged = str(binary);
+        }
+        // Nothing to write when every paper was declined and no earlier one stays.
+        out.declined =
+            state.mCancelled || (out.done() && !state.mUnreadable && set.childCount() == 0);
+        if (out.done()) {
+            // The detail tables go into their own folder beside the total table.
+            QDir().mkpath((folder + kDetailFolderName).c_str());
+            for (ScoreResultPath* h = chain; h; h = h->next()) {
+                auto* paperHandler =
+                    h->kind() == 1 ? nullptr : static_cast<SingleScoreResultPath*>(h);
+                if (h->save(result, state)) {
+                    if (paperHandler)
+                        out.written.push_back(paperHandler->paper());
+                } else if (h->declined()) {
+                    if (paperHandler && paperHandler->paper())
+                        out.kept.push_back(str(paperHandler->paper()->name()));
+                } else {
+                    out.failed.push_back(str(h->path()));
+                }
+            }
+            if (!files.saveBinaryResult(totalPath, &set))
+                out.failed.push_back(str(binary));
+        }
+        DeleteChain(chain);
+        return out.done();
     }
-    while (chain) {
-        ScoreResultPath* next = chain->next();
-        delete chain;
-        chain = next;
-    }
-    return out.done();
 }

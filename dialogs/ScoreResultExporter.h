@@ -2,29 +2,40 @@
 // One export of a grading run's result files: one save handler per file (the total table
 // first, then one per paper), each asking before it replaces what is there. The folder of
 // the total table is locked from reading the earlier set to the last write, so two exports
-// into one folder never lose each other's papers.
+// into one folder never lose each other's papers; the lock is let go while the user is
+// asked, and taken again with the folder checked before anything is written. While another
+// export holds it, a window says so and lets the user give up.
 #include <string>
 #include <vector>
 
 #include "core/HrString.h"
 #include "results/ScoreResultFileHelper.h"
 
+class CScorePaperData;
 class CScoreResultData;
 class ScoreResultPath;
 
-// What an export did: every file written, nothing written because the user declined, or
-// the files that could not be written (or the earlier total table that could not be read,
-// in which case nothing was written).
+// What an export did. Nothing is written when the user declined (or gave up waiting for
+// the folder), when the earlier total table cannot be read (failed names it), or when
+// earlier papers were to stay but the earlier binary file is damaged (damaged names it:
+// it stays as it is). Otherwise failed names the files that could not be written, and
+// kept the papers whose existing table the user chose to keep.
 struct ResultExport {
     bool declined = false;
     std::vector<std::string> failed;
-    bool done() const { return !declined && failed.empty(); }
+    std::string damaged;
+    // Papers whose detail table was written, and the names of those whose replacement
+    // was declined: the set holds their earlier data.
+    std::vector<const CScorePaperData*> written;
+    std::vector<std::string> kept;
+    bool done() const { return !declined && failed.empty() && damaged.empty(); }
 };
 
 class ScoreResultExporter {
 public:
     // True when the total table, every detail table and the binary file it set out to
-    // write were written; a table the user declined to replace is no failure.
+    // write were written; a table the user declined to replace is no failure (outcome
+    // names it).
     bool exportResults(const HrString& totalPath, CScoreResultData* result,
                        ResultExport* outcome = nullptr);
 

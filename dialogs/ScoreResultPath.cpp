@@ -11,7 +11,8 @@
 
 namespace {
 
-bool askYesNo(const char* text) {
+bool askYesNo(ScoreResultMergeState& state, const char* text) {
+    state.aboutToAsk();
     return DqModal::messageBox(nullptr, QString::fromUtf8(text), kResultQuestionCaption,
                                DqModal::kYesNo, DqModal::kQuestion, DqModal::kYes) == DqModal::kYes;
 }
@@ -52,7 +53,7 @@ void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeSta
     // The result tree itself is never reset here: the caller's tree and the paper
     // handlers still use its papers. The answers decide what the set holds.
     if (!IsSameString(result->name(), earlier->name())) {
-        if (!askYesNo("当前总成绩样卷名与总成绩文件的样卷名不一致， 是否需要清空当前？")) {
+        if (!askYesNo(state, "当前总成绩样卷名与总成绩文件的样卷名不一致， 是否需要清空当前？")) {
             state.mCancelled = mDeclined = true;
             return;
         }
@@ -60,7 +61,8 @@ void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeSta
         return;
     }
     if (!IsSameString(result->ruleName(), earlier->ruleName()) &&
-        !askYesNo("当前总成绩样卷评分规则名与总成绩文件的评分规则名不一致， 是否需要忽略？")) {
+        !askYesNo(state,
+                  "当前总成绩样卷评分规则名与总成绩文件的评分规则名不一致， 是否需要忽略？")) {
         state.mCancelled = mDeclined = true;
         return;
     }
@@ -93,6 +95,7 @@ void SingleScoreResultMsgPath::prepare(CScoreResultData* result, ScoreResultMerg
             .append(mPaper->name().text() ? mPaper->name().text() : "")
             .append("]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？");
     CScoreMsgboxDlg box(text.c_str(), kResultQuestionCaption);
+    state.aboutToAsk();
     if (DqModal::exec(&box) != 1) {
         // The existing table stays, and so does what the set held of this paper.
         mDeclined = true;

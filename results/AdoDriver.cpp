@@ -6,7 +6,6 @@
 
 #include "core/ReasonText.h"
 #include "core/ScoreUtils.h"
-#include "platform/ui/DqModal.h"
 #include "platform/win/Utf8.h"
 #include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
@@ -15,38 +14,47 @@
 
 namespace {
 
+// Workbook readers count a sheet name's length in UTF-16 units.
 constexpr int kMaxSheetName = 31;
 
 std::string str(const HrString& s) {
     return s.text() ? std::string(s.text(), std::size_t(s.length())) : std::string();
 }
 
+// Names are compared as workbook readers do: ignoring case. "History" is reserved.
 bool takenIgnoringCase(const QString& name, const std::vector<std::string>& used) {
     const QString folded = name.toCaseFolded();
+    if (folded == QStringLiteral("history"))
+        return true;
     for (const std::string& u : used)
         if (QString::fromStdString(u).toCaseFolded() == folded)
             return true;
     return false;
 }
 
-// At most n characters (code points) of text.
-QString leftChars(const QString& text, int n) {
-    const QList<uint> ucs = text.toUcs4();
-    if (ucs.size() <= n)
+// At most n UTF-16 units of text, never half of a surrogate pair.
+QString leftUnits(const QString& text, int n) {
+    if (text.size() <= n)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), n);
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
 }
 
 } // namespace
 
 std::string MakeSheetName(const std::string& wanted, std::vector<std::string>& used) {
     QString base = QString::fromStdString(wanted);
+    // A reader turns a tab or line break of the name into a space and keeps no other
+    // control character: they are replaced before names are compared, as are the
+    // characters a sheet name may not hold.
     for (QChar& c : base)
-        if (QStringLiteral("[]:*?/\\").contains(c))
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.category() == QChar::Other_Control ||
+            c.isNonCharacter())
             c = '_';
     if (base.isEmpty())
         base = QString::fromUtf8("试卷");
-    base = leftChars(base, kMaxSheetName);
+    base = leftUnits(base, kMaxSheetName);
     auto mendApostrophes = [](QString& name) {
         if (name.startsWith('\''))
             name[0] = '_';
@@ -57,7 +65,7 @@ std::string MakeSheetName(const std::string& wanted, std::vector<std::string>& u
     QString name = base;
     for (int n = 2; takenIgnoringCase(name, used); ++n) {
         const QString suffix = QString("(%1)").arg(n);
-        name = leftChars(base, kMaxSheetName - int(suffix.size())) + suffix;
+        name = leftUnits(base, kMaxSheetName - int(suffix.size())) + suffix;
         mendApostrophes(name);
     }
     used.push_back(name.toStdString());
@@ -75,7 +83,10 @@ AdoDriver::~AdoDriver() {
     mPaperColumns.clear();
 }
 
-bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* result) {
+bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* result,
+                             std::string* failure) {
+    if (failure)
+        failure->clear();
     if (!result || path.isEmpty())
         return false;
     std::vector<const CScorePaperData*> papers;
@@ -143,8 +154,9 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     if (error != 0) {
         if (reason.empty())
             reason = std::strerror(error);
-        DqModal::messageBox(nullptr, ReasonText(reason).toQString(), kResultQuestionCaption,
-                            DqModal::kOkOnly, DqModal::kError);
+        // Said in Chinese, through the one table of reasons teachers read.
+        if (failure)
+            *failure = ReasonText(reason).text();
         return false;
     }
     return true;

@@ -17,9 +17,10 @@ public:
     AdoDriver& operator=(const AdoDriver&) = delete;
 
     // True when the workbook with every sheet was written. The workbook replaces the target
-    // in one step (dnwin::replaceFileWith), so a failure keeps the previous file; the reason
-    // of a failure is shown in a message box.
-    bool exportResult(const HrString& path, const CScoreResultData* result);
+    // in one step (dnwin::replaceFileWith), so a failure keeps the previous file. Nothing is
+    // shown here: why it failed is given in failure, for the caller to tell the user.
+    bool exportResult(const HrString& path, const CScoreResultData* result,
+                      std::string* failure = nullptr);
 
 private:
     std::vector<std::string> mTotalColumns;
@@ -27,7 +28,7 @@ private:
     std::string mTotalTable;
 };
 
-// Sheet names: the characters []:*?/\ replaced by "_", at most 31 characters, no
-// apostrophe first or last, unique ignoring case among the names given in used (each
-// name taken is added); a repeated name gets "(2)", "(3)"...
+// Sheet names: the characters []:*?/\ and control characters replaced by "_", at most 31
+// UTF-16 units, no apostrophe first or last, never "History", unique ignoring case among
+// the names given in used (each name taken is added); a repeated name gets "(2)", "(3)"...
 std::string MakeSheetName(const std::string& wanted, std::vector<std::string>& used);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -157,25 +158,32 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
     }
 }
 
-void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
+bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                                            const CScoreResultData* result,
                                            ScoreResultMergeState& state, CScoreResultData& set) {
     set.reset();
     if (!result)
-        return;
+        return true;
     set.copyValues(result);
     // The earlier papers are moved into the set, never copied: an earlier table may hold a
     // great many. What is left of them goes at the end.
     std::vector<CScorePaperData*> rows, full;
     CScoreResultData earlierBinary;
+    bool damaged = false;
     if (state.mEarlier) {
         rows = state.mEarlier->releaseChildren();
-        // Their items come from the earlier binary file when it is whole.
-        if (ReadBinaryResult(binaryPathOf(totalPath), &earlierBinary))
+        // Their items come from the earlier binary file when it is whole. One that is
+        // missing leaves them without items; one that is there but does not read is damaged.
+        const HrString binary = binaryPathOf(totalPath);
+        if (ReadBinaryResult(binary, &earlierBinary)) {
             full = earlierBinary.releaseChildren();
-        else
+        } else {
             earlierBinary.deleteChildren();
+            struct stat st {};
+            damaged = ::lstat(binary.text(), &st) == 0;
+        }
     }
+    bool usedEarlier = false;
     // Look-ups by views of the papers' own path texts (the nodes stay put). This run's
     // papers are few; the earlier ones are walked once.
     std::unordered_map<std::string_view, std::size_t> rowOf;
@@ -202,6 +210,7 @@ void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     };
     // An earlier row joins the set, with its items when the binary file agrees with it.
     auto addEarlier = [&](std::size_t row) {
+        usedEarlier = true;
         CScorePaperData** items = fullFor(row);
         CScorePaperData*& taken = items && SameScores(**items, *rows[row]) ? *items : rows[row];
         set.addChild(taken);
@@ -234,4 +243,9 @@ void ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
         delete p;
     for (CScorePaperData* p : full)
         delete p;
+    if (usedEarlier && damaged) {
+        set.reset();
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 // the folder "得分明细/" beside it, and the binary result file (".vko") beside the total
 // table. The total table and the binary file always hold the same papers: an export merged
 // into an earlier set merges both (dialogs/ScoreResultExporter.h asks and writes).
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -43,6 +44,13 @@ struct ScoreResultMergeState {
     std::unordered_set<const CScorePaperData*> mKept;
     // What the total table and the binary file hold, once every question is answered.
     const CScoreResultData* mSet = nullptr;
+    // Run before each question to the user: the export lets go of its folder lock then, so
+    // that no other export waits on an open question.
+    std::function<void()> mBeforeQuestion;
+    void aboutToAsk() {
+        if (mBeforeQuestion)
+            mBeforeQuestion();
+    }
 };
 
 // The caption of the questions and messages about result files.
@@ -76,7 +84,9 @@ public:
     // What the total table and the binary file hold once the handlers asked: this run's
     // papers (but those whose earlier data the user kept), merged into the earlier table
     // or in its place; earlier papers keep their items from the earlier binary file.
-    // The earlier table's papers are moved into the set.
-    void buildResultSet(const HrString& totalPath, const CScoreResultData* result,
+    // The earlier table's papers are moved into the set. False, with the set empty, when
+    // earlier papers are to stay but the earlier binary file is there and cannot be read:
+    // they would lose their items, so nothing may be written over it.
+    bool buildResultSet(const HrString& totalPath, const CScoreResultData* result,
                         ScoreResultMergeState& state, CScoreResultData& set);
 };

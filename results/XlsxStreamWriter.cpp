@@ -135,6 +135,13 @@ bool XlsxStreamWriter::beginSheet(std::string_view name) {
     endSheet();
     if (!ok())
         return false;
+    // A reader would read such a name as another (a tab or line break as a space): it is
+    // refused, not written ambiguous.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            mFailure = "工作表名称含有控制字符。";
+            return false;
+        }
     mSheets.emplace_back(name);
     mZip.beginEntry("xl/worksheets/sheet" + std::to_string(mSheets.size()) + ".xml");
     mRow.clear();

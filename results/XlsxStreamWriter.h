@@ -22,7 +22,7 @@ public:
     XlsxStreamWriter& operator=(const XlsxStreamWriter&) = delete;
 
     // Ends the sheet being written, if any, and starts the next one; `name` must be a valid
-    // sheet name, unique in the workbook.
+    // sheet name, unique in the workbook (one with a control character fails the workbook).
     bool beginSheet(std::string_view name);
     // The next row of the current sheet, one text cell per entry; an empty text leaves its
     // cell blank.

@@ -947,14 +947,22 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
 }
 
 bool getSaveFileName(QWidget* owner, const QString& caption, const QString& startPath,
-                     const QString& filter, QString* file) {
+                     const QString& filter, QString* file, QString* selectedFilter) {
     return onGuiThread([&]() -> bool {
         Answer a;
         QString chosen;
-        if (takeAnswer(&a))
+        QString chosenFilter;
+        if (takeAnswer(&a)) {
             chosen = a.path;
-        else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
-            chosen = QFileDialog::getSaveFileName(owner, caption, startPath, filter);
+            // "@set filter TEXT" before the path: the filter the user had selected.
+            for (const Step& step : a.steps)
+                if (step.kind == Step::kSet && step.name == "filter")
+                    chosenFilter = step.text;
+        } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            chosen = QFileDialog::getSaveFileName(owner, caption, startPath, filter, &chosenFilter);
+        }
+        if (selectedFilter)
+            *selectedFilter = chosenFilter;
         if (!chosen.isEmpty())
             chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
         report(QString("Save dialog \"%1\" in \"%2\" -> %3")

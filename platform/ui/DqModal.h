@@ -135,8 +135,10 @@ QAction* popupMenu(QMenu* menu, const QPoint& globalPos);
 // File dialogs: true with the chosen files. filter like "Drawings (*.dxf)".
 bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& startPath,
                       const QString& filter, bool multiple, QStringList* files);
+// selectedFilter, when given, receives the filter selected when the file was chosen (an
+// answer gives it by a "@set filter TEXT" line before its path).
 bool getSaveFileName(QWidget* owner, const QString& caption, const QString& startPath,
-                     const QString& filter, QString* file);
+                     const QString& filter, QString* file, QString* selectedFilter = nullptr);
 bool browseForFolder(QWidget* owner, const QString& title, const QString& startFolder,
                      QString* folder);
 // The colour dialog; answered by a colour given as the answer's path ("#rrggbb", a colour

@@ -62,6 +62,7 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
         const char* refusal;                       // message shown, or null
         int paper, item, object;                   // node that changes
         float expected;                            // -1: unchanged
+        int detail = -1;
     } cases[] = {
         {"paper up to the root's full score",
          {},
@@ -103,22 +104,49 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
          1,
          -1,
          -1},
-        {"object up to its item's score (after a second click)",
+        {"object up to its own full score (after a second click)",
          {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
-         "@cell scoreList o1 1 6",
+         "@cell scoreList o1 1 5",
          nullptr,
          1,
          0,
          0,
-         6},
-        {"object above it",
+         5},
+        {"object above its own full score, below its item's score",
          {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
-         "@cell scoreList o1 1 6.01",
+         "@cell scoreList o1 1 5.01",
          "分数不能超出其父项的总分！",
          1,
          0,
          0,
          -1},
+        {"detail up to its own full score",
+         {"@select resultTree s.dxf|b.dxf|尺寸|o1", "@select resultTree s.dxf|b.dxf|尺寸|o1"},
+         "@cell scoreList d2 1 3",
+         nullptr,
+         1,
+         0,
+         0,
+         3,
+         1},
+        {"detail above its own full score, below its object's score",
+         {"@select resultTree s.dxf|b.dxf|尺寸|o1", "@select resultTree s.dxf|b.dxf|尺寸|o1"},
+         "@cell scoreList d2 1 3.01",
+         "分数不能超出其父项的总分！",
+         1,
+         0,
+         0,
+         -1,
+         1},
+        {"detail above its object's score, below its own full score",
+         {"@select resultTree s.dxf|b.dxf|尺寸|o2", "@select resultTree s.dxf|b.dxf|尺寸|o2"},
+         "@cell scoreList d3 1 2.01",
+         "分数不能超出其父项的总分！",
+         1,
+         0,
+         1,
+         -1,
+         0},
         {"letters", {}, "@cell scoreList a.dxf 1 abc", "请重新输入有效分数！", 0, -1, -1, -1},
         {"negative", {}, "@cell scoreList b.dxf 1 -1", "请重新输入有效分数！", 1, -1, -1, -1},
     };
@@ -136,7 +164,10 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
             if (c.item < 0)
                 return p->score();
             const CScoreBigitemData* i = p->childAt(c.item);
-            return c.object < 0 ? i->score() : i->childAt(c.object)->score();
+            if (c.object < 0)
+                return i->score();
+            const CScoreObjectData* o = i->childAt(c.object);
+            return c.detail < 0 ? o->score() : o->childAt(c.detail)->score();
         };
         const float expected = c.expected < 0 ? valueOf(source) : c.expected;
         EXPECT_NEAR(valueOf(*fresh.resultData()), expected, 1e-4) << c.what;
@@ -236,6 +267,34 @@ TEST_F(ResultDialog, AddingAndRemovingKeepThePaperTheSumOfItsItems) {
     EXPECT_EQ(source.childCount(), 2);
 }
 
+// Deleting an object takes from its item what the object brought, no more: an item scored
+// as a whole (its objects carry no weight) keeps its score; the paper stays the sum.
+TEST_F(ResultDialog, DeletingAnObjectTakesAwayOnlyWhatItBrought) {
+    const struct {
+        const char* what;
+        ItemSpec item;
+        float itemAfter;
+    } cases[] = {
+        {"the only object, holding the item's points", {"甲", 5, 5, {{"o", 5, 5, {}}}}, 0},
+        {"one of two weighted objects", {"甲", 10, 6, {{"o", 5, 4, {}}, {"p", 5, 2, {}}}}, 2},
+        {"an object without weight", {"甲", 10, 10, {{"o", 0, 0, {}}}}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScoreResultData root;
+        Name(root, (dir + "s.dxf").c_str(), "规则");
+        AddPaper(root, (dir + "c.dxf").c_str(), {c.item, {"乙", 3, 3, {}}});
+        CScoreResultDlg deleting;
+        deleting.setResultData(&root);
+        script({"@menu resultTree s.dxf|c.dxf|甲|o 删除", "@cancel", "@yes"});
+        DqModal::exec(&deleting);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        const CScorePaperData* paper = deleting.resultData()->childAt(0);
+        EXPECT_NEAR(paper->childAt(0)->score(), c.itemAfter, 1e-4);
+        EXPECT_NEAR(paper->score(), c.itemAfter + 3, 1e-4);
+    }
+}
+
 TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
     namespace fs = std::filesystem;
     const char* done = "导出成绩成功！";
@@ -244,6 +303,7 @@ TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
         const char* file;
         std::vector<const char*> written; // relative to dir
         const char* shown;
+        const char* filter = nullptr; // the file dialog's selected filter
     } cases[] = {
         {"r1.CSV",
          {"r1/r1.CSV", "r1/r1.vko", "r1/得分明细/a_得分明细.csv", "r1/得分明细/b_得分明细.csv"},
@@ -255,18 +315,23 @@ TEST_F(ResultDialog, ExportGoesByTheChosenExtension) {
         {"r6", {"r6/r6.csv", "r6/r6.vko", "r6/得分明细/a_得分明细.csv"}, done},
         {"新/深/r7.csv", {"新/深/r7/r7.csv", "新/深/r7/得分明细/b_得分明细.csv"}, done},
         {"新2/r8.xlsx", {"新2/r8.xlsx"}, done},
+        {"r9", {"r9.xlsx"}, done, "表格文件(*.xlsx)"},
+        {"r10", {"r10/r10.csv", "r10/r10.vko"}, done, "表格文件(*.csv)"},
     };
     for (const Case& c : cases) {
         transcript.clear();
         const std::string target = dir + c.file;
-        script({"@click exportButton", "@cancel", ("@" + target).c_str()});
+        script({"@click exportButton", "@cancel"});
+        if (c.filter)
+            script({(std::string("@set filter ") + c.filter).c_str()});
+        script({("@" + target).c_str()});
         DqModal::exec(&dialog);
         DqModal::clearAnswers();
         for (const char* f : c.written)
             EXPECT_TRUE(fs::exists(dir + f)) << c.file << ": " << f;
         EXPECT_TRUE(saw(QString::fromUtf8(c.shown))) << c.file;
     }
-    for (const char* f : {"r4.txt", "r4", "r5.xls", "r5"})
+    for (const char* f : {"r4.txt", "r4", "r5.xls", "r5", "r9", "r9.csv", "r10.xlsx"})
         EXPECT_FALSE(fs::exists(dir + f)) << f;
     // The tree is whole after an export: a node can still be selected and changed.
     run({"@cell scoreList a.dxf 1 1", "@cancel", "@ok"});
@@ -317,6 +382,87 @@ TEST_F(ResultDialog, LeavingWithUnexportedCorrectionsAsks) {
     script({"@cell scoreList a.dxf 1 10", "@ok", "@ok", "@yes"});
     EXPECT_EQ(DqModal::exec(&enter), int(QDialog::Accepted));
     EXPECT_EQ(questions(question), 1);
+}
+
+// Exporting over a set that holds the papers' tables: a declined replacement is no success,
+// and a correction counts as exported only when its paper's table was written.
+TEST_F(ResultDialog, DeclinedReplacementsClaimNoSuccessAndKeepCorrections) {
+    const char* leaving = "修改的成绩尚未导出，退出将丢失这些修改，是否退出？";
+    const char* done = "导出成绩成功！";
+    const char* keptA = "本次的成绩未写入：\n[a.dxf]";
+    struct Case {
+        const char* what;
+        const char* edit;                 // a correction before the export, or null
+        std::vector<const char*> answers; // to "该试卷成绩已经存在…", a first
+        bool damaged;                     // the earlier .vko cut in half
+        const char* shown;
+        bool asksOnLeaving;
+    } cases[] = {
+        {"a corrected, replacing a declined",
+         "@cell scoreList a.dxf 1 10",
+         {"@cancel", "@ok"},
+         false,
+         keptA,
+         true},
+        {"a corrected, both replaced", "@cell scoreList a.dxf 1 10", {"@ok"}, false, done, false},
+        {"b corrected and written, a declined",
+         "@cell scoreList b.dxf 1 10",
+         {"@cancel", "@ok"},
+         false,
+         keptA,
+         false},
+        {"both declined",
+         "@cell scoreList a.dxf 1 10",
+         {"@cancel", "@cancel"},
+         false,
+         "[b.dxf]",
+         true},
+        {"declined with the earlier binary file damaged",
+         "@cell scoreList a.dxf 1 10",
+         {"@cancel", "@ok"},
+         true,
+         "先前导出的成绩文件已损坏",
+         true},
+        {"a removed item, replacing a declined",
+         "@menu resultTree s.dxf|a.dxf|主观 删除",
+         {"@cancel", "@ok"},
+         false,
+         keptA,
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir + "c" + std::to_string(n++) + "/t.csv";
+        CScoreResultDlg first;
+        first.setResultData(&source);
+        script({"@click exportButton", "@cancel", ("@" + target).c_str(), "@ok"});
+        DqModal::exec(&first);
+        const std::string vko = target.substr(0, target.size() - 5) + "t/t.vko";
+        ASSERT_TRUE(std::filesystem::exists(vko));
+        if (c.damaged) {
+            const std::string whole = ReadFile(vko);
+            WriteFile(vko, whole.substr(0, whole.size() / 2));
+        }
+        CScoreResultDlg again;
+        again.setResultData(&source);
+        transcript.clear();
+        script({c.edit, "@click exportButton", "@cancel"});
+        if (std::string(c.edit).rfind("@cell", 0) == 0)
+            script({"@ok"}); // the change's confirmation
+        script({("@" + target).c_str()});
+        for (const char* a : c.answers)
+            script({a});
+        script({"@ok"}); // the export's message
+        if (c.asksOnLeaving)
+            script({"@yes"});
+        DqModal::exec(&again);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        DqModal::clearAnswers();
+        EXPECT_TRUE(saw(QString::fromUtf8(c.shown))) << transcript.join("\n").toStdString();
+        EXPECT_EQ(saw(QString::fromUtf8(done)), c.shown == done);
+        EXPECT_EQ(questions(leaving), c.asksOnLeaving ? 1 : 0);
+    }
 }
 
 TEST_F(ResultDialog, EnterEndsWithOkAndTheLayoutFillsTheFrame) {

@@ -3,7 +3,13 @@
 #include "tests/e2e/VkoReader.h"
 #include "tests/results/result_fixture.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,6 +382,145 @@ TEST_F(ResultStore, TwoExportsAtOnceLoseNoPaper) {
     for (std::string& line : binary)
         line = line.substr(0, line.rfind(' '));
     EXPECT_EQ(binary, rows);
+}
+
+// An earlier binary file that is there but does not read is never thinned away: when the
+// set would keep earlier papers (their items are only in it), nothing is written and the
+// file is named; when this run replaces the earlier set, it is replaced like the table.
+TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> earlier; // the earlier table's papers
+        const char* binary;               // "cut", "garbage" or "missing"
+        std::initializer_list<const char*> answers;
+        bool refused;
+    } cases[] = {
+        {"merged, cut in half", {"/e/c.dxf"}, "cut", {}, true},
+        {"merged, not a result file", {"/e/c.dxf"}, "garbage", {}, true},
+        {"a kept paper's items are in it", {"/e/a.dxf", "/e/c.dxf"}, "cut", {"@cancel"}, true},
+        {"replaced by this run", {"/e/a.dxf", "/e/c.dxf"}, "cut", {"@ok"}, false},
+        {"missing: the earlier rows without items", {"/e/c.dxf"}, "missing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        existingTotal("/s/样卷A.dxf", "规则1", c.earlier);
+        const std::string vko = dir + "out/r.vko";
+        const std::string whole = ReadFile(vko);
+        if (c.binary == std::string("cut"))
+            WriteFile(vko, whole.substr(0, whole.size() / 2));
+        else if (c.binary == std::string("garbage"))
+            WriteFile(vko, "not a result file");
+        else
+            std::filesystem::remove(vko);
+        WriteFile(detail("a"), "old a");
+        const std::string table = ReadFile(total()), damaged = ReadFile(vko);
+        script(c.answers);
+        ResultExport outcome;
+        EXPECT_EQ(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome),
+                  !c.refused);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        EXPECT_TRUE(outcome.failed.empty());
+        EXPECT_FALSE(outcome.declined);
+        EXPECT_EQ(outcome.damaged, c.refused ? vko : "");
+        if (c.refused) {
+            EXPECT_EQ(ReadFile(total()), table);
+            EXPECT_EQ(ReadFile(vko), damaged);
+            EXPECT_EQ(ReadFile(detail("a")), "old a");
+            EXPECT_FALSE(std::filesystem::exists(detail("b")));
+        } else {
+            // Whatever was written, the binary file holds the table's papers.
+            std::vector<std::string> binary = binaryPapers();
+            for (std::string& line : binary)
+                line = line.substr(0, line.find(' ', line.find(' ') + 1));
+            EXPECT_EQ(binary, totalRows());
+        }
+    }
+}
+
+// The folder lock of another export: this one says it waits, goes on once the lock is free,
+// or writes nothing when the user gives up.
+TEST_F(ResultStore, AnExportBesideAHeldLockSaysItWaits) {
+    const char* waiting = "Dialog \"HalvekTessarion - 等待导出\"";
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "given up" : "waited");
+        TearDown();
+        SetUp();
+        transcript.clear();
+        int held = ::open((dir + "out").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        QString told;
+        QTimer::singleShot(300, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "folderWait" && w->isVisible()) {
+                    for (QLabel* l : w->findChildren<QLabel*>())
+                        told += l->text();
+                    if (giveUp)
+                        w->findChild<QPushButton*>("giveUpButton")->click();
+                }
+            if (!giveUp) {
+                ::close(held);
+                held = -1;
+            }
+        });
+        ResultExport outcome;
+        EXPECT_EQ(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome),
+                  !giveUp);
+        EXPECT_EQ(questions(waiting), 1);
+        EXPECT_TRUE(told.contains(QString::fromUtf8("正被另一个成绩导出使用")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromStdString(dir + "out/"))) << told.toStdString();
+        EXPECT_EQ(outcome.declined, giveUp);
+        EXPECT_EQ(std::filesystem::exists(total()), !giveUp);
+        EXPECT_EQ(std::filesystem::exists(detail("a")), !giveUp);
+        if (held >= 0)
+            ::close(held);
+    }
+}
+
+// No question is asked with the lock held: another export may write meanwhile. When it did,
+// the user is told, the folder is read again and asked about as it is now, and the other
+// export's papers are kept.
+TEST_F(ResultStore, QuestionsAreAskedWithoutTheLockAndTheFolderReadAgainWhenItChanged) {
+    for (const bool otherWrites : {false, true}) {
+        SCOPED_TRACE(otherWrites ? "another export wrote meanwhile" : "nothing changed");
+        TearDown();
+        SetUp();
+        existingTotal("/s/样卷B.dxf", "规则1", {"/e/c.dxf"}); // asks whether to clear it
+        transcript.clear();
+        int asked = 0, lockedWhileAsked = 0;
+        DqModal::setAnswerSource([&] {
+            const int fd = ::open((dir + "out").c_str(), O_RDONLY | O_DIRECTORY);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                ++lockedWhileAsked;
+            ::close(fd);
+            if (++asked == 1 && otherWrites) {
+                // As another host's export would: a table of this sample with paper d.
+                CScoreResultData other;
+                Name(other, "/s/样卷A.dxf", "规则1");
+                AddPaper(other, "/e/d.dxf", {{"旧", 1, 1, {}}});
+                ScoreResultFileHelper().writeTotalResult(HrString(total().c_str()), &other);
+                ScoreResultFileHelper().saveBinaryResult(HrString(total().c_str()), &other);
+                DqModal::answerFromScriptLine("@yes");
+                DqModal::answerFromScriptLine("@ok"); // told the folder changed
+                return true;
+            }
+            DqModal::answerFromScriptLine("@yes");
+            return true;
+        });
+        const bool done = exportAll();
+        DqModal::setAnswerSource(nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(lockedWhileAsked, 0);
+        EXPECT_EQ(questions(kNameQuestion), 1);
+        EXPECT_EQ(questions("请按现在的内容重新回答"), otherWrites ? 1 : 0);
+        EXPECT_EQ(asked, 1); // the table is of this sample now: nothing more to ask
+        // The second time the table is of this sample: the other export's paper stays.
+        const std::vector<std::string> merged{"/e/d.dxf", "/e/a.dxf", "/e/b.dxf"};
+        const std::vector<std::string> replaced{"/e/a.dxf", "/e/b.dxf"};
+        EXPECT_EQ(totalPapers(), otherWrites ? merged : replaced);
+    }
 }
 
 TEST_F(ResultStore, NamingRules) {

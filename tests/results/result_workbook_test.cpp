@@ -133,6 +133,73 @@ TEST_F(Workbook, BadAndRepeatedStemsGetValidSheetNames) {
     EXPECT_EQ(totalRows, stems);
 }
 
+// Names a reader would read as one, or would refuse, become distinct valid names: control
+// characters are replaced before names are compared, the length is counted in UTF-16 units
+// (a character outside the basic plane is two, never cut in half), "History" is reserved.
+TEST_F(Workbook, HostileStemsReadBackAsDistinctSheetNames) {
+    const std::string smile = "\xF0\x9F\x98\x80"; // two UTF-16 units
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += smile;
+    const auto times = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += smile;
+        return s;
+    };
+    const struct {
+        std::string stem, sheet;
+    } cases[] = {
+        {"a\nb", "a_b"},
+        {"a b", "a b"},
+        {"a\tb", "a_b(2)"},
+        {"a\rb\x7f", "a_b_"},
+        {twenty, times(15)}, // 31 units would end inside a pair
+        {twenty, times(14) + "(2)"},
+        {"History", "History(2)"},
+        {"HISTORY", "HISTORY(3)"},
+        {std::string(30, 'x') + smile, std::string(30, 'x')},
+    };
+    CScoreResultData root;
+    Name(root, "/s/样.dxf", "r");
+    int folder = 0;
+    for (const auto& c : cases)
+        AddPaper(root, ("/e" + std::to_string(folder++) + "/" + c.stem + ".dxf").c_str(),
+                 {{"i", 1, 1, {{"o", 1, 1, {{"d", 1, 1}}}}}});
+    const std::string path = dir + "r.xlsx";
+    ASSERT_TRUE(AdoDriver().exportResult(HrString(path.c_str()), &root));
+    // Each name as the reader gives it, by its UTF-8 bytes, with its length in UTF-16 units.
+    const std::string cmd = "/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "for t in openpyxl.load_workbook(sys.argv[1]).sheetnames:\n"
+                            "    print(len(t.encode('utf-16-le')) // 2, t.encode().hex())\n"
+                            "\" '" +
+                            path + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    const auto hex = [](const std::string& s) {
+        std::string h;
+        char two[3];
+        for (unsigned char c : s) {
+            std::snprintf(two, sizeof two, "%02x", c);
+            h += two;
+        }
+        return h;
+    };
+    const auto units = [](const std::string& s) { return QString::fromStdString(s).size(); };
+    std::string expected = "4 " + hex("成绩总表") + "\n";
+    for (const auto& c : cases) {
+        ASSERT_LE(units(c.sheet), 31) << c.sheet;
+        expected += std::to_string(units(c.sheet)) + " " + hex(c.sheet) + "\n";
+    }
+    EXPECT_EQ(out, expected);
+}
+
 TEST_F(Workbook, AFailureKeepsThePreviousWorkbookAndShowsTheReason) {
     const std::string path = dir + "r.xlsx";
     WriteFile(path, "previous");
@@ -140,9 +207,11 @@ TEST_F(Workbook, AFailureKeepsThePreviousWorkbookAndShowsTheReason) {
     Name(root, "/s/样.dxf", "r");
     AddPaper(root, "/e/a.dxf",
              {{std::string(40000, 'x').c_str(), 1, 1, {{"o", 1, 1, {{"d", 1, 1}}}}}});
-    EXPECT_FALSE(AdoDriver().exportResult(HrString(path.c_str()), &root));
+    std::string reason;
+    EXPECT_FALSE(AdoDriver().exportResult(HrString(path.c_str()), &root, &reason));
     EXPECT_EQ(ReadFile(path), "previous");
-    EXPECT_TRUE(transcript.join("\n").contains("32,767"));
+    EXPECT_NE(reason.find("32,767"), std::string::npos) << reason;
+    EXPECT_TRUE(transcript.isEmpty()) << "shown from the export itself";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     CScoreResultData empty;
     EXPECT_FALSE(AdoDriver().exportResult(HrString(path.c_str()), &empty));

@@ -125,6 +125,19 @@ TEST_F(XlsxWriter, EmptyAndManySheetsInTheirOrder) {
     EXPECT_EQ(readBack(dir + "m.xlsx"), expected);
 }
 
+// A sheet name a reader would read as another one fails the workbook instead.
+TEST_F(XlsxWriter, ASheetNameWithAControlCharacterIsRefused) {
+    for (const char* name : {"a\tb", "a\nb", "a\x01", "\x7f"}) {
+        std::string failure;
+        EXPECT_FALSE(write("c.xlsx", [&](XlsxStreamWriter& book) {
+            EXPECT_TRUE(book.beginSheet("ok"));
+            EXPECT_FALSE(book.beginSheet(name));
+            failure = book.failure();
+        })) << name;
+        EXPECT_NE(failure.find("控制字符"), std::string::npos) << name;
+    }
+}
+
 // More members than a zip without its 64-bit extensions holds: refused, not written broken.
 TEST_F(XlsxWriter, AnArchivePastItsLimitsIsRefused) {
     const int fd = ::open("/dev/null", O_WRONLY);
@@ -165,10 +178,12 @@ TEST_F(XlsxWriter, AFailedWriteKeepsTheEarlierWorkbook) {
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = 512;
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = AdoDriver().exportResult(HrString(path.c_str()), &root);
+        std::string reason;
+        const bool written = AdoDriver().exportResult(HrString(path.c_str()), &root, &reason);
         const bool kept = ReadFile(path) == "previous" &&
                           std::distance(std::filesystem::directory_iterator(dir), {}) == 1;
-        const bool told = transcript.join("\n").contains(ErrnoText(EFBIG).toQString());
+        // The reason goes to the caller, in Chinese; nothing is shown from here.
+        const bool told = reason == ErrnoText(EFBIG).text() && transcript.isEmpty();
         return !written && kept && told;
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
