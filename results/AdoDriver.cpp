@@ -153,7 +153,7 @@ bool AdoDriver::exportResult(const HrString& path, const CScoreResultData* resul
     });
     if (error != 0) {
         if (reason.empty())
-            reason = std::strerror(error);
+            reason = ErrnoText(error).text();
         // Said in Chinese, through the one table of reasons teachers read.
         if (failure)
             *failure = ReasonText(reason).text();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/ReasonText.h"
 #include "platform/win/Utf8.h"
 
 namespace {
@@ -128,7 +129,7 @@ std::string XlsxStreamWriter::failure() const {
         return {};
     if (mZip.error() == EOVERFLOW)
         return "工作簿超过文件格式的上限（4 GiB 或 65,535 个部件）。";
-    return std::strerror(mZip.error());
+    return ErrnoText(mZip.error()).text();
 }
 
 bool XlsxStreamWriter::beginSheet(std::string_view name) {

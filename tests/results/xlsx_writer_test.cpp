@@ -158,7 +158,7 @@ TEST_F(XlsxWriter, AnArchivePastItsLimitsIsRefused) {
         book.beginSheet("s");
         book.addRow({"a"});
         EXPECT_FALSE(book.finish());
-        EXPECT_EQ(book.failure(), std::strerror(ENOSPC));
+        EXPECT_EQ(book.failure(), ErrnoText(ENOSPC).text()); // said in Chinese
         ::close(full);
     }
 }
