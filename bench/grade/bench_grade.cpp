@@ -1,24 +1,28 @@
-// bench_grade [--runs R] [--papers N] [--class unique|repeated] [--exports]
+// bench_grade [--runs R] [--papers N] [--class unique|repeated|families] [--exports]
 //             [--host PATH --plugin PATH]:
 // grades a generated class in the real host, headless, as a teacher's automatic run does:
 // the plug-in loaded, the sample made current, N papers added, AutoScoreExamToWork (each
 // paper read, matched, scored, marked) and the result dialog closed. The class "unique"
 // has papers of about 1,000 entities whose parts have sizes of their own; "repeated" has
 // papers of about 2,000 entities of machine parts whose features and sizes repeat (see
-// bench/match/RepeatedParts.h).
+// bench/match/RepeatedParts.h); "families" has papers of about 2,000 entities of plates
+// with hole grids, flanges and brackets (see bench/match/PartFamilies.h).
 //
 // Each run is a fresh host process timed from start to exit (wall clock: the run pauses
 // 300 ms per paper by design). A run of one paper beside each run of N papers takes out
 // the host's start-up and the plug-in's load: per paper = (T(N) - T(1)) / (N - 1), and the
 // work beyond the pause is that less 300 ms. The processor time per paper (the host's user
-// and system time) is taken the same way. Prints min and median of the runs and the
-// machine's load.
+// and system time) is taken the same way. Beside each pair, the host opens the N papers
+// (OPEN, one after another) and starts alone: what opening one paper costs, against which
+// the work beyond the pause is set. Prints min and median of the runs and the machine's
+// load.
 //
 // --exports: the results are then shown again and exported from the result dialog, the
 // CSV tables (with the binary file) and the workbook, as a teacher ends the run; the
 // host's peak memory per paper, (peak(N) - peak(1)) / (N - 1), is reported against its
 // goal of 1 MiB (the tree, the dialog's copy and both exports included).
 #include "bench/db/BenchProcess.h"
+#include "bench/match/PartFamilies.h"
 #include "bench/match/RepeatedParts.h"
 
 #include "core/HrString.h"
@@ -119,6 +123,7 @@ bool BuildUniqueItems(VkScoreSampleRule& sample, DbHelp& drawing) {
 }
 
 constexpr int kRepeatedParts = 27; // about 2,000 entities
+constexpr int kFamilyParts = 42;   // about 2,000 entities
 
 // A generated class: its drawings and the sample's items.
 struct ClassKind {
@@ -136,6 +141,13 @@ const ClassKind kClasses[] = {
      },
      [](VkScoreSampleRule& sample, DbHelp& drawing) {
          return benchmatch::BuildRepeatedItems(sample, drawing, kRepeatedParts);
+     }},
+    {"families", 50,
+     [](const std::string& path, unsigned seed) {
+         return benchmatch::WritePartFamilies(path, kFamilyParts, {seed == 0, seed});
+     },
+     [](VkScoreSampleRule& sample, DbHelp& drawing) {
+         return benchmatch::BuildFamilyItems(sample, drawing, kFamilyParts);
      }},
 };
 
@@ -192,6 +204,18 @@ std::string WriteScript(const fs::path& dir, const std::string& plugin, int n, b
     return script.string();
 }
 
+// A host script that opens the first n papers one after another (n = 0: nothing).
+std::string WriteOpenScript(const fs::path& dir, int n) {
+    const fs::path script = dir / ("open_" + std::to_string(n) + ".scr");
+    std::ofstream out(script);
+    for (int i = 0; i < n; ++i)
+        out << "OPEN " << (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string()
+            << "\n";
+    if (n == 0)
+        out << "\n";
+    return script.string();
+}
+
 // A fresh folder of papers: old marked copies would be taken for papers of a later run.
 // Exports go into empty folders: files of an earlier run would be asked about.
 void ClearCopies(const fs::path& dir) {
@@ -236,8 +260,9 @@ int main(int argc, char** argv) {
             plugin = argv[i + 1];
     }
     if (runs < 1 || papers < 2 || !kind) {
-        std::fprintf(stderr, "usage: bench_grade [--runs R>=1] [--papers N>=2] "
-                             "[--class unique|repeated] [--exports] [--host H --plugin P]\n");
+        std::fprintf(stderr,
+                     "usage: bench_grade [--runs R>=1] [--papers N>=2] "
+                     "[--class unique|repeated|families] [--exports] [--host H --plugin P]\n");
         return 2;
     }
     const fs::path dir = fs::temp_directory_path() / ("bench_grade_" + std::to_string(getpid()));
@@ -279,7 +304,8 @@ int main(int argc, char** argv) {
 
     const std::string one = WriteScript(dir, plugin, 1, exports),
                       all = WriteScript(dir, plugin, papers, exports);
-    std::vector<double> perPaper, beyond, whole, peakPerPaper, cpuPerPaper;
+    const std::string none = WriteOpenScript(dir, 0), opens = WriteOpenScript(dir, papers);
+    std::vector<double> perPaper, beyond, whole, peakPerPaper, cpuPerPaper, openWall, openCpu;
     int failed = 0;
     for (int r = 0; r < runs; ++r) {
         ClearCopies(dir);
@@ -288,6 +314,14 @@ int main(int argc, char** argv) {
         ClearCopies(dir);
         const benchdb::ProcessCost run =
             benchdb::runProcess({host, "--headless", "--script", all}, env);
+        const benchdb::ProcessCost empty =
+            benchdb::runProcess({host, "--headless", "--script", none}, env);
+        const benchdb::ProcessCost opened =
+            benchdb::runProcess({host, "--headless", "--script", opens}, env);
+        if (empty.ok && opened.ok) {
+            openWall.push_back((opened.wallMs - empty.wallMs) / papers);
+            openCpu.push_back((opened.cpuMs - empty.cpuMs) / papers);
+        }
         size_t copies = 0;
         for (const auto& e : fs::directory_iterator(dir / "papers"))
             copies += e.path().filename().string().rfind("匹配查询-", 0) == 0;
@@ -328,6 +362,16 @@ int main(int argc, char** argv) {
         const benchdb::Spread c = benchdb::spread(cpuPerPaper);
         std::printf("processor time per paper (the host's threads): min %.1f ms, median %.1f ms\n",
                     c.min, c.median);
+        if (!openWall.empty()) {
+            const benchdb::Spread ow = benchdb::spread(openWall), oc = benchdb::spread(openCpu);
+            std::printf("host OPEN of a paper: min %.2f ms, median %.2f ms (processor: min %.2f "
+                        "ms, median %.2f ms)\n",
+                        ow.min, ow.median, oc.min, oc.median);
+            std::printf("work beyond the pause / OPEN: %.1f x (medians; goal 25 x); processor "
+                        "per paper / OPEN processor: %.1f x\n",
+                        ow.median > 0 ? b.median / ow.median : 0.0,
+                        oc.median > 0 ? c.median / oc.median : 0.0);
+        }
         const benchdb::Spread m = benchdb::spread(peakPerPaper);
         std::printf("peak memory per paper%s: min %.2f MiB, median %.2f MiB (goal %.0f MiB)\n",
                     exports ? " with the result dialog and both exports" : "", m.min, m.median,

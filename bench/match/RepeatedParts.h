@@ -7,6 +7,8 @@
 // entities, and add noise, as students' papers do.
 #include <string>
 
+#include "bench/match/BenchShapes.h"
+
 class DbHelp;
 class VkScoreSampleRule;
 
@@ -14,11 +16,6 @@ namespace benchmatch {
 
 // About this many entities make one part.
 constexpr int kEntitiesPerPart = 74;
-
-struct PaperOfClass {
-    bool sample = true; // the sample: nothing changed, the parts in order
-    unsigned seed = 0;
-};
 
 // Writes the sample or a paper of `parts` parts. False when it could not be written.
 bool WriteRepeatedParts(const std::string& path, int parts, const PaperOfClass& paper);

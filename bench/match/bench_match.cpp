@@ -1,12 +1,15 @@
-// bench_match [papers] [crafted-folder] [--class unique|repeated|both] [--sizes N] [--size E]:
-// grades
-// a class of papers against a generated sample, the way the scoring worker does (without
+// bench_match [papers] [crafted-folder] [--class unique|repeated|families|both|all]
+//             [--sizes N] [--size E]:
+// grades a class of papers against a generated sample, the way the scoring worker does (without
 // its pause per paper): each paper is read, matched (steps 1-4, best group, step 5),
 // scored, and its marked copy written.
 //
-// Two classes: parts whose every size is their own ("unique"), and machine parts whose
+// Three classes: parts whose every size is their own ("unique"), machine parts whose
 // features and sizes repeat ("repeated": bolt patterns, equal centre lines, fillets of one
-// radius, part families; see RepeatedParts.h). For each: per paper (read + match + score)
+// radius, part families; see RepeatedParts.h), and part families made apart from those
+// ("families": plates with hole grids and 96 centre lines in one item, flanges, brackets,
+// grids drawn twice; see PartFamilies.h). "both" is the first two, "all" (the default)
+// every class. For each: per paper (read + match + score)
 // median and maximum; the whole class with its marked copies; the per-entity cost at
 // samples of 500, 2,000 and 8,000 entities (N papers of 8,000 entities' worth at each
 // size, 31 unless --sizes says); the candidates per sample object; the resident memory
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/match/PartFamilies.h"
 #include "bench/match/RepeatedParts.h"
 #include "core/HrString.h"
 #include "core/ScoreAppContext.h"
@@ -201,8 +205,13 @@ bool WriteRepeated(const std::string& path, int parts, const Paper& paper) {
     return benchmatch::WriteRepeatedParts(path, parts, {paper.sample, paper.seed});
 }
 
+bool WriteFamilies(const std::string& path, int parts, const Paper& paper) {
+    return benchmatch::WritePartFamilies(path, parts, {paper.sample, paper.seed});
+}
+
 // A generated class: its sample, its papers and the sample's items.
 struct ClassKind {
+    const char* key; // as --class names it
     const char* name;
     int entitiesPerPart;
     Paper (*draw)(int parts, unsigned seed, std::mt19937& rng);
@@ -210,9 +219,13 @@ struct ClassKind {
     bool (*build)(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
 };
 
-const ClassKind kUnique{"unique sizes", 10, RandomUniquePaper, WriteUniqueParts, BuildUniqueItems};
-const ClassKind kRepeated{"repeated features", benchmatch::kEntitiesPerPart, RandomRepeatedPaper,
-                          WriteRepeated, benchmatch::BuildRepeatedItems};
+const ClassKind kUnique{"unique",          "unique sizes",   10,
+                        RandomUniquePaper, WriteUniqueParts, BuildUniqueItems};
+const ClassKind kRepeated{"repeated",          "repeated features", benchmatch::kEntitiesPerPart,
+                          RandomRepeatedPaper, WriteRepeated,       benchmatch::BuildRepeatedItems};
+// Its papers, too, are drawn from their seeds alone.
+const ClassKind kFamilies{"families",          "part families", benchmatch::kFamilyEntitiesPerPart,
+                          RandomRepeatedPaper, WriteFamilies,   benchmatch::BuildFamilyItems};
 
 struct Graded {
     double seconds = 0;
@@ -499,7 +512,7 @@ void CraftedPapers(const fs::path& dir, const fs::path& data) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int papers = 1000, rounds = 31, onlySize = 0;
-    std::string which = "both";
+    std::string which = "all";
     fs::path crafted;
     for (int i = 1, positional = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -524,8 +537,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const ClassKind* kind : {&kUnique, &kRepeated}) {
-        if (which != "both" && which != (kind == &kUnique ? "unique" : "repeated"))
+    for (const ClassKind* kind : {&kUnique, &kRepeated, &kFamilies}) {
+        if (which != "all" && which != kind->key && (which != "both" || kind == &kFamilies))
             continue;
         std::printf("== class of %s\n", kind->name);
         if (onlySize > 0) {
