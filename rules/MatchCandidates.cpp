@@ -382,8 +382,11 @@ MatchCombinationNode::~MatchCombinationNode() {
 bool MatchCombinationTree::add(MatchEntry* entry) {
     if (!mRoot) {
         mRoot = new MatchCombinationNode(entry, nullptr);
+        mAdded = mRoot ? 1 : 0;
         return mRoot != nullptr;
     }
+    const uint32_t index = mAdded++;
+    mCompatible.assign(index, 0);
     bool placed = false;
     // Breadth first; the queue's storage is kept between calls.
     static thread_local std::vector<MatchCombinationNode*> queue;
@@ -392,7 +395,10 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         MatchCombinationNode* node = queue[next];
         if (mBudget && !mBudget->spend(1))
             return false;
-        if (!Compatible(node->mEntry, entry, mRelations))
+        uint8_t& known = mCompatible[node->mIndex];
+        if (known == 0)
+            known = Compatible(node->mEntry, entry, mRelations) ? 1 : 2;
+        if (known == 2)
             continue;
         if (!node->mChildren.empty()) {
             queue.insert(queue.end(), node->mChildren.begin(), node->mChildren.end());
@@ -401,6 +407,7 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         auto* leaf = new MatchCombinationNode(entry, node);
         if (!leaf)
             return false;
+        leaf->mIndex = index;
         node->mChildren.push_back(leaf);
         placed = true;
     }
@@ -408,6 +415,7 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         auto* leaf = new MatchCombinationNode(entry, mRoot);
         if (!leaf)
             return false;
+        leaf->mIndex = index;
         mRoot->mChildren.push_back(leaf);
     }
     return true;
@@ -427,7 +435,8 @@ void KeepLarger(MatchGroup** largest, MatchGroup* group) {
 
 } // namespace
 
-void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest) {
+void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest,
+                                      HandleSet* listed) {
     if (mRoot) {
         std::vector<MatchCombinationNode*> leaves;
         CollectLeaves(mRoot, leaves);
@@ -442,8 +451,11 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
             group->removeDuplicateMembers();
             // Every chain of the tree is consistent, also of one cut short.
             const bool spent = mBudget && mBudget->exhausted();
-            if (!spent && list.addUnlessSubsumed(group, mBudget))
+            if (!spent && list.addUnlessSubsumed(group, mBudget)) {
+                if (listed)
+                    listed->addGroup(*group);
                 continue;
+            }
             if (largest && mBudget && mBudget->exhausted())
                 KeepLarger(largest, group);
             else
@@ -456,6 +468,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
 void MatchCombinationTree::clear() {
     delete mRoot;
     mRoot = nullptr;
+    mAdded = 0;
 }
 
 // ---- MatchGroupList ----
@@ -470,6 +483,11 @@ bool MatchGroupList::append(MatchGroup* group) {
     auto* node = new MatchGroupListNode();
     if (!node)
         return false;
+    link(node, group);
+    return true;
+}
+
+void MatchGroupList::link(MatchGroupListNode* node, MatchGroup* group) {
     node->mGroup = group;
     node->mPrev = mLast;
     if (mLast)
@@ -478,7 +496,6 @@ bool MatchGroupList::append(MatchGroup* group) {
         mFirst = node;
     mLast = node;
     ++mCount;
-    return true;
 }
 
 void MatchGroupList::remove(MatchGroupListNode* node) {
@@ -538,6 +555,7 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         return true;
     if (group->hasNoHead())
         return false;
+    MatchGroupListNode* inside = nullptr;
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
         if (budget && !budget->spend(CompareCost(node->mGroup, group)))
@@ -546,11 +564,18 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         if (relation == 0 || relation == 1)
             return false;
         if (relation == 2) {
-            remove(node);
+            inside = node;
             break;
         }
     }
-    return append(group);
+    // The node first: without one the list stays as it was, and keeps its entities.
+    auto* node = new MatchGroupListNode();
+    if (!node)
+        return false;
+    if (inside)
+        remove(inside);
+    link(node, group);
+    return true;
 }
 
 void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations,
@@ -576,15 +601,21 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
     MatchGroupList split;
     // The entities of groups a settled group holds: not split, but taken as if they were.
     HandleSet taken;
+    // The entities of the split list's groups, looked up instead of walking the list: a
+    // group it drops lies in the one that replaces it, so they only ever grow.
+    HandleSet inSplit;
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
+    MatchCombinationTree tree(budget, relations);
     while (MatchGroup* group = popBack()) {
         if (budget && !budget->spend(1 + split.count())) {
             delete group;
             break;
         }
         const MatchEntry* head = group->head();
-        if (split.containsHandleOf(head) || (head && taken.contains(head->handle().value()))) {
+        const bool listed =
+            head && !head->handle().isNull() && inSplit.contains(head->handle().value());
+        if (listed || (head && taken.contains(head->handle().value()))) {
             delete group;
             continue;
         }
@@ -593,14 +624,13 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
             delete group;
             continue;
         }
-        MatchCombinationTree tree(budget, relations);
         bool stored = tree.add(group->head());
         for (MatchEntry* member : group->members()) {
             if (stored)
                 stored = tree.add(member);
         }
         delete group;
-        tree.emitGroups(split, &largest);
+        tree.emitGroups(split, &largest, &inSplit);
         if (budget && budget->exhausted())
             break;
     }

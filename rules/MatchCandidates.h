@@ -22,6 +22,7 @@ class VkScoreRule;
 class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
+class HandleSet;
 class SettledGroups;
 
 // What an exam entity is to matching: made once per entity of a paper and shared by
@@ -194,6 +195,9 @@ public:
     MatchEntry* mEntry;
     MatchCombinationNode* mParent;
     std::vector<MatchCombinationNode*> mChildren;
+    // Which entry added to the tree it holds (0 for the root's): a chain split into
+    // branches holds one entry at many nodes.
+    uint32_t mIndex = 0;
 };
 
 // Splits one group whose entries are not all mutually consistent into groups
@@ -215,8 +219,10 @@ public:
     // One group per leaf (head the leaf, members its ancestors upwards), offered
     // to the list; the tree is cleared afterwards. Once the budget is spent the
     // groups are no longer offered: the largest of them (the first of equals) is
-    // left in `largest` when it is larger than the group already there.
-    void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr);
+    // left in `largest` when it is larger than the group already there. The entities
+    // of each group the list takes in are added to `listed`.
+    void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr,
+                    HandleSet* listed = nullptr);
     // Destroys the nodes; the entries are not touched.
     void clear();
     const MatchCombinationNode* root() const { return mRoot; }
@@ -225,6 +231,11 @@ private:
     MatchCombinationNode* mRoot = nullptr;
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
+    // Entries added so far, and for the entry being added, whether each one before it
+    // was found compatible with it (0 not tested yet, 1 yes, 2 no): the test of an
+    // entry against every node of a branched tree is made once per entry.
+    uint32_t mAdded = 0;
+    std::vector<uint8_t> mCompatible;
 };
 
 struct MatchGroupListNode {
@@ -272,6 +283,8 @@ public:
 
 private:
     void remove(MatchGroupListNode* node);
+    // Appends the group on a node of its own.
+    void link(MatchGroupListNode* node, MatchGroup* group);
     bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget);
     friend class MatchCombinationTree;
 

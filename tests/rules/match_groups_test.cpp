@@ -2,6 +2,7 @@
 // lookups of the matching engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -158,6 +159,22 @@ TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain) {
     tree.add(far);
     tree.emitGroups(list);
     EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xD, 0xA}}));
+
+    // Entries that fit both branches join each of them: one entry then lies at two
+    // nodes, and a later entry is tested against it on both paths.
+    MatchEntry* both = Entry(4, 0xE, 200, 200);
+    MatchEntry* last = Entry(5, 0xF, 250, 100);
+    const DnGePoint3d at[] = {
+        {101, 101, 0}, {111, 101, 0}, {301, 301, 0}, {201, 201, 0}, {251, 101, 0}};
+    for (int a = 1; a <= 4; ++a)
+        for (int b = std::max(a + 1, 4); b <= 5; ++b)
+            Relate(a, b, at[a - 1], at[b - 1]);
+    list.clear();
+    for (MatchEntry* entry : {x, y, far, both, last})
+        ASSERT_TRUE(tree.add(entry));
+    tree.emitGroups(list);
+    EXPECT_EQ(Groups(list),
+              (std::vector<std::vector<uint64_t>>{{0xF, 0xE, 0xB, 0xA}, {0xF, 0xE, 0xD, 0xA}}));
 }
 
 TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups) {
