@@ -396,11 +396,17 @@ void DrawingView::wheelEvent(QWheelEvent* e) {
 }
 
 void DrawingView::mousePressEvent(QMouseEvent* e) {
+    // Keys typed while working in the drawing go to the command line.
+    if (QLineEdit* input = mFrame->commandInput())
+        input->setFocus(Qt::MouseFocusReason);
     if (e->button() == Qt::MiddleButton) {
         mPanning = true;
         mPanFrom = e->position();
     } else if (e->button() == Qt::LeftButton) {
         clicked(e->position());
+    } else if (e->button() == Qt::RightButton && mPrompt) {
+        // As Enter: ends a selection, takes a prompt's default.
+        mFrame->enterLine();
     }
     e->accept();
 }
@@ -499,8 +505,11 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
     mView->cursorMoved = [this](const DnGePoint3d& p) {
         mStatus->setText(QString::asprintf("%.4f, %.4f, %.4f", p.x, p.y, p.z));
     };
-    if (QLineEdit* input = frame->commandInput())
+    if (QLineEdit* input = frame->commandInput()) {
         input->installEventFilter(this);
+        // Keys given to the drawing (a panel hands it the focus) go to the command line.
+        mView->setFocusProxy(input);
+    }
 
     connect(mTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (mRefreshing)

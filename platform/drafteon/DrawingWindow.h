@@ -5,7 +5,8 @@
 // cursor position, and command-line history. The drawing view renders the current
 // document's model space with the graphics system and answers the editor's prompts with
 // picks: a point for point and drag prompts, an entity for object prompts, entities or a
-// window (left to right) or crossing (right to left) for selection prompts.
+// window (left to right) or crossing (right to left) for selection prompts. A right click
+// is Enter (it ends a selection); keys given to the drawing go to the command line.
 //
 // Menu file: UTF-8 text, one entry a line (at most 1 MiB, 64 menus, 1024 items):
 //   # comment

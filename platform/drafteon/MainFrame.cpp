@@ -1,12 +1,18 @@
 #include "platform/drafteon/MainFrame.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -126,11 +132,33 @@ MainFrame::MainFrame(bool headless)
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
     setCentralWidget(new QWidget(this)); // until the drawing area comes
     resize(900, 600);
-    connect(mInput, &QLineEdit::returnPressed, this, [this] {
-        QString text = mInput->text();
-        mInput->clear();
-        mCommandLine->entered(text);
-    });
+    connect(mInput, &QLineEdit::returnPressed, this, &MainFrame::enterLine);
+    if (!headless)
+        qApp->installEventFilter(this);
+}
+
+void MainFrame::enterLine() {
+    QString text = mInput->text();
+    mInput->clear();
+    mCommandLine->entered(text);
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog that closes gives the keyboard back to the command line, wherever it was
+    // before, so Enter and Esc reach the prompt that waits. Not while another dialog is up.
+    if (event->type() == QEvent::Hide) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow())
+            QTimer::singleShot(0, this, [this] {
+                QWidget* active = QApplication::activeWindow();
+                if (QApplication::activeModalWidget() || (active && active != this))
+                    return;
+                if (!active)
+                    activateWindow();
+                mInput->setFocus(Qt::OtherFocusReason);
+            });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainFrame::~MainFrame() = default;
@@ -155,4 +183,13 @@ void MainFrame::appendOutput(const QString& text) {
     mOutput->moveCursor(QTextCursor::End);
     mOutput->insertPlainText(text);
     mOutput->moveCursor(QTextCursor::End);
+}
+
+std::unique_ptr<QTranslator> dnHostInstallQtTranslations(const QString& locale) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QString(locale).replace('-', '_')), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The host main frame: the command-line window and its output. The drawing window docks
-// into it later; headless, the frame exists but is never shown.
+// into it later; headless, the frame exists but is never shown. A dialog that closes gives
+// the keyboard back to the command line.
 
 #include <QMainWindow>
 #include <functional>
@@ -13,6 +14,12 @@ struct DnEdPrompt;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
+class QTranslator;
+
+// Qt's own texts (standard buttons, file dialogs) in the language of a host locale such as
+// "zh-CN", installed from Qt's translations while the translator lives; null when Qt has
+// none for it.
+std::unique_ptr<QTranslator> dnHostInstallQtTranslations(const QString& locale);
 
 class MainFrame : public QMainWindow {
 public:
@@ -27,6 +34,11 @@ public:
     bool answerPrompt(const DnEdInput& input);
     void setDrawingArea(QWidget* area);
     QLineEdit* commandInput() const { return mInput; }
+    // What Enter on the command line does: the line typed so far (perhaps empty) is entered.
+    void enterLine();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class CommandLine;

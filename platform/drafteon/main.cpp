@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("drafteon");
+    // Standard buttons and file dialogs speak the interface's language.
+    std::unique_ptr<QTranslator> qtTexts =
+        dnHostInstallQtTranslations(QString::fromStdString(args.locale));
 
     DnHostOptions o;
     o.headless = args.headless;

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
@@ -245,6 +250,66 @@ TEST_F(WindowTest, RubberBandsTellWindowFromCrossing) {
     }
 }
 
+// A dialog shown during a pick (a hint, the about box) may leave the keyboard anywhere; once it
+// is closed, Enter and a right click over the drawing still end the selection, Esc cancels it.
+TEST_F(WindowTest, APickEndsFromTheDrawingAfterADialogClosed) {
+    auto* set = new QDockWidget("set", frame.get());
+    auto* field = new QLineEdit;
+    set->setWidget(field);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, set);
+    frame->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), frame.get());
+    QLineEdit* input = frame->commandInput();
+    auto typed = [](int k) {
+        return [k] {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QWidget* to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            QCoreApplication::sendEvent(to, &press);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        int status;
+        const char* picked;
+    } kCases[] = {
+        {"Enter", typed(Qt::Key_Return), kDnRtNorm, "2F "},
+        {"right click", [&] { mouse(QEvent::MouseButtonPress, at(20, 40), Qt::RightButton); },
+         kDnRtNorm, "2F "},
+        {"Esc", typed(Qt::Key_Escape), kDnRtCancel, ""},
+        {"Enter after a panel gave the drawing the focus",
+         [&] {
+             window->view()->setFocus();
+             typed(Qt::Key_Return)();
+         },
+         kDnRtNorm, "2F "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        dn_name ss;
+        script({[&] { click(5, 0); },
+                [&] {
+                    QDialog hint(frame.get());
+                    QTimer::singleShot(0, &hint, &QDialog::accept);
+                    hint.exec();
+                },
+                [] {}, // the focus comes back once the dialog has gone
+                c.action,
+                // Had it not ended, this ends it the other way.
+                [&] { key(input, c.status == kDnRtNorm ? Qt::Key_Escape : Qt::Key_Return); }});
+        const int status = dnedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
+        EXPECT_EQ(status, c.status);
+        if (status == kDnRtNorm) {
+            EXPECT_EQ(handlesOf(ss), c.picked);
+            dnedSSFree(ss);
+        }
+    }
+}
+
 TEST_F(WindowTest, PointPromptsTakeTheClickedPoint) {
     script({[&] { click(12.5, 7.5); }});
     double p[3];
@@ -359,6 +424,39 @@ TEST_F(WindowTest, CommandLineKeepsHistory) {
     key(input, Qt::Key_Down);
     key(input, Qt::Key_Down);
     EXPECT_EQ(input->text(), "");
+}
+
+// Qt's standard buttons and file dialogs speak the interface's language.
+TEST_F(WindowTest, StandardTextsFollowTheLocale) {
+    const struct {
+        const char* locale;
+        bool translated;
+        const char *yes, *no, *ok, *cancel, *lookIn;
+    } kCases[] = {
+        {"zh-CN", true, "是", "否", "确定", "取消", "查找范围"},
+        {"xx-YY", false, "Yes", "No", "OK", "Cancel", "Look in"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.locale);
+        std::unique_ptr<QTranslator> texts = dnHostInstallQtTranslations(c.locale);
+        EXPECT_EQ(texts != nullptr, c.translated);
+        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Ok |
+                             QDialogButtonBox::Cancel);
+        const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
+            {QDialogButtonBox::Yes, c.yes},
+            {QDialogButtonBox::No, c.no},
+            {QDialogButtonBox::Ok, c.ok},
+            {QDialogButtonBox::Cancel, c.cancel}};
+        for (const auto& [button, text] : buttons)
+            EXPECT_TRUE(box.button(button)->text().contains(QString::fromUtf8(text)))
+                << box.button(button)->text().toStdString();
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_TRUE(lookIn->text().contains(QString::fromUtf8(c.lookIn)))
+            << lookIn->text().toStdString();
+    }
 }
 
 TEST(HostMenuFile, ParsesMenusAndRefusesWhatIsNotOne) {
