@@ -10,6 +10,8 @@
 #include "platform/ui/DqModal.h"
 #include "platform/win/WinShell.h"
 
+#include <QObject>
+#include <QSocketNotifier>
 #include <sys/stat.h>
 
 void ShowScore() {
@@ -55,6 +57,28 @@ bool Exists(const HrString& path) {
     return !path.isEmpty() && ::stat(path.text(), &info) == 0;
 }
 
+void TellWhereTheGuideIs(const HrString& guide) {
+    ShowInfoMessage(HrString("无法用浏览器打开帮助：\n") + guide);
+}
+
+// Holds the watches of openers still running; they go with the module, never after it.
+QObject& OpenerWatches() {
+    static QObject watches;
+    return watches;
+}
+
+// An opener with no browser to start may take seconds to give up; the window keeps working
+// meanwhile and the user is told when it does.
+void WatchGuideOpener(int ended, const HrString& guide) {
+    auto* watch = new QSocketNotifier(ended, QSocketNotifier::Read, &OpenerWatches());
+    QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, ended, guide] {
+        watch->setEnabled(false);
+        watch->deleteLater();
+        if (!ShellOpenerShowedIt(ended))
+            TellWhereTheGuideIs(guide);
+    });
+}
+
 } // namespace
 
 // The library that is loaded, not the shipped copy beside the module: changes
@@ -76,9 +100,12 @@ void OpenHelpChm() {
         ShowInfoMessage(guide + "不存在！");
         return;
     }
-    if (reinterpret_cast<intptr_t>(
-            ShellExecute(nullptr, "open", guide.text(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
-        ShowInfoMessage(HrString("无法用浏览器打开帮助：\n") + guide);
+    int ended = -1;
+    if (reinterpret_cast<intptr_t>(ShellExecuteWatched(nullptr, "open", guide.text(), nullptr,
+                                                       nullptr, SW_SHOWNORMAL, &ended)) <= 32)
+        TellWhereTheGuideIs(guide);
+    else
+        WatchGuideOpener(ended, guide);
 }
 
 void ScoreAbout() {

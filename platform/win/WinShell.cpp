@@ -7,7 +7,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -44,25 +43,21 @@ std::string findOnPath(const char* program) {
     return std::string();
 }
 
-// An opener that finds no program for the file ends at once with a failure; one that shows
-// it may keep running until the program is closed (a browser it started and waits for). So
-// its status is awaited a while: a failure within that time is one, running on is success.
-constexpr int kVerdictChecks = 100;
-constexpr long kVerdictPauseNs = 20L * 1000 * 1000;
+// The opener's outcome, written by the process that waits for it.
+constexpr char kShown = 'y';
+constexpr char kNotShown = 'n';
 
-// Runs in the forked child: only calls that are safe there.
-int openerVerdict(pid_t opener) {
-    for (int check = 0; check < kVerdictChecks; ++check) {
-        int status = 0;
-        pid_t done = ::waitpid(opener, &status, WNOHANG);
-        if (done == opener)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-        if (done < 0 && errno != EINTR)
-            return 0;
-        timespec pause{0, kVerdictPauseNs};
-        ::nanosleep(&pause, nullptr);
+// Runs in a forked child: only calls that are safe there.
+void awaitOpener(pid_t opener, int verdict) {
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(opener, &status, 0)) < 0 && errno == EINTR) {
     }
-    return 0;
+    if (verdict < 0)
+        return;
+    const char outcome =
+        done == opener && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kShown : kNotShown;
+    (void)!::write(verdict, &outcome, 1);
 }
 
 bool isUrl(const std::string& s) {
@@ -73,7 +68,10 @@ bool isUrl(const std::string& s) {
 
 } // namespace
 
-HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+HINSTANCE ShellExecuteWatched(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                              INT, int* ended) {
+    if (ended)
+        *ended = -1;
     if (file == nullptr || *file == '\0')
         return failure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     if (verb && *verb && std::strcmp(verb, "open") != 0 && std::strcmp(verb, "explore") != 0)
@@ -94,26 +92,41 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     if (opener.empty())
         return failure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
 
-    // Everything the child needs is prepared before fork(): it may only exec or exit.
+    // Everything the children need is prepared before fork(): they may only exec, wait,
+    // write or exit.
     const char* argv[] = {opener.c_str(), target.c_str(), nullptr};
     const char* workDir = directory && *directory ? directory : nullptr;
     int report[2];
+    int verdict[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC) != 0)
         return failure(SE_ERR_ACCESSDENIED, ERROR_NOT_ENOUGH_MEMORY);
-    pid_t child = ::fork();
-    if (child < 0) {
+    if (ended && ::pipe2(verdict, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(report[0]);
         ::close(report[1]);
         return failure(SE_ERR_ACCESSDENIED, ERROR_NOT_ENOUGH_MEMORY);
     }
+    auto closeAll = [&] {
+        for (int fd : {report[0], report[1], verdict[0], verdict[1]})
+            if (fd >= 0)
+                ::close(fd);
+    };
+    pid_t child = ::fork();
+    if (child < 0) {
+        closeAll();
+        return failure(SE_ERR_ACCESSDENIED, ERROR_NOT_ENOUGH_MEMORY);
+    }
     if (child == 0) {
-        // Detach: the opener runs in a grandchild; this child only waits for its verdict and
-        // leaves it to init, so nothing is left to reap.
+        // Detach: this child leaves at once; a grandchild starts the opener and waits for
+        // its end, however long the program it started keeps it, and then tells its outcome.
+        // Both are left to init, so nothing is left to reap here.
         ::setsid();
-        pid_t opener = ::fork();
-        if (opener < 0)
-            ::_exit(1);
-        if (opener == 0) {
+        pid_t waiter = ::fork();
+        if (waiter != 0)
+            ::_exit(waiter < 0 ? 1 : 0);
+        pid_t run = ::fork();
+        if (run < 0)
+            ::_exit(1); // the verdict pipe closes unwritten: not shown
+        if (run == 0) {
             if (workDir && ::chdir(workDir) != 0) {
                 int err = errno;
                 (void)!::write(report[1], &err, sizeof err);
@@ -124,9 +137,13 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
             (void)!::write(report[1], &err, sizeof err);
             ::_exit(127);
         }
-        ::_exit(openerVerdict(opener));
+        ::close(report[1]); // the parent's read ends once the opener has started
+        awaitOpener(run, verdict[1]);
+        ::_exit(0);
     }
     ::close(report[1]);
+    if (verdict[1] >= 0)
+        ::close(verdict[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -135,8 +152,27 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    if (got > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (got > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (verdict[0] >= 0)
+            ::close(verdict[0]);
         return failure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    }
+    if (ended)
+        *ended = verdict[0];
     SetLastError(ERROR_SUCCESS);
     return result(42);
+}
+
+HINSTANCE ShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                       INT showCommand) {
+    return ShellExecuteWatched(window, verb, file, parameters, directory, showCommand, nullptr);
+}
+
+bool ShellOpenerShowedIt(int ended) {
+    char outcome = kNotShown;
+    ssize_t got;
+    while ((got = ::read(ended, &outcome, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(ended);
+    return got == 1 && outcome == kShown;
 }

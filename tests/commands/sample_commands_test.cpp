@@ -9,6 +9,8 @@
 #include "core/OptionsSettingSet.h"
 #include "rules/RuleTrees.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
@@ -392,7 +394,8 @@ TEST_F(SampleCommandsTest, PanelCommandsShowTheAboutBox) {
 }
 
 // The guide beside the module goes to the desktop's opener; when no browser shows it the user
-// is told where it is, not left in silence.
+// is told where it is, not left in silence, even when the opener takes seconds to give up.
+// The window is not held meanwhile: the command has ended before the opener has.
 TEST_F(SampleCommandsTest, HelpIsOpenedOrTheUserToldWhereItIs) {
     const std::string guide = Text(context->moduleFolder()) + "帮助/help.html";
     ASSERT_TRUE(fs::is_regular_file(guide)); // the data folders are built beside the program
@@ -401,20 +404,36 @@ TEST_F(SampleCommandsTest, HelpIsOpenedOrTheUserToldWhereItIs) {
     const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", bin.c_str(), 1);
     const struct {
-        const char* opener; // the body of xdg-open
+        const char* name;
+        const char* opener; // the body of xdg-open; it leaves "$0.ended" when it ends
         bool told;
     } kCases[] = {
-        {"echo 'no method available' >&2\nexit 3\n", true},
-        {"printf '%s' \"$1\" > \"$0.opened\"\n", false},
+        {"no browser", "echo 'no method available' >&2\n: > \"$0.ended\"\nexit 3\n", true},
+        {"no browser, found after 4 s",
+         "/bin/sleep 4\necho 'no method available' >&2\n: > \"$0.ended\"\nexit 3\n", true},
+        {"shown", "printf '%s' \"$1\" > \"$0.opened\"\n: > \"$0.ended\"\n", false},
     };
+    const std::string toldText = Message("无法用浏览器打开帮助：\n" + guide);
     for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         const fs::path opener = bin / "xdg-open";
+        fs::remove(bin / "xdg-open.ended");
         std::ofstream(opener) << "#!/bin/sh\n" << c.opener;
         fs::permissions(opener, fs::perms::owner_all);
-        const std::string shown = run("OpenHelpChm");
-        EXPECT_EQ(shown.find(Message("无法用浏览器打开帮助：\n" + guide)) != std::string::npos,
-                  c.told)
-            << shown;
+        EXPECT_EQ(run("OpenHelpChm").find(toldText), std::string::npos);
+        // The opener's end reaches the window through its event loop.
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        qint64 endedAt = -1;
+        while (!told && waited.elapsed() < 20000 &&
+               (endedAt < 0 || waited.elapsed() < endedAt + 1000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            told = DnHost::transcript().find(toldText) != std::string::npos;
+            if (endedAt < 0 && fs::exists(bin / "xdg-open.ended"))
+                endedAt = waited.elapsed();
+        }
+        EXPECT_EQ(told, c.told) << DnHost::transcript();
     }
     setenv("PATH", savedPath.c_str(), 1);
     // The opener was given the page itself, one argument, no doubled separator.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,33 +83,44 @@ TEST_F(ShellTest, OpensOneArgumentNeverAnOption) {
     EXPECT_EQ(opened(), dir.path("样卷 库/-rf") + "|");
 }
 
-// An opener that finds no program for the file fails at once; one whose program shows the file
-// may run until the program closes.
-TEST_F(ShellTest, AnOpenerThatFindsNoProgramFailsOneThatKeepsShowingTheFileDoesNot) {
+// Only the opener's exit status tells whether the file was shown, however long it takes: one
+// that finds no program may give up after seconds; one that shows it may run until the program
+// closes.
+TEST_F(ShellTest, TheOpenersExitStatusTellsWhetherTheFileWasShown) {
     TestFolder::write(dir.path("help.html"), "x");
     struct Case {
         const char* name;
         const char* body;
-        bool opened;
+        bool shown;
+        int ended = -1;
     } cases[] = {
         {"no program for the file", "echo 'no method available' >&2\nexit 3\n", false},
         {"killed", "kill -9 $$\n", false},
         {"shown and closed", "exit 0\n", true},
-        {"still showing it", "exec /bin/sleep 4\n", true},
+        {"gives up after seconds", "/bin/sleep 4\nexit 4\n", false},
+        {"shows it after seconds", "/bin/sleep 4\nexit 0\n", true},
     };
-    for (const Case& c : cases) {
+    // Each its own opener, all run at once.
+    for (Case& c : cases) {
+        const std::string bin = dir.path(std::string("bin-") + std::to_string(&c - cases));
+        std::filesystem::create_directory(bin);
+        TestFolder::write(bin + "/xdg-open", std::string("#!/bin/sh\n") + c.body);
+        chmod((bin + "/xdg-open").c_str(), 0755);
+        setenv("PATH", bin.c_str(), 1);
+        EXPECT_GT(code(ShellExecuteWatched(nullptr, "open", dir.path("help.html").c_str(), nullptr,
+                                           nullptr, SW_SHOWNORMAL, &c.ended)),
+                  32)
+            << c.name;
+    }
+    // Still running, an opener has said nothing yet.
+    pollfd running{cases[3].ended, POLLIN, 0};
+    EXPECT_EQ(poll(&running, 1, 500), 0);
+    for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string script = dir.path("bin/xdg-open");
-        TestFolder::write(script, std::string("#!/bin/sh\n") + c.body);
-        chmod(script.c_str(), 0755);
-        intptr_t result = code(ShellExecute(nullptr, "open", dir.path("help.html").c_str(), nullptr,
-                                            nullptr, SW_SHOWNORMAL));
-        if (c.opened) {
-            EXPECT_GT(result, 32);
-        } else {
-            EXPECT_EQ(result, SE_ERR_NOASSOC);
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_ASSOCIATION));
-        }
+        ASSERT_GE(c.ended, 0);
+        pollfd ended{c.ended, POLLIN, 0};
+        ASSERT_EQ(poll(&ended, 1, 20000), 1);
+        EXPECT_EQ(ShellOpenerShowedIt(c.ended), c.shown);
     }
 }
 
