@@ -43,7 +43,13 @@ bool CVkUiMainLeftPalette::GetMaximumSize(QSize& size) {
 }
 
 QSize CVkUiMainLeftPalette::sizeHint() const {
-    return mPanel ? mPanel->size() : CDqUiPalette::sizeHint();
+    return mPanel ? CVkUiScoreMainDlgLeftBar::templateSize() : CDqUiPalette::sizeHint();
+}
+
+void CVkUiMainLeftPalette::resizeEvent(QResizeEvent* event) {
+    CDqUiPalette::resizeEvent(event);
+    if (mPanel)
+        mPanel->resize(size().expandedTo(CVkUiScoreMainDlgLeftBar::templateSize()));
 }
 
 bool CVkUiMainLeftPalette::CanFrameworkTakeFocus() {
@@ -109,8 +115,9 @@ bool CVkUiPaletteSetLeft::dockLeft() {
             frame ? QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()) : QRect(0, 0, 0, 0);
         const QRect viewRect =
             view ? QRect(view->mapToGlobal(QPoint(0, 0)), view->size()) : QRect(0, 0, 0, 0);
-        const QRect dock(QPoint(frameRect.left(), viewRect.top()),
-                         QPoint(frameRect.left() + p->width() + 5, viewRect.bottom()));
+        const QRect dock(
+            QPoint(frameRect.left(), viewRect.top()),
+            QPoint(frameRect.left() + p->templateSize().width() + 5, viewRect.bottom()));
         EnableDocking(kDqAlignAny);
         DockControlBar(kDqDockBarLeft);
         if (frame)

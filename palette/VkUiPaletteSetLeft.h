@@ -17,8 +17,11 @@ public:
     bool GetMinimumSize(QSize& size) override;
     bool GetMaximumSize(QSize& size) override;
     bool CanFrameworkTakeFocus() override;
-    // The panel keeps its template size; the palette asks for room for it.
+    // The palette asks for room for the panel's template; the panel fills what it gets.
     QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CVkUiScoreMainDlgLeftBar* mPanel = nullptr; // a child widget: deleted with the palette

@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -95,8 +97,12 @@ CVkUiScoreMainDlgLeftBar::CVkUiScoreMainDlgLeftBar(QWidget* parent) : QWidget(pa
 
 CVkUiScoreMainDlgLeftBar::~CVkUiScoreMainDlgLeftBar() = default;
 
+QSize CVkUiScoreMainDlgLeftBar::templateSize() {
+    return Pixels(QRect(QPoint(0, 0), kTemplateSize)).size();
+}
+
 bool CVkUiScoreMainDlgLeftBar::create() {
-    resize(Pixels(QRect(QPoint(0, 0), kTemplateSize)).size());
+    resize(templateSize());
     for (int i = 0; i < 5; ++i) {
         mLists[i] = MakeList(i, this);
         mLists[i]->setObjectName(QString::number(kLists[i].id));
@@ -106,10 +112,8 @@ bool CVkUiScoreMainDlgLeftBar::create() {
     }
     mModeButton = new QPushButton(QString::fromUtf8(kModeButtonControl.text), this);
     mModeButton->setObjectName(QString::number(kModeButtonControl.id));
-    mModeButton->setGeometry(Pixels(kModeButtonControl.units));
     mScoreButton = new QPushButton(QString::fromUtf8(kScoreButtonControl.text), this);
     mScoreButton->setObjectName(QString::number(kScoreButtonControl.id));
-    mScoreButton->setGeometry(Pixels(kScoreButtonControl.units));
     for (QPushButton* button : {mScoreButton, mModeButton}) {
         button->setAutoDefault(false);
         button->installEventFilter(this);
@@ -127,12 +131,39 @@ bool CVkUiScoreMainDlgLeftBar::create() {
         mCaptions[i]->setObjectName(QString::number(kCaptions[i].id));
         mCaptions[i]->setAlignment(Qt::AlignCenter);
         mCaptions[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        mCaptions[i]->setGeometry(Pixels(kCaptions[i].units));
-        mPlaces[i].rect = mLists[i]->geometry();
     }
+    fitToSize();
     showPlaces();
     installEventFilter(this);
     return true;
+}
+
+void CVkUiScoreMainDlgLeftBar::fitToSize() {
+    if (!mScoreButton)
+        return;
+    const QSize base = templateSize();
+    const int wider = std::max(0, width() - base.width());
+    const int taller = std::max(0, height() - base.height());
+    int below = 0; // how far the template's place is moved down
+    for (int i = 0; i < 3; ++i) {
+        const int grows = taller / 3 + (i == 2 ? taller % 3 : 0);
+        mCaptions[i]->setGeometry(
+            Pixels(kCaptions[i].units).translated(0, below).adjusted(0, 0, wider, 0));
+        mPlaces[i].rect = Pixels(kLists[i].units).translated(0, below).adjusted(0, 0, wider, grows);
+        below += grows;
+    }
+    for (auto [button, control] : {std::pair{mScoreButton, &kScoreButtonControl},
+                                   std::pair{mModeButton, &kModeButtonControl}})
+        button->setGeometry(Pixels(control->units).translated(wider / 2, below));
+}
+
+void CVkUiScoreMainDlgLeftBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToSize();
+    for (const ListPlace& p : mPlaces)
+        if (p.shown && p.list >= 0 && p.list <= 4 && mLists[p.list])
+            mLists[p.list]->setGeometry(p.rect);
+    update();
 }
 
 CScoreListCtrl* CVkUiScoreMainDlgLeftBar::list(int index) const {

@@ -1,7 +1,9 @@
 #pragma once
 // The main panel: three places stacked top to bottom, each showing one of the five
 // lists chosen by the work state, framed while the list takes part in the current
-// step; the scoring button and the mode button below them.
+// step; the scoring button and the mode button below them. The template's places grow
+// with the panel: the lists share the height it has beyond the template's and take its
+// whole width; the buttons stay at its foot.
 #include "core/CommandEngine.h"
 #include "palette/PanelLayout.h"
 
@@ -42,6 +44,8 @@ public:
     ~CVkUiScoreMainDlgLeftBar() override;
     // Builds the controls from the template and fills the list columns.
     bool create();
+    // The template's size in pixels: the least the panel takes.
+    static QSize templateSize();
 
     void refreshPanel();
     void updateModeButton();
@@ -65,10 +69,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyLayout(const PanelPlaces& places);
+    void fitToSize();
     void showStateNarrow();
     void doubleClicked(int list, int row, CommandId command);
 

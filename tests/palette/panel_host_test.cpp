@@ -297,6 +297,50 @@ TEST_F(PanelHostTest, PanelFollowsTheWorkState) {
     EXPECT_FALSE(panel->scoreButton()->isEnabled());
 }
 
+// The lists share the height the dock gives the panel, in the layout's order, so a class of
+// papers is not cut at five rows; the buttons stay at the foot. A taller frame, taller lists.
+TEST_F(PanelHostTest, ListsFillTheDockInTheLayoutsOrder) {
+    addSample((folder / "s.dxf").string());
+    for (int i = 0; i < 8; ++i) {
+        const fs::path paper = folder / ("p" + std::to_string(i) + ".dxf");
+        CopyDrawing(kShippedPaper, paper);
+        context->addExamPaper(HrString(paper.c_str()));
+    }
+    context->setUiReady(true);
+    context->setWorkState(WorkStateIdle);
+    int paperListHeight = 0;
+    for (int frameHeight : {800, 1000}) {
+        SCOPED_TRACE(frameHeight);
+        frame->resize(1000, frameHeight);
+        OnlyUpdateUI();
+        QApplication::processEvents();
+        CVkUiScoreMainDlgLeftBar* panel = context->leftPaletteSet()->panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_GT(panel->height(), CVkUiScoreMainDlgLeftBar::templateSize().height() + 100);
+        int above = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(panel->place(i).list, i); // rule files, items, papers
+            const QRect caption = panel->caption(i)->geometry();
+            const QRect list = panel->list(i)->geometry();
+            EXPECT_GT(caption.top(), above);
+            EXPECT_GT(list.top(), caption.bottom());
+            EXPECT_GE(list.width(), panel->width() - 20);
+            above = list.bottom();
+        }
+        const QRect button = panel->scoreButton()->geometry();
+        EXPECT_GT(button.top(), above);
+        EXPECT_GT(button.bottom(), panel->height() - 20);
+        EXPECT_EQ(panel->modeButton()->geometry().top(), button.top());
+        // Every paper shows whole.
+        CScoreListCtrl* papers = panel->list(kListExamPapers);
+        ASSERT_EQ(papers->rowCount(), 8);
+        EXPECT_LE(papers->visualRect(papers->model()->index(7, 0)).bottom(),
+                  papers->viewport()->height());
+        EXPECT_GT(papers->height(), paperListHeight);
+        paperListHeight = papers->height();
+    }
+}
+
 // Without a test chooser the menu goes through the modal service: a scripted "@popup"
 // answer picks an item by its path, an item the menu lacks picks nothing, and headless
 // without an answer nothing is chosen.
