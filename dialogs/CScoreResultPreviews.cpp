@@ -1,6 +1,7 @@
 // The two drawing previews of the result dialog: the sample and one exam paper, zoomed to
 // what the selected tree node scores. Exam drawings are read when first needed and kept,
 // up to a bound.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,17 @@ bool IsFile(const HrString& path) {
     std::error_code error;
     return !path.isEmpty() &&
            std::filesystem::is_regular_file(std::filesystem::path(path.text()), error);
+}
+
+// An item's or object's red frame stands off its box by this share of the box's larger side:
+// drawn on the outline it would hide an edge the paper lacks. The view fits the wider box.
+constexpr double kFrameMargin = 0.04;
+
+SCalExtents* WithFrameMargin(SCalExtents& box) {
+    const double margin = kFrameMargin * std::max(box.mMax.x - box.mMin.x, box.mMax.y - box.mMin.y);
+    box.setFromExtents(box.mMin - DnGeVector3d(margin, margin, 0),
+                       box.mMax + DnGeVector3d(margin, margin, 0));
+    return &box;
 }
 
 void CollectPaperHandles(const CScorePaperData* paper, std::vector<DnDbHandle>& exam,
@@ -115,14 +127,14 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node,
             return;
         }
         if (mSampleDrawing && mSampleDrawing->boxOfObjects(sampleBox, sample))
-            showSample(mSampleDrawing, &sampleBox);
+            showSample(mSampleDrawing, WithFrameMargin(sampleBox));
         if (exam.empty()) {
             showExam(mBlankDrawing, &blankBox);
             return;
         }
         DbHelp* examDrawing = paper ? findExamDrawing(paper->path()) : mGraphics->examDrawing();
         if (examDrawing && examDrawing->boxOfObjects(examBox, exam))
-            showExam(examDrawing, &examBox);
+            showExam(examDrawing, WithFrameMargin(examBox));
         return;
     }
     default: {
@@ -133,14 +145,14 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node,
             return;
         }
         if (mSampleDrawing && mSampleDrawing->boxOfObject(sampleBox, object->sampleHandle()))
-            showSample(mSampleDrawing, &sampleBox);
+            showSample(mSampleDrawing, WithFrameMargin(sampleBox));
         if (object->examHandle().isNull()) {
             showExam(mBlankDrawing, &blankBox);
             return;
         }
         DbHelp* examDrawing = paper ? findExamDrawing(paper->path()) : mGraphics->examDrawing();
         if (examDrawing && examDrawing->boxOfObject(examBox, object->examHandle()))
-            showExam(examDrawing, &examBox);
+            showExam(examDrawing, WithFrameMargin(examBox));
         return;
     }
     }
