@@ -1,10 +1,10 @@
 // Makes the pictures of a teacher's day in the host's window (not a test): the bundled class
 // graded from the menus with the real plug-in on the offscreen platform, the window and the
-// dialogs photographed on the way. Runs in private folders of its own.
+// dialogs photographed on the way. Runs in folders of its own under a home of its own, whose
+// path the pictures show: the same short one on every run.
 //
 //   day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER
 #include "tests/e2e/host_window.h"
-#include "tests/e2e/private_folders.h"
 
 #include "platform/host/DnApDocManager.h"
 
@@ -17,13 +17,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,27 @@ int gFailures = 0;
 void fail(const QString& what) {
     std::fprintf(stderr, "day_snapshot: %s\n", what.toUtf8().constData());
     ++gFailures;
+}
+
+// The home the pictures show; made for the run (never one that is there already) and removed
+// after it. The key store, data, configuration and runtime folders lie in it.
+const char* const kHome = "/tmp/teacher";
+
+fs::path MakeHome() {
+    std::error_code error;
+    if (!fs::create_directory(kHome, error))
+        return {};
+    const fs::path home = kHome;
+    for (auto [variable, folder] : {std::pair{"DRAFTEON_REGISTRY_DIR", ".drafteon"},
+                                    {"XDG_DATA_HOME", ".local/share"},
+                                    {"XDG_CONFIG_HOME", ".config"},
+                                    {"XDG_RUNTIME_DIR", ".run"}}) {
+        fs::create_directories(home / folder);
+        fs::permissions(home / folder, fs::perms::owner_all);
+        setenv(variable, (home / folder).c_str(), 1);
+    }
+    setenv("HOME", kHome, 1);
+    return home;
 }
 
 void save(const QPixmap& picture, const QString& name) {
@@ -131,18 +155,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: day_snapshot PLUGIN MENU_FILE CLASS_FOLDER PICTURE_FOLDER\n");
         return 2;
     }
-    const fs::path root = MakePrivateFolders("orv_day");
-    if (root.empty()) {
-        std::fprintf(stderr, "day_snapshot: no private folder\n");
+    const fs::path home = MakeHome();
+    if (home.empty()) {
+        std::fprintf(stderr, "day_snapshot: %s cannot be made or is there already\n", kHome);
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the host shows them: standard buttons and file dialogs in Chinese.
+    std::unique_ptr<QTranslator> qtTexts = dnHostInstallQtTranslations("zh-CN");
     gPictures = QString::fromUtf8(argv[4]);
     QDir().mkpath(gPictures);
 
     // The class copied: the sample with its rule file, the papers.
     const fs::path classFolder = argv[3];
+    const fs::path root = home / "示例班级";
+    fs::create_directories(root);
     fs::copy(classFolder / "样卷", root / "样卷", fs::copy_options::recursive);
     fs::copy(classFolder / "试卷", root / "试卷", fs::copy_options::recursive);
     const QString sample = QString::fromStdString((root / "样卷" / "底板.dxf").string());
@@ -211,6 +239,6 @@ int main(int argc, char** argv) {
     DnHost::setPrintSink(nullptr);
     host.close();
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(home, ignored);
     return gFailures == 0 ? 0 : 1;
 }
