@@ -25,8 +25,9 @@ bool Before(const auto& a, const auto& b) {
 
 } // namespace
 
-CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision)
-    : mObjects(objects), mPrecision(precision),
+CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
+                                   bool takeCopies)
+    : mObjects(objects), mPrecision(precision), mTakeCopies(takeCopies),
       mSearchable(std::isfinite(precision) && precision >= 0),
       mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
     mPlaces.swap(sparePlaces());
@@ -67,7 +68,7 @@ void CandidateWindows::build() {
         for (size_t i = 0; i < count; ++i) {
             const MatchEntity* entry = object->candidateRecord(i);
             // A centre that is not finite never stands in a relation.
-            if (!entry || entry->repeat || !Finite(entry->box.mCentre))
+            if (!takes(entry) || !Finite(entry->box.mCentre))
                 continue;
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
@@ -123,6 +124,10 @@ void CandidateWindows::beginObject(
     mWindowed = mWindowed && std::isfinite(mReach);
 }
 
+bool CandidateWindows::takes(const MatchEntity* candidate) const {
+    return candidate && (mTakeCopies || !candidate->repeat);
+}
+
 void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const auto& [j, relation] = (*mLater)[at];
     if (j >= mObjects.size() || !mObjects[j])
@@ -131,7 +136,7 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const size_t count = object->candidateCount();
     for (size_t i = 0; i < count; ++i) {
         const MatchEntity* candidate = object->candidateRecord(i);
-        if (candidate && !candidate->repeat &&
+        if (takes(candidate) &&
             ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
                                 relation->directionCode(), mPrecision))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));

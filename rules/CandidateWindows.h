@@ -24,8 +24,10 @@ class VkScoreObjectRule;
 
 class CandidateWindows {
 public:
-    // The candidate lists must stay as they are while the windows are used.
-    CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision);
+    // The candidate lists must stay as they are while the windows are used. Without
+    // `takeCopies` a candidate that repeats an earlier entity is never a member.
+    CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
+                     bool takeCopies = false);
     ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
@@ -35,8 +37,7 @@ public:
     void beginObject(size_t position,
                      const std::vector<std::pair<size_t, const ScoreTopoBase*>>& later);
     // Appends every candidate of a later object that stands in its relation to the
-    // head (ItemRelationHoldsWith) and repeats no earlier entity, by object and then
-    // in candidate order.
+    // head (ItemRelationHoldsWith), by object and then in candidate order.
     // The head is read by its record: most heads find no member and need no entry;
     // the members' entries are made as they are found.
     void appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members);
@@ -54,9 +55,11 @@ private:
     static std::vector<Place>& sparePlaces();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
+    bool takes(const MatchEntity* candidate) const;
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     double mPrecision;
+    bool mTakeCopies;
     bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;

@@ -1,9 +1,10 @@
 #pragma once
 // Entities a student drew again over themselves: the same DXF class, the same box and
-// the same record apart from the handle. Such copies are interchangeable for every
-// object, whatever it compares; matching lets the first in drawing order stand for
-// them, since trying each copy as a choice of its own multiplies an item's
-// combinations by the number of copies.
+// the same record apart from the handle. Such copies score alike for every object,
+// whatever it compares; matching lets the first in drawing order stand for them, since
+// trying each copy as a choice of its own multiplies an item's combinations by the
+// number of copies. An item two of whose objects could take an entity and its copy at
+// once takes every copy (ObjectsMayTakeCopies): a group holds a handle only once.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -9,11 +9,20 @@
 
 class VkScoreObjectRule;
 
+// Two of the objects could take one exam entity and a copy of it drawn over it: their
+// boxes may share a bucket and their centres lie within two precisions of each other, so
+// one exam place can stand in the relation of both. Such an item needs every copy as a
+// choice of its own (a group takes a handle once); in any other item no group can hold
+// an entity and its copy, and the first copy stands for the rest (EntityRepeats.h).
+bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision);
+
 struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, double precision,
                  MatchScratch& scratch)
-        : windows(objects, precision), scratch(scratch) {}
+        : takeCopies(ObjectsMayTakeCopies(objects, precision)),
+          windows(objects, precision, takeCopies), scratch(scratch) {}
 
+    bool takeCopies;
     CandidateWindows windows;
     SettledGroups settled;
     MatchScratch& scratch;

@@ -21,8 +21,9 @@ class MatchCandidateList;
 class ObjectRelationIndex;
 class VkScoreRule;
 
-// What grouping reads of an item: the match precision, per slot whether it is empty
-// and which handed list it groups, and every relation between two slots.
+// What grouping reads of an item: the match precision, whether copies are choices, per
+// slot whether it is empty and which handed list it groups, and every relation between
+// two slots.
 struct ItemShapeKey {
     std::vector<uint64_t> words;
     // The lists the words name, held so that no other list takes their address.

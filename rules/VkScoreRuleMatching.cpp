@@ -239,10 +239,10 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     MatchGroupList groups;
     const size_t count = object->candidateCount();
     for (size_t k = 0; k < count; ++k) {
-        // A copy of an earlier entity: that one stands for it. A missing entry
-        // relates to nothing.
+        // A copy of an earlier entity: that one stands for it unless two objects may
+        // need both. A missing entry relates to nothing.
         const MatchEntity* record = object->candidateRecord(k);
-        if (!record || record->repeat)
+        if (!record || (record->repeat && !grouping.takeCopies))
             continue;
         members.clear();
         grouping.windows.appendMembers(*record, members);

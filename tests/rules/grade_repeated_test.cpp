@@ -27,6 +27,7 @@
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
+#include "tests/rules/plain_grouping.h"
 #include "tests/rules/tree_fixture.h"
 
 namespace fs = std::filesystem;
@@ -43,60 +44,8 @@ constexpr int kParts = 4, kItemsPerPart = 4, kEntitiesPerItem = 8, kPapers = 8;
 
 enum class Grouping { Engine, Plain, EveryCopy };
 
-uint32_t KeyOf(const VkScoreObjectRule* object) {
-    return TopologyKeyOfHandle(object->handle());
-}
-
-// Grouping as first written. With `everyCopy` an entity drawn again over an earlier
-// one is a choice of its own; else the earlier one stands for it, as in the engine.
-void PlainGrouping(VkScoreRule& item, bool everyCopy) {
-    if (!item.isGraphic())
-        return;
-    auto* list = new MatchCandidateList();
-    item.setCandidates(list);
-    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
-    auto takes = [everyCopy](const MatchEntry* entry) {
-        return entry && (everyCopy || !entry->repeatsEarlier());
-    };
-    for (size_t i = 0; i < objects.size(); ++i) {
-        VkScoreObjectRule* object = objects[i];
-        if (!object || object->candidates().empty())
-            continue;
-        MatchGroupList groups;
-        for (MatchEntry* head : object->candidates()) {
-            if (!takes(head))
-                continue;
-            auto* group = new MatchGroup(head);
-            for (size_t j = i + 1; j < objects.size(); ++j) {
-                const ScoreTopoBase* relation =
-                    item.objectTopology()->findRelation(KeyOf(object), KeyOf(objects[j]));
-                if (!relation)
-                    continue;
-                for (MatchEntry* candidate : objects[j]->candidates()) {
-                    if (takes(candidate) &&
-                        ItemRelationHoldsWith(head, candidate, relation->vector(),
-                                              relation->directionCode()))
-                        group->addMember(candidate);
-                }
-            }
-            if (group->hasNoMembers() && objects.size() > 1)
-                delete group;
-            else
-                groups.append(group);
-        }
-        groups.resolve();
-        while (MatchGroup* group = groups.popBack()) {
-            if (group->hasNoHead()) {
-                delete group;
-                continue;
-            }
-            group->computeCentre();
-            list->append(group);
-        }
-    }
-    list->removeSubsumed();
-    item.distributeCandidates();
-}
+using plaintest::KeyOf;
+using plaintest::PlainGrouping;
 
 // What grading a paper left: every item's groups after matching (exam handles, head
 // first), every item's and detail's score, and the marked copy's bytes.

@@ -1,0 +1,195 @@
+// Papers graded three ways: by the engine, by matching as first written
+// (plain_grouping.h) and by the same with every copy of an entity drawn twice as a choice
+// of its own. A sample that holds coincident copies, a grid of equal holes drawn twice
+// with the second pass a hair off, and a sample of two identical parts: the engine must
+// leave the plain loop's very groups, details and scores without spending its budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/HrString.h"
+#include "platform/db/DnDb.h"
+#include "rules/DbHelp.h"
+#include "rules/MatchCandidates.h"
+#include "rules/MatchWorkBudget.h"
+#include "rules/VkScoreCmpSubRule.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+#include "tests/rules/plain_grouping.h"
+#include "tests/rules/tree_fixture.h"
+
+namespace {
+
+std::string Data(const std::string& name) {
+    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
+}
+
+// Consecutive entities of the sample drawing that make one item; no name: entities
+// that belong to no item.
+struct Slice {
+    const char* name;
+    int entities;
+    double score;
+};
+
+enum class Grouping { Engine, Plain, EveryCopy };
+
+struct Graded {
+    std::vector<std::vector<uint64_t>> groups; // per item its groups, then its objects' candidates
+    std::vector<double> details;               // per item its score, then its details'
+    std::vector<float> items;
+    int64_t budget = 0; // the largest an item used
+    bool spent = false;
+};
+
+class GradeExact : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(treetest::Context(), nullptr);
+        treetest::EnableKinds({17, 18, 43, 44, 45, 51, 52, 53});
+    }
+
+    // The sample drawing cut into items.
+    void load(const char* file, const std::vector<Slice>& slices) {
+        sample.reset();
+        drawing = std::make_unique<DbHelp>();
+        sample = std::make_unique<VkScoreSampleRule>();
+        ASSERT_TRUE(drawing->readDrawing(HrString(Data(file).c_str()))) << file;
+        std::vector<DnDbObjectId> ids;
+        if (DnDbBlockTableRecord* space = drawing->openModelSpace(DnDb::kForRead)) {
+            ids = space->entities();
+            space->close();
+        }
+        size_t at = 0;
+        for (const Slice& slice : slices) {
+            ASSERT_LE(at + size_t(slice.entities), ids.size()) << file;
+            const std::vector<DnDbObjectId> item(ids.begin() + long(at),
+                                                 ids.begin() + long(at) + slice.entities);
+            at += size_t(slice.entities);
+            if (slice.name) {
+                ASSERT_TRUE(
+                    sample->appendEntityRuleFromIds(item, HrString(slice.name), slice.score));
+            }
+        }
+    }
+
+    Graded grade(const std::string& paper, Grouping grouping) {
+        Graded g;
+        DbExamHelp exam;
+        EXPECT_TRUE(exam.readDrawing(HrString(Data(paper).c_str()))) << paper;
+        EXPECT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam)) << paper;
+        if (grouping == Grouping::Engine) {
+            EXPECT_TRUE(sample->matchItemTopology()) << paper;
+            EXPECT_TRUE(sample->matchTopologyBetweenItems()) << paper;
+        } else {
+            for (VkScoreRule* item : sample->scoreRules())
+                plaintest::PlainGrouping(*item, grouping == Grouping::EveryCopy);
+            plaintest::PlainPairLoop(*sample);
+        }
+        for (VkScoreRule* item : sample->scoreRules()) {
+            g.spent = g.spent || item->matchBudget().exhausted();
+            g.budget = std::max(g.budget, item->matchBudget().used());
+            for (const MatchGroup* group : item->candidates()->groups()) {
+                g.groups.emplace_back();
+                g.groups.back().push_back(group->head()->handle().value());
+                for (const MatchEntry* member : group->members())
+                    g.groups.back().push_back(member->handle().value());
+            }
+            g.groups.emplace_back();
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                g.groups.emplace_back();
+                for (const MatchEntry* entry : object->candidates())
+                    g.groups.back().push_back(entry->handle().value());
+            }
+        }
+        sample->keepBestCandidates();
+        sample->matchReferencedItems(&exam);
+        sample->resetAchievedScores();
+        EXPECT_TRUE(sample->toCompWork(&exam)) << paper;
+        for (VkScoreRule* item : sample->scoreRules()) {
+            g.items.push_back(item->achievedScore());
+            g.details.push_back(item->achievedScore());
+            for (VkScoreObjectRule* object : item->objectRules())
+                for (VkScoreCmpSubRule* detail : object->subRules())
+                    g.details.push_back(detail->achievedScore());
+        }
+        sample->resetCandidates();
+        return g;
+    }
+
+    void TearDown() override { sample.reset(); }
+
+    std::unique_ptr<DbHelp> drawing;
+    std::unique_ptr<VkScoreSampleRule> sample;
+};
+
+// The sample of data/make_copies_drawings.py: a rectangle whose top line is drawn twice,
+// and two equal holes, one drawn twice.
+const std::vector<Slice> kCopies = {{"外框", 5, 20}, {"孔", 3, 20}};
+// The 6 x 6 grid of data/make_grid_drawings.py.
+const std::vector<Slice> kSmallGrid = {{"孔阵6", 36, 30}};
+// data/make_twin_drawings.py: two equal plates side by side.
+const std::vector<Slice> kTwins = {
+    {"左外框", 4, 10}, {"左孔", 1, 10}, {"右外框", 4, 10}, {"右孔", 1, 10}};
+
+TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
+    const struct {
+        const char* sample;
+        const std::vector<Slice>* items;
+        const char* paper;
+        std::vector<float> scores;
+    } cases[] = {
+        // Two objects need an entity and its copy: only every copy as a choice gives both.
+        {"copies_sample.dxf", &kCopies, "copies_sample.dxf", {20, 20}},
+        {"copies_sample.dxf", &kCopies, "copies_mixed.dxf", {20, 20}},
+        // The second pass 0.01 off, also with the middle hole missing from both passes.
+        {"grid_sample.dxf", &kSmallGrid, "grid_off.dxf", {30}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_off_mixed.dxf", {30}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_off_missing.dxf", {30.0f * 35 / 36}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_off_missing_mixed.dxf", {30.0f * 35 / 36}},
+    };
+    for (const auto& c : cases) {
+        load(c.sample, *c.items);
+        const Graded engine = grade(c.paper, Grouping::Engine);
+        const Graded plain = grade(c.paper, Grouping::Plain);
+        EXPECT_FALSE(engine.spent) << c.paper;
+        EXPECT_EQ(engine.groups, plain.groups) << c.paper;
+        EXPECT_EQ(engine.details, plain.details) << c.paper;
+        // Only the copies' papers hold entities drawn over others.
+        if (c.items == &kCopies) {
+            EXPECT_EQ(engine.items, grade(c.paper, Grouping::EveryCopy).items) << c.paper;
+        }
+        ASSERT_EQ(engine.items.size(), c.scores.size()) << c.paper;
+        for (size_t i = 0; i < c.scores.size(); ++i)
+            EXPECT_FLOAT_EQ(engine.items[i], c.scores[i]) << c.paper << " item " << i;
+    }
+}
+
+// Two identical parts: each item of one has a group at the other's place as large as its
+// own, and the relations between items tell the two apart by direction only. The intact
+// paper scores full; a paper that lacks the left plate's top line has the left outline's
+// own group pruned as the smaller one, and the outline scores full at the right plate's
+// place. The plain loop does the same; the README names it among what the system does not do.
+TEST_F(GradeExact, TwinPartsScoreAsThePlainLoop) {
+    const struct {
+        const char* paper;
+        std::vector<float> scores;
+    } cases[] = {
+        {"twin_sample.dxf", {10, 10, 10, 10}},
+        {"twin_no_top.dxf", {10, 10, 10, 10}},
+    };
+    load("twin_sample.dxf", kTwins);
+    for (const auto& c : cases) {
+        const Graded engine = grade(c.paper, Grouping::Engine);
+        const Graded plain = grade(c.paper, Grouping::Plain);
+        EXPECT_EQ(engine.groups, plain.groups) << c.paper;
+        EXPECT_EQ(engine.details, plain.details) << c.paper;
+        EXPECT_EQ(engine.items, c.scores) << c.paper;
+    }
+}
+
+} // namespace
