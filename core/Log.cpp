@@ -161,3 +161,14 @@ void WriteLog(const HrString& text, int level) {
     localtime_r(&t, &now);
     WriteLogAt(text, level, context->logLevel(), now);
 }
+
+void WriteLogAlways(const HrString& text) {
+    if (text.isEmpty())
+        return;
+    const ScoreAppContext* context = ScoreAppContext::get();
+    const int level = context ? context->logLevel() : 0;
+    std::time_t t = std::time(nullptr);
+    std::tm now{};
+    localtime_r(&t, &now);
+    WriteLogAt(text, 1, level < 1 ? 1 : level, now);
+}

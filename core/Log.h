@@ -15,6 +15,9 @@ void WriteLog(const HrString& text, int level);
 void WriteLog(const char* text, int level);
 // True when lines of this level are written now.
 bool LogWanted(int level);
+// A level-1 line written whatever the log level, for what a teacher must learn even with
+// the log left off: a paper whose matching was cut short.
+void WriteLogAlways(const HrString& text);
 
 // The same with the log level and the time given; true when a line was written.
 bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& now);

@@ -59,7 +59,8 @@ void VkScoreSampleRule::reportBudget(VkScoreRule* item) {
         paper.find_last_of("/\\") == std::string::npos ? 0 : paper.find_last_of("/\\") + 1);
     const std::string line =
         "匹配工作量超出上限，保留已找到的最大候选组: 大项 " + Text(item->name()) + " 试卷 " + paper;
-    WriteLog(HrString(line.c_str()), 2);
+    // Written with the log off too: the item's score may be short of what the paper earns.
+    WriteLogAlways(HrString(line.c_str()));
 }
 
 // ---- step 1 ----
@@ -162,12 +163,8 @@ bool VkScoreSampleRule::checkItemPairTopology(VkScoreRule* a, VkScoreRule* b) {
 
 bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase* relation,
                                       bool deferDistribution) {
-    // An item whose work ran out keeps the groups it has; every pair test
-    // costs a unit.
-    if (!a->matchBudget().spend(1)) {
-        reportBudget(a);
-        return true;
-    }
+    // The pair tests are bounded by the lists' sizes, so they run whatever the items'
+    // budgets: an item whose grouping was cut short is still placed among the others.
     if (!relation)
         return true;
     // The run's: a paper tests many pairs.
@@ -176,12 +173,6 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     keepA.clear();
     keepB.clear();
     for (int p = 0; p < a->groupCount(); ++p) {
-        const int64_t cost = b->groupCount();
-        if (!a->matchBudget().spend(cost) || !b->matchBudget().spend(cost)) {
-            reportBudget(a);
-            reportBudget(b);
-            return true;
-        }
         for (int q = 0; q < b->groupCount(); ++q) {
             if (CentresHold(a->groupCentre(p), b->groupCentre(q), relation->directionCode(),
                             relation->vector())) {

@@ -292,7 +292,8 @@ TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
     // Thousands of lines on the outline's bottom edge: copies of it, which its first
     // copy stands for, or each a hair above the one before, which spend the item's
     // budget. An item that spends it keeps the largest group it found and scores by
-    // it; the log (in the temporary folder) names the item and the paper.
+    // it; the log (in the temporary folder) names the item and the paper, also with the
+    // log level left at its default.
     const struct {
         const char* paper;
         bool spent;
@@ -303,11 +304,9 @@ TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
         const char* oldTmp = std::getenv("TMPDIR");
         const std::string savedTmp = oldTmp ? oldTmp : "";
         setenv("TMPDIR", logs.c_str(), 1);
-        treetest::Context()->setLogLevel(2);
         DbExamHelp stacked;
         ASSERT_TRUE(open(stacked, c.paper));
         const bool matched = FirstFourSteps(*sample, stacked);
-        treetest::Context()->setLogLevel(0);
         if (oldTmp)
             setenv("TMPDIR", savedTmp.c_str(), 1);
         else
@@ -321,7 +320,7 @@ TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
             logged += text.str();
         }
         fs::remove_all(logs);
-        const std::string line = std::string("->->匹配工作量超出上限，保留已找到的最大候选组: "
+        const std::string line = std::string("->匹配工作量超出上限，保留已找到的最大候选组: "
                                              "大项 外形 试卷 ") +
                                  c.paper + " at ";
         EXPECT_EQ(logged.find(line) != std::string::npos, c.spent) << c.paper << logged;
