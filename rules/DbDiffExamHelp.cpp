@@ -279,7 +279,7 @@ void DbDiffExamHelp::markLeader(DnDbLeader* leader, int32_t colourIndex) {
 
 void DbDiffExamHelp::stripMTextColours(DnDbMText* text) {
     const std::string contents = text->contents();
-    if (contents.empty())
-        return;
-    text->setContents(StripMTextColourCodes(contents));
+    std::string stripped = StripMTextColourCodes(contents);
+    if (stripped != contents) // a text left alone keeps its bytes as the paper has them
+        text->setContents(stripped);
 }

@@ -170,12 +170,22 @@ void TextCodec::encode(std::string_view in, std::string& out) {
         }
         out.clear();
     }
+    // A text that is no UTF-8 holds bytes the reader could not decode (a program may have
+    // changed other parts of it): its pairs of high bytes are no characters to convert.
+    for (size_t i = 0; i < in.size();) {
+        char32_t cp;
+        size_t n = dnwin::utf8Next(in, i, cp);
+        if (n == 1 && cp >= 0x80) {
+            out.assign(in);
+            return;
+        }
+        i += n;
+    }
     out.reserve(in.size() + 8);
     for (size_t i = 0; i < in.size();) {
         char32_t cp;
         size_t n = dnwin::utf8Next(in, i, cp);
         if (n == 1) {
-            // ASCII, or a byte of a text that was not valid in its code page: as it is.
             out += in[i];
             i += 1;
             continue;

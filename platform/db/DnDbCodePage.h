@@ -42,7 +42,8 @@ public:
     }
     // File text -> UTF-8 (escapes resolved). Returns false when nothing changed.
     bool decode(std::string_view in, std::string& out);
-    // UTF-8 -> file text; characters the code page lacks become \U+XXXX.
+    // UTF-8 -> file text; characters the code page lacks become \U+XXXX. A text that is no
+    // UTF-8 (bytes the reader could not decode) stays as it is.
     void encode(std::string_view in, std::string& out);
     bool utf8() const { return mUtf8; }
 

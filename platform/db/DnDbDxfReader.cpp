@@ -2,6 +2,7 @@
 #include "platform/db/DnDbCodePage.h"
 #include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbInternal.h"
+#include "platform/db/DnDbTableKinds.h"
 #include "platform/db/entities/DnDbMText.h"
 #include "platform/win/Utf8.h"
 
@@ -22,48 +23,6 @@ constexpr size_t kMaxFileSize = size_t(1) << 31; // 2 GiB
 constexpr size_t kMaxTagsPerRecord = size_t(1) << 24;
 // Handles a drawing must leave free above its seed to be opened for editing.
 constexpr uint64_t kHandleRoom = uint64_t(1) << 24;
-
-template <class Table> DnDbSymbolTable* MakeTable(DnDbRecord&& r) {
-    return new Table(std::move(r));
-}
-template <class Record> DnDbObject* MakeRecord(DnDbRecord&& r) {
-    return new Record(std::move(r));
-}
-
-// One row per symbol table kind: the DXF name of the table and of its records, the
-// drawing's slot for it, and its two classes. A drawing that lacks a table gets an
-// empty one, made in this order.
-struct TableKind {
-    const char* name;
-    DnDbObjectId DatabaseImpl::*slot;
-    DnDbSymbolTable* (*makeTable)(DnDbRecord&& r);
-    DnDbObject* (*makeRecord)(DnDbRecord&& r);
-};
-constexpr TableKind kTableKinds[] = {
-    {"VPORT", &DatabaseImpl::vportTable, &MakeTable<DnDbViewportTable>,
-     &MakeRecord<DnDbViewportTableRecord>},
-    {"LTYPE", &DatabaseImpl::ltypeTable, &MakeTable<DnDbLinetypeTable>,
-     &MakeRecord<DnDbLinetypeTableRecord>},
-    {"LAYER", &DatabaseImpl::layerTable, &MakeTable<DnDbLayerTable>,
-     &MakeRecord<DnDbLayerTableRecord>},
-    {"STYLE", &DatabaseImpl::styleTable, &MakeTable<DnDbTextStyleTable>,
-     &MakeRecord<DnDbTextStyleTableRecord>},
-    {"VIEW", &DatabaseImpl::viewTable, &MakeTable<DnDbViewTable>, &MakeRecord<DnDbViewTableRecord>},
-    {"UCS", &DatabaseImpl::ucsTable, &MakeTable<DnDbUCSTable>, &MakeRecord<DnDbUCSTableRecord>},
-    {"APPID", &DatabaseImpl::appidTable, &MakeTable<DnDbRegAppTable>,
-     &MakeRecord<DnDbRegAppTableRecord>},
-    {"DIMSTYLE", &DatabaseImpl::dimstyleTable, &MakeTable<DnDbDimStyleTable>,
-     &MakeRecord<DnDbDimStyleTableRecord>},
-    {"BLOCK_RECORD", &DatabaseImpl::blockTable, &MakeTable<DnDbBlockTable>,
-     &MakeRecord<DnDbBlockTableRecord>},
-};
-
-const TableKind* FindTableKind(std::string_view name) {
-    for (const TableKind& kind : kTableKinds)
-        if (name == kind.name)
-            return &kind;
-    return nullptr;
-}
 
 struct ReadError {
     Dn::ErrorStatus es;
@@ -401,7 +360,7 @@ void Reader::run() {
         if (cur.code != 0)
             unexpected("", "a section (group code 0)");
         std::string_view v = trim(cur.value);
-        if (v == "EOF")
+        if (ieq(v, "EOF")) // some writers end with "eof"
             break;
         if (v != "SECTION")
             unexpected("", "a section");
@@ -817,7 +776,7 @@ void Reader::objectsSection() {
 namespace DnDbDetail {
 
 void DatabaseImpl::finishStructure() {
-    for (const TableKind& kind : kTableKinds) {
+    for (const TableKind& kind : TableKinds()) {
         DnDbObjectId& slot = this->*kind.slot;
         if (!slot.isNull())
             continue;

@@ -38,9 +38,10 @@ public:
 
 private:
     // A text in the file's code page (each distinct name converted once: names repeat, other
-    // texts seldom do).
+    // texts seldom do). A text the reader could not decode goes back with the bytes it had.
     void text(int code, std::string_view v) {
-        if (!codec.utf8() && TextCodec::isTextCode(code) && TextCodec::hasHighBytes(v)) {
+        if (!codec.utf8() && TextCodec::isTextCode(code) && TextCodec::hasHighBytes(v) &&
+            !d.isFileText(v.data())) {
             const bool name = code >= 2 && code <= 8;
             auto it = name ? encoded.find(v) : encoded.end();
             if (it != encoded.end()) {

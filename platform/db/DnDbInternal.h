@@ -132,6 +132,14 @@ struct DatabaseImpl {
     uint64_t handseed = 1;
     bool handlesFull = false;      // the seed went past the largest handle
     std::vector<BigBlock> buffers; // file texts the records point into
+    // True when the text lies in a file's text as read: a text of a pre-UTF-8 file that still
+    // does holds bytes its code page could not decode (the others were decoded elsewhere).
+    bool isFileText(const char* p) const {
+        for (const BigBlock& b : buffers)
+            if (p >= b.get() && p < b.get() + b.get_deleter().size)
+                return true;
+        return false;
+    }
     Arena arena;
     TagStore tagStore;
 

@@ -1,4 +1,5 @@
 #include "platform/db/DnDbInternal.h"
+#include "platform/db/DnDbTableKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,14 +70,7 @@ Dn::ErrorStatus DnDbSymbolTableRecord::setName(std::string_view n) {
 }
 
 DnDbLayerTableRecord::DnDbLayerTableRecord() {
-    mRecord.setDxfNameRaw("LAYER");
-    mRecord.append(100, "AcDbSymbolTableRecord");
-    mRecord.append(100, "AcDbLayerTableRecord");
-    mRecord.append(2, "");
-    mRecord.append(70, "0");
-    mRecord.append(62, "7");
-    mRecord.append(6, "Continuous");
-    mRecord.append(370, "-3");
+    StartNewRecord(mRecord, "LAYER");
 }
 
 bool DnDbLayerTableRecord::isOff() const {
@@ -153,18 +147,7 @@ int32_t DnDbLayerTableRecord::lineWeight() const {
 }
 
 DnDbTextStyleTableRecord::DnDbTextStyleTableRecord() {
-    mRecord.setDxfNameRaw("STYLE");
-    mRecord.append(100, "AcDbSymbolTableRecord");
-    mRecord.append(100, "AcDbTextStyleTableRecord");
-    mRecord.append(2, "");
-    mRecord.append(70, "0");
-    mRecord.append(40, "0.0");
-    mRecord.append(41, "1.0");
-    mRecord.append(50, "0.0");
-    mRecord.append(71, "0");
-    mRecord.append(42, "2.5");
-    mRecord.append(3, "txt");
-    mRecord.append(4, "");
+    StartNewRecord(mRecord, "STYLE");
 }
 
 Dn::ErrorStatus DnDbTextStyleTableRecord::fileName(std::string& out) const {
@@ -222,6 +205,10 @@ Dn::ErrorStatus DnDbTextStyleTableRecord::font(std::string& typeface, bool& bold
     return Dn::eKeyNotFound;
 }
 
+DnDbLinetypeTableRecord::DnDbLinetypeTableRecord() {
+    StartNewRecord(mRecord, "LTYPE");
+}
+
 std::string DnDbLinetypeTableRecord::comments() const {
     return std::string(record().getString(3));
 }
@@ -230,6 +217,10 @@ double DnDbLinetypeTableRecord::patternLength() const {
 }
 int DnDbLinetypeTableRecord::numDashes() const {
     return record().getInt(73, 0);
+}
+
+DnDbDimStyleTableRecord::DnDbDimStyleTableRecord() {
+    StartNewRecord(mRecord, "DIMSTYLE");
 }
 
 double DnDbDimStyleTableRecord::dimscale() const {
@@ -310,13 +301,23 @@ DnDbObjectId DnDbDimStyleTableRecord::dimtxsty() const {
     return db ? lookupRef(db, db->textStyleTableId(), "Standard") : DnDbObjectId();
 }
 
+DnDbViewportTableRecord::DnDbViewportTableRecord() {
+    StartNewRecord(mRecord, "VPORT");
+}
+DnDbViewTableRecord::DnDbViewTableRecord() {
+    StartNewRecord(mRecord, "VIEW");
+}
+DnDbUCSTableRecord::DnDbUCSTableRecord() {
+    StartNewRecord(mRecord, "UCS");
+}
+DnDbRegAppTableRecord::DnDbRegAppTableRecord() {
+    StartNewRecord(mRecord, "APPID");
+}
+
 // ---- block records ----
 
 DnDbBlockTableRecord::DnDbBlockTableRecord() {
-    mRecord.setDxfNameRaw("BLOCK_RECORD");
-    mRecord.append(100, "AcDbSymbolTableRecord");
-    mRecord.append(100, "AcDbBlockTableRecord");
-    mRecord.append(2, "");
+    StartNewRecord(mRecord, "BLOCK_RECORD");
 }
 
 DnDbBlockTableRecord::~DnDbBlockTableRecord() = default;
@@ -493,6 +494,10 @@ Dn::ErrorStatus DnDbSymbolTable::add(DnDbObjectId& id, DnDbSymbolTableRecord* re
     DatabaseImpl& d = implOf(stub()->db);
     auto* btr = DnDbBlockTableRecord::cast(rec);
     if (btr && objectId() != d.blockTable)
+        return Dn::eNotThatKindOfClass;
+    // A record of another kind, or of none, would be written as a broken entry.
+    if (const TableKind* kind = FindTableKind(tableName());
+        kind && rec->record().dxfName() != kind->name)
         return Dn::eNotThatKindOfClass;
     if (!d.handlesLeft(4))
         return Dn::eInputTooLarge; // no handle left for it

@@ -12,6 +12,8 @@ class DnDbBlockTableRecordIterator;
 
 // ---- records ---------------------------------------------------------------------------
 
+// A record of a kind made with new is as whole as one read from a file (its type, subclass
+// markers, an empty name and its flags): name it, then add it to its table.
 class DnDbSymbolTableRecord : public DnDbObject {
     DNRX_DECLARE_MEMBERS(DnDbSymbolTableRecord)
 public:
@@ -68,7 +70,7 @@ public:
 class DnDbLinetypeTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbLinetypeTableRecord)
 public:
-    DnDbLinetypeTableRecord() = default;
+    DnDbLinetypeTableRecord();
     explicit DnDbLinetypeTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
     std::string comments() const; // group 3
     double patternLength() const; // group 40
@@ -80,7 +82,7 @@ public:
 class DnDbDimStyleTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbDimStyleTableRecord)
 public:
-    DnDbDimStyleTableRecord() = default;
+    DnDbDimStyleTableRecord();
     explicit DnDbDimStyleTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
 
     double dimscale() const; // 40, default 1.0
@@ -153,22 +155,26 @@ private:
 class DnDbViewportTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbViewportTableRecord)
 public:
-    using DnDbSymbolTableRecord::DnDbSymbolTableRecord;
+    DnDbViewportTableRecord();
+    explicit DnDbViewportTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
 };
 class DnDbViewTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbViewTableRecord)
 public:
-    using DnDbSymbolTableRecord::DnDbSymbolTableRecord;
+    DnDbViewTableRecord();
+    explicit DnDbViewTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
 };
 class DnDbUCSTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbUCSTableRecord)
 public:
-    using DnDbSymbolTableRecord::DnDbSymbolTableRecord;
+    DnDbUCSTableRecord();
+    explicit DnDbUCSTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
 };
 class DnDbRegAppTableRecord : public DnDbSymbolTableRecord {
     DNRX_DECLARE_MEMBERS(DnDbRegAppTableRecord)
 public:
-    using DnDbSymbolTableRecord::DnDbSymbolTableRecord;
+    DnDbRegAppTableRecord();
+    explicit DnDbRegAppTableRecord(DnDbRecord&& rec) : DnDbSymbolTableRecord(std::move(rec)) {}
 };
 
 // ---- tables ----------------------------------------------------------------------------
@@ -198,8 +204,9 @@ public:
     bool has(std::string_view name) const;
     bool has(DnDbObjectId id) const;
 
-    // Adds a new record (made with new, with a name no other record has); the table must be
-    // open for write. The database takes the record over; it stays open for write: close it.
+    // Adds a new record (made with new, of the table's kind, with a name no other record has);
+    // the table must be open for write. The database takes the record over; it stays open for
+    // write: close it.
     Dn::ErrorStatus add(DnDbObjectId& id, DnDbSymbolTableRecord* rec);
     Dn::ErrorStatus add(DnDbSymbolTableRecord* rec) {
         DnDbObjectId id;

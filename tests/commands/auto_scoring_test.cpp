@@ -342,6 +342,27 @@ TEST_F(AutoScoringTest, MarkedCopiesReplaceOnlyTheirOwn) {
     EXPECT_EQ(copies(), 2);
 }
 
+// A marked copy that another program has read and saved is still ours: the next run replaces it.
+TEST_F(AutoScoringTest, AMarkedCopySavedByAnotherProgramIsReplaced) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    paper("grade_layer.dxf", "a.dxf");
+    autoRun();
+    const fs::path copy = folder / "class/匹配查询-a.dxf";
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string resave = "/usr/bin/python3 -c \"import sys, ezdxf\n"
+                               "ezdxf.readfile(sys.argv[1]).saveas(sys.argv[1])\" '" +
+                               copy.string() + "'";
+    ASSERT_EQ(std::system(resave.c_str()), 0);
+    const std::string resaved = ReadAll(copy);
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    EXPECT_EQ(shown.find("不能覆盖"), std::string::npos) << shown;
+    EXPECT_EQ(DnHost::failureCount(), failures);
+    EXPECT_NE(ReadAll(copy), resaved);
+    EXPECT_TRUE(DbDiffExamHelp::isStampedCopy(HrString(copy.c_str())));
+}
+
 // A paper's copy is written while the next paper waits; a next paper that is that copy itself
 // (an earlier run's copy put in the list) is graded as this run rewrites it, never as it was.
 TEST_F(AutoScoringTest, APaperThatIsThePreviousPapersCopyIsReadAsRewritten) {

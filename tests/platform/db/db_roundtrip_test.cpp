@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,9 @@ const char* const kFixtures[] = {
     "drawing_r2010.dxf",         "drawing_r2013.dxf",
     "drawing_r2018.dxf",         "gbk_r2000.dxf",
     "escapes_r2000.dxf",         "duplicate_handles_r2000.dxf",
-    "selfref_unknown_r2018.dxf",
+    "selfref_unknown_r2018.dxf", "cut_gbk_r12.dxf",
+    "cut_gbk_r2000.dxf",         "cut_cp1252_r12.dxf",
+    "cut_cp1252_r2000.dxf",
 };
 
 TEST(RoundTrip, UnchangedDrawingIsWrittenAsRead) {
@@ -92,6 +95,88 @@ int ezdxfAudit(const std::vector<std::string>& files, std::string& report) {
         report += buf;
     int rc = pclose(p);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+template <class Record> DnDbSymbolTableRecord* Make() {
+    return new Record;
+}
+
+// Each kind of table record made in code, added to a drawing of each version: the independent
+// reader keeps every one (it drops a broken record with a warning), and the records are still
+// there when it has saved the drawing again.
+TEST(RoundTrip, RecordsMadeInCodeAreWhole) {
+    struct Kind {
+        DnDbObjectId (DnDbDatabase::*table)() const;
+        DnDbSymbolTableRecord* (*make)();
+        const char* name;
+        const char* ezdxfTable; // the independent reader's table of the kind
+    };
+    const Kind kinds[] = {
+        {&DnDbDatabase::viewportTableId, &Make<DnDbViewportTableRecord>, "MadeVport", "viewports"},
+        {&DnDbDatabase::linetypeTableId, &Make<DnDbLinetypeTableRecord>, "MadeLtype", "linetypes"},
+        {&DnDbDatabase::layerTableId, &Make<DnDbLayerTableRecord>, "MadeLayer", "layers"},
+        {&DnDbDatabase::textStyleTableId, &Make<DnDbTextStyleTableRecord>, "MadeStyle", "styles"},
+        {&DnDbDatabase::viewTableId, &Make<DnDbViewTableRecord>, "MadeView", "views"},
+        {&DnDbDatabase::ucsTableId, &Make<DnDbUCSTableRecord>, "MadeUcs", "ucs"},
+        {&DnDbDatabase::regAppTableId, &Make<DnDbRegAppTableRecord>, "MADE_APP", "appids"},
+        {&DnDbDatabase::dimStyleTableId, &Make<DnDbDimStyleTableRecord>, "MadeDim", "dimstyles"},
+        {&DnDbDatabase::blockTableId, &Make<DnDbBlockTableRecord>, "MadeBlock", "block_records"},
+    };
+    if (!ezdxfPresent())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    TempDir dir;
+    for (const char* f : {"drawing_r12.dxf", "drawing_r2000.dxf"}) {
+        SCOPED_TRACE(f);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfFile(fixture(f).c_str()), Dn::eOk) << db.lastError();
+        std::string wanted;
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.name);
+            DnDbSymbolTable* table = nullptr;
+            ASSERT_EQ(dnOpenObject(table, (db.*k.table)(), DnDb::kForWrite), Dn::eOk);
+            DnDbSymbolTableRecord* rec = k.make();
+            ASSERT_EQ(rec->setName(k.name), Dn::eOk);
+            ASSERT_EQ(table->add(rec), Dn::eOk);
+            rec->close();
+            // A record of another kind would be written as a broken entry of this table.
+            DnDbSymbolTableRecord* other =
+                k.make == kinds[0].make ? kinds[1].make() : kinds[0].make();
+            ASSERT_EQ(other->setName("Other"), Dn::eOk);
+            EXPECT_EQ(table->add(other), Dn::eNotThatKindOfClass);
+            delete other;
+            table->close();
+            wanted += std::string(" ") + k.ezdxfTable + ":" + k.name;
+        }
+        const std::string path = dir.path + "/" + f, again = dir.path + "/again_" + f;
+        ASSERT_EQ(db.saveAs(path.c_str()), Dn::eOk) << db.lastError();
+
+        const std::string script = "import sys, ezdxf\n"
+                                   "doc = ezdxf.readfile(sys.argv[1])\n"
+                                   "gone = [a for a in sys.argv[3:] if not getattr(doc, "
+                                   "a.split(':')[0]).has_entry(a.split(':')[1])]\n"
+                                   "print(gone)\n"
+                                   "doc.saveas(sys.argv[2])\n"
+                                   "sys.exit(1 if gone else 0)\n";
+        const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + again +
+                                "'" + wanted + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string report;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            report += buf;
+        const int rc = pclose(p);
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
+
+        DnDbDatabase back(false);
+        ASSERT_EQ(back.readDxfFile(again.c_str()), Dn::eOk) << back.lastError();
+        for (const Kind& k : kinds) {
+            DnDbSymbolTable* table = nullptr;
+            ASSERT_EQ(dnOpenObject(table, (back.*k.table)(), DnDb::kForRead), Dn::eOk);
+            EXPECT_TRUE(table->has(k.name)) << k.name;
+            table->close();
+        }
+    }
 }
 
 TEST(RoundTrip, EditedDrawingKeepsHandlesAndOpensElsewhere) {
