@@ -4,7 +4,10 @@
 
 std::string FitFileName(std::string_view prefix, std::string_view stem, int n,
                         std::string_view suffix) {
-    const std::string number = n > 1 ? "(" + std::to_string(n) + ")" : std::string();
+    // Built by appending: "(" + std::to_string(n) trips a false overlap warning of GCC 12.
+    std::string number;
+    if (n > 1)
+        number.append("(").append(std::to_string(n)).append(")");
     const std::size_t fixed = prefix.size() + number.size() + suffix.size();
     if (fixed > kMaxFileNameBytes)
         return std::string();
