@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,22 @@ QString text(const char* utf8) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Both regular files with the same bytes (a menu file is small).
+bool sameContent(const std::string& a, const std::string& b) {
+    auto read = [](const std::string& path, std::string& out) {
+        std::ifstream in(path, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+        return in.good() || in.eof();
+    };
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) ||
+        !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    std::string x, y;
+    return read(a, x) && read(b, y) && x == y;
 }
 
 } // namespace
@@ -180,6 +198,7 @@ bool CVkOrvelleRunDlg::configureProfile(bool unicode, const ExeInfo& host) {
     if (!writeRegString(profiles, nullptr, mProfileName))
         return false;
     mProfileMadeCurrent = true;
+    installMenuFile();
     if (!isSampleLibraryStale())
         return true;
     std::string orvelle = profiles + "\\" + mProfileName;
@@ -197,7 +216,6 @@ bool CVkOrvelleRunDlg::configureProfile(bool unicode, const ExeInfo& host) {
         return false;
     if (!writeRegString(common, "MenuFile", data + "配置/" + kMenuName))
         return false;
-    installMenuFile();
     for (const char* profile : {mProfileName.c_str(), "Default"}) {
         std::string dialogs = profiles + "\\" + profile + "\\UserInterfaceSettings\\";
         writeRegString(dialogs + "OpenSampleDialog", "InitialDirectory", data + "样卷库/");
@@ -239,6 +257,10 @@ void CVkOrvelleRunDlg::installMenuFile() {
     if (!exists(source))
         return;
     std::string target = data + "配置/" + kMenuName;
+    // The deployed menu follows the shipped one on every start, so a newer build's menus
+    // replace an earlier build's; an unchanged file keeps the host's compiled copies.
+    if (sameContent(source, target + ".mnu"))
+        return;
     if (!CopyFile(source.c_str(), (target + ".mnu").c_str(), FALSE))
         return;
     for (const char* cache : kMenuCaches)

@@ -13,11 +13,37 @@ namespace {
 // would read the profile "Orvelle" the first one made current as the user's own.
 constexpr const char* kLauncherMutex = "VkOrvelleRun";
 
+// One row per reason the lock folder cannot be used, as the teacher reads it.
+struct LockFolderReason {
+    MutexFolderProblem problem;
+    const char* text;
+};
+constexpr LockFolderReason kLockFolderReasons[] = {
+    {MutexFolderProblem::CannotMake, "无法创建该文件夹"},
+    {MutexFolderProblem::NotAFolder, "该名称已被一个文件占用，它不是文件夹"},
+    {MutexFolderProblem::NotOwn, "该文件夹属于其他用户"},
+    {MutexFolderProblem::OthersMayWrite, "其他用户可以写入该文件夹"},
+};
+
+// Why the launchers' lock could not be had: its folder and what is wrong with it.
+QString lockUnusableMessage() {
+    const MutexFolderState state = CheckMutexFolder();
+    QString reason = QString::fromUtf8("无法在该文件夹中建立锁文件");
+    for (const LockFolderReason& row : kLockFolderReasons)
+        if (row.problem == state.problem)
+            reason = QString::fromUtf8(row.text);
+    return QString::fromUtf8("评分软件无法使用它的锁文件夹：\n%1\n原因：%2。\n"
+                             "请删除该文件夹或改正它的权限（只允许本人写入）后再运行评分软件！")
+        .arg(QString::fromStdString(state.folder), reason);
+}
+
 class LauncherLock {
 public:
     LauncherLock() : mHandle(CreateMutex(nullptr, FALSE, kLauncherMutex)) {
         mOurs = mHandle && GetLastError() != ERROR_ALREADY_EXISTS;
     }
+    // False when the lock could not be had at all (its folder is unusable).
+    bool usable() const { return mHandle != nullptr; }
     ~LauncherLock() {
         if (mHandle)
             CloseHandle(mHandle);
@@ -49,6 +75,10 @@ bool CVkOrvelleRunDlg::registerHostBesideLauncher() {
 
 void CVkOrvelleRunDlg::startUp() {
     LauncherLock lock;
+    if (!lock.usable()) {
+        ShowLauncherMessage(lockUnusableMessage(), kProgramCaption);
+        return;
+    }
     if (!lock.ours()) {
         ShowLauncherMessage(QString::fromUtf8("评分软件正在启动CAD平台，请等它完成后再运行！"),
                             kProgramCaption);

@@ -34,19 +34,8 @@ HANDLE track(MutexHandle* h) {
 
 // The private folder of the lock files; empty when none is safe to use.
 std::string lockFolder() {
-    std::string dir;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
-        dir = std::string(run) + "/drafteon-mutex";
-    else
-        dir = "/tmp/drafteon-mutex-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    struct stat st;
-    // Someone else's folder, or one others may write to, could be used to fake a mutex.
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0022) != 0)
-        return std::string();
-    return dir;
+    MutexFolderState state = CheckMutexFolder();
+    return state.problem == MutexFolderProblem::None ? state.folder : std::string();
 }
 
 // File-name form of a mutex name: letters, digits, "-", "_" and "." kept, the rest %XX.
@@ -129,6 +118,28 @@ HANDLE openNamed(const char* name, bool create) {
 }
 
 } // namespace
+
+MutexFolderState CheckMutexFolder() {
+    MutexFolderState state;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
+        state.folder = std::string(run) + "/drafteon-mutex";
+    else
+        state.folder = "/tmp/drafteon-mutex-" + std::to_string(::getuid());
+    struct stat st;
+    if ((::mkdir(state.folder.c_str(), 0700) != 0 && errno != EEXIST) ||
+        ::lstat(state.folder.c_str(), &st) != 0) {
+        state.problem = MutexFolderProblem::CannotMake;
+        state.error = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        state.problem = MutexFolderProblem::NotAFolder;
+    } else if (st.st_uid != ::getuid()) {
+        // Someone else's folder, or one others may write to, could be used to fake a mutex.
+        state.problem = MutexFolderProblem::NotOwn;
+    } else if ((st.st_mode & 0022) != 0) {
+        state.problem = MutexFolderProblem::OthersMayWrite;
+    }
+    return state;
+}
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     try {

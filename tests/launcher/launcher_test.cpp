@@ -325,6 +325,44 @@ TEST_F(LauncherTest, MenuFileReplacesTheCachesOnlyAfterAGoodCopy) {
     }
 }
 
+// A launcher of a newer build replaces the menu file an earlier build deployed, though the
+// version marker says the library is current; an unchanged one keeps the host's compiled copies.
+TEST_F(LauncherTest, TheMenuFileFollowsTheBuildsOwn) {
+    std::string launcher;
+    ASSERT_TRUE(CVkOrvelleRunDlg::getLauncherFolder(launcher));
+    std::ifstream in(launcher + "配置/VKTessarionMenu.mnu", std::ios::binary);
+    const std::string shipped(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(shipped.empty());
+    struct Case {
+        const char* name;
+        std::optional<std::string> deployed; // nullopt: none yet
+        bool cachesKept;
+    } cases[] = {
+        {"an earlier build's menu", shipped.substr(0, shipped.size() / 2), false},
+        {"the same menu", shipped, true},
+        {"none deployed", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mData);
+        fs::create_directories(mData / "样卷库");
+        std::ofstream(mData / "样卷库" / "BLINFO", std::ios::binary) << "1.0.0.31";
+        fs::create_directories(mData / "配置");
+        const fs::path target = mData / "配置" / "VKTessarionMenu";
+        if (c.deployed)
+            std::ofstream(target.string() + ".mnu", std::ios::binary) << *c.deployed;
+        for (const char* cache : {".menuc", ".menur", ".mns"})
+            std::ofstream(target.string() + cache) << "cache";
+        CVkOrvelleRunDlg run;
+        ASSERT_FALSE(run.isSampleLibraryStale());
+        ASSERT_TRUE(run.configureProfile(false, Host2014(mRoot.string() + "/")));
+        std::ifstream now(target.string() + ".mnu", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(now), {}), shipped);
+        for (const char* cache : {".menuc", ".menur", ".mns"})
+            EXPECT_EQ(fs::exists(target.string() + cache), c.cachesKept) << cache;
+    }
+}
+
 // --- the launch --------------------------------------------------------------------------
 
 struct FakeHost {
@@ -606,6 +644,59 @@ TEST_F(LauncherTest, OneLauncherAtATimeAndTheUsersProfileAfterEveryStartOrder) {
         EXPECT_EQ(laterHost.sent.size(), 6u);
         EXPECT_TRUE(mMessages.empty());
         EXPECT_EQ(userString(kProfiles, nullptr), c.after);
+    }
+}
+
+// A lock folder the launcher cannot use is named with its reason, not taken for another
+// launcher at work; nothing is started or written.
+TEST_F(LauncherTest, AnUnusableLockFolderIsNamedWithItsReason) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path& runtime); // spoils runtime/drafteon-mutex
+        const char* reason;
+    } cases[] = {
+        {"others may write to it",
+         [](const fs::path& runtime) {
+             fs::create_directories(runtime / "drafteon-mutex");
+             fs::permissions(runtime / "drafteon-mutex", fs::perms::all);
+         },
+         "其他用户可以写入该文件夹"},
+        {"a file has its name",
+         [](const fs::path& runtime) { std::ofstream(runtime / "drafteon-mutex") << "x"; },
+         "该名称已被一个文件占用，它不是文件夹"},
+        {"another user's",
+         [](const fs::path& runtime) {
+             fs::create_directories(runtime / "drafteon-mutex");
+             EXPECT_EQ(::chown((runtime / "drafteon-mutex").c_str(), 4321, 4321), 0);
+         },
+         "该文件夹属于其他用户"},
+        {"it cannot be made",
+         [](const fs::path& runtime) {
+             fs::remove_all(runtime);
+             std::ofstream(runtime) << "a file where the runtime folder should be";
+         },
+         "无法创建该文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's" && ::geteuid() != 0)
+            continue; // only the superuser gives a folder away
+        TearDown();
+        SetUp();
+        install("2014", "zh-CN", "Host");
+        c.spoil(mRoot / "run");
+        CVkOrvelleRunDlg run;
+        FakeHost host;
+        host.attach(run);
+        run.startUp();
+        const std::string folder = (mRoot / "run" / "drafteon-mutex").string();
+        EXPECT_EQ(mMessages,
+                  std::vector<std::string>{
+                      "评分软件无法使用它的锁文件夹：\n" + folder + "\n原因：" + c.reason +
+                      "。\n请删除该文件夹或改正它的权限（只允许本人写入）后再运行评分软件！"});
+        EXPECT_EQ(mCaptions, std::vector<std::string>{"VkOrvelleRun"});
+        EXPECT_TRUE(host.sent.empty());
+        EXPECT_FALSE(userString(kProfiles, nullptr).has_value());
     }
 }
 
