@@ -1,4 +1,5 @@
 #include "platform/db/DnDbInternal.h"
+#include "platform/db/DnDbTableKinds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -393,6 +394,11 @@ Dn::ErrorStatus DnDbDatabase::getSymbolTable(DnDbSymbolTable*& t, std::string_vi
     t = nullptr;
     for (DnDbObjectId id : mImpl->tables)
         if (auto* tb = mImpl->table(id); tb && tb->record().getString(2) == name)
+            return dnOpenObject(t, id, mode);
+    // A table the file lacked was made on reading and sits only in its slot (a drawing of
+    // entities alone has none of them).
+    if (const DnDbDetail::TableKind* kind = DnDbDetail::FindTableKind(name))
+        if (DnDbObjectId id = mImpl.get()->*kind->slot; !id.isNull())
             return dnOpenObject(t, id, mode);
     return Dn::eKeyNotFound;
 }

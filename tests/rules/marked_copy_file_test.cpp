@@ -118,7 +118,10 @@ TEST_F(MarkedCopyFile, TheStampSurvivesAnotherProgramsSave) {
                                "if not doc.appids.has_entry(sys.argv[3]):\n"
                                "    sys.exit('stamp dropped')\n"
                                "doc.saveas(sys.argv[2])\n";
-    for (const char* paper : {"drawing_r12.dxf", "drawing_r2000.dxf", "cut_gbk_r2000.dxf"}) {
+    // A drawing of entities alone has no tables to hold the stamp or the mark layers until
+    // the copy makes them.
+    for (const char* paper :
+         {"drawing_r12.dxf", "drawing_r2000.dxf", "cut_gbk_r2000.dxf", "entities_only.dxf"}) {
         SCOPED_TRACE(paper);
         const fs::path copy = mark(paper);
         const fs::path saved = fs::path(folder.path) / (std::string("saved-") + paper);
