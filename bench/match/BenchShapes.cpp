@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbCircle.h"
@@ -10,6 +11,7 @@
 #include "platform/db/entities/DnDbHatch.h"
 #include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbText.h"
+#include "rules/DbHelp.h"
 
 namespace benchmatch {
 
@@ -252,6 +254,19 @@ bool SaveShapes(const std::string& path, const std::vector<Shape>& shapes) {
     }
     space->close();
     return db.saveAs(path.c_str()) == Dn::eOk;
+}
+
+bool ReadDrawnIds(DbHelp& drawing, size_t drawn, std::vector<DnDbObjectId>& ids) {
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    if (!space)
+        return false;
+    ids = space->entities();
+    space->close();
+    if (ids.size() != drawn) {
+        std::fprintf(stderr, "%zu entities read, %zu drawn\n", ids.size(), drawn);
+        return false;
+    }
+    return true;
 }
 
 } // namespace benchmatch

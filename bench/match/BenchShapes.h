@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DnDbObjectId.h"
+
+class DbHelp;
+
 namespace benchmatch {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -52,5 +56,8 @@ void Resize(Shape& s, double by);
 
 // Saves the shapes in order into a new drawing with the layers they name.
 bool SaveShapes(const std::string& path, const std::vector<Shape>& shapes);
+// The model space's entities of a saved sample read back, in drawing order; false (and said
+// why) when they are not the `drawn` shapes it was saved from.
+bool ReadDrawnIds(DbHelp& drawing, size_t drawn, std::vector<DnDbObjectId>& ids);
 
 } // namespace benchmatch

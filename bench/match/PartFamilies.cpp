@@ -231,16 +231,10 @@ bool WritePartFamilies(const std::string& path, int parts, const PaperOfClass& p
 }
 
 bool BuildFamilyItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts) {
-    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
-    if (!space)
-        return false;
-    const std::vector<DnDbObjectId> ids = space->entities();
-    space->close();
     const std::vector<Shape> shapes = SampleShapes(parts);
-    if (ids.size() != shapes.size()) {
-        std::fprintf(stderr, "%zu entities read, %zu drawn\n", ids.size(), shapes.size());
+    std::vector<DnDbObjectId> ids;
+    if (!ReadDrawnIds(drawing, shapes.size(), ids))
         return false;
-    }
     // The entities of each part's items, in drawing order.
     std::vector<std::vector<DnDbObjectId>> items(size_t(parts) * kItemsPerPart);
     for (size_t i = 0; i < shapes.size(); ++i)

@@ -198,16 +198,10 @@ bool WriteRepeatedParts(const std::string& path, int parts, const PaperOfClass& 
 }
 
 bool BuildRepeatedItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts) {
-    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
-    if (!space)
-        return false;
-    const std::vector<DnDbObjectId> ids = space->entities();
-    space->close();
     const std::vector<Shape> shapes = SampleShapes(parts);
-    if (ids.size() != shapes.size()) {
-        std::fprintf(stderr, "%zu entities read, %zu drawn\n", ids.size(), shapes.size());
+    std::vector<DnDbObjectId> ids;
+    if (!ReadDrawnIds(drawing, shapes.size(), ids))
         return false;
-    }
     const char* const names[] = {"外形", "螺栓孔", "中心线", "孔槽"};
     for (int k = 0; k < parts; ++k) {
         for (int g = Outline; g < None; ++g) {
