@@ -26,23 +26,17 @@ bool Before(const auto& a, const auto& b) {
 } // namespace
 
 CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                                   bool takeCopies)
-    : mObjects(objects), mPrecision(precision), mTakeCopies(takeCopies),
+                                   std::vector<Place>& spare, bool takeCopies)
+    : mObjects(objects), mSpare(spare), mPrecision(precision), mTakeCopies(takeCopies),
       mSearchable(std::isfinite(precision) && precision >= 0),
       mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
-    mPlaces.swap(sparePlaces());
+    mPlaces.swap(mSpare);
     mPlaces.clear();
 }
 
 CandidateWindows::~CandidateWindows() {
-    std::vector<Place>& spare = sparePlaces();
-    if (mPlaces.capacity() > spare.capacity())
-        spare.swap(mPlaces);
-}
-
-std::vector<CandidateWindows::Place>& CandidateWindows::sparePlaces() {
-    static thread_local std::vector<Place> spare;
-    return spare;
+    if (mPlaces.capacity() > mSpare.capacity())
+        mSpare.swap(mPlaces);
 }
 
 void CandidateWindows::build() {

@@ -24,10 +24,19 @@ class VkScoreObjectRule;
 
 class CandidateWindows {
 public:
+    struct Place {
+        double column; // floor(placement x / mColumnWidth)
+        double y;      // placement y
+        uint32_t object;
+        uint32_t index; // in the object's candidate list
+    };
+
     // The candidate lists must stay as they are while the windows are used. Without
-    // `takeCopies` a candidate that repeats an earlier entity is never a member.
+    // `takeCopies` a candidate that repeats an earlier entity is never a member. The
+    // places' storage starts from `spare` and goes back to it when larger: freeing a
+    // block that large after every item made the allocator sweep its free lists.
     CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                     bool takeCopies = false);
+                     std::vector<Place>& spare, bool takeCopies = false);
     ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
@@ -43,21 +52,13 @@ public:
     void appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members);
 
 private:
-    struct Place {
-        double column; // floor(placement x / mColumnWidth)
-        double y;      // placement y
-        uint32_t object;
-        uint32_t index; // in the object's candidate list
-    };
     void build();
-    // The places' storage a thread's next run starts from: freeing a block that large
-    // after every item made the allocator sweep its free lists.
-    static std::vector<Place>& sparePlaces();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
     bool takes(const MatchEntity* candidate) const;
 
     const std::vector<VkScoreObjectRule*>& mObjects;
+    std::vector<Place>& mSpare;
     double mPrecision;
     bool mTakeCopies;
     bool mSearchable; // a finite, non-negative precision bounds a window

@@ -20,7 +20,7 @@ struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, double precision,
                  MatchScratch& scratch)
         : takeCopies(ObjectsMayTakeCopies(objects, precision)),
-          windows(objects, precision, takeCopies), scratch(scratch) {}
+          windows(objects, precision, scratch.places, takeCopies), scratch(scratch) {}
 
     bool takeCopies;
     CandidateWindows windows;

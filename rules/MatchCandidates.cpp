@@ -11,6 +11,7 @@
 
 #include "core/MemoryPools.h"
 #include "core/RuleEnvironment.h"
+#include "rules/MatchRun.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -388,8 +389,9 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     const uint32_t index = mAdded++;
     mCompatible.assign(index, 0);
     bool placed = false;
-    // Breadth first; the queue's storage is kept between calls.
-    static thread_local std::vector<MatchCombinationNode*> queue;
+    // Breadth first; the run's queue keeps its storage between calls.
+    std::vector<MatchCombinationNode*> ownQueue;
+    std::vector<MatchCombinationNode*>& queue = mScratch ? mScratch->queue : ownQueue;
     queue.assign(1, mRoot);
     for (size_t next = 0; next < queue.size(); ++next) {
         MatchCombinationNode* node = queue[next];
@@ -579,9 +581,9 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
 }
 
 void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                             const SettledGroups* settled) {
+                             const SettledGroups* settled, MatchScratch* scratch) {
     cleanMembers();
-    splitConflicts(budget, relations, settled);
+    splitConflicts(budget, relations, settled, scratch);
     removeSubsumed(budget);
 }
 
@@ -597,16 +599,18 @@ void MatchGroupList::cleanMembers() {
 }
 
 void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                                    const SettledGroups* settled) {
+                                    const SettledGroups* settled, MatchScratch* runScratch) {
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
     MatchGroupList split;
     // The entities of groups a settled group holds: not split, but taken as if they were.
-    HandleSet taken;
+    HandleSet taken(scratch.spareSlots, scratch.spareUsed);
     // The entities of the split list's groups, looked up instead of walking the list: a
     // group it drops lies in the one that replaces it, so they only ever grow.
-    HandleSet inSplit;
+    HandleSet inSplit(scratch.spareSlots, scratch.spareUsed);
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
-    MatchCombinationTree tree(budget, relations);
+    MatchCombinationTree tree(budget, relations, &scratch);
     while (MatchGroup* group = popBack()) {
         if (budget && !budget->spend(1 + split.count())) {
             delete group;
@@ -619,7 +623,7 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
             delete group;
             continue;
         }
-        if (settled && settled->hold(*group)) {
+        if (settled && settled->hold(*group, scratch)) {
             taken.addGroup(*group);
             delete group;
             continue;
@@ -761,18 +765,12 @@ namespace {
 // The handles of a group folded into 64 bits each, one bit per handle: a group that
 // holds a handle has its bit. An item of repeated features lists a group at every
 // place of its part, and all but a few pairs of them share no handle.
-struct HandleBits {
-    uint64_t head = 0;
-    uint64_t members = 0;
-    int size = 0;
-};
-
 uint64_t HandleBit(const DnDbHandle& handle) {
     return uint64_t(1) << ((handle.value() * 0x9E3779B97F4A7C15ull) >> 58);
 }
 
-HandleBits BitsOf(const MatchGroup* group) {
-    HandleBits bits;
+MatchHandleBits BitsOf(const MatchGroup* group) {
+    MatchHandleBits bits;
     if (!group)
         return bits;
     if (group->head())
@@ -787,7 +785,7 @@ HandleBits BitsOf(const MatchGroup* group) {
 
 // False where MatchGroup::compare gives -1 for certain: a handle it looks for in the
 // other group has no bit there.
-bool MayRelate(const HandleBits& p, const HandleBits& q) {
+bool MayRelate(const MatchHandleBits& p, const MatchHandleBits& q) {
     const uint64_t inP = p.head | p.members;
     const uint64_t inQ = q.head | q.members;
     if (p.size < q.size)
@@ -799,9 +797,10 @@ bool MayRelate(const HandleBits& p, const HandleBits& q) {
 
 } // namespace
 
-void MatchCandidateList::removeSubsumed() {
+void MatchCandidateList::removeSubsumed(MatchScratch* scratch) {
     sortBySize();
-    static thread_local std::vector<HandleBits> bits;
+    std::vector<MatchHandleBits> ownBits;
+    std::vector<MatchHandleBits>& bits = scratch ? scratch->bits : ownBits;
     bits.clear();
     for (const MatchGroup* group : mGroups)
         bits.push_back(BitsOf(group));

@@ -23,6 +23,7 @@ class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
 class HandleSet;
+struct MatchScratch;
 class SettledGroups;
 
 // What an exam entity is to matching: made once per entity of a paper and shared by
@@ -206,10 +207,12 @@ class MatchCombinationTree {
 public:
     // With a budget, every node visited costs a unit; a spent budget makes add
     // give false like a lack of storage. With an index, the relations of tagged
-    // entries are taken from it instead of the item's map.
+    // entries are taken from it instead of the item's map. The scratch is the paper's
+    // run's, when there is one (MatchRun).
     explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr,
-                                  ObjectRelationIndex* relations = nullptr)
-        : mBudget(budget), mRelations(relations) {}
+                                  ObjectRelationIndex* relations = nullptr,
+                                  MatchScratch* scratch = nullptr)
+        : mBudget(budget), mRelations(relations), mScratch(scratch) {}
     ~MatchCombinationTree() { clear(); }
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
@@ -231,6 +234,7 @@ private:
     MatchCombinationNode* mRoot = nullptr;
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
+    MatchScratch* mScratch = nullptr;
     // Entries added so far, and for the entry being added, whether each one before it
     // was found compatible with it (0 not tested yet, 1 yes, 2 no): the test of an
     // entry against every node of a branched tree is made once per entry.
@@ -272,12 +276,13 @@ public:
     // With a budget the work is counted; once it is spent the list keeps the
     // largest group found so far (see MatchWorkBudget). The index only saves
     // look-ups, and the settled groups of the item only save splitting groups that
-    // one of them holds: the groups the item keeps are the same without them.
+    // one of them holds: the groups the item keeps are the same without them. The
+    // scratch is the paper's run's, when there is one (MatchRun).
     void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
-                 const SettledGroups* settled = nullptr);
+                 const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
     void cleanMembers();
     void splitConflicts(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
-                        const SettledGroups* settled = nullptr);
+                        const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
     void removeSubsumed(MatchWorkBudget* budget = nullptr);
     void sortBySize();
 
@@ -316,7 +321,8 @@ public:
     MatchCandidateList* clone() const;
     // Stable: groups of equal size keep their order.
     void sortBySize();
-    void removeSubsumed();
+    // The scratch is the paper's run's, when there is one (MatchRun).
+    void removeSubsumed(MatchScratch* scratch = nullptr);
 
 private:
     std::vector<MatchGroup*> mGroups;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void SettledGroups::add(const MatchGroup* group) {
         note(member);
 }
 
-bool SettledGroups::hold(const MatchGroup& group) const {
+bool SettledGroups::hold(const MatchGroup& group, MatchScratch& scratch) const {
     const MatchEntry* head = group.head();
     if (!head || head->handle().isNull() || mCount == 0)
         return false;
@@ -38,7 +39,7 @@ bool SettledGroups::hold(const MatchGroup& group) const {
     if (found == mGroupsOf.end())
         return false;
     // Looked up once per member, not once per member and settled group.
-    static thread_local std::vector<const std::vector<uint32_t>*> lists;
+    std::vector<const std::vector<uint32_t>*>& lists = scratch.settledLists;
     lists.clear();
     for (const MatchEntry* member : group.members()) {
         if (!member)
@@ -64,10 +65,6 @@ bool SettledGroups::hold(const MatchGroup& group) const {
 
 namespace {
 
-// The table a thread's next set starts from, all slots free.
-thread_local std::vector<uint64_t> tSpareSlots;
-thread_local std::vector<uint32_t> tSpareUsed;
-
 uint64_t Spread(uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -76,9 +73,11 @@ uint64_t Spread(uint64_t h) {
 
 } // namespace
 
-HandleSet::HandleSet() {
-    mSlots.swap(tSpareSlots);
-    mUsed.swap(tSpareUsed);
+HandleSet::HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed)
+    : mSpareSlots(spareSlots), mSpareUsed(spareUsed) {
+    // The spare table has all slots free.
+    mSlots.swap(mSpareSlots);
+    mUsed.swap(mSpareUsed);
     mUsed.clear();
     if (mSlots.size() < 64)
         mSlots.assign(64, 0);
@@ -89,9 +88,9 @@ HandleSet::~HandleSet() {
         mSlots[slot] = 0;
     mUsed.clear();
     // The larger table is kept; a set made while this one lived has its own.
-    if (mSlots.size() > tSpareSlots.size()) {
-        tSpareSlots.swap(mSlots);
-        tSpareUsed.swap(mUsed);
+    if (mSlots.size() > mSpareSlots.size()) {
+        mSpareSlots.swap(mSlots);
+        mSpareUsed.swap(mUsed);
     }
 }
 

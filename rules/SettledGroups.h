@@ -10,13 +10,15 @@
 #include <vector>
 
 class MatchGroup;
+struct MatchScratch;
 
 class SettledGroups {
 public:
     // The group stays in the item's list for the rest of the run.
     void add(const MatchGroup* group);
-    // One settled group holds the group's head and every member.
-    bool hold(const MatchGroup& group) const;
+    // One settled group holds the group's head and every member. The scratch is the
+    // paper's run's (MatchRun).
+    bool hold(const MatchGroup& group, MatchScratch& scratch) const;
     int count() const { return static_cast<int>(mCount); }
 
 private:
@@ -26,11 +28,12 @@ private:
 };
 
 // Exam handles, for the entities of groups that were not split. Open addressing in
-// a table the thread keeps from run to run: an item of repeated features splits
-// thousands of groups per paper, and a node per handle cost more than the splitting.
+// a table the paper's run keeps from item to item (`spareSlots`, `spareUsed`; the
+// larger is kept): an item of repeated features splits thousands of groups per paper,
+// and a node per handle cost more than the splitting.
 class HandleSet {
 public:
-    HandleSet();
+    HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed);
     ~HandleSet();
     HandleSet(const HandleSet&) = delete;
     HandleSet& operator=(const HandleSet&) = delete;
@@ -43,6 +46,8 @@ private:
     void insert(uint64_t handle);
     size_t slotOf(uint64_t handle) const;
 
+    std::vector<uint64_t>& mSpareSlots;
+    std::vector<uint32_t>& mSpareUsed;
     std::vector<uint64_t> mSlots; // 0: free; a power of two long
     std::vector<uint32_t> mUsed;  // the slots filled, emptied again at the end
     size_t mCount = 0;

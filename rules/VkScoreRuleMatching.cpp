@@ -117,7 +117,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         if (!combineObjectCandidates(object, i, relations, grouping))
             return false;
     }
-    mCandidates->removeSubsumed();
+    mCandidates->removeSubsumed(&run.scratch);
     // An item that spent its budget is grouped again by each item of its shape, so
     // that each one's log line stays.
     ItemShapeGroups shape;
@@ -258,7 +258,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
             return false;
         }
     }
-    groups.resolve(&mBudget, &relations, &grouping.settled);
+    groups.resolve(&mBudget, &relations, &grouping.settled, &grouping.scratch);
     while (MatchGroup* group = groups.popBack()) {
         if (group->hasNoHead()) {
             delete group;
@@ -362,7 +362,7 @@ bool VkScoreRule::resolveIncludedCandidates() {
             return false;
         }
     }
-    mCandidates->removeSubsumed();
+    mCandidates->removeSubsumed(&scratch);
     distributeCandidates();
     return true;
 }
