@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "results/AdoDriver.h"
+#include "tests/CommandOutput.h"
 
 using namespace resulttest;
 
@@ -23,13 +24,7 @@ std::string dumpWorkbook(const std::string& path) {
                             "\" '" +
                             path + "' 2>&1";
     std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
+    RunCommand(cmd, out);
     return out;
 }
 
@@ -175,13 +170,7 @@ TEST_F(Workbook, HostileStemsReadBackAsDistinctSheetNames) {
                             "\" '" +
                             path + "' 2>&1";
     std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
+    RunCommand(cmd, out);
     const auto hex = [](const std::string& s) {
         std::string h;
         char two[3];

@@ -127,12 +127,12 @@ protected:
     std::unique_ptr<VkScoreSampleRule> sample;
 };
 
-// The sample of data/make_copies_drawings.py: a rectangle whose top line is drawn twice,
+// The sample of data/make_exact_drawings.py: a rectangle whose top line is drawn twice,
 // and two equal holes, one drawn twice.
 const std::vector<Slice> kCopies = {{"外框", 5, 20}, {"孔", 3, 20}};
 // The 6 x 6 grid of data/make_grid_drawings.py.
 const std::vector<Slice> kSmallGrid = {{"孔阵6", 36, 30}};
-// data/make_twin_drawings.py: two equal plates side by side.
+// data/make_exact_drawings.py: two equal plates side by side.
 const std::vector<Slice> kTwins = {
     {"左外框", 4, 10}, {"左孔", 1, 10}, {"右外框", 4, 10}, {"右孔", 1, 10}};
 

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
 #include "core/HrString.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/VkScoreSampleRule.h"
+#include "tests/CommandOutput.h"
 #include "tests/ScratchFolder.h"
 #include "tests/rules/tree_fixture.h"
 
@@ -66,15 +66,7 @@ Texts TextsByHandle(const fs::path& file) {
 }
 
 int RunPython(const std::string& script, const std::string& args, std::string& report) {
-    const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        report += buf;
-    const int rc = pclose(p);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return RunCommand("/usr/bin/python3 -c \"" + script + "\" " + args + " 2>&1", report);
 }
 
 class MarkedCopyFile : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "platform/db/entities/DnDbLine.h"
 #include "platform/db/entities/DnDbPolyline.h"
 #include "platform/db/entities/DnDbText.h"
+#include "tests/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -87,14 +87,7 @@ int ezdxfAudit(const std::vector<std::string>& files, std::string& report) {
     for (const std::string& f : files)
         cmd += " '" + f + "'";
     cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        report += buf;
-    int rc = pclose(p);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return RunCommand(cmd, report);
 }
 
 template <class Record> DnDbSymbolTableRecord* Make() {
@@ -159,14 +152,8 @@ TEST(RoundTrip, RecordsMadeInCodeAreWhole) {
                                    "sys.exit(1 if gone else 0)\n";
         const std::string cmd = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + again +
                                 "'" + wanted + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
         std::string report;
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            report += buf;
-        const int rc = pclose(p);
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
+        EXPECT_EQ(RunCommand(cmd, report), 0) << report;
 
         DnDbDatabase back(false);
         ASSERT_EQ(back.readDxfFile(again.c_str()), Dn::eOk) << back.lastError();
