@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,3 +196,42 @@ TEST_F(GradeExact, TwinPartsScoreAsThePlainLoop) {
 }
 
 } // namespace
+
+// The figures kept in the table above where the plain loop takes too long for the suite:
+// run by hand in the release build with --gtest_also_run_disabled_tests; ORV_PLAIN=1 also
+// grades each paper with the plain loop (the 10 x 10 grid on layer 0 takes about an hour);
+// ORV_ONLY="8 x 8 grid_off" grades only the papers whose grid and name hold it.
+TEST_F(GradeExact, DISABLED_GridFigures) {
+    const bool plainToo = std::getenv("ORV_PLAIN") != nullptr;
+    const std::string only = std::getenv("ORV_ONLY") ? std::getenv("ORV_ONLY") : "";
+    const struct {
+        const char* name;
+        std::vector<Slice> items;
+    } grids[] = {
+        {"6 x 6", {{"孔阵6", 36, 30}}},
+        {"8 x 8", {{nullptr, 36, 0}, {"孔阵8", 64, 30}}},
+        {"10 x 10", {{nullptr, 100, 0}, {"孔阵10", 100, 30}}},
+    };
+    for (const auto& grid : grids) {
+        load("grid_sample.dxf", grid.items);
+        for (const char* paper :
+             {"grid_off.dxf", "grid_off_mixed.dxf", "grid_off_missing.dxf",
+              "grid_off_missing_mixed.dxf", "grid_layer.dxf", "grid_layer_mixed.dxf"}) {
+            if ((std::string(grid.name) + " " + paper).find(only) == std::string::npos)
+                continue;
+            for (const Grouping grouping : {Grouping::Engine, Grouping::Plain}) {
+                if (grouping == Grouping::Plain && !plainToo)
+                    continue;
+                const auto start = std::chrono::steady_clock::now();
+                const Graded g = grade(paper, grouping);
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::printf("%-8s %-28s %-6s score %.4f  %.3f s  budget %lld%s\n", grid.name, paper,
+                            grouping == Grouping::Engine ? "engine" : "plain",
+                            double(g.items.back()), seconds, static_cast<long long>(g.budget),
+                            g.spent ? " SPENT" : "");
+                std::fflush(stdout);
+            }
+        }
+    }
+}

@@ -2,10 +2,10 @@
 """Writes the drawings of the hole-grid tests: a sample with three grids of equal holes
 (6 x 6, 8 x 8 and 10 x 10, one hole size per grid) and papers that hold the grids once,
 every entity twice, twice with one hole of each grid missing, and three times over, as a
-student who draws a pattern again over itself would; and papers whose second pass is not
-a copy but 0.01 off (also with a hole missing from both passes), in drawing order and
-shuffled. Run with /usr/bin/python3 (needs
-python3-ezdxf); the files are the same on every run."""
+student who draws a pattern again over itself would; papers whose second pass is not a
+copy but 0.01 off (also with a hole missing from both passes), or a copy on layer 0, in
+drawing order and shuffled. Run with /usr/bin/python3 (needs python3-ezdxf); the files
+are the same on every run."""
 import os
 import random
 import sys
@@ -30,25 +30,27 @@ def missing_of(n):
     return (n // 2) * n + n // 2
 
 
-def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, shuffle=None):
-    """`again_off`: the shift of every pass after the first; `shuffle`: a seed that puts
-    the entities in a random order."""
+def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, again_layer="孔",
+          shuffle=None):
+    """`again_off`: the shift of every pass after the first, `again_layer` its layer;
+    `shuffle`: a seed that puts the entities in a random order."""
     doc = ezdxf.new("R2010")
     doc.layers.add("孔", color=2)
     msp = doc.modelspace()
     circles = []
     for t in range(times):
         off = 0.0 if t == 0 else again_off
+        layer = "孔" if t == 0 else again_layer
         for n, r, x0 in GRIDS:
             for i in range(n * n):
                 if missing and i == missing_of(n):
                     continue
                 centre = (x0 + 12.0 * (i % n) + dx + off, 12.0 * (i // n) + dy + off)
-                circles.append((centre, r))
+                circles.append((centre, r, layer))
     if shuffle is not None:
         random.Random(shuffle).shuffle(circles)
-    for centre, r in circles:
-        msp.add_circle(centre, r, dxfattribs={"layer": "孔"})
+    for centre, r, layer in circles:
+        msp.add_circle(centre, r, dxfattribs={"layer": layer})
     doc.saveas(os.path.join(HERE, name))
 
 
@@ -63,3 +65,6 @@ if __name__ == "__main__":
     write("grid_off_mixed.dxf", 2, again_off=0.01, shuffle=7, **moved)
     write("grid_off_missing.dxf", 2, missing=True, again_off=0.01, **moved)
     write("grid_off_missing_mixed.dxf", 2, missing=True, again_off=0.01, shuffle=7, **moved)
+    # The second pass on layer 0, as a student who copies the grid onto the wrong layer.
+    write("grid_layer.dxf", 2, again_layer="0", **moved)
+    write("grid_layer_mixed.dxf", 2, again_layer="0", shuffle=7, **moved)
