@@ -92,17 +92,21 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         const DnDbObjectId id = entity->objectId();
         if (!id.isValid() || entity->handle().isNull())
             return true;
-        auto* entry = new MatchEntry();
+        // The record is filled in, then filed among the copies at its place, before any
+        // object shares it.
+        MatchEntry made;
+        made.setBox(SCalExtents(extents));
+        made.setHandle(entity->handle());
+        made.setClassName(entity->isA()->dxfName());
+        MatchEntity* record = made.takeEntity();
+        MatchEntry* entry = record ? MatchEntry::sharing(record, nullptr) : nullptr;
+        if (entry)
+            repeats.file(*record, EntityFingerprint(entity));
+        ReleaseMatchEntity(record);
         if (!entry) {
             outOfStorage = true;
             return false;
         }
-        const SCalExtents box(extents);
-        const char* className = entity->isA()->dxfName();
-        entry->setBox(box);
-        entry->setHandle(entity->handle());
-        entry->setClassName(className);
-        entry->setRepeatsEarlier(repeats.repeatsEarlier(className, box, EntityFingerprint(entity)));
         switch (kind) {
         case ScanKind::Buckets:
             bucket->handOut(entry);

@@ -1,11 +1,13 @@
 // Copies of an entity drawn over it.
 #include "rules/EntityRepeats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
 
 #include "platform/db/DnDb.h"
+#include "rules/MatchCandidates.h"
 
 namespace {
 
@@ -66,18 +68,51 @@ uint64_t EntityFingerprint(const DnDbEntity* entity) {
     return h;
 }
 
-bool RepeatFinder::repeatsEarlier(const char* className, const SCalExtents& box,
-                                  uint64_t fingerprint) {
-    const std::string_view name = className ? className : "";
-    uint64_t key = Mix(fingerprint, std::hash<std::string_view>()(name));
+CopyHandles::CopyHandles(const CopyHandles& other) {
+    *this = other;
+}
+
+CopyHandles& CopyHandles::operator=(const CopyHandles& other) {
+    if (this != &other)
+        mHandles =
+            other.empty() ? nullptr : std::make_unique<std::vector<DnDbHandle>>(*other.mHandles);
+    return *this;
+}
+
+void CopyHandles::add(const DnDbHandle& handle) {
+    if (!mHandles)
+        mHandles = std::make_unique<std::vector<DnDbHandle>>();
+    mHandles->push_back(handle);
+}
+
+RepeatFinder::~RepeatFinder() {
+    for (auto& [key, places] : mPlaces) {
+        for (Place& place : places)
+            ReleaseMatchEntity(place.first);
+    }
+}
+
+void RepeatFinder::file(MatchEntity& entity, uint64_t fingerprint) {
+    const HrString& name = entity.name();
+    const SCalExtents& box = entity.box;
+    uint64_t key = Mix(0, std::hash<std::string_view>()(name.text() ? name.text() : ""));
     for (const double d : {box.mMin.x, box.mMin.y, box.mMin.z, box.mMax.x, box.mMax.y, box.mMax.z})
         key = Mix(key, Bits(d));
-    std::vector<Seen>& seen = mSeen[key];
-    for (const Seen& s : seen) {
-        if (s.fingerprint == fingerprint && s.className == name && SamePoint(s.min, box.mMin) &&
-            SamePoint(s.max, box.mMax))
-            return true;
+    std::vector<Place>& places = mPlaces[key];
+    for (Place& place : places) {
+        const MatchEntity& first = *place.first;
+        if (!(first.name() == name) || !SamePoint(first.box.mMin, box.mMin) ||
+            !SamePoint(first.box.mMax, box.mMax))
+            continue;
+        entity.repeat = true;
+        if (fingerprint == place.record ||
+            std::find(place.others.begin(), place.others.end(), fingerprint) != place.others.end())
+            return;
+        entity.ownRecord = true;
+        place.others.push_back(fingerprint);
+        place.first->copies.add(entity.handle);
+        return;
     }
-    seen.push_back({std::string(name), box.mMin, box.mMax, fingerprint});
-    return false;
+    ++entity.refs;
+    places.push_back({&entity, fingerprint, {}});
 }

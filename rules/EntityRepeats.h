@@ -1,18 +1,23 @@
 #pragma once
-// Entities a student drew again over themselves: the same DXF class, the same box and
-// the same record apart from the handle. Such copies score alike for every object,
-// whatever it compares; matching lets the first in drawing order stand for them, since
-// trying each copy as a choice of its own multiplies an item's combinations by the
-// number of copies. An item two of whose objects could take an entity and its copy at
-// once takes every copy (ObjectsMayTakeCopies): a group holds a handle only once.
+// Entities a student drew again over themselves: the same DXF class and the same box to
+// the bit. Relations read only box centres, so such copies stand in every relation
+// alike; matching lets the first in drawing order stand for them, since trying each copy
+// as a choice of its own multiplies an item's combinations by the number of copies. An
+// item two of whose objects could take an entity and its copy at once takes every copy
+// (ObjectsMayTakeCopies): a group holds a handle only once.
+// A copy whose record differs from the first's (another layer or colour) may score
+// otherwise: the first keeps its handle, and scoring chooses between them.
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "core/SCalExtents.h"
+#include "platform/db/DnDbCore.h"
 
 class DnDbEntity;
+struct MatchEntity;
 
 // A digest of the entity's record and its sub-entities' records (attributes,
 // vertices), leaving out the handles and the owner references that differ between
@@ -20,18 +25,47 @@ class DnDbEntity;
 // the digests differ.
 uint64_t EntityFingerprint(const DnDbEntity* entity);
 
-// The entities met during one scan of a drawing.
-class RepeatFinder {
+// The handles of an entity's later copies whose records differ from its own and from
+// each other's, in drawing order. One pointer wide while empty: every entity of a paper
+// has one, few have copies.
+class CopyHandles {
 public:
-    // True when an entity met before had the same class, box and fingerprint; the
-    // entity is remembered otherwise.
-    bool repeatsEarlier(const char* className, const SCalExtents& box, uint64_t fingerprint);
+    CopyHandles() = default;
+    CopyHandles(const CopyHandles& other);
+    CopyHandles& operator=(const CopyHandles& other);
+    CopyHandles(CopyHandles&&) noexcept = default;
+    CopyHandles& operator=(CopyHandles&&) noexcept = default;
+    ~CopyHandles() = default;
+
+    void add(const DnDbHandle& handle);
+    bool empty() const { return !mHandles || mHandles->empty(); }
+    size_t size() const { return mHandles ? mHandles->size() : 0; }
+    const DnDbHandle* begin() const { return mHandles ? mHandles->data() : nullptr; }
+    const DnDbHandle* end() const { return begin() + size(); }
 
 private:
-    struct Seen {
-        std::string className;
-        DnGePoint3d min, max;
-        uint64_t fingerprint;
+    std::unique_ptr<std::vector<DnDbHandle>> mHandles;
+};
+
+// The entities met during one scan of a drawing, by place (class and box).
+class RepeatFinder {
+public:
+    RepeatFinder() = default;
+    ~RepeatFinder();
+    RepeatFinder(const RepeatFinder&) = delete;
+    RepeatFinder& operator=(const RepeatFinder&) = delete;
+
+    // Files an entity whose handle, box and class are set, in drawing order. A later
+    // entity at a place is marked `repeat`; one whose fingerprint differs from every
+    // earlier one's there is marked `ownRecord` too and its handle joins the first's
+    // `copies`. The first at each place is held (one reference) until the finder goes.
+    void file(MatchEntity& entity, uint64_t fingerprint);
+
+private:
+    struct Place {
+        MatchEntity* first;
+        uint64_t record;              // the first's fingerprint
+        std::vector<uint64_t> others; // those of its copies with records of their own
     };
-    std::unordered_map<uint64_t, std::vector<Seen>> mSeen;
+    std::unordered_map<uint64_t, std::vector<Place>> mPlaces;
 };

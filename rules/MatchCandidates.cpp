@@ -82,6 +82,10 @@ void Release(MatchEntity* entity) {
 
 } // namespace
 
+void ReleaseMatchEntity(MatchEntity* entity) {
+    Release(entity);
+}
+
 MatchEntry::~MatchEntry() {
     Release(mEntity);
 }

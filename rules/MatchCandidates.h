@@ -13,6 +13,7 @@
 #include "core/SCalExtents.h"
 #include "platform/db/DnDbCore.h"
 #include "platform/ge/DnGePoint3d.h"
+#include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/ToleranceVector.h"
 
@@ -36,11 +37,24 @@ struct MatchEntity {
     // copy of its own only when the shared names are full.
     const HrString* sharedName = nullptr;
     HrString className;
+    // Drawn over an earlier entity: the same class and box (EntityRepeats.h). Grouping
+    // lets the earlier one stand for it.
     bool repeat = false;
+    // A repeat whose record differs from every earlier one's at its place (another layer
+    // or colour): the first there keeps its handle among `copies`.
+    bool ownRecord = false;
     // The entries that share it; they are made and dropped by the thread that
     // grades the paper.
     uint32_t refs = 1;
+    // The first entity at its place: its copies of other records, which scoring weighs
+    // against it.
+    CopyHandles copies;
+
+    const HrString& name() const { return sharedName ? *sharedName : className; }
 };
+
+// Drops a reference to `entity`; the last one deletes it.
+void ReleaseMatchEntity(MatchEntity* entity);
 
 // The entities one scan hands to every object of one box size, in drawing order, one
 // reference each. An object makes its entry of one when grouping first uses it, or all
@@ -99,8 +113,8 @@ public:
     // entry made otherwise. Items of one shape take each other's groups by it.
     int32_t listIndex() const { return mListIndex; }
     void setListIndex(int32_t index) { mListIndex = index; }
-    // The entity repeats one earlier in the drawing: the same class, box and record
-    // (see EntityRepeats.h). Grouping lets the earlier one stand for it.
+    // The entity repeats one earlier in the drawing: the same class and box (see
+    // EntityRepeats.h). Grouping lets the earlier one stand for it.
     bool repeatsEarlier() const { return entity().repeat; }
     void setRepeatsEarlier(bool repeat);
 

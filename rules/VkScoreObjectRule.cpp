@@ -73,6 +73,13 @@ const SubRuleCreatorRegistry* AllCreators() {
     return environment ? environment->subRuleCreators() : nullptr;
 }
 
+double Sum(const std::vector<double>& scores) {
+    double sum = 0.0;
+    for (const double score : scores)
+        sum += score;
+    return sum;
+}
+
 bool IsEntityItemKind(int32_t kind) {
     return kind == ObjectKind_Entity || kind == ObjectKind_Included ||
            kind == ObjectKind_CentreLine;
@@ -402,8 +409,10 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
     if (!examDrawing)
         return;
     DnDbObjectId examId;
+    MatchEntry* entry = nullptr;
     if (group) {
-        examId = examDrawing->objectIdOfHandle(group->handleForRule(this));
+        entry = group->entryForRule(this);
+        examId = examDrawing->objectIdOfHandle(entry ? entry->handle() : DnDbHandle());
         if (!examId.isValid())
             return;
     } else if (objectived) {
@@ -416,25 +425,69 @@ void VkScoreObjectRule::computeScore(DbHelp* examDrawing, MatchGroup* group, boo
     }
     mMatchedId = examId;
     mMatchedIn = examDrawing->openToken();
+    std::vector<double> best;
     if (!mMatchedId.isValid()) {
-        for (VkScoreCmpSubRule* detail : mSubRules) {
-            if (detail)
-                detail->setAchievedScore(
-                    compareSum(detail, nullptr, examDrawing) > 0.0 ? detail->score() : 0.0);
-        }
-        return;
-    }
-    DnDbObject* exam = nullptr;
-    if (dnOpenObject(exam, mMatchedId, DnDb::kForRead) != Dn::eOk) {
+        detailScores(nullptr, examDrawing, best);
+    } else if (!scoreEntity(mMatchedId, examDrawing, best)) {
         mMatchedId = DnDbObjectId();
         return;
     }
-    for (VkScoreCmpSubRule* detail : mSubRules) {
-        if (detail)
-            detail->setAchievedScore(compareSum(detail, exam, examDrawing) > 0.0 ? detail->score()
-                                                                                 : 0.0);
+    if (entry && group)
+        chooseAmongCopies(*group, *entry, examDrawing, best);
+    for (size_t i = 0; i < mSubRules.size(); ++i) {
+        if (mSubRules[i])
+            mSubRules[i]->setAchievedScore(best[i]);
     }
+}
+
+void VkScoreObjectRule::detailScores(DnDbObject* exam, DbHelp* examDrawing,
+                                     std::vector<double>& scores) {
+    scores.assign(mSubRules.size(), 0.0);
+    for (size_t i = 0; i < mSubRules.size(); ++i) {
+        if (VkScoreCmpSubRule* detail = mSubRules[i])
+            scores[i] = compareSum(detail, exam, examDrawing) > 0.0 ? detail->score() : 0.0;
+    }
+}
+
+bool VkScoreObjectRule::scoreEntity(const DnDbObjectId& id, DbHelp* examDrawing,
+                                    std::vector<double>& scores) {
+    DnDbObject* exam = nullptr;
+    if (dnOpenObject(exam, id, DnDb::kForRead) != Dn::eOk)
+        return false;
+    detailScores(exam, examDrawing, scores);
     exam->close();
+    return true;
+}
+
+void VkScoreObjectRule::chooseAmongCopies(MatchGroup& group, MatchEntry& entry, DbHelp* examDrawing,
+                                          std::vector<double>& best) {
+    const CopyHandles& copies = entry.record().copies;
+    if (copies.empty())
+        return;
+    const double full = fullScore();
+    double bestSum = Sum(best);
+    DnDbHandle chosen;
+    std::vector<double> scores;
+    // Drawing order, and a copy must do better: a tie keeps the earlier.
+    for (const DnDbHandle& copy : copies) {
+        if (bestSum >= full)
+            break;
+        // In an item that takes every copy, another object may hold it.
+        if (group.containsHandle(copy))
+            continue;
+        const DnDbObjectId id = examDrawing->objectIdOfHandle(copy);
+        if (!id.isValid() || !scoreEntity(id, examDrawing, scores))
+            continue;
+        if (const double sum = Sum(scores); sum > bestSum) {
+            bestSum = sum;
+            best.swap(scores);
+            chosen = copy;
+            mMatchedId = id;
+        }
+    }
+    // The group names what was scored: the result, its table and the marked copy read it.
+    if (!chosen.isNull())
+        entry.setHandle(chosen);
 }
 
 double VkScoreObjectRule::compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject,

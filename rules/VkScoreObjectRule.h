@@ -160,6 +160,14 @@ public:
     bool isCentreLineHorizontal() const { return mCentreLineHorizontal; }
 
 private:
+    // Each detail's score against `exam` (null: nothing matched), in detail order.
+    void detailScores(DnDbObject* exam, DbHelp* examDrawing, std::vector<double>& scores);
+    // The same against the entity `id`; false when it cannot be opened.
+    bool scoreEntity(const DnDbObjectId& id, DbHelp* examDrawing, std::vector<double>& scores);
+    // The group's entity stands for its copies of other records drawn over it: the copy
+    // with the best sum of detail scores is the match, and the group's entry names it.
+    void chooseAmongCopies(MatchGroup& group, MatchEntry& entry, DbHelp* examDrawing,
+                           std::vector<double>& best);
     void deleteSubRules();
     void deleteEntries();
     // Makes the entries of the handed entities not made yet; the list is then whole.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,24 +89,49 @@ TEST(MatchDrawing, RepeatedHandlesKeepOnlyTheFirstEntity) {
     EXPECT_TRUE(OnLayer(drawing, "third").isNull());
 }
 
-TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassBoxAndRecord) {
-    // In drawing order: a circle and its copy; circles of another layer, colour and
-    // place; two polylines of one box, then a copy of the first; a line and its copy,
-    // and a lightweight polyline along it.
-    const bool copies[] = {false, true, false, false, false, false,
-                           false, true, false, true,  false};
+TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassAndBox) {
+    // In drawing order: a circle and its copy, the circle on another layer and in another
+    // colour, and a millionth off; two 2D polylines of one box, then a copy of the first;
+    // a line and its copy, and a lightweight polyline along it. The first at a place
+    // keeps the copies whose records differ from all before them.
+    const struct {
+        bool repeat, ownRecord;
+        std::vector<size_t> copies;
+    } expected[] = {
+        {false, false, {2, 3}}, {true, false, {}},   {true, true, {}},   {true, true, {}},
+        {false, false, {}},     {false, false, {6}}, {true, true, {}},   {true, false, {}},
+        {false, false, {}},     {true, false, {}},   {false, false, {}},
+    };
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_copies.dxf")));
-    RepeatFinder repeats;
-    std::vector<bool> found;
-    WalkModelSpace(drawing, [&](DnDbEntity* entity) {
-        DnDbExtents box;
-        EXPECT_EQ(entity->getGeomExtents(box), Dn::eOk);
-        found.push_back(repeats.repeatsEarlier(entity->isA()->dxfName(), SCalExtents(box),
-                                               EntityFingerprint(entity)));
-        return true;
-    });
-    EXPECT_EQ(found, std::vector<bool>(std::begin(copies), std::end(copies)));
+    std::deque<MatchEntity> records; // outlives the finder's hold on them
+    std::vector<DnDbHandle> handles;
+    {
+        RepeatFinder repeats;
+        WalkModelSpace(drawing, [&](DnDbEntity* entity) {
+            DnDbExtents box;
+            EXPECT_EQ(entity->getGeomExtents(box), Dn::eOk);
+            MatchEntity& record = records.emplace_back();
+            record.handle = entity->handle();
+            record.box = SCalExtents(box);
+            record.className = entity->isA()->dxfName();
+            handles.push_back(record.handle);
+            repeats.file(record, EntityFingerprint(entity));
+            return true;
+        });
+    }
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::vector<DnDbHandle> copies;
+        for (size_t at : expected[i].copies)
+            copies.push_back(handles[at]);
+        EXPECT_EQ(records[i].repeat, expected[i].repeat) << i;
+        EXPECT_EQ(records[i].ownRecord, expected[i].ownRecord) << i;
+        EXPECT_EQ(std::vector<DnDbHandle>(records[i].copies.begin(), records[i].copies.end()),
+                  copies)
+            << i;
+        EXPECT_EQ(records[i].refs, 1u) << i;
+    }
 }
 
 TEST(MatchDrawing, ModelSpaceExtents) {

@@ -20,7 +20,8 @@ inline uint32_t KeyOf(const VkScoreObjectRule* object) {
 
 // With `everyCopy` an entity drawn again over an earlier one is always a choice of its
 // own; else only in an item whose objects may need both, and the earlier one stands for
-// it elsewhere, as in the engine.
+// it elsewhere. A copy of a record of its own (another layer or colour) is always a
+// choice of its own here: the engine's folding of such copies is held to this.
 inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     if (!item.isGraphic())
         return;
@@ -29,7 +30,7 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     const bool copies = everyCopy || ObjectsMayTakeCopies(objects, CurrentMatchPrecision());
     auto takes = [copies](const MatchEntry* entry) {
-        return entry && (copies || !entry->repeatsEarlier());
+        return entry && (copies || !entry->repeatsEarlier() || entry->record().ownRecord);
     };
     for (size_t i = 0; i < objects.size(); ++i) {
         VkScoreObjectRule* object = objects[i];
