@@ -3,18 +3,23 @@
 // of its own. A sample that holds coincident copies, a grid of equal holes drawn twice
 // with the second pass a hair off, and a sample of two identical parts: the engine must
 // leave the plain loop's very groups, details and scores without spending its budget.
+// Grids copied onto another layer: there it must score no lower than the plain loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/HrString.h"
 #include "platform/db/DnDb.h"
+#include "platform/db/DnDbOpened.h"
+#include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/MatchWorkBudget.h"
@@ -24,6 +29,8 @@
 #include "rules/VkScoreSampleRule.h"
 #include "tests/rules/plain_grouping.h"
 #include "tests/rules/tree_fixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -149,6 +156,8 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         // Two objects need an entity and its copy: only every copy as a choice gives both.
         {"copies_sample.dxf", &kCopies, "copies_sample.dxf", {20, 20}},
         {"copies_sample.dxf", &kCopies, "copies_mixed.dxf", {20, 20}},
+        // The lone hole on layer 0 first, then on the sample's layer: scoring takes the second.
+        {"copies_sample.dxf", &kCopies, "copies_layer.dxf", {20, 20}},
         // The second pass 0.01 off, also with the middle hole missing from both passes.
         {"grid_sample.dxf", &kSmallGrid, "grid_off.dxf", {30}},
         {"grid_sample.dxf", &kSmallGrid, "grid_off_mixed.dxf", {30}},
@@ -192,6 +201,92 @@ TEST_F(GradeExact, TwinPartsScoreAsThePlainLoop) {
         EXPECT_EQ(engine.groups, plain.groups) << c.paper;
         EXPECT_EQ(engine.details, plain.details) << c.paper;
         EXPECT_EQ(engine.items, c.scores) << c.paper;
+    }
+}
+
+// A hole drawn first on layer 0 and again on the sample's layer: the group holds the
+// first, scoring takes the second, and the result and the marked copy name the second.
+TEST_F(GradeExact, TheCopyThatScoresBestIsTheMatch) {
+    load("copies_sample.dxf", kCopies);
+    const std::string paper = "copies_layer.dxf";
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
+    std::vector<DnDbHandle> circles; // in drawing order: layer 0, then the sample's layer
+    if (DnDbBlockTableRecord* space = exam.openModelSpace(DnDb::kForRead)) {
+        for (const DnDbObjectId& id : space->entities()) {
+            if (DnDbOpened<DnDbEntity> entity(id, DnDb::kForRead);
+                entity && std::string(entity->isA()->dxfName()) == "CIRCLE")
+                circles.push_back(id.handle());
+        }
+        space->close();
+    }
+    ASSERT_EQ(circles.size(), 4u);
+    ASSERT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam));
+    ASSERT_TRUE(sample->matchItemTopology() && sample->matchTopologyBetweenItems());
+    VkScoreRule* holes = sample->scoreRules()[1];
+    VkScoreObjectRule* lone = holes->objectRules()[0];
+    ASSERT_EQ(holes->candidates()->at(0)->handleForRule(lone), circles[0]);
+    sample->keepBestCandidates();
+    sample->matchReferencedItems(&exam);
+    sample->resetAchievedScores();
+    ASSERT_TRUE(sample->toCompWork(&exam));
+    EXPECT_FLOAT_EQ(holes->achievedScore(), 20);
+    EXPECT_DOUBLE_EQ(lone->achievedScore(), lone->fullScore());
+    EXPECT_EQ(lone->matchedHandle(holes), circles[1]);
+    EXPECT_EQ(lone->matchedId().handle(), circles[1]);
+
+    const fs::path dir = fs::temp_directory_path() / ("orv_exact_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path copy = dir / ("匹配查询-" + paper);
+    fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
+    DbDiffExamHelp marks;
+    EXPECT_TRUE(marks.writeMatchMarks(sample.get(), HrString(copy.string().c_str())));
+    DbHelp marked;
+    ASSERT_TRUE(marked.readDrawing(HrString(copy.string().c_str())));
+    const struct {
+        DnDbHandle circle;
+        const char* layer;
+    } expected[] = {{circles[0], "UNDISPOSED"}, {circles[1], "完全匹配(SCORE_VALID)"}};
+    for (const auto& m : expected) {
+        DnDbOpened<DnDbEntity> entity(marked.objectIdOfHandle(m.circle), DnDb::kForRead);
+        ASSERT_TRUE(entity);
+        EXPECT_EQ(entity->layer(), m.layer);
+    }
+    fs::remove_all(dir);
+}
+
+// Grids drawn twice, the second pass on layer 0 (data/make_grid_drawings.py), in drawing
+// order and shuffled: the copy at each place is weighed at scoring, not in grouping. The
+// engine must score no lower than the plain loop, no higher than full and alike in both
+// orders, without spending its work budget.
+TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
+    // The plain loop's scores where it takes longer than the suite may, in drawing order
+    // and shuffled: measured in the release build with DISABLED_GridFigures and
+    // ORV_PLAIN=1 (8 x 8: 12.6 s and 1.9 s; 10 x 10: about 6.5 min in drawing order),
+    // before scoring weighed an entity's copies. The 6 x 6 grid is graded here.
+    const struct {
+        std::vector<Slice> items;
+        float plain[2];
+    } grids[] = {
+        {kSmallGrid, {-1, -1}},
+        {{{nullptr, 36, 0}, {"孔阵8", 64, 30}}, {29.906f, 27.1875f}},
+        {{{nullptr, 100, 0}, {"孔阵10", 100, 30}}, {29.94f, 27.30f}},
+    };
+    for (const auto& grid : grids) {
+        load("grid_sample.dxf", grid.items);
+        const char* papers[] = {"grid_layer.dxf", "grid_layer_mixed.dxf"};
+        float scores[2] = {};
+        for (size_t i = 0; i < 2; ++i) {
+            const std::string what = grid.items.back().name + std::string(" ") + papers[i];
+            const Graded engine = grade(papers[i], Grouping::Engine);
+            EXPECT_FALSE(engine.spent) << what;
+            scores[i] = engine.items.back();
+            const float plain =
+                grid.plain[i] >= 0 ? grid.plain[i] : grade(papers[i], Grouping::Plain).items.back();
+            EXPECT_GE(scores[i], plain - 1e-3f) << what;
+            EXPECT_LE(scores[i], 30.0f) << what;
+        }
+        EXPECT_EQ(scores[0], scores[1]) << grid.items.back().name;
     }
 }
 

@@ -4,7 +4,8 @@ python3-ezdxf); the files are the same on every run.
 
 - A sample that holds coincident copies: a rectangle whose top line is drawn twice and two
   equal holes, one drawn twice (the sample is its own identical paper), and a paper with
-  the same entities in another order.
+  the same entities in another order, and a paper whose lone hole is drawn first on layer
+  0 and then again on the sample's layer.
 - A sample with two identical parts: two plates side by side, each an outline of four lines
   and a hole (the sample is its own intact paper), and a paper lacking the left plate's top
   line."""
@@ -35,6 +36,9 @@ COPIES = [
     ("circle", (40.0, 20.0), 4.0),
 ]
 
+# The lone hole on layer 0 first: the copy on the right layer comes second.
+COPIES_LAYER = COPIES[:5] + [("circle", (20.0, 20.0), 4.0, "0")] + COPIES[5:]
+
 
 def plate(x):
     """Four lines (bottom, right, top, left), then the hole."""
@@ -52,7 +56,7 @@ def save(name, entities):
     doc.layers.add("轮廓", color=7)
     msp = doc.modelspace()
     for e in entities:
-        attribs = {"layer": "轮廓"}
+        attribs = {"layer": e[3] if len(e) > 3 else "轮廓"}
         if e[0] == "line":
             msp.add_line(e[1], e[2], dxfattribs=attribs)
         else:
@@ -69,6 +73,7 @@ def shuffled(entities, seed):
 if __name__ == "__main__":
     save("copies_sample.dxf", COPIES)
     save("copies_mixed.dxf", shuffled(COPIES, 3))
+    save("copies_layer.dxf", COPIES_LAYER)
     twins = plate(0.0) + plate(150.0)
     save("twin_sample.dxf", twins)
     save("twin_no_top.dxf", [e for at, e in enumerate(twins) if at != 2])
