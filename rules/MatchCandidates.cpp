@@ -388,10 +388,96 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     if (!mRoot) {
         mRoot = new MatchCombinationNode(entry, nullptr);
         mAdded = mRoot ? 1 : 0;
+        if (mRoot) {
+            mEntries.assign(1, entry);
+            mLastOf.assign(1, mRoot);
+            mBranchEnds.clear();
+            mAlongBranches = true;
+        }
         return mRoot != nullptr;
     }
     const uint32_t index = mAdded++;
     mCompatible.assign(index, 0);
+    if (mAlongBranches && addAlongBranches(entry, index))
+        return true;
+    mAlongBranches = false;
+    return addBreadthFirst(entry, index);
+}
+
+bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
+    auto compatible = [&](uint32_t k) {
+        uint8_t& known = mCompatible[k];
+        if (known == 0)
+            known = Compatible(mEntries[k], entry, mRelations) ? 1 : 2;
+        return known == 1;
+    };
+    // The walk visits the root, and past a compatible root each branch down to its end
+    // or to its first node that is not compatible, whichever comes first.
+    const size_t branches = mBranchEnds.size();
+    int64_t visits = 1;
+    mTaking.clear();
+    if (branches > 0 && compatible(0)) {
+        constexpr uint32_t kOpen = UINT32_MAX;
+        mBlockedAt.assign(branches, kOpen);
+        for (uint32_t k = 1; k < index; ++k) {
+            if (compatible(k))
+                continue;
+            for (const MatchCombinationNode* node = mLastOf[k]; node; node = node->mNextSame) {
+                uint32_t& at = mBlockedAt[node->mBranch];
+                at = std::min(at, node->mDepth);
+            }
+        }
+        for (uint32_t b = 0; b < branches; ++b) {
+            const uint32_t at = mBlockedAt[b];
+            visits += at == kOpen ? mBranchEnds[b]->mDepth : at;
+            if (at == kOpen)
+                mTaking.push_back(b);
+        }
+    }
+    // A walk the budget would cut short is walked, so that it stops where it did.
+    if (mBudget && (mBudget->exhausted() || MatchWorkBudget::kUnits - mBudget->used() < visits))
+        return false;
+    // Storage first: without it the tree is left as it was.
+    mMade.clear();
+    for (size_t made = 0; made < std::max<size_t>(1, mTaking.size()); ++made) {
+        auto* node = new MatchCombinationNode(entry, nullptr);
+        if (!node) {
+            for (MatchCombinationNode* unused : mMade)
+                delete unused;
+            mMade.clear();
+            return false;
+        }
+        node->mIndex = index;
+        mMade.push_back(node);
+    }
+    if (mBudget)
+        mBudget->spend(visits);
+    auto hang = [&](MatchCombinationNode* node, MatchCombinationNode* parent, uint32_t branch) {
+        node->mParent = parent;
+        node->mDepth = parent->mDepth + 1;
+        node->mBranch = branch;
+        node->mNextSame = mLastOf.back();
+        mLastOf.back() = node;
+        parent->mChildren.push_back(node);
+    };
+    mEntries.push_back(entry);
+    mLastOf.push_back(nullptr);
+    if (mTaking.empty()) {
+        const auto branch = static_cast<uint32_t>(branches);
+        hang(mMade.front(), mRoot, branch);
+        mBranchEnds.push_back(mMade.front());
+    } else {
+        for (size_t t = 0; t < mTaking.size(); ++t) {
+            const uint32_t branch = mTaking[t];
+            hang(mMade[t], mBranchEnds[branch], branch);
+            mBranchEnds[branch] = mMade[t];
+        }
+    }
+    mMade.clear();
+    return true;
+}
+
+bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
     bool placed = false;
     // Breadth first; the run's queue keeps its storage between calls.
     std::vector<MatchCombinationNode*> ownQueue;
@@ -475,6 +561,10 @@ void MatchCombinationTree::clear() {
     delete mRoot;
     mRoot = nullptr;
     mAdded = 0;
+    mEntries.clear();
+    mLastOf.clear();
+    mBranchEnds.clear();
+    mAlongBranches = true;
 }
 
 // ---- MatchGroupList ----

@@ -213,6 +213,13 @@ public:
     // Which entry added to the tree it holds (0 for the root's): a chain split into
     // branches holds one entry at many nodes.
     uint32_t mIndex = 0;
+    // Only leaves and the root take children, so below the root every node has one
+    // child at most: the tree is the root and its branches. Where the node lies in its
+    // branch (the root's child is 1), which branch it is on, and the node made before
+    // it that holds the same entry.
+    uint32_t mDepth = 0;
+    uint32_t mBranch = 0;
+    MatchCombinationNode* mNextSame = nullptr;
 };
 
 // Splits one group whose entries are not all mutually consistent into groups
@@ -245,6 +252,14 @@ public:
     const MatchCombinationNode* root() const { return mRoot; }
 
 private:
+    // The entry added along the branches: each branch whose nodes are all compatible
+    // with it takes it, found from the nodes of the entries it is not compatible with
+    // instead of visiting every node. False when storage or the budget runs short
+    // before anything changed; the breadth-first walk then takes over.
+    bool addAlongBranches(MatchEntry* entry, uint32_t index);
+    // Every node the entries reach, breadth first, as splitting was first written.
+    bool addBreadthFirst(MatchEntry* entry, uint32_t index);
+
     MatchCombinationNode* mRoot = nullptr;
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
@@ -254,6 +269,17 @@ private:
     // entry against every node of a branched tree is made once per entry.
     uint32_t mAdded = 0;
     std::vector<uint8_t> mCompatible;
+    // By entry: the entry, and the last node made that holds it. By branch: its end.
+    // While `mAlongBranches` holds they describe the tree.
+    std::vector<MatchEntry*> mEntries;
+    std::vector<MatchCombinationNode*> mLastOf;
+    std::vector<MatchCombinationNode*> mBranchEnds;
+    bool mAlongBranches = true;
+    // For the entry being added: per branch the depth of its first node not compatible
+    // with it, the branches that take it, and the nodes made for them.
+    std::vector<uint32_t> mBlockedAt;
+    std::vector<uint32_t> mTaking;
+    std::vector<MatchCombinationNode*> mMade;
 };
 
 struct MatchGroupListNode {
