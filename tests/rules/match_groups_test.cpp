@@ -6,12 +6,14 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchWorkBudget.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -175,6 +177,111 @@ TEST_F(MatchGroups, TreeEmitsOneGroupPerConsistentChain) {
     tree.emitGroups(list);
     EXPECT_EQ(Groups(list),
               (std::vector<std::vector<uint64_t>>{{0xF, 0xE, 0xB, 0xA}, {0xF, 0xE, 0xD, 0xA}}));
+}
+
+// The tree as first written: every entry walks every node it can reach, breadth first,
+// one budget unit a node, and hangs under each compatible leaf, or under the root.
+struct WalkNode {
+    const MatchEntry* entry;
+    std::vector<std::unique_ptr<WalkNode>> children;
+};
+
+bool WalkAdd(std::unique_ptr<WalkNode>& root, VkScoreRule& item, MatchEntry* entry,
+             MatchWorkBudget& budget) {
+    if (!root) {
+        root = std::make_unique<WalkNode>(WalkNode{entry, {}});
+        return true;
+    }
+    auto compatible = [&](const MatchEntry* a) {
+        return a->objectRule() != entry->objectRule() && a->handle() != entry->handle() &&
+               ItemRelationHolds(&item, a, entry);
+    };
+    bool placed = false;
+    std::vector<WalkNode*> queue{root.get()};
+    for (size_t next = 0; next < queue.size(); ++next) {
+        WalkNode* node = queue[next];
+        if (!budget.spend(1))
+            return false;
+        if (!compatible(node->entry))
+            continue;
+        if (node->children.empty()) {
+            node->children.push_back(std::make_unique<WalkNode>(WalkNode{entry, {}}));
+            placed = true;
+            continue;
+        }
+        for (auto& child : node->children)
+            queue.push_back(child.get());
+    }
+    if (!placed)
+        root->children.push_back(std::make_unique<WalkNode>(WalkNode{entry, {}}));
+    return true;
+}
+
+// A tree written out depth first: a node's handle, then its children in brackets.
+std::string SpellTree(const MatchCombinationNode* node) {
+    if (!node)
+        return "";
+    std::string out = std::to_string(node->mEntry->handle().value()) + "(";
+    for (const MatchCombinationNode* child : node->mChildren)
+        out += SpellTree(child);
+    return out + ")";
+}
+
+std::string SpellWalk(const WalkNode* node) {
+    if (!node)
+        return "";
+    std::string out = std::to_string(node->entry->handle().value()) + "(";
+    for (const auto& child : node->children)
+        out += SpellWalk(child.get());
+    return out + ")";
+}
+
+TEST_F(MatchGroups, TreeGrowsAsTheWalkOverEveryNodeAlsoWhenTheBudgetCutsIt) {
+    // Six objects on a row 10 apart, every pair related; each has candidates at its
+    // place, a little off it (level and plumb relations then break) and far off it.
+    constexpr int kObjects = 6;
+    for (int a = 1; a <= kObjects; ++a)
+        for (int b = a + 1; b <= kObjects; ++b)
+            Relate(a, b, {10.0 * a + 1, 1, 0}, {10.0 * b + 1, 1, 0});
+    std::mt19937 rng(11);
+    uint64_t handle = 0x10;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<MatchEntry*> entries;
+        for (int object = 1; object <= kObjects; ++object) {
+            const int count = 1 + int(rng() % 3);
+            for (int k = 0; k < count; ++k) {
+                const int how = int(rng() % 4);
+                const double dx = how == 1 ? 0.3 : how == 2 ? 40.0 : 0.0;
+                const double dy = how == 3 ? -0.2 : 0.0;
+                entries.push_back(Entry(object, handle++, 100 + 10.0 * object + dx, 50 + dy));
+            }
+        }
+        // Units the whole walk takes, then budgets that cut it at several places.
+        std::unique_ptr<WalkNode> whole;
+        MatchWorkBudget wholeBudget;
+        for (MatchEntry* entry : entries)
+            ASSERT_TRUE(WalkAdd(whole, mItem, entry, wholeBudget));
+        const int64_t units = wholeBudget.used();
+        for (const int64_t left : {units + 5, units, units - 1, units / 2, units / 3, int64_t(2)}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", units " + std::to_string(left));
+            MatchWorkBudget walkBudget, treeBudget;
+            walkBudget.spend(MatchWorkBudget::kUnits - left);
+            treeBudget.spend(MatchWorkBudget::kUnits - left);
+            std::unique_ptr<WalkNode> walk;
+            MatchCombinationTree tree(&treeBudget);
+            bool walked = true, grown = true;
+            for (MatchEntry* entry : entries) {
+                if (walked)
+                    walked = WalkAdd(walk, mItem, entry, walkBudget);
+                if (grown)
+                    grown = tree.add(entry);
+            }
+            EXPECT_EQ(grown, walked);
+            EXPECT_EQ(SpellTree(tree.root()), SpellWalk(walk.get()));
+            EXPECT_EQ(treeBudget.used(), walkBudget.used());
+            EXPECT_EQ(treeBudget.exhausted(), walkBudget.exhausted());
+        }
+    }
 }
 
 TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups) {
