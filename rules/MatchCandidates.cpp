@@ -567,6 +567,60 @@ void MatchCombinationTree::clear() {
     mAlongBranches = true;
 }
 
+// ---- handle bits ----
+
+namespace {
+
+uint32_t HandleBit(const DnDbHandle& handle) {
+    return static_cast<uint32_t>((handle.value() * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& words, uint32_t bit) {
+    words[bit / 64] |= uint64_t(1) << (bit % 64);
+}
+
+bool HasBit(const std::array<uint64_t, MatchHandleBits::kWords>& words, uint32_t bit) {
+    return (words[bit / 64] >> (bit % 64)) & 1;
+}
+
+// Every bit of `a` is in `b`.
+bool Within(const std::array<uint64_t, MatchHandleBits::kWords>& a,
+            const std::array<uint64_t, MatchHandleBits::kWords>& b) {
+    uint64_t outside = 0;
+    for (size_t i = 0; i < MatchHandleBits::kWords; ++i)
+        outside |= a[i] & ~b[i];
+    return outside == 0;
+}
+
+} // namespace
+
+MatchHandleBits MatchHandleBits::of(const MatchGroup* group) {
+    MatchHandleBits bits;
+    if (!group)
+        return bits;
+    if (group->head()) {
+        bits.headBit = HandleBit(group->head()->handle());
+        bits.hasHead = true;
+        SetBit(bits.all, bits.headBit);
+    }
+    for (const MatchEntry* member : group->members()) {
+        if (member) {
+            SetBit(bits.members, HandleBit(member->handle()));
+            SetBit(bits.all, HandleBit(member->handle()));
+        }
+    }
+    bits.size = group->size();
+    return bits;
+}
+
+bool MatchHandleBits::mayRelate(const MatchHandleBits& p, const MatchHandleBits& q) {
+    if (p.size < q.size)
+        return Within(p.all, q.all);
+    if (p.size == q.size)
+        return (!q.hasHead || HasBit(p.all, q.headBit)) && Within(p.members, q.all);
+    return Within(q.all, p.all);
+}
+
 // ---- MatchGroupList ----
 
 MatchGroupListNode::~MatchGroupListNode() {
@@ -585,6 +639,7 @@ bool MatchGroupList::append(MatchGroup* group) {
 
 void MatchGroupList::link(MatchGroupListNode* node, MatchGroup* group) {
     node->mGroup = group;
+    node->mBits = MatchHandleBits::of(group);
     node->mPrev = mLast;
     if (mLast)
         mLast->mNext = node;
@@ -652,11 +707,13 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
     if (group->hasNoHead())
         return false;
     MatchGroupListNode* inside = nullptr;
+    const MatchHandleBits bits = MatchHandleBits::of(group);
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
-        if (budget && !budget->spend(CompareCost(node->mGroup, group)))
+        const bool may = MatchHandleBits::mayRelate(node->mBits, bits);
+        if (budget && !budget->spend(may ? CompareCost(node->mGroup, group) : 1))
             return false;
-        const int relation = node->mGroup ? node->mGroup->compare(group) : -1;
+        const int relation = may && node->mGroup ? node->mGroup->compare(group) : -1;
         if (relation == 0 || relation == 1)
             return false;
         if (relation == 2) {
@@ -684,10 +741,12 @@ void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relat
 void MatchGroupList::cleanMembers() {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
-        if (!node->mGroup)
+        if (!node->mGroup) {
             remove(node);
-        else
+        } else {
             node->mGroup->removeDuplicateMembers();
+            node->mBits = MatchHandleBits::of(node->mGroup);
+        }
         node = next;
     }
 }
@@ -769,6 +828,7 @@ void MatchGroupList::sortBySize() {
         for (MatchGroupListNode* node = mFirst; node && node->mNext; node = node->mNext) {
             if (node->mGroup->size() < node->mNext->mGroup->size()) {
                 std::swap(node->mGroup, node->mNext->mGroup);
+                std::swap(node->mBits, node->mNext->mBits);
                 swapped = true;
             }
         }
@@ -786,16 +846,19 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
     for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
         for (MatchGroupListNode* r = p->mNext; r;) {
             MatchGroupListNode* next = r->mNext;
-            if (budget && !budget->spend(CompareCost(p->mGroup, r->mGroup))) {
+            const bool may = MatchHandleBits::mayRelate(p->mBits, r->mBits);
+            if (budget && !budget->spend(may ? CompareCost(p->mGroup, r->mGroup) : 1)) {
                 // The groups before p are resolved; p is the largest of the rest
                 // and stays as the best found so far.
                 while (p->mNext)
                     remove(p->mNext);
                 return;
             }
-            const int relation = p->mGroup->compare(r->mGroup);
-            if (relation == 2)
+            const int relation = may ? p->mGroup->compare(r->mGroup) : -1;
+            if (relation == 2) {
                 p->mGroup->assign(*r->mGroup);
+                p->mBits = MatchHandleBits::of(p->mGroup);
+            }
             if (relation != -1)
                 remove(r);
             r = next;
@@ -854,66 +917,41 @@ void MatchCandidateList::sortBySize() {
     std::stable_sort(mGroups.begin(), mGroups.end(), larger);
 }
 
-namespace {
-
-// The handles of a group folded into 64 bits each, one bit per handle: a group that
-// holds a handle has its bit. An item of repeated features lists a group at every
-// place of its part, and all but a few pairs of them share no handle.
-uint64_t HandleBit(const DnDbHandle& handle) {
-    return uint64_t(1) << ((handle.value() * 0x9E3779B97F4A7C15ull) >> 58);
-}
-
-MatchHandleBits BitsOf(const MatchGroup* group) {
-    MatchHandleBits bits;
-    if (!group)
-        return bits;
-    if (group->head())
-        bits.head = HandleBit(group->head()->handle());
-    for (const MatchEntry* member : group->members()) {
-        if (member)
-            bits.members |= HandleBit(member->handle());
-    }
-    bits.size = group->size();
-    return bits;
-}
-
-// False where MatchGroup::compare gives -1 for certain: a handle it looks for in the
-// other group has no bit there.
-bool MayRelate(const MatchHandleBits& p, const MatchHandleBits& q) {
-    const uint64_t inP = p.head | p.members;
-    const uint64_t inQ = q.head | q.members;
-    if (p.size < q.size)
-        return (inP & ~inQ) == 0;
-    if (p.size == q.size)
-        return (q.head & ~inP) == 0 && (p.members & ~inQ) == 0;
-    return (inQ & ~inP) == 0;
-}
-
-} // namespace
-
 void MatchCandidateList::removeSubsumed(MatchScratch* scratch) {
     sortBySize();
     std::vector<MatchHandleBits> ownBits;
     std::vector<MatchHandleBits>& bits = scratch ? scratch->bits : ownBits;
     bits.clear();
     for (const MatchGroup* group : mGroups)
-        bits.push_back(BitsOf(group));
+        bits.push_back(MatchHandleBits::of(group));
+    // A group dropped is marked and the list closed up once at the end: an item of
+    // repeated features drops thousands.
+    std::vector<char> ownDropped;
+    std::vector<char>& dropped = scratch ? scratch->dropped : ownDropped;
+    dropped.assign(mGroups.size(), 0);
     for (size_t i = 0; i < mGroups.size(); ++i) {
         MatchGroup* p = mGroups[i];
-        for (size_t j = i + 1; j < mGroups.size();) {
-            MatchGroup* q = mGroups[j];
-            const int relation = p && MayRelate(bits[i], bits[j]) ? p->compare(q) : -1;
-            if (relation == -1) {
-                ++j;
+        if (!p || dropped[i])
+            continue;
+        for (size_t j = i + 1; j < mGroups.size(); ++j) {
+            if (dropped[j])
                 continue;
-            }
+            MatchGroup* q = mGroups[j];
+            const int relation = MatchHandleBits::mayRelate(bits[i], bits[j]) ? p->compare(q) : -1;
+            if (relation == -1)
+                continue;
             if (relation == 2) {
                 p->assign(*q);
-                bits[i] = BitsOf(p);
+                bits[i] = MatchHandleBits::of(p);
             }
-            mGroups.erase(mGroups.begin() + static_cast<std::ptrdiff_t>(j));
-            bits.erase(bits.begin() + static_cast<std::ptrdiff_t>(j));
+            dropped[j] = 1;
             delete q;
         }
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < mGroups.size(); ++i) {
+        if (!dropped[i])
+            mGroups[kept++] = mGroups[i];
+    }
+    mGroups.resize(kept);
 }

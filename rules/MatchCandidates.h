@@ -4,6 +4,7 @@
 // tree that splits inconsistent groups, and the lists groups pass through.
 // Entries, groups and nodes come from their own fixed-size pools; a pool that
 // runs dry makes `new` give null.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -196,6 +197,23 @@ private:
     DnGePoint3d mCentre;
 };
 
+// A group's handles folded into 256 bits, one bit per handle, to rule out most
+// comparisons of two groups: a group that holds a handle has its bit. An item of a
+// hundred equal holes has groups of a hundred handles and more.
+struct MatchHandleBits {
+    static constexpr size_t kWords = 4;
+    std::array<uint64_t, kWords> all{};     // head and members
+    std::array<uint64_t, kWords> members{}; // members only
+    uint32_t headBit = 0;
+    bool hasHead = false;
+    int size = 0;
+
+    static MatchHandleBits of(const MatchGroup* group);
+    // False where MatchGroup::compare of the two groups gives -1 for certain: a handle it
+    // looks for in the other group has no bit there.
+    static bool mayRelate(const MatchHandleBits& p, const MatchHandleBits& q);
+};
+
 class MatchCombinationNode {
 public:
     explicit MatchCombinationNode(MatchEntry* entry, MatchCombinationNode* parent)
@@ -290,6 +308,7 @@ struct MatchGroupListNode {
     MatchGroupListNode* mPrev = nullptr;
     MatchGroupListNode* mNext = nullptr;
     MatchGroup* mGroup = nullptr;
+    MatchHandleBits mBits; // of mGroup
 };
 
 // A linked list of owned groups, used while an item's groups are resolved.

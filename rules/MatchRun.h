@@ -10,19 +10,11 @@
 
 #include "rules/CandidateWindows.h"
 #include "rules/ItemShapes.h"
+#include "rules/MatchCandidates.h"
 
-class MatchCombinationNode;
-class MatchEntry;
 class ScoreTopoBase;
 
 // Lists a step empties before it uses them.
-// A group's handles folded into bits, to rule out most comparisons of two groups.
-struct MatchHandleBits {
-    uint64_t head = 0;
-    uint64_t members = 0;
-    int size = 0;
-};
-
 struct MatchScratch {
     // Grouping one object's candidates: a head's members, and the relations to the later
     // objects (position and relation).
@@ -31,13 +23,18 @@ struct MatchScratch {
     // The candidates by the placement they imply (CandidateWindows), kept when larger.
     std::vector<CandidateWindows::Place> places;
     // Splitting groups: the combination tree's queue, the tables the handle sets start
-    // from (kept when larger), and a group's members' lists of settled groups.
+    // from (kept when larger), and a group's entities' lists of settled groups (in the
+    // group's order, and each once) and the settled groups common to them.
     std::vector<MatchCombinationNode*> queue;
     std::vector<uint64_t> spareSlots;
     std::vector<uint32_t> spareUsed;
     std::vector<const std::vector<uint32_t>*> settledLists;
-    // Dropping the item's groups that another holds: each group's handle bits.
+    std::vector<const std::vector<uint32_t>*> settledDistinct;
+    std::vector<uint32_t> settledCommon;
+    // Dropping the item's groups that another holds: each group's handle bits, and which
+    // are dropped.
     std::vector<MatchHandleBits> bits;
+    std::vector<char> dropped;
     // Taking an earlier item's groups: how this item's objects lie, and per slot the
     // entries made for it.
     std::vector<uint64_t> placing;

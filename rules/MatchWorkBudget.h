@@ -3,14 +3,16 @@
 // node visits, group comparisons and the pair tests between items, one unit each
 // (a comparison costs one unit per member more). Conflict splitting grows with
 // about the fourth power of the entities stacked at one place, so a crafted paper
-// could otherwise keep the scoring worker busy for hours. Real papers use a tiny
-// share of it (bench/match reports the largest use over a generated class); an
-// item that runs out keeps the largest group it had found.
+// could otherwise keep the scoring worker busy for hours. The allowance is about a
+// second of work; real papers use a share of it (bench/match reports the largest use
+// over its classes; a grid of a hundred equal holes drawn twice, the second pass a
+// hundredth off, about a third); an item that runs out keeps the largest group it had
+// found. A comparison ruled out by the groups' handle bits costs one unit.
 #include <cstdint>
 
 class MatchWorkBudget {
 public:
-    static constexpr int64_t kUnits = 4'000'000;
+    static constexpr int64_t kUnits = 64'000'000;
 
     void reset() {
         mLeft = kUnits;

@@ -8,8 +8,26 @@
 
 namespace {
 
-bool Holds(const std::vector<uint32_t>* groups, uint32_t group) {
-    return groups && std::binary_search(groups->begin(), groups->end(), group);
+// Keeps the numbers of `common` that `list` holds; both sorted.
+void KeepCommon(std::vector<uint32_t>& common, const std::vector<uint32_t>& list) {
+    auto kept = common.begin();
+    if (common.size() * 16 < list.size()) {
+        for (const uint32_t number : common) {
+            if (std::binary_search(list.begin(), list.end(), number))
+                *kept++ = number;
+        }
+    } else {
+        auto at = list.begin();
+        for (const uint32_t number : common) {
+            while (at != list.end() && *at < number)
+                ++at;
+            if (at == list.end())
+                break;
+            if (*at == number)
+                *kept++ = number;
+        }
+    }
+    common.erase(kept, common.end());
 }
 
 } // namespace
@@ -18,49 +36,69 @@ void SettledGroups::add(const MatchGroup* group) {
     if (!group || !group->head())
         return;
     const uint32_t number = mCount++;
+    uint32_t entities = 0;
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull())
             return;
         std::vector<uint32_t>& groups = mGroupsOf[entry->handle().value()];
         // Numbers only grow: the lists stay sorted. A handle twice in one group once.
-        if (groups.empty() || groups.back() != number)
+        if (groups.empty() || groups.back() != number) {
             groups.push_back(number);
+            ++entities;
+        }
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
         note(member);
+    mEntities.push_back(entities);
+    mLargest = std::max(mLargest, entities);
 }
 
 bool SettledGroups::hold(const MatchGroup& group, MatchScratch& scratch) const {
     const MatchEntry* head = group.head();
     if (!head || head->handle().isNull() || mCount == 0)
         return false;
-    const auto found = mGroupsOf.find(head->handle().value());
-    if (found == mGroupsOf.end())
-        return false;
-    // Looked up once per member, not once per member and settled group.
+    // Each entity's list of the settled groups that hold it, looked up once.
     std::vector<const std::vector<uint32_t>*>& lists = scratch.settledLists;
     lists.clear();
-    for (const MatchEntry* member : group.members()) {
-        if (!member)
-            continue;
-        const auto of = mGroupsOf.find(member->handle().value());
-        if (of == mGroupsOf.end())
+    auto listOf = [&](const MatchEntry* entry) {
+        const auto found = mGroupsOf.find(entry->handle().value());
+        if (found == mGroupsOf.end())
             return false;
-        lists.push_back(&of->second);
+        lists.push_back(&found->second);
+        return true;
+    };
+    if (!listOf(head))
+        return false;
+    for (const MatchEntry* member : group.members()) {
+        if (member && !listOf(member))
+            return false;
     }
-    for (const uint32_t candidate : found->second) {
-        bool all = true;
-        for (const std::vector<uint32_t>* list : lists) {
-            if (!Holds(list, candidate)) {
-                all = false;
-                break;
-            }
-        }
-        if (all)
-            return true;
+    // A group that holds them all holds at least as many entities. A pattern drawn twice
+    // over gives a group both entities at each place, which no settled group (one entity
+    // an object) has: the lists are tested in the group's order, where the two lie side
+    // by side, so such a group is told apart at its first place.
+    std::vector<const std::vector<uint32_t>*>& distinct = scratch.settledDistinct;
+    distinct.assign(lists.begin(), lists.end());
+    std::sort(distinct.begin(), distinct.end());
+    const auto entities =
+        static_cast<uint32_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    if (entities > mLargest)
+        return false;
+    const auto* shortest =
+        *std::min_element(lists.begin(), lists.end(),
+                          [](const auto* a, const auto* b) { return a->size() < b->size(); });
+    std::vector<uint32_t>& common = scratch.settledCommon;
+    common.clear();
+    for (const uint32_t candidate : *shortest) {
+        if (mEntities[candidate] >= entities)
+            common.push_back(candidate);
     }
-    return false;
+    for (size_t i = 0; i < lists.size() && !common.empty(); ++i) {
+        if (lists[i] != shortest)
+            KeepCommon(common, *lists[i]);
+    }
+    return !common.empty();
 }
 
 namespace {

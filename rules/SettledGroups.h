@@ -24,6 +24,9 @@ public:
 private:
     // Handle -> the settled groups that hold it, in the order they were added.
     std::unordered_map<uint64_t, std::vector<uint32_t>> mGroupsOf;
+    // Per settled group the entities it holds, and the most any holds.
+    std::vector<uint32_t> mEntities;
+    uint32_t mLargest = 0;
     uint32_t mCount = 0;
 };
 

@@ -181,6 +181,45 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
     }
 }
 
+// The larger grids of data/make_grid_drawings.py; the papers hold all three.
+const std::vector<Slice> kGrid8 = {{nullptr, 36, 0}, {"孔阵8", 64, 30}};
+const std::vector<Slice> kGrid10 = {{nullptr, 100, 0}, {"孔阵10", 100, 30}};
+
+struct GridRow {
+    const std::vector<Slice>* items;
+    const char* paper;
+    float score;
+};
+
+class GradeExactGrids : public GradeExact, public ::testing::WithParamInterface<GridRow> {};
+
+// A grid of 64 or 100 equal holes drawn twice, the second pass 0.01 off, also with one hole
+// missing from both, in drawing order and shuffled: every hole of the paper is a candidate
+// of every object, at every place the grid could lie. Each row is a test of its own: the
+// plain loop takes seconds on them.
+TEST_P(GradeExactGrids, AHairOffGroupsAsThePlainLoop) {
+    const GridRow& row = GetParam();
+    load("grid_sample.dxf", *row.items);
+    const Graded engine = grade(row.paper, Grouping::Engine);
+    const Graded plain = grade(row.paper, Grouping::Plain);
+    EXPECT_FALSE(engine.spent);
+    EXPECT_EQ(engine.groups, plain.groups);
+    EXPECT_EQ(engine.details, plain.details);
+    ASSERT_EQ(engine.items.size(), 1u);
+    EXPECT_FLOAT_EQ(engine.items[0], row.score);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GradeExactGrids,
+    ::testing::Values(GridRow{&kGrid8, "grid_off.dxf", 30},
+                      GridRow{&kGrid8, "grid_off_mixed.dxf", 30},
+                      GridRow{&kGrid8, "grid_off_missing.dxf", 30.0f * 63 / 64},
+                      GridRow{&kGrid8, "grid_off_missing_mixed.dxf", 30.0f * 63 / 64},
+                      GridRow{&kGrid10, "grid_off.dxf", 30},
+                      GridRow{&kGrid10, "grid_off_mixed.dxf", 30},
+                      GridRow{&kGrid10, "grid_off_missing.dxf", 30.0f * 99 / 100},
+                      GridRow{&kGrid10, "grid_off_missing_mixed.dxf", 30.0f * 99 / 100}));
+
 // Two identical parts: each item of one has a group at the other's place as large as its
 // own, and the relations between items tell the two apart by direction only. The intact
 // paper scores full; a paper that lacks the left plate's top line has the left outline's
@@ -292,7 +331,7 @@ TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
 
 } // namespace
 
-// The figures kept in the table above where the plain loop takes too long for the suite:
+// The figures kept in the tables above where the plain loop takes too long for the suite:
 // run by hand in the release build with --gtest_also_run_disabled_tests; ORV_PLAIN=1 also
 // grades each paper with the plain loop (the 10 x 10 grid on layer 0 takes about an hour);
 // ORV_ONLY="8 x 8 grid_off" grades only the papers whose grid and name hold it.
@@ -304,8 +343,8 @@ TEST_F(GradeExact, DISABLED_GridFigures) {
         std::vector<Slice> items;
     } grids[] = {
         {"6 x 6", {{"孔阵6", 36, 30}}},
-        {"8 x 8", {{nullptr, 36, 0}, {"孔阵8", 64, 30}}},
-        {"10 x 10", {{nullptr, 100, 0}, {"孔阵10", 100, 30}}},
+        {"8 x 8", kGrid8},
+        {"10 x 10", kGrid10},
     };
     for (const auto& grid : grids) {
         load("grid_sample.dxf", grid.items);

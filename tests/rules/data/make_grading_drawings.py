@@ -145,9 +145,10 @@ def write():
     doc.saveas(out("grade_stacked.dxf"))
 
     # Crafted: thousands of equal lines on the outline's bottom edge, each a hair above
-    # the one before, so that no two are copies of each other.
+    # the one before, so that no two are copies of each other: enough to spend the work
+    # budget.
     doc, msp = paper("grade_stacked_apart", extra=False)
-    for i in range(3000):
+    for i in range(8000):
         msp.add_line((0, i * 1e-6), (100, i * 1e-6), dxfattribs={"layer": "轮廓"})
     doc.saveas(out("grade_stacked_apart.dxf"))
 
