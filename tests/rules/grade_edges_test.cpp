@@ -326,7 +326,8 @@ TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
         EXPECT_EQ(logged.find(line) != std::string::npos, c.spent) << c.paper << logged;
         EXPECT_EQ(logged.find("大项 孔"), std::string::npos) << logged;
         VkScoreRule* outline = item("外形");
-        EXPECT_EQ(outline->matchBudget().exhausted(), c.spent) << c.paper << " used " << outline->matchBudget().used();
+        EXPECT_EQ(outline->matchBudget().exhausted(), c.spent)
+            << c.paper << " used " << outline->matchBudget().used();
         // The other items are untouched by it.
         EXPECT_FALSE(item("孔")->matchBudget().exhausted());
         EXPECT_EQ(GroupCount(item("孔")), 1);
