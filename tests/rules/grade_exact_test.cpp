@@ -329,6 +329,54 @@ TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
     }
 }
 
+// The sample of data/make_repeated_drawings.py: four parts of four items of eight entities.
+std::vector<Slice> RepeatedParts() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 16; ++i)
+            n.push_back("项" + std::to_string(i));
+        return n;
+    }();
+    std::vector<Slice> slices;
+    for (const std::string& name : names)
+        slices.push_back({name.c_str(), 8, 10});
+    return slices;
+}
+
+// Papers the weighing of copies was not made for: machine parts with entities left out,
+// moved, resized and on the wrong layer, whose entities drawn twice over have the second
+// on layer 0, in shuffled order. Item by item the engine scores no lower than the plain
+// loop and no higher than full, without spending its budget.
+TEST_F(GradeExact, PartsWithCopiesOnAnotherLayerScoreAtLeastAsThePlainLoop) {
+    load("repeat_sample.dxf", RepeatedParts());
+    for (int seed = 1; seed <= 4; ++seed) {
+        const std::string paper = "repeat_layer_" + std::to_string(seed) + ".dxf";
+        // The paper must hold copies of other records for its objects to weigh.
+        DbExamHelp exam;
+        ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
+        ASSERT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam));
+        int copies = 0;
+        for (VkScoreRule* item : sample->scoreRules()) {
+            for (VkScoreObjectRule* object : item->objectRules()) {
+                for (size_t k = 0; k < object->candidateCount(); ++k) {
+                    const MatchEntity* record = object->candidateRecord(k);
+                    copies += record && record->ownRecord ? 1 : 0;
+                }
+            }
+        }
+        sample->resetCandidates();
+        EXPECT_GT(copies, 20) << paper;
+        const Graded engine = grade(paper, Grouping::Engine);
+        const Graded plain = grade(paper, Grouping::Plain);
+        EXPECT_FALSE(engine.spent) << paper;
+        ASSERT_EQ(engine.items.size(), plain.items.size()) << paper;
+        for (size_t i = 0; i < engine.items.size(); ++i) {
+            EXPECT_GE(engine.items[i], plain.items[i]) << paper << " item " << i;
+            EXPECT_LE(engine.items[i], 10.0f) << paper << " item " << i;
+        }
+    }
+}
+
 } // namespace
 
 // The figures kept in the tables above where the plain loop takes too long for the suite:

@@ -4,7 +4,8 @@ machine parts whose sizes repeat every second part (outline with fillets, a 2 x 
 pattern with thread arcs, centre-line crosses, a pocket with fillets of one radius), and
 papers drawn from it at random: moved as a whole and shuffled, with entities left out,
 moved a little or far, put on another layer, resized or drawn twice over, one part drawn
-twice over entirely, and noise of the sample's sizes. Run with /usr/bin/python3 (needs
+twice over entirely, and noise of the sample's sizes; and papers made alike whose copies
+drawn twice over lie on layer 0. Run with /usr/bin/python3 (needs
 python3-ezdxf); the files are the same on every run."""
 import math
 import os
@@ -23,6 +24,7 @@ ezdxf.options.write_fixed_meta_data_for_testing = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 PARTS = 4
 PAPERS = 8
+LAYER_PAPERS = 4
 
 
 def rounded_box(x0, y0, x1, y1, r):
@@ -103,7 +105,8 @@ def sample():
     doc.saveas(os.path.join(HERE, "repeat_sample.dxf"))
 
 
-def paper(seed):
+def paper(seed, again_layer=None, name="repeat_paper_%d.dxf"):
+    """`again_layer`: the layer of the second of an entity drawn twice over."""
     rng = random.Random(seed)
     dx, dy = rng.randint(-500, 500) + 0.5, rng.randint(-500, 500)
     twice = rng.randrange(PARTS)  # drawn twice over, whole
@@ -127,7 +130,7 @@ def paper(seed):
                 elif r < 0.19:
                     shape = resized(shape, rng.uniform(2, 5))
                 elif r < 0.22 or k == twice:
-                    shapes.append((shape, layer))
+                    shapes.append((shape, again_layer or layer))
                 shapes.append((shape, layer))
     # Noise: entities of the sample's own sizes elsewhere.
     every = [s for k in range(PARTS) for item in part(k) for s in item]
@@ -139,10 +142,12 @@ def paper(seed):
     msp = doc.modelspace()
     for shape, layer in shapes:
         add(msp, shape, layer)
-    doc.saveas(os.path.join(HERE, "repeat_paper_%d.dxf" % seed))
+    doc.saveas(os.path.join(HERE, name % seed))
 
 
 if __name__ == "__main__":
     sample()
     for seed in range(1, PAPERS + 1):
         paper(seed)
+    for seed in range(1, LAYER_PAPERS + 1):
+        paper(seed, again_layer="0", name="repeat_layer_%d.dxf")
