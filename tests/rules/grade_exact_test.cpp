@@ -301,15 +301,15 @@ TEST_F(GradeExact, TheCopyThatScoresBestIsTheMatch) {
 TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
     // The plain loop's scores where it takes longer than the suite may, in drawing order
     // and shuffled: measured in the release build with DISABLED_GridFigures and
-    // ORV_PLAIN=1 (8 x 8: 12.6 s and 1.9 s; 10 x 10: about 6.5 min in drawing order),
-    // before scoring weighed an entity's copies. The 6 x 6 grid is graded here.
+    // ORV_PLAIN=1 (8 x 8: 14 s and 1.4 s; 10 x 10: 7 min and 32 s). The 6 x 6 grid is
+    // graded here.
     const struct {
         std::vector<Slice> items;
         float plain[2];
     } grids[] = {
         {kSmallGrid, {-1, -1}},
-        {{{nullptr, 36, 0}, {"孔阵8", 64, 30}}, {29.906f, 27.1875f}},
-        {{{nullptr, 100, 0}, {"孔阵10", 100, 30}}, {29.94f, 27.30f}},
+        {{{nullptr, 36, 0}, {"孔阵8", 64, 30}}, {29.90625f, 29.90625f}},
+        {{{nullptr, 100, 0}, {"孔阵10", 100, 30}}, {29.94f, 30.0f}},
     };
     for (const auto& grid : grids) {
         load("grid_sample.dxf", grid.items);
