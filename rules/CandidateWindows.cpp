@@ -138,9 +138,24 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
 }
 
 void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members) {
+    findMembers(head);
+    for (const auto& [at, index] : mFound) {
+        const size_t j = (*mLater)[at].first;
+        // An entry that cannot be stored is left out, as when it was offered.
+        if (MatchEntry* member = mObjects[j]->candidateAt(index, static_cast<int32_t>(j)))
+            members.push_back(member);
+    }
+}
+
+bool CandidateWindows::hasMembers(const MatchEntity& head) {
+    findMembers(head);
+    return !mFound.empty();
+}
+
+void CandidateWindows::findMembers(const MatchEntity& head) {
+    mFound.clear();
     if (!mLater || mLater->empty())
         return;
-    mFound.clear();
     const DnGePoint3d& c = head.box.mCentre;
     bool windowed = mWindowed;
     double first = 0, last = 0, x = 0, y = 0;
@@ -180,10 +195,4 @@ void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchE
         }
     }
     std::sort(mFound.begin(), mFound.end());
-    for (const auto& [at, index] : mFound) {
-        const size_t j = (*mLater)[at].first;
-        // An entry that cannot be stored is left out, as when it was offered.
-        if (MatchEntry* member = mObjects[j]->candidateAt(index, static_cast<int32_t>(j)))
-            members.push_back(member);
-    }
 }

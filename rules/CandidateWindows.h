@@ -50,12 +50,16 @@ public:
     // The head is read by its record: most heads find no member and need no entry;
     // the members' entries are made as they are found.
     void appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members);
+    // Whether any candidate would be appended, without making an entry.
+    bool hasMembers(const MatchEntity& head);
 
 private:
     void build();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
     bool takes(const MatchEntity* candidate) const;
+    // Fills mFound with the members of the head, in order.
+    void findMembers(const MatchEntity& head);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     std::vector<Place>& mSpare;

@@ -751,8 +751,61 @@ void MatchGroupList::cleanMembers() {
     }
 }
 
+namespace {
+
+// The groups of a list, taken from its back.
+class ListedGroups : public MatchGroupSource {
+public:
+    explicit ListedGroups(MatchGroupList& list) : mList(list) {}
+    ~ListedGroups() override { delete mGroup; }
+    bool previous() override {
+        delete mGroup;
+        mGroup = mList.popBack();
+        return mGroup != nullptr;
+    }
+    const MatchEntity* headRecord() const override {
+        return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
+    }
+    bool headsGroup() override { return mGroup != nullptr; }
+    MatchGroup* take(bool& failed) override {
+        failed = false;
+        MatchGroup* group = mGroup;
+        mGroup = nullptr;
+        return group;
+    }
+
+private:
+    MatchGroupList& mList;
+    MatchGroup* mGroup = nullptr;
+};
+
+} // namespace
+
+bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
+                                 ObjectRelationIndex* relations, const SettledGroups* settled,
+                                 MatchScratch* scratch) {
+    clear();
+    const bool made = splitFrom(source, budget, relations, settled, scratch);
+    removeSubsumed(budget);
+    return made;
+}
+
 void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                                    const SettledGroups* settled, MatchScratch* runScratch) {
+                                    const SettledGroups* settled, MatchScratch* scratch) {
+    MatchGroupList groups;
+    // The nodes move as they are.
+    groups.mFirst = mFirst;
+    groups.mLast = mLast;
+    groups.mCount = mCount;
+    mFirst = mLast = nullptr;
+    mCount = 0;
+    ListedGroups source(groups);
+    splitFrom(source, budget, relations, settled, scratch);
+}
+
+bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,
+                               ObjectRelationIndex* relations, const SettledGroups* settled,
+                               MatchScratch* runScratch) {
     MatchScratch ownScratch;
     MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
     MatchGroupList split;
@@ -764,17 +817,28 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
     MatchCombinationTree tree(budget, relations, &scratch);
-    while (MatchGroup* group = popBack()) {
+    bool made = true;
+    while (source.previous()) {
+        const MatchEntity* head = source.headRecord();
+        const bool listed =
+            head && !head->handle.isNull() && inSplit.contains(head->handle.value());
+        if (listed || (head && taken.contains(head->handle.value()))) {
+            // Dropped unsplit; only the work is counted.
+            if (source.headsGroup() && budget && !budget->spend(1 + split.count()))
+                break;
+            continue;
+        }
+        bool failed = false;
+        MatchGroup* group = source.take(failed);
+        if (failed) {
+            made = false;
+            break;
+        }
+        if (!group)
+            continue;
         if (budget && !budget->spend(1 + split.count())) {
             delete group;
             break;
-        }
-        const MatchEntry* head = group->head();
-        const bool listed =
-            head && !head->handle().isNull() && inSplit.contains(head->handle().value());
-        if (listed || (head && taken.contains(head->handle().value()))) {
-            delete group;
-            continue;
         }
         if (settled && settled->hold(*group, scratch)) {
             taken.addGroup(*group);
@@ -791,8 +855,6 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
         if (budget && budget->exhausted())
             break;
     }
-    // Groups never split are not kept once the budget is spent.
-    clear();
     // Back in reverse order of the split list; the nodes move as they are.
     while (MatchGroupListNode* node = split.mLast) {
         split.mLast = node->mPrev;
@@ -810,16 +872,14 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
         mLast = node;
         ++mCount;
     }
-    if (!largest)
-        return;
-    for (const MatchGroupListNode* node = mFirst; node; node = node->mNext) {
-        if (node->mGroup && node->mGroup->size() >= largest->size()) {
+    if (largest) {
+        bool found = false;
+        for (const MatchGroupListNode* node = mFirst; node && !found; node = node->mNext)
+            found = node->mGroup && node->mGroup->size() >= largest->size();
+        if (found || !append(largest))
             delete largest;
-            return;
-        }
     }
-    if (!append(largest))
-        delete largest;
+    return made;
 }
 
 void MatchGroupList::sortBySize() {

@@ -300,6 +300,23 @@ private:
     std::vector<MatchCombinationNode*> mMade;
 };
 
+// The groups of one object's candidates, made one at a time from its last candidate
+// back, as splitting takes them: a candidate whose entity an earlier split group holds
+// is dropped before its members are sought and their entries made.
+class MatchGroupSource {
+public:
+    virtual ~MatchGroupSource() = default;
+    // Moves to the candidate before the current one; false when none is left.
+    virtual bool previous() = 0;
+    // The entity the current candidate would head a group with, or null.
+    virtual const MatchEntity* headRecord() const = 0;
+    // Whether the current candidate heads a group.
+    virtual bool headsGroup() = 0;
+    // Its group, members cleaned (MatchGroup::removeDuplicateMembers); null when it heads
+    // none, or with `failed` set when storage runs out.
+    virtual MatchGroup* take(bool& failed) = 0;
+};
+
 struct MatchGroupListNode {
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block, std::size_t size) noexcept;
@@ -339,6 +356,11 @@ public:
     // scratch is the paper's run's, when there is one (MatchRun).
     void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
                  const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
+    // As resolve on the source's groups, taken as they come; false when storage ran
+    // out while the source made them.
+    bool resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
+                     ObjectRelationIndex* relations, const SettledGroups* settled,
+                     MatchScratch* scratch);
     void cleanMembers();
     void splitConflicts(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
                         const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
@@ -350,6 +372,11 @@ private:
     // Appends the group on a node of its own.
     void link(MatchGroupListNode* node, MatchGroup* group);
     bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget);
+    // Splits the source's groups into this list, which must be empty; false when the
+    // source ran out of storage.
+    bool splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,
+                   ObjectRelationIndex* relations, const SettledGroups* settled,
+                   MatchScratch* scratch);
     friend class MatchCombinationTree;
 
     int32_t mCount = 0;

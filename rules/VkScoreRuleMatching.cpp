@@ -51,6 +51,57 @@ bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArr
     return true;
 }
 
+// The groups of one object's candidates, from its last candidate back, each made when
+// splitting takes it: most candidates of an item of many equal objects lie in a group
+// split before them, and seeking their members would be wasted.
+class ObjectGroups : public MatchGroupSource {
+public:
+    ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping)
+        : mObject(object), mIndex(index), mSingle(single), mGrouping(grouping),
+          mNext(object->candidateCount()) {}
+
+    bool previous() override {
+        while (mNext > 0) {
+            --mNext;
+            // A copy of an earlier entity: that one stands for it unless two objects may
+            // need both. A missing entry relates to nothing.
+            mRecord = mObject->candidateRecord(mNext);
+            if (mRecord && (!mRecord->repeat || mGrouping.takeCopies))
+                return true;
+        }
+        mRecord = nullptr;
+        return false;
+    }
+    const MatchEntity* headRecord() const override { return mRecord; }
+    bool headsGroup() override { return mSingle || mGrouping.windows.hasMembers(*mRecord); }
+    MatchGroup* take(bool& failed) override {
+        failed = false;
+        // Members are gathered first, so that each group takes its storage once.
+        std::vector<MatchEntry*>& members = mGrouping.scratch.members;
+        members.clear();
+        mGrouping.windows.appendMembers(*mRecord, members);
+        if (members.empty() && !mSingle)
+            return nullptr;
+        MatchEntry* head = mObject->candidateAt(mNext, mIndex);
+        auto* group = head ? new MatchGroup(head) : nullptr;
+        if (!group) {
+            failed = true;
+            return nullptr;
+        }
+        group->members().assign(members.begin(), members.end());
+        group->removeDuplicateMembers();
+        return group;
+    }
+
+private:
+    VkScoreObjectRule* mObject;
+    int mIndex;
+    bool mSingle; // the item's only object: a head alone is a group
+    ItemGrouping& mGrouping;
+    size_t mNext;
+    const MatchEntity* mRecord = nullptr;
+};
+
 } // namespace
 
 bool VkScoreRule::fillBuckets(ExtentBucketArray& buckets) {
@@ -225,8 +276,6 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     if (!object || !mCandidates || object->candidateCount() == 0 || index < 0 || index >= n ||
         objects[static_cast<size_t>(index)] != object)
         return true;
-    // Members are gathered first, so that each group takes its storage once.
-    std::vector<MatchEntry*>& members = grouping.scratch.members;
     // The relations to the later objects, looked up once for all heads.
     std::vector<std::pair<size_t, const ScoreTopoBase*>>& later = grouping.scratch.later;
     later.clear();
@@ -237,28 +286,9 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     }
     grouping.windows.beginObject(static_cast<size_t>(index), later);
     MatchGroupList groups;
-    const size_t count = object->candidateCount();
-    for (size_t k = 0; k < count; ++k) {
-        // A copy of an earlier entity: that one stands for it unless two objects may
-        // need both. A missing entry relates to nothing.
-        const MatchEntity* record = object->candidateRecord(k);
-        if (!record || (record->repeat && !grouping.takeCopies))
-            continue;
-        members.clear();
-        grouping.windows.appendMembers(*record, members);
-        if (members.empty() && n > 1)
-            continue;
-        MatchEntry* head = object->candidateAt(k, index);
-        auto* group = head ? new MatchGroup(head) : nullptr;
-        if (!group)
-            return false;
-        group->members().assign(members.begin(), members.end());
-        if (!groups.append(group)) {
-            delete group;
-            return false;
-        }
-    }
-    groups.resolve(&mBudget, &relations, &grouping.settled, &grouping.scratch);
+    ObjectGroups source(object, index, n <= 1, grouping);
+    if (!groups.resolveFrom(source, &mBudget, &relations, &grouping.settled, &grouping.scratch))
+        return false;
     while (MatchGroup* group = groups.popBack()) {
         if (group->hasNoHead()) {
             delete group;
