@@ -113,9 +113,11 @@ public:
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
     bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
-    void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam);
+    // The scratch is the paper's run's, when there is one (MatchRun).
+    void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,
+                             MatchScratch* scratch = nullptr);
     void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);
-    bool resolveIncludedCandidates();
+    bool resolveIncludedCandidates(MatchScratch* scratch = nullptr);
     bool resolveCentreLineCandidates();
     // Makes the entries of groups taken from an earlier item first. The scratch is the
     // paper's run's, when there is one.

@@ -340,7 +340,8 @@ bool VkScoreRule::combineCentreLineCandidates(VkScoreObjectRule* object, int /*i
     return true;
 }
 
-void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam) {
+void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,
+                                      MatchScratch* scratch) {
     mReferenceBox = SCalExtents();
     freeCandidates();
     clearObjectCandidates();
@@ -357,8 +358,8 @@ void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam) 
     mReferenceBox = box;
     ExtentBucketArray buckets;
     if (fillIncludedBuckets(buckets) && exam->scanInBox(buckets, mReferenceBox) &&
-        resolveIncludedCandidates())
-        pruneSmallerGroups();
+        resolveIncludedCandidates(scratch))
+        pruneSmallerGroups(false, scratch);
 }
 
 void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam) {
@@ -375,7 +376,7 @@ void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam
         pruneSmallerGroups();
 }
 
-bool VkScoreRule::resolveIncludedCandidates() {
+bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
     if (mItemType != ItemType_Included)
         return false;
     freeCandidates();
@@ -384,7 +385,8 @@ bool VkScoreRule::resolveIncludedCandidates() {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
-    MatchScratch scratch;
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
     ItemGrouping grouping(objects, relations.precision(), scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
@@ -393,7 +395,7 @@ bool VkScoreRule::resolveIncludedCandidates() {
         }
     }
     mCandidates->removeSubsumed(&scratch);
-    distributeCandidates();
+    distributeCandidates(&scratch);
     return true;
 }
 

@@ -251,7 +251,7 @@ void VkScoreSampleRule::matchIncludedItem(VkScoreRule* item, DbExamHelp* exam) {
         return;
     }
     if (VkScoreRule* reference = findScoreRule(item->referencedName()))
-        item->resolveIncludedItem(reference, exam);
+        item->resolveIncludedItem(reference, exam, &mRun.scratch);
 }
 
 void VkScoreSampleRule::matchCentreLineItem(VkScoreRule* item, DbExamHelp* exam) {
