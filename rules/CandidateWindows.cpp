@@ -138,7 +138,7 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
 }
 
 void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members) {
-    findMembers(head);
+    findMembers(head, false);
     for (const auto& [at, index] : mFound) {
         const size_t j = (*mLater)[at].first;
         // An entry that cannot be stored is left out, as when it was offered.
@@ -148,11 +148,11 @@ void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchE
 }
 
 bool CandidateWindows::hasMembers(const MatchEntity& head) {
-    findMembers(head);
+    findMembers(head, true);
     return !mFound.empty();
 }
 
-void CandidateWindows::findMembers(const MatchEntity& head) {
+void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
     mFound.clear();
     if (!mLater || mLater->empty())
         return;
@@ -171,11 +171,17 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
         windowed = last - first <= 4.0 && first + 1.0 != first;
     }
     if (windowed) {
-        for (size_t k : mUnplaced)
+        for (size_t k : mUnplaced) {
             testAll(c, k);
+            if (any && !mFound.empty())
+                return;
+        }
     } else {
-        for (size_t k = 0; k < mLater->size(); ++k)
+        for (size_t k = 0; k < mLater->size(); ++k) {
             testAll(c, k);
+            if (any && !mFound.empty())
+                return;
+        }
     }
     if (windowed) {
         for (double column = first; column <= last; column += 1.0) {
@@ -189,8 +195,11 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                 const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
                 const MatchEntity* candidate = mObjects[it->object]->candidateRecord(it->index);
                 if (candidate && ItemRelationHoldsAt(c, candidate->box.mCentre, relation->vector(),
-                                                     relation->directionCode(), mPrecision))
+                                                     relation->directionCode(), mPrecision)) {
                     mFound.emplace_back(static_cast<uint32_t>(at), it->index);
+                    if (any)
+                        return;
+                }
             }
         }
     }

@@ -58,8 +58,9 @@ private:
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
     bool takes(const MatchEntity* candidate) const;
-    // Fills mFound with the members of the head, in order.
-    void findMembers(const MatchEntity& head);
+    // Fills mFound with the members of the head, in order; with `any`, stops at the
+    // first one found.
+    void findMembers(const MatchEntity& head, bool any);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     std::vector<Place>& mSpare;

@@ -389,7 +389,7 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         mRoot = new MatchCombinationNode(entry, nullptr);
         mAdded = mRoot ? 1 : 0;
         if (mRoot) {
-            mEntries.assign(1, entry);
+            mEntries.assign(1, added(entry));
             mLastOf.assign(1, mRoot);
             mBranchEnds.clear();
             mAlongBranches = true;
@@ -404,11 +404,36 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     return addBreadthFirst(entry, index);
 }
 
+MatchCombinationTree::Added MatchCombinationTree::added(MatchEntry* entry) const {
+    Added a{entry, nullptr, DnDbHandle(), DnGePoint3d(), -1};
+    if (!entry)
+        return a;
+    a.object = entry->objectRule();
+    a.handle = entry->handle();
+    a.centre = entry->box().mCentre;
+    size_t at = 0;
+    if (mRelations && mRelations->positionOf(entry, at))
+        a.position = static_cast<int64_t>(at);
+    return a;
+}
+
+bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
+    if (!a.entry || !b.entry || a.object == b.object || a.handle == b.handle)
+        return false;
+    if (a.position < 0 || b.position < 0)
+        return Compatible(a.entry, b.entry, mRelations);
+    const ScoreTopoBase* relation =
+        mRelations->at(static_cast<size_t>(a.position), static_cast<size_t>(b.position));
+    return relation && ItemRelationHoldsAt(a.centre, b.centre, relation->vector(),
+                                           relation->directionCode(), mRelations->precision());
+}
+
 bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
-    auto compatible = [&](uint32_t k) {
+    const Added adding = added(entry);
+    auto fits = [&](uint32_t k) {
         uint8_t& known = mCompatible[k];
         if (known == 0)
-            known = Compatible(mEntries[k], entry, mRelations) ? 1 : 2;
+            known = compatible(mEntries[k], adding) ? 1 : 2;
         return known == 1;
     };
     // The walk visits the root, and past a compatible root each branch down to its end
@@ -416,11 +441,11 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     const size_t branches = mBranchEnds.size();
     int64_t visits = 1;
     mTaking.clear();
-    if (branches > 0 && compatible(0)) {
+    if (branches > 0 && fits(0)) {
         constexpr uint32_t kOpen = UINT32_MAX;
         mBlockedAt.assign(branches, kOpen);
         for (uint32_t k = 1; k < index; ++k) {
-            if (compatible(k))
+            if (fits(k))
                 continue;
             for (const MatchCombinationNode* node = mLastOf[k]; node; node = node->mNextSame) {
                 uint32_t& at = mBlockedAt[node->mBranch];
@@ -460,7 +485,7 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
         mLastOf.back() = node;
         parent->mChildren.push_back(node);
     };
-    mEntries.push_back(entry);
+    mEntries.push_back(adding);
     mLastOf.push_back(nullptr);
     if (mTaking.empty()) {
         const auto branch = static_cast<uint32_t>(branches);

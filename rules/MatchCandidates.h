@@ -289,7 +289,17 @@ private:
     std::vector<uint8_t> mCompatible;
     // By entry: the entry, and the last node made that holds it. By branch: its end.
     // While `mAlongBranches` holds they describe the tree.
-    std::vector<MatchEntry*> mEntries;
+    // What the test of two entries reads of each, read once per entry added.
+    struct Added {
+        MatchEntry* entry;
+        const VkScoreObjectRule* object;
+        DnDbHandle handle;
+        DnGePoint3d centre;
+        int64_t position; // in the index, or -1
+    };
+    Added added(MatchEntry* entry) const;
+    bool compatible(const Added& a, const Added& b) const;
+    std::vector<Added> mEntries;
     std::vector<MatchCombinationNode*> mLastOf;
     std::vector<MatchCombinationNode*> mBranchEnds;
     bool mAlongBranches = true;

@@ -44,6 +44,10 @@ public:
     // True when both entries belong to tagged objects of this item; `relation`
     // is then what the look-up by their objects' keys gives (a's first).
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
+    // The position of a tagged entry's object, as `find` reads it; false when untagged.
+    bool positionOf(const MatchEntry* entry, size_t& at) const {
+        return entry && position(entry, at);
+    }
     // The match precision, read once for the run.
     double precision() const { return mPrecision; }
     // The box of all the item's objects, by which its groups are placed.
