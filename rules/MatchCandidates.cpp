@@ -115,11 +115,6 @@ void MatchEntry::setBox(const SCalExtents& box) {
         own->box = box;
 }
 
-void MatchEntry::setRepeatsEarlier(bool repeat) {
-    if (MatchEntity* own = ownEntity())
-        own->repeat = repeat;
-}
-
 void MatchEntry::setClassName(const char* name) {
     MatchEntity* own = ownEntity();
     if (!own)

@@ -117,7 +117,6 @@ public:
     // The entity repeats one earlier in the drawing: the same class and box (see
     // EntityRepeats.h). Grouping lets the earlier one stand for it.
     bool repeatsEarlier() const { return entity().repeat; }
-    void setRepeatsEarlier(bool repeat);
 
 private:
     // An entry without an entity of its own (none made yet, or no storage for one)

@@ -381,7 +381,7 @@ TEST_F(GradeExact, PartsWithCopiesOnAnotherLayerScoreAtLeastAsThePlainLoop) {
 
 // The figures kept in the tables above where the plain loop takes too long for the suite:
 // run by hand in the release build with --gtest_also_run_disabled_tests; ORV_PLAIN=1 also
-// grades each paper with the plain loop (the 10 x 10 grid on layer 0 takes about an hour);
+// grades each paper with the plain loop (the 10 x 10 grid on layer 0 takes several minutes);
 // ORV_ONLY="8 x 8 grid_off" grades only the papers whose grid and name hold it.
 TEST_F(GradeExact, DISABLED_GridFigures) {
     const bool plainToo = std::getenv("ORV_PLAIN") != nullptr;
