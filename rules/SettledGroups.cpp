@@ -8,24 +8,26 @@
 
 namespace {
 
-// Keeps the numbers of `common` that `list` holds; both sorted.
+// Keeps the numbers of `common` that `list` holds; both sorted. Each number is sought by
+// strides that double from where the one before it was found: a short `common` against a
+// long list costs a few look-ups a number, two lists of one length a walk.
 void KeepCommon(std::vector<uint32_t>& common, const std::vector<uint32_t>& list) {
     auto kept = common.begin();
-    if (common.size() * 16 < list.size()) {
-        for (const uint32_t number : common) {
-            if (std::binary_search(list.begin(), list.end(), number))
-                *kept++ = number;
+    auto at = list.begin();
+    const auto end = list.end();
+    for (const uint32_t number : common) {
+        size_t stride = 1;
+        auto from = at;
+        while (static_cast<size_t>(end - from) > stride && from[stride] < number) {
+            from += stride;
+            stride *= 2;
         }
-    } else {
-        auto at = list.begin();
-        for (const uint32_t number : common) {
-            while (at != list.end() && *at < number)
-                ++at;
-            if (at == list.end())
-                break;
-            if (*at == number)
-                *kept++ = number;
-        }
+        const auto to = static_cast<size_t>(end - from) > stride ? from + stride + 1 : end;
+        at = std::lower_bound(from, to, number);
+        if (at == end)
+            break;
+        if (*at == number)
+            *kept++ = number;
     }
     common.erase(kept, common.end());
 }
