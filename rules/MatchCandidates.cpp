@@ -860,7 +860,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
             delete group;
             break;
         }
-        if (settled && settled->hold(*group, scratch)) {
+        if (settled && settled->hold(*group)) {
             taken.addGroup(*group);
             delete group;
             continue;

@@ -23,14 +23,10 @@ struct MatchScratch {
     // The candidates by the placement they imply (CandidateWindows), kept when larger.
     std::vector<CandidateWindows::Place> places;
     // Splitting groups: the combination tree's queue, the tables the handle sets start
-    // from (kept when larger), and a group's entities' lists of settled groups (in the
-    // group's order, and each once) and the settled groups common to them.
+    // from (kept when larger).
     std::vector<MatchCombinationNode*> queue;
     std::vector<uint64_t> spareSlots;
     std::vector<uint32_t> spareUsed;
-    std::vector<const std::vector<uint32_t>*> settledLists;
-    std::vector<const std::vector<uint32_t>*> settledDistinct;
-    std::vector<uint32_t> settledCommon;
     // Dropping the item's groups that another holds: each group's handle bits, and which
     // are dropped.
     std::vector<MatchHandleBits> bits;

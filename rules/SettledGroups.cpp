@@ -6,39 +6,11 @@
 #include "rules/MatchCandidates.h"
 #include "rules/MatchRun.h"
 
-namespace {
-
-// Keeps the numbers of `common` that `list` holds; both sorted. Each number is sought by
-// strides that double from where the one before it was found: a short `common` against a
-// long list costs a few look-ups a number, two lists of one length a walk.
-void KeepCommon(std::vector<uint32_t>& common, const std::vector<uint32_t>& list) {
-    auto kept = common.begin();
-    auto at = list.begin();
-    const auto end = list.end();
-    for (const uint32_t number : common) {
-        size_t stride = 1;
-        auto from = at;
-        while (static_cast<size_t>(end - from) > stride && from[stride] < number) {
-            from += stride;
-            stride *= 2;
-        }
-        const auto to = static_cast<size_t>(end - from) > stride ? from + stride + 1 : end;
-        at = std::lower_bound(from, to, number);
-        if (at == end)
-            break;
-        if (*at == number)
-            *kept++ = number;
-    }
-    common.erase(kept, common.end());
-}
-
-} // namespace
-
 void SettledGroups::add(const MatchGroup* group) {
     if (!group || !group->head())
         return;
     const uint32_t number = mCount++;
-    uint32_t entities = 0;
+    const size_t start = mHandles.size();
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull())
             return;
@@ -46,61 +18,58 @@ void SettledGroups::add(const MatchGroup* group) {
         // Numbers only grow: the lists stay sorted. A handle twice in one group once.
         if (groups.empty() || groups.back() != number) {
             groups.push_back(number);
-            ++entities;
+            mHandles.push_back(entry->handle().value());
         }
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
         note(member);
-    mEntities.push_back(entities);
-    mLargest = std::max(mLargest, entities);
+    std::sort(mHandles.begin() + static_cast<std::ptrdiff_t>(start), mHandles.end());
+    mStarts.push_back(start);
+    mBits.push_back(MatchHandleBits::of(group).all);
 }
 
-bool SettledGroups::hold(const MatchGroup& group, MatchScratch& scratch) const {
+bool SettledGroups::hold(const MatchGroup& group) const {
     const MatchEntry* head = group.head();
     if (!head || head->handle().isNull() || mCount == 0)
         return false;
-    // Each entity's list of the settled groups that hold it, looked up once.
-    std::vector<const std::vector<uint32_t>*>& lists = scratch.settledLists;
-    lists.clear();
-    auto listOf = [&](const MatchEntry* entry) {
-        const auto found = mGroupsOf.find(entry->handle().value());
-        if (found == mGroupsOf.end())
-            return false;
-        lists.push_back(&found->second);
-        return true;
-    };
-    if (!listOf(head))
+    const auto found = mGroupsOf.find(head->handle().value());
+    if (found == mGroupsOf.end())
         return false;
+    // An entity without a handle lies in no settled group.
     for (const MatchEntry* member : group.members()) {
-        if (member && !listOf(member))
+        if (member && member->handle().isNull())
             return false;
     }
-    // A group that holds them all holds at least as many entities. A pattern drawn twice
-    // over gives a group both entities at each place, which no settled group (one entity
-    // an object) has: the lists are tested in the group's order, where the two lie side
-    // by side, so such a group is told apart at its first place.
-    std::vector<const std::vector<uint32_t>*>& distinct = scratch.settledDistinct;
-    distinct.assign(lists.begin(), lists.end());
-    std::sort(distinct.begin(), distinct.end());
-    const auto entities =
-        static_cast<uint32_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-    if (entities > mLargest)
-        return false;
-    const auto* shortest =
-        *std::min_element(lists.begin(), lists.end(),
-                          [](const auto* a, const auto* b) { return a->size() < b->size(); });
-    std::vector<uint32_t>& common = scratch.settledCommon;
-    common.clear();
-    for (const uint32_t candidate : *shortest) {
-        if (mEntities[candidate] >= entities)
-            common.push_back(candidate);
+    // The settled groups that hold the head, passed over where a handle of the group has
+    // no bit, else searched for each member in turn. A pattern drawn twice over gives a
+    // group both entities at each place, which no settled group (one entity an object)
+    // has: the two lie side by side in the group's order, so such a group is told apart
+    // at its first place.
+    const std::array<uint64_t, MatchHandleBits::kWords> bits = MatchHandleBits::of(&group).all;
+    for (const uint32_t candidate : found->second) {
+        const std::array<uint64_t, MatchHandleBits::kWords>& in = mBits[candidate];
+        uint64_t outside = 0;
+        for (size_t i = 0; i < MatchHandleBits::kWords; ++i)
+            outside |= bits[i] & ~in[i];
+        if (outside != 0)
+            continue;
+        const auto first = mHandles.begin() + static_cast<std::ptrdiff_t>(mStarts[candidate]);
+        const auto last =
+            candidate + 1 < mCount
+                ? mHandles.begin() + static_cast<std::ptrdiff_t>(mStarts[candidate + 1])
+                : mHandles.end();
+        bool all = true;
+        for (const MatchEntry* member : group.members()) {
+            if (member && !std::binary_search(first, last, member->handle().value())) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return true;
     }
-    for (size_t i = 0; i < lists.size() && !common.empty(); ++i) {
-        if (lists[i] != shortest)
-            KeepCommon(common, *lists[i]);
-    }
-    return !common.empty();
+    return false;
 }
 
 namespace {

@@ -4,29 +4,29 @@
 // up subsumed by it (the item's list keeps no group that another equals or contains):
 // splitting it would change nothing but the work spent. Its entities still count as
 // taken when later groups of its object are split.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
-class MatchGroup;
-struct MatchScratch;
+#include "rules/MatchCandidates.h"
 
 class SettledGroups {
 public:
     // The group stays in the item's list for the rest of the run.
     void add(const MatchGroup* group);
-    // One settled group holds the group's head and every member. The scratch is the
-    // paper's run's (MatchRun).
-    bool hold(const MatchGroup& group, MatchScratch& scratch) const;
+    // One settled group holds the group's head and every member.
+    bool hold(const MatchGroup& group) const;
     int count() const { return static_cast<int>(mCount); }
 
 private:
     // Handle -> the settled groups that hold it, in the order they were added.
     std::unordered_map<uint64_t, std::vector<uint32_t>> mGroupsOf;
-    // Per settled group the entities it holds, and the most any holds.
-    std::vector<uint32_t> mEntities;
-    uint32_t mLargest = 0;
+    // Per settled group its handles, sorted, from mStarts[number] on, and their bits.
+    std::vector<uint64_t> mHandles;
+    std::vector<size_t> mStarts;
+    std::vector<std::array<uint64_t, MatchHandleBits::kWords>> mBits;
     uint32_t mCount = 0;
 };
 
