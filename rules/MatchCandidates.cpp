@@ -2,6 +2,7 @@
 #include "rules/MatchCandidates.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -374,9 +375,20 @@ void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*
 
 } // namespace
 
-MatchCombinationNode::~MatchCombinationNode() {
-    for (MatchCombinationNode* child : mChildren)
-        delete child;
+void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node) {
+    node->mParent = parent;
+    node->mSibling = nullptr;
+    if (parent == mRoot) {
+        if (mRootLast)
+            mRootLast->mSibling = node;
+        else
+            mRoot->mChildren.mFirst = node;
+        mRootLast = node;
+        return;
+    }
+    // Below the root only a leaf takes a child.
+    assert(parent->mChildren.empty());
+    parent->mChildren.mFirst = node;
 }
 
 bool MatchCombinationTree::add(MatchEntry* entry) {
@@ -473,12 +485,11 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     if (mBudget)
         mBudget->spend(visits);
     auto hang = [&](MatchCombinationNode* node, MatchCombinationNode* parent, uint32_t branch) {
-        node->mParent = parent;
         node->mDepth = parent->mDepth + 1;
         node->mBranch = branch;
         node->mNextSame = mLastOf.back();
         mLastOf.back() = node;
-        parent->mChildren.push_back(node);
+        hangUnder(parent, node);
     };
     mEntries.push_back(adding);
     mLastOf.push_back(nullptr);
@@ -513,14 +524,15 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
         if (known == 2)
             continue;
         if (!node->mChildren.empty()) {
-            queue.insert(queue.end(), node->mChildren.begin(), node->mChildren.end());
+            for (MatchCombinationNode* child : node->mChildren)
+                queue.push_back(child);
             continue;
         }
         auto* leaf = new MatchCombinationNode(entry, node);
         if (!leaf)
             return false;
         leaf->mIndex = index;
-        node->mChildren.push_back(leaf);
+        hangUnder(node, leaf);
         placed = true;
     }
     if (!placed) {
@@ -528,7 +540,7 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
         if (!leaf)
             return false;
         leaf->mIndex = index;
-        mRoot->mChildren.push_back(leaf);
+        hangUnder(mRoot, leaf);
     }
     return true;
 }
@@ -578,8 +590,22 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
 }
 
 void MatchCombinationTree::clear() {
-    delete mRoot;
+    // Read as a binary tree (first child left, next sibling right) and rotated left
+    // child by left child, so a chain of any length is deleted without a stack.
+    MatchCombinationNode* node = mRoot;
+    while (node) {
+        if (MatchCombinationNode* child = node->mChildren.mFirst) {
+            node->mChildren.mFirst = child->mSibling;
+            child->mSibling = node;
+            node = child;
+        } else {
+            MatchCombinationNode* next = node->mSibling;
+            delete node;
+            node = next;
+        }
+    }
     mRoot = nullptr;
+    mRootLast = nullptr;
     mAdded = 0;
     mEntries.clear();
     mLastOf.clear();

@@ -213,11 +213,35 @@ struct MatchHandleBits {
     static bool mayRelate(const MatchHandleBits& p, const MatchHandleBits& q);
 };
 
+class MatchCombinationNode;
+
+// A node's children, linked through their `mSibling`: only the root's can be more than
+// one, so a node holds no storage of its own for them.
+class MatchCombinationChildren {
+public:
+    class Iterator {
+    public:
+        explicit Iterator(MatchCombinationNode* node) : mNode(node) {}
+        MatchCombinationNode* operator*() const { return mNode; }
+        Iterator& operator++();
+        bool operator!=(const Iterator& other) const { return mNode != other.mNode; }
+
+    private:
+        MatchCombinationNode* mNode;
+    };
+    Iterator begin() const { return Iterator(mFirst); }
+    Iterator end() const { return Iterator(nullptr); }
+    bool empty() const { return mFirst == nullptr; }
+
+    MatchCombinationNode* mFirst = nullptr;
+};
+
+// The tree's nodes are deleted by the tree (MatchCombinationTree::clear), not by
+// their parents.
 class MatchCombinationNode {
 public:
     explicit MatchCombinationNode(MatchEntry* entry, MatchCombinationNode* parent)
         : mEntry(entry), mParent(parent) {}
-    ~MatchCombinationNode(); // children first
     MatchCombinationNode(const MatchCombinationNode&) = delete;
     MatchCombinationNode& operator=(const MatchCombinationNode&) = delete;
 
@@ -226,7 +250,9 @@ public:
 
     MatchEntry* mEntry;
     MatchCombinationNode* mParent;
-    std::vector<MatchCombinationNode*> mChildren;
+    MatchCombinationChildren mChildren;
+    // The next child of the same parent.
+    MatchCombinationNode* mSibling = nullptr;
     // Which entry added to the tree it holds (0 for the root's): a chain split into
     // branches holds one entry at many nodes.
     uint32_t mIndex = 0;
@@ -238,6 +264,11 @@ public:
     uint32_t mBranch = 0;
     MatchCombinationNode* mNextSame = nullptr;
 };
+
+inline MatchCombinationChildren::Iterator& MatchCombinationChildren::Iterator::operator++() {
+    mNode = mNode->mSibling;
+    return *this;
+}
 
 // Splits one group whose entries are not all mutually consistent into groups
 // that are: every path from the root to a leaf is a chain of compatible entries.
@@ -276,8 +307,12 @@ private:
     bool addAlongBranches(MatchEntry* entry, uint32_t index);
     // Every node the entries reach, breadth first, as splitting was first written.
     bool addBreadthFirst(MatchEntry* entry, uint32_t index);
+    // Makes the node the last child of the parent.
+    void hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node);
 
     MatchCombinationNode* mRoot = nullptr;
+    // The root's last child, where the next branch starts.
+    MatchCombinationNode* mRootLast = nullptr;
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
     MatchScratch* mScratch = nullptr;
