@@ -18,6 +18,8 @@ if os.environ.get("PYTHONHASHSEED") != "0":
     os.execv(sys.executable, [sys.executable] + sys.argv)
 
 import ezdxf  # noqa: E402
+# The shapes are moved, resized and drawn as the machine-part papers' are.
+from make_repeated_drawings import add, moved, new_doc, resized  # noqa: E402
 
 ezdxf.options.write_fixed_meta_data_for_testing = True
 
@@ -100,39 +102,6 @@ def bracket():
 
 def items():
     return plate() + flange() + bracket()
-
-
-def moved(shape, dx, dy):
-    kind = shape[0]
-    if kind == "line":
-        return (kind, (shape[1][0] + dx, shape[1][1] + dy), (shape[2][0] + dx, shape[2][1] + dy))
-    return (kind, (shape[1][0] + dx, shape[1][1] + dy)) + shape[2:]
-
-
-def resized(shape, by):
-    kind = shape[0]
-    if kind == "line":
-        (x1, y1), (x2, y2) = shape[1], shape[2]
-        length = math.hypot(x2 - x1, y2 - y1)
-        return (kind, (x1, y1), (x2 + (x2 - x1) / length * by, y2 + (y2 - y1) / length * by))
-    return (kind, shape[1], shape[2] + by / 2) + shape[3:]
-
-
-def add(msp, shape, layer):
-    kind = shape[0]
-    attribs = {"layer": layer}
-    if kind == "line":
-        msp.add_line(shape[1], shape[2], dxfattribs=attribs)
-    elif kind == "circle":
-        msp.add_circle(shape[1], shape[2], dxfattribs=attribs)
-    else:
-        msp.add_arc(shape[1], shape[2], shape[3], shape[4], dxfattribs=attribs)
-
-
-def new_doc():
-    doc = ezdxf.new("R2010")
-    doc.layers.add("轮廓", color=7)
-    return doc
 
 
 def sample():
