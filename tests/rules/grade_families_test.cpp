@@ -4,21 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/HrString.h"
 #include "platform/db/DnDb.h"
-#include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
-#include "rules/MatchCandidates.h"
-#include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
+#include "tests/rules/graded_paper.h"
 #include "tests/rules/plain_grouping.h"
 #include "tests/rules/tree_fixture.h"
 
@@ -35,20 +31,9 @@ std::string Data(const std::string& name) {
 constexpr size_t kItemSizes[] = {10, 24, 48, 6, 7, 14, 8, 8, 6};
 constexpr int kPapers = 3;
 
-struct Graded {
-    std::vector<std::vector<uint64_t>> groups; // per item its groups, then its objects' candidates
-    std::vector<double> scores;                // of the items and their details
-    std::string copy;
+struct Graded : gradetest::GradedPaper {
     int choices = 0; // items with more than one group before the step between items
-    bool exhausted = false;
 };
-
-std::vector<uint64_t> Handles(const MatchGroup* group) {
-    std::vector<uint64_t> handles{group->head() ? group->head()->handle().value() : 0};
-    for (const MatchEntry* member : group->members())
-        handles.push_back(member ? member->handle().value() : 0);
-    return handles;
-}
 
 class GradeFamilies : public ::testing::Test {
 protected:
@@ -89,37 +74,7 @@ protected:
         }
         for (VkScoreRule* item : sample.scoreRules())
             g.choices += item->groupCount() > 1 ? 1 : 0;
-        EXPECT_TRUE(sample.matchTopologyBetweenItems());
-        for (VkScoreRule* item : sample.scoreRules()) {
-            g.exhausted = g.exhausted || item->matchBudget().exhausted();
-            for (const MatchGroup* group : item->candidates()->groups())
-                g.groups.push_back(Handles(group));
-            g.groups.push_back({});
-            for (VkScoreObjectRule* object : item->objectRules()) {
-                g.groups.emplace_back();
-                for (const MatchEntry* entry : object->candidates())
-                    g.groups.back().push_back(entry->handle().value());
-            }
-        }
-        sample.keepBestCandidates();
-        sample.matchReferencedItems(&exam);
-        sample.resetAchievedScores();
-        EXPECT_TRUE(sample.toCompWork(&exam));
-        for (VkScoreRule* item : sample.scoreRules()) {
-            g.scores.push_back(item->achievedScore());
-            for (VkScoreObjectRule* object : item->objectRules())
-                for (VkScoreCmpSubRule* detail : object->subRules())
-                    g.scores.push_back(detail->achievedScore());
-        }
-        const fs::path copy = dir / ("匹配查询-" + paper);
-        fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
-        DbDiffExamHelp marks;
-        EXPECT_TRUE(marks.writeMatchMarks(&sample, HrString(copy.string().c_str())));
-        std::ifstream in(copy, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        g.copy = bytes.str();
-        sample.resetCandidates();
+        gradetest::FinishGrading(sample, exam, Data(paper), dir / ("匹配查询-" + paper), g);
         return g;
     }
 

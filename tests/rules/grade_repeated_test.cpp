@@ -8,25 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/HrString.h"
 #include "platform/db/DnDb.h"
-#include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
-#include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
+#include "tests/rules/graded_paper.h"
 #include "tests/rules/plain_grouping.h"
 #include "tests/rules/tree_fixture.h"
 
@@ -47,24 +44,12 @@ enum class Grouping { Engine, Plain, EveryCopy };
 using plaintest::KeyOf;
 using plaintest::PlainGrouping;
 
-// What grading a paper left: every item's groups after matching (exam handles, head
-// first), every item's and detail's score, and the marked copy's bytes.
-struct Graded {
-    std::vector<std::vector<uint64_t>> groups;
-    std::vector<double> scores; // of the items and their details
-    std::vector<float> items;
-    std::string copy;
+using gradetest::Handles;
+
+struct Graded : gradetest::GradedPaper {
     int repeats = 0; // candidates that repeat an earlier entity
     int pending = 0; // items that took groups whose entries wait for the step between items
-    bool exhausted = false;
 };
-
-std::vector<uint64_t> Handles(const MatchGroup* group) {
-    std::vector<uint64_t> handles{group->head() ? group->head()->handle().value() : 0};
-    for (const MatchEntry* member : group->members())
-        handles.push_back(member ? member->handle().value() : 0);
-    return handles;
-}
 
 class GradeRepeated : public ::testing::Test {
 protected:
@@ -111,39 +96,7 @@ protected:
             for (VkScoreRule* item : sample.scoreRules())
                 PlainGrouping(*item, grouping == Grouping::EveryCopy);
         }
-        EXPECT_TRUE(sample.matchTopologyBetweenItems());
-        for (VkScoreRule* item : sample.scoreRules()) {
-            g.exhausted = g.exhausted || item->matchBudget().exhausted();
-            for (const MatchGroup* group : item->candidates()->groups())
-                g.groups.push_back(Handles(group));
-            g.groups.push_back({});
-            // What each object keeps of its candidates, in order.
-            for (VkScoreObjectRule* object : item->objectRules()) {
-                g.groups.emplace_back();
-                for (const MatchEntry* entry : object->candidates())
-                    g.groups.back().push_back(entry->handle().value());
-            }
-        }
-        sample.keepBestCandidates();
-        sample.matchReferencedItems(&exam);
-        sample.resetAchievedScores();
-        EXPECT_TRUE(sample.toCompWork(&exam));
-        for (VkScoreRule* item : sample.scoreRules()) {
-            g.items.push_back(item->achievedScore());
-            g.scores.push_back(item->achievedScore());
-            for (VkScoreObjectRule* object : item->objectRules())
-                for (VkScoreCmpSubRule* detail : object->subRules())
-                    g.scores.push_back(detail->achievedScore());
-        }
-        const fs::path copy = dir / ("匹配查询-" + paper);
-        fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
-        DbDiffExamHelp marks;
-        EXPECT_TRUE(marks.writeMatchMarks(&sample, HrString(copy.string().c_str())));
-        std::ifstream in(copy, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        g.copy = bytes.str();
-        sample.resetCandidates();
+        gradetest::FinishGrading(sample, exam, Data(paper), dir / ("匹配查询-" + paper), g);
         return g;
     }
 
