@@ -22,6 +22,7 @@
 // host's peak memory per paper, (peak(N) - peak(1)) / (N - 1), is reported against its
 // goal of 1 MiB (the tree, the dialog's copy and both exports included).
 #include "bench/db/BenchProcess.h"
+#include "bench/match/BenchShapes.h"
 #include "bench/match/PartFamilies.h"
 #include "bench/match/RepeatedParts.h"
 
@@ -80,18 +81,8 @@ void AddPart(DnDbBlockTableRecord* space, int k, int change, double dx, double d
 // The sample (seed 0: no change, no offset) or a paper with a few parts changed.
 bool WriteUniqueDrawing(const std::string& path, unsigned seed) {
     DnDbDatabase db(true, true);
-    DnDbLayerTable* table = nullptr;
-    if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
+    if (!benchmatch::AddLayers(db, {"轮廓", "孔"}))
         return false;
-    for (const char* name : {"轮廓", "孔"}) {
-        auto* layer = new DnDbLayerTableRecord();
-        layer->setName(name);
-        if (table->add(layer) == Dn::eOk)
-            layer->close();
-        else
-            delete layer;
-    }
-    table->close();
     DnDbBlockTableRecord* space = nullptr;
     if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
         return false;

@@ -219,11 +219,13 @@ DnDbEntity* MakeEntity(const Shape& s) {
     return nullptr;
 }
 
-bool AddLayers(DnDbDatabase& db) {
+} // namespace
+
+bool AddLayers(DnDbDatabase& db, std::initializer_list<const char*> names) {
     DnDbLayerTable* table = nullptr;
     if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
         return false;
-    for (const char* name : {"轮廓", "孔", "中心线", "尺寸", "文字", "剖面线"}) {
+    for (const char* name : names) {
         auto* layer = new DnDbLayerTableRecord();
         layer->setName(name);
         if (table->add(layer) == Dn::eOk)
@@ -235,11 +237,9 @@ bool AddLayers(DnDbDatabase& db) {
     return true;
 }
 
-} // namespace
-
 bool SaveShapes(const std::string& path, const std::vector<Shape>& shapes) {
     DnDbDatabase db(true, true);
-    if (!AddLayers(db))
+    if (!AddLayers(db, {"轮廓", "孔", "中心线", "尺寸", "文字", "剖面线"}))
         return false;
     DnDbBlockTableRecord* space = nullptr;
     if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)

@@ -2,12 +2,14 @@
 // The drawing records the generated classes of the matching benchmarks are made of:
 // lines, circles, arcs, texts, hatches and dimensions on named layers, moved, resized
 // and saved as a DXF drawing the way a CAD program writes one.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/db/DnDbObjectId.h"
 
 class DbHelp;
+class DnDbDatabase;
 
 namespace benchmatch {
 
@@ -56,6 +58,8 @@ void Resize(Shape& s, double by);
 
 // Saves the shapes in order into a new drawing with the layers they name.
 bool SaveShapes(const std::string& path, const std::vector<Shape>& shapes);
+// Adds the named layers to a drawing being made; false when its layer table cannot be had.
+bool AddLayers(DnDbDatabase& db, std::initializer_list<const char*> names);
 // The model space's entities of a saved sample read back, in drawing order; false (and said
 // why) when they are not the `drawn` shapes it was saved from.
 bool ReadDrawnIds(DbHelp& drawing, size_t drawn, std::vector<DnDbObjectId>& ids);

@@ -106,24 +106,10 @@ void Add(DnDbBlockTableRecord* space, DnDbEntity* e, const char* layer = "0") {
     e->close();
 }
 
-void AddLayer(DnDbDatabase& db, const char* name) {
-    DnDbLayerTable* table = nullptr;
-    if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
-        return;
-    auto* layer = new DnDbLayerTableRecord();
-    layer->setName(name);
-    if (table->add(layer) == Dn::eOk)
-        layer->close();
-    else
-        delete layer;
-    table->close();
-}
-
 // Writes the sample (no changes) or a paper.
 bool WriteUniqueParts(const std::string& path, int parts, const Paper& paper) {
     DnDbDatabase db(true, true);
-    AddLayer(db, "轮廓");
-    AddLayer(db, "孔");
+    benchmatch::AddLayers(db, {"轮廓", "孔"});
     DnDbBlockTableRecord* space = nullptr;
     if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
         return false;
