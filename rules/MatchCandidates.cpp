@@ -679,13 +679,14 @@ bool MatchGroupList::append(MatchGroup* group) {
     auto* node = new MatchGroupListNode();
     if (!node)
         return false;
-    link(node, group);
+    link(node, group, MatchHandleBits::of(group));
     return true;
 }
 
-void MatchGroupList::link(MatchGroupListNode* node, MatchGroup* group) {
+void MatchGroupList::link(MatchGroupListNode* node, MatchGroup* group,
+                          const MatchHandleBits& bits) {
     node->mGroup = group;
-    node->mBits = MatchHandleBits::of(group);
+    node->mBits = bits;
     node->mPrev = mLast;
     if (mLast)
         mLast->mNext = node;
@@ -773,7 +774,7 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         return false;
     if (inside)
         remove(inside);
-    link(node, group);
+    link(node, group, bits);
     return true;
 }
 

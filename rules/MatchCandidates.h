@@ -413,8 +413,8 @@ public:
 
 private:
     void remove(MatchGroupListNode* node);
-    // Appends the group on a node of its own.
-    void link(MatchGroupListNode* node, MatchGroup* group);
+    // Appends the group, whose handle bits are given, on a node of its own.
+    void link(MatchGroupListNode* node, MatchGroup* group, const MatchHandleBits& bits);
     bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget);
     // Splits the source's groups into this list, which must be empty; false when the
     // source ran out of storage.
