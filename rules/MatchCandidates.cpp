@@ -213,6 +213,56 @@ DnDbHandle HeadHandle(const MatchGroup& group) {
     return group.head() ? group.head()->handle() : DnDbHandle();
 }
 
+// A group's exam handles (head and members) sorted, so that whether it holds one is a
+// search rather than a walk: the lists compare thousands of groups of tens of members.
+class SortedHandles {
+public:
+    void of(const MatchGroup& group) {
+        mHandles.clear();
+        if (group.head() && !group.head()->handle().isNull())
+            mHandles.push_back(group.head()->handle().value());
+        for (const MatchEntry* member : group.members()) {
+            if (member && !member->handle().isNull())
+                mHandles.push_back(member->handle().value());
+        }
+        std::sort(mHandles.begin(), mHandles.end());
+    }
+    // As MatchGroup::containsHandle: never the null handle.
+    bool holds(const DnDbHandle& handle) const {
+        return !handle.isNull() &&
+               std::binary_search(mHandles.begin(), mHandles.end(), handle.value());
+    }
+
+private:
+    std::vector<uint64_t> mHandles;
+};
+
+// As ContainsMembersOf, with the handles of `in` sorted.
+bool MembersHeld(const SortedHandles& in, const MatchGroup& from) {
+    for (const MatchEntry* member : from.members()) {
+        if (member && !in.holds(member->handle()))
+            return false;
+    }
+    return true;
+}
+
+// As p.compare(q), with p's handles sorted in `ps`; q's are sorted into `qs` when needed.
+int CompareSorted(const MatchGroup& p, const SortedHandles& ps, const MatchGroup* q,
+                  SortedHandles& qs) {
+    if (!q)
+        return -1;
+    const int a = p.size();
+    const int b = q->size();
+    if (a > b)
+        return ps.holds(HeadHandle(*q)) && MembersHeld(ps, *q) ? 1 : -1;
+    if (a == b && !ps.holds(HeadHandle(*q)))
+        return -1;
+    qs.of(*q);
+    if (a == b)
+        return MembersHeld(qs, p) ? 0 : -1;
+    return qs.holds(HeadHandle(p)) && MembersHeld(qs, p) ? 2 : -1;
+}
+
 } // namespace
 
 int MatchGroup::compare(const MatchGroup* other) const {
@@ -263,28 +313,25 @@ void MatchGroup::computeCentre(const VkScoreDrawingRule* wholeOf, const DnDbExte
 void MatchGroup::removeDuplicateMembers() {
     if (!mHead)
         return;
-    for (size_t i = 0; i < mMembers.size();) {
-        MatchEntry* member = mMembers[i];
-        if (!member) {
-            mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(i));
+    // One pass, the kept members closing up: a member goes when it is null, when it is
+    // an entry of the head's entity, or when such an entry before it had its object.
+    const DnDbHandle head = mHead->handle();
+    std::vector<const VkScoreObjectRule*> gone; // rarely any
+    size_t kept = 0;
+    for (MatchEntry* member : mMembers) {
+        if (!member)
             continue;
-        }
-        if (member->handle() != mHead->handle()) {
-            ++i;
-            continue;
-        }
-        // A second entry of the head's entity: its object's later entries go too.
         const VkScoreObjectRule* object = member->objectRule();
-        mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!object)
+        if (!gone.empty() && object && std::find(gone.begin(), gone.end(), object) != gone.end())
             continue;
-        for (size_t j = i; j < mMembers.size();) {
-            if (mMembers[j] && mMembers[j]->objectRule() == object)
-                mMembers.erase(mMembers.begin() + static_cast<std::ptrdiff_t>(j));
-            else
-                ++j;
+        if (member->handle() == head) {
+            if (object)
+                gone.push_back(object);
+            continue;
         }
+        mMembers[kept++] = member;
     }
+    mMembers.resize(kept);
 }
 
 MatchGroup* MatchGroup::clone() const {
@@ -930,16 +977,28 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
 }
 
 void MatchGroupList::sortBySize() {
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (MatchGroupListNode* node = mFirst; node && node->mNext; node = node->mNext) {
-            if (node->mGroup->size() < node->mNext->mGroup->size()) {
-                std::swap(node->mGroup, node->mNext->mGroup);
-                std::swap(node->mBits, node->mNext->mBits);
-                swapped = true;
-            }
-        }
+    // A stable sort of the nodes, larger groups first: the order the swaps of neighbours
+    // this replaced gave, without their quadratic cost.
+    if (mCount < 2)
+        return;
+    std::vector<MatchGroupListNode*> nodes;
+    nodes.reserve(static_cast<size_t>(mCount));
+    for (MatchGroupListNode* node = mFirst; node; node = node->mNext)
+        nodes.push_back(node);
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const MatchGroupListNode* a, const MatchGroupListNode* b) {
+                         return a->mGroup->size() > b->mGroup->size();
+                     });
+    MatchGroupListNode* prev = nullptr;
+    for (MatchGroupListNode* node : nodes) {
+        node->mPrev = prev;
+        if (prev)
+            prev->mNext = node;
+        prev = node;
     }
+    prev->mNext = nullptr;
+    mFirst = nodes.front();
+    mLast = prev;
 }
 
 void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
@@ -950,7 +1009,10 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
         node = next;
     }
     sortBySize();
+    SortedHandles ps;
+    SortedHandles rs;
     for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
+        bool sorted = false; // p's handles, sorted on its first comparison
         for (MatchGroupListNode* r = p->mNext; r;) {
             MatchGroupListNode* next = r->mNext;
             const bool may = MatchHandleBits::mayRelate(p->mBits, r->mBits);
@@ -961,10 +1023,15 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
                     remove(p->mNext);
                 return;
             }
-            const int relation = may ? p->mGroup->compare(r->mGroup) : -1;
+            if (may && !sorted) {
+                ps.of(*p->mGroup);
+                sorted = true;
+            }
+            const int relation = may ? CompareSorted(*p->mGroup, ps, r->mGroup, rs) : -1;
             if (relation == 2) {
                 p->mGroup->assign(*r->mGroup);
                 p->mBits = MatchHandleBits::of(p->mGroup);
+                sorted = false;
             }
             if (relation != -1)
                 remove(r);
@@ -1036,20 +1103,28 @@ void MatchCandidateList::removeSubsumed(MatchScratch* scratch) {
     std::vector<char> ownDropped;
     std::vector<char>& dropped = scratch ? scratch->dropped : ownDropped;
     dropped.assign(mGroups.size(), 0);
+    SortedHandles ps;
+    SortedHandles qs;
     for (size_t i = 0; i < mGroups.size(); ++i) {
         MatchGroup* p = mGroups[i];
         if (!p || dropped[i])
             continue;
+        bool sorted = false; // p's handles, sorted on its first comparison
         for (size_t j = i + 1; j < mGroups.size(); ++j) {
-            if (dropped[j])
+            if (dropped[j] || !MatchHandleBits::mayRelate(bits[i], bits[j]))
                 continue;
             MatchGroup* q = mGroups[j];
-            const int relation = MatchHandleBits::mayRelate(bits[i], bits[j]) ? p->compare(q) : -1;
+            if (!sorted) {
+                ps.of(*p);
+                sorted = true;
+            }
+            const int relation = CompareSorted(*p, ps, q, qs);
             if (relation == -1)
                 continue;
             if (relation == 2) {
                 p->assign(*q);
                 bits[i] = MatchHandleBits::of(p);
+                sorted = false;
             }
             dropped[j] = 1;
             delete q;

@@ -360,6 +360,124 @@ TEST_F(MatchGroups, CandidateListOrderAndBounds) {
     EXPECT_EQ(order, (std::vector<std::vector<uint64_t>>{{0xA, 0xB, 0xC}, {0xB, 0xD, 0xA}}));
 }
 
+TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
+    // Groups over few entities of four objects, with null members, null handles and
+    // entries of the head's entity, so that equal, containing and contained groups and
+    // duplicates abound; the plain loops below use MatchGroup::compare pair by pair.
+    std::vector<MatchEntry*> pool;
+    for (int object = 1; object <= 4; ++object)
+        for (uint64_t handle = 0; handle <= 6; ++handle)
+            pool.push_back(Entry(object, handle));
+    std::mt19937 rng(5);
+    auto randomGroup = [&] {
+        auto* group = new MatchGroup(pool[rng() % pool.size()]);
+        for (int k = int(rng() % 6); k > 0; --k)
+            group->addMember(rng() % 8 == 0 ? nullptr : pool[rng() % pool.size()]);
+        return group;
+    };
+    auto plainClean = [](MatchGroup& group) {
+        MemberList& members = group.members();
+        for (size_t i = 0; i < members.size();) {
+            if (!members[i]) {
+                members.erase(members.begin() + long(i));
+                continue;
+            }
+            if (members[i]->handle() != group.head()->handle()) {
+                ++i;
+                continue;
+            }
+            const VkScoreObjectRule* object = members[i]->objectRule();
+            members.erase(members.begin() + long(i));
+            for (size_t j = i; j < members.size();) {
+                if (members[j] && members[j]->objectRule() == object)
+                    members.erase(members.begin() + long(j));
+                else
+                    ++j;
+            }
+        }
+    };
+    auto larger = [](const MatchGroup* a, const MatchGroup* b) { return a->size() > b->size(); };
+    // Spends as the group list does; false once the budget ran out.
+    auto plainDrop = [](std::vector<MatchGroup*>& groups, MatchWorkBudget* budget) {
+        for (size_t i = 0; i < groups.size(); ++i) {
+            for (size_t j = i + 1; j < groups.size();) {
+                MatchGroup* p = groups[i];
+                MatchGroup* q = groups[j];
+                const bool may =
+                    MatchHandleBits::mayRelate(MatchHandleBits::of(p), MatchHandleBits::of(q));
+                if (budget && !budget->spend(may ? 1 + std::max(p->size(), q->size()) : 1)) {
+                    for (size_t k = i + 1; k < groups.size(); ++k)
+                        delete groups[k];
+                    groups.resize(i + 1);
+                    return;
+                }
+                const int relation = may ? p->compare(q) : -1;
+                if (relation == 2)
+                    p->assign(*q);
+                if (relation == -1) {
+                    ++j;
+                    continue;
+                }
+                delete q;
+                groups.erase(groups.begin() + long(j));
+            }
+        }
+    };
+    auto handlesOf = [](const std::vector<MatchGroup*>& groups) {
+        std::vector<std::vector<uint64_t>> all;
+        for (const MatchGroup* group : groups)
+            all.push_back(Handles(group));
+        return all;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<MatchGroup*> made;
+        for (int n = 1 + int(rng() % 14); n > 0; --n)
+            made.push_back(randomGroup());
+        for (const MatchGroup* group : made) {
+            std::unique_ptr<MatchGroup> plain(group->clone());
+            std::unique_ptr<MatchGroup> cleaned(group->clone());
+            plainClean(*plain);
+            cleaned->removeDuplicateMembers();
+            EXPECT_EQ(Handles(cleaned.get()), Handles(plain.get())) << round;
+        }
+        // The item's list, then the list of splitting with budgets that cut it short.
+        std::vector<MatchGroup*> plain;
+        MatchCandidateList list;
+        for (MatchGroup* group : made) {
+            plain.push_back(group->clone());
+            list.append(group->clone());
+        }
+        std::stable_sort(plain.begin(), plain.end(), larger);
+        plainDrop(plain, nullptr);
+        list.removeSubsumed();
+        EXPECT_EQ(handlesOf(list.groups()), handlesOf(plain)) << round;
+        for (MatchGroup* group : plain)
+            delete group;
+        for (const int64_t units : {int64_t(1) << 40, int64_t(rng() % 60)}) {
+            MatchWorkBudget budget;
+            MatchWorkBudget plainBudget;
+            budget.spend(MatchWorkBudget::kUnits - std::min(units, MatchWorkBudget::kUnits));
+            plainBudget = budget;
+            MatchGroupList resolved;
+            plain.clear();
+            for (MatchGroup* group : made) {
+                resolved.append(group->clone());
+                plain.push_back(group->clone());
+            }
+            std::stable_sort(plain.begin(), plain.end(), larger);
+            plainDrop(plain, &plainBudget);
+            resolved.removeSubsumed(&budget);
+            std::vector<std::vector<uint64_t>> got = Groups(resolved);
+            EXPECT_EQ(got, handlesOf(plain)) << round << " " << units;
+            EXPECT_EQ(budget.used(), plainBudget.used()) << round << " " << units;
+            for (MatchGroup* group : plain)
+                delete group;
+        }
+        for (MatchGroup* group : made)
+            delete group;
+    }
+}
+
 TEST(MatchBuckets, SizeLookups) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
