@@ -13,6 +13,7 @@
 #include "rules/MatchCandidates.h"
 
 class ScoreTopoBase;
+class VkScoreObjectRule;
 
 // Lists a step empties before it uses them.
 struct MatchScratch {
@@ -51,6 +52,12 @@ struct MatchScratch {
     std::vector<std::pair<uint64_t, uint32_t>> byHandle;
     std::vector<char> taken;
     std::vector<uint64_t> handles;
+    // An item handing its groups' entries to its objects: per slot each group's entry for
+    // the slot's object, the objects by address with their slots, and per slot the first
+    // slot of its object.
+    std::vector<std::vector<const MatchEntry*>> wantedBySlot;
+    std::vector<std::pair<const VkScoreObjectRule*, uint32_t>> slotOf;
+    std::vector<int32_t> firstSlot;
 };
 
 struct MatchRun {

@@ -281,6 +281,13 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
     wanted.clear();
     for (MatchGroup* group : groups)
         wanted.push_back(group ? group->entryForRule(this) : nullptr);
+    keepCandidatesOfEntries(wanted, &scratch);
+}
+
+void VkScoreObjectRule::keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted,
+                                                MatchScratch* runScratch) {
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
     keepHandedOfGroups(wanted, scratch);
     std::erase(mCandidates, nullptr);
     if (keepUniqueHandles(wanted, scratch))

@@ -134,6 +134,10 @@ public:
     // The scratch is the paper's run's, when there is one (MatchRun).
     void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
                                 MatchScratch* scratch = nullptr);
+    // The same with each group's entry for this object given (null where it has none),
+    // in the groups' order.
+    void keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted,
+                                 MatchScratch* scratch = nullptr);
     // Every candidate is made and no two have one handle.
     bool candidatesDistinct(MatchScratch* scratch = nullptr) const;
     // Entries of the handed entities at these positions, in this order, tagged with

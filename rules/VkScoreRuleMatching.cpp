@@ -418,13 +418,71 @@ bool VkScoreRule::resolveCentreLineCandidates() {
     return true;
 }
 
-void VkScoreRule::distributeCandidates(MatchScratch* scratch) {
+void VkScoreRule::distributeCandidates(MatchScratch* runScratch) {
     mDistributionDeferred = false;
-    if (!makePendingEntries(false, scratch) || !mCandidates)
+    if (!makePendingEntries(false, runScratch) || !mCandidates)
         return;
-    for (VkScoreObjectRule* object : objectRules()) {
-        if (object)
-            object->keepCandidatesOfGroups(mCandidates->groups(), scratch);
+    MatchScratch ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    const std::vector<VkScoreObjectRule*>& objects = objectRules();
+    const std::vector<MatchGroup*>& groups = mCandidates->groups();
+    // Every object's entry in each group (MatchGroup::entryForRule: the head, else the
+    // first member of the object), read in one pass over the groups rather than in one
+    // per object: an item of a hundred objects has thousands of groups.
+    std::vector<std::pair<const VkScoreObjectRule*, uint32_t>>& slotOf = scratch.slotOf;
+    slotOf.clear();
+    for (size_t slot = 0; slot < objects.size(); ++slot) {
+        if (objects[slot])
+            slotOf.emplace_back(objects[slot], static_cast<uint32_t>(slot));
+    }
+    std::stable_sort(slotOf.begin(), slotOf.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Per slot the first slot of its object, whose list of entries the others read.
+    std::vector<int32_t>& firstOf = scratch.firstSlot;
+    firstOf.assign(objects.size(), -1);
+    for (size_t k = 0; k < slotOf.size(); ++k) {
+        const bool first = k == 0 || slotOf[k - 1].first != slotOf[k].first;
+        firstOf[slotOf[k].second] =
+            first ? static_cast<int32_t>(slotOf[k].second) : firstOf[slotOf[k - 1].second];
+    }
+    auto slotOfObject = [&](const VkScoreObjectRule* object) -> int32_t {
+        auto at = std::lower_bound(
+            slotOf.begin(), slotOf.end(), object,
+            [](const auto& entry, const VkScoreObjectRule* key) { return entry.first < key; });
+        return at != slotOf.end() && at->first == object ? firstOf[at->second] : -1;
+    };
+    std::vector<std::vector<const MatchEntry*>>& wanted = scratch.wantedBySlot;
+    if (wanted.size() < objects.size())
+        wanted.resize(objects.size());
+    for (size_t slot = 0; slot < objects.size(); ++slot) {
+        if (firstOf[slot] == static_cast<int32_t>(slot))
+            wanted[slot].assign(groups.size(), nullptr);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const MatchGroup* group = groups[g];
+        if (!group)
+            continue;
+        auto offer = [&](const MatchEntry* entry) {
+            const VkScoreObjectRule* object = entry ? entry->objectRule() : nullptr;
+            if (!object)
+                return;
+            // Grouping tags an entry with its slot; any other is looked up.
+            const int32_t tag = entry->objectPosition();
+            const int32_t slot = tag >= 0 && static_cast<size_t>(tag) < objects.size() &&
+                                         objects[static_cast<size_t>(tag)] == object
+                                     ? firstOf[static_cast<size_t>(tag)]
+                                     : slotOfObject(object);
+            if (slot >= 0 && !wanted[static_cast<size_t>(slot)][g])
+                wanted[static_cast<size_t>(slot)][g] = entry;
+        };
+        offer(group->head());
+        for (const MatchEntry* member : group->members())
+            offer(member);
+    }
+    for (size_t slot = 0; slot < objects.size(); ++slot) {
+        if (objects[slot])
+            objects[slot]->keepCandidatesOfEntries(wanted[static_cast<size_t>(firstOf[slot])],
+                                                   &scratch);
     }
 }
 
