@@ -137,19 +137,23 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     }
 }
 
-void CandidateWindows::appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members) {
+const std::vector<CandidateWindows::Member>& CandidateWindows::members(const MatchEntity& head) {
     findMembers(head, false);
-    for (const auto& [at, index] : mFound) {
-        const size_t j = (*mLater)[at].first;
-        // An entry that cannot be stored is left out, as when it was offered.
-        if (MatchEntry* member = mObjects[j]->candidateAt(index, static_cast<int32_t>(j)))
-            members.push_back(member);
-    }
+    return mFound;
 }
 
 bool CandidateWindows::hasMembers(const MatchEntity& head) {
     findMembers(head, true);
     return !mFound.empty();
+}
+
+const MatchEntity* CandidateWindows::recordOf(const Member& member) const {
+    return mObjects[(*mLater)[member.first].first]->candidateRecord(member.second);
+}
+
+MatchEntry* CandidateWindows::entryOf(const Member& member) {
+    const size_t j = (*mLater)[member.first].first;
+    return mObjects[j]->candidateAt(member.second, static_cast<int32_t>(j));
 }
 
 void CandidateWindows::findMembers(const MatchEntity& head, bool any) {

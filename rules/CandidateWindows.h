@@ -45,13 +45,18 @@ public:
     // objects that have a relation to it (position and relation, by position).
     void beginObject(size_t position,
                      const std::vector<std::pair<size_t, const ScoreTopoBase*>>& later);
-    // Appends every candidate of a later object that stands in its relation to the
-    // head (ItemRelationHoldsWith), by object and then in candidate order.
-    // The head is read by its record: most heads find no member and need no entry;
-    // the members' entries are made as they are found.
-    void appendMembers(const MatchEntity& head, std::vector<MatchEntry*>& members);
-    // Whether any candidate would be appended, without making an entry.
+    // A member: its index in `later` and its index in that object's candidate list.
+    using Member = std::pair<uint32_t, uint32_t>;
+    // Every candidate of a later object that stands in its relation to the head
+    // (ItemRelationHoldsWith), by object and then in candidate order. Heads and members
+    // are read by their records: most groups are held by a settled one or dropped, and
+    // need no entry. The list holds until the next search.
+    const std::vector<Member>& members(const MatchEntity& head);
+    // Whether the head has any member.
     bool hasMembers(const MatchEntity& head);
+    const MatchEntity* recordOf(const Member& member) const;
+    // The member's entry, made now; null when it cannot be stored.
+    MatchEntry* entryOf(const Member& member);
 
 private:
     void build();
@@ -82,5 +87,5 @@ private:
     std::vector<size_t> mUnplaced; // in mLater: objects without a finite centre
     double mReach = 0;             // the precision and the relations' deviation
     bool mWindowed = false;        // a look-up by placement is sound for these heads
-    std::vector<std::pair<uint32_t, uint32_t>> mFound; // (index in mLater, candidate)
+    std::vector<Member> mFound;
 };

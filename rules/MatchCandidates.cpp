@@ -861,6 +861,13 @@ public:
         return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
     }
     bool headsGroup() override { return mGroup != nullptr; }
+    bool seek() override { return mGroup != nullptr; }
+    bool heldBy(const SettledGroups& settled, HandleSet& taken) override {
+        if (!settled.hold(*mGroup))
+            return false;
+        taken.addGroup(*mGroup);
+        return true;
+    }
     MatchGroup* take(bool& failed) override {
         failed = false;
         MatchGroup* group = mGroup;
@@ -922,6 +929,12 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
                 break;
             continue;
         }
+        if (!source.seek())
+            continue;
+        if (budget && !budget->spend(1 + split.count()))
+            break;
+        if (settled && source.heldBy(*settled, taken))
+            continue;
         bool failed = false;
         MatchGroup* group = source.take(failed);
         if (failed) {
@@ -930,15 +943,6 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
         }
         if (!group)
             continue;
-        if (budget && !budget->spend(1 + split.count())) {
-            delete group;
-            break;
-        }
-        if (settled && settled->hold(*group)) {
-            taken.addGroup(*group);
-            delete group;
-            continue;
-        }
         bool stored = tree.add(group->head());
         for (MatchEntry* member : group->members()) {
             if (stored)

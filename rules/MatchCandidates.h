@@ -346,7 +346,8 @@ private:
 
 // The groups of one object's candidates, made one at a time from its last candidate
 // back, as splitting takes them: a candidate whose entity an earlier split group holds
-// is dropped before its members are sought and their entries made.
+// is dropped before its members are sought, and a group a settled one holds before
+// its entries are made.
 class MatchGroupSource {
 public:
     virtual ~MatchGroupSource() = default;
@@ -356,8 +357,14 @@ public:
     virtual const MatchEntity* headRecord() const = 0;
     // Whether the current candidate heads a group.
     virtual bool headsGroup() = 0;
-    // Its group, members cleaned (MatchGroup::removeDuplicateMembers); null when it heads
-    // none, or with `failed` set when storage runs out.
+    // Finds the members of the current candidate's group, making nothing yet; false
+    // when it heads none.
+    virtual bool seek() = 0;
+    // Whether a settled group holds the group found; if so its handles join `taken`
+    // (HandleSet::addGroup) and the group is never made.
+    virtual bool heldBy(const SettledGroups& settled, HandleSet& taken) = 0;
+    // The group found, members cleaned (MatchGroup::removeDuplicateMembers); null with
+    // `failed` set when storage runs out.
     virtual MatchGroup* take(bool& failed) = 0;
 };
 

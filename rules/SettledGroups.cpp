@@ -6,6 +6,17 @@
 #include "rules/MatchCandidates.h"
 #include "rules/MatchRun.h"
 
+namespace {
+
+// A handle's bit of 256, the same for every group: a handle whose bit a group lacks is
+// not in it.
+void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& bits, uint64_t handle) {
+    const uint64_t bit = (handle * 0x9E3779B97F4A7C15ull) >> 56;
+    bits[bit / 64] |= uint64_t(1) << (bit % 64);
+}
+
+} // namespace
+
 void SettledGroups::add(const MatchGroup* group) {
     if (!group || !group->head())
         return;
@@ -25,28 +36,44 @@ void SettledGroups::add(const MatchGroup* group) {
     for (const MatchEntry* member : group->members())
         note(member);
     std::sort(mHandles.begin() + static_cast<std::ptrdiff_t>(start), mHandles.end());
+    std::array<uint64_t, MatchHandleBits::kWords> bits{};
+    for (size_t i = start; i < mHandles.size(); ++i)
+        SetBit(bits, mHandles[i]);
     mStarts.push_back(start);
-    mBits.push_back(MatchHandleBits::of(group).all);
+    mBits.push_back(bits);
 }
 
 bool SettledGroups::hold(const MatchGroup& group) const {
     const MatchEntry* head = group.head();
-    if (!head || head->handle().isNull() || mCount == 0)
+    if (!head || head->handle().isNull())
         return false;
-    const auto found = mGroupsOf.find(head->handle().value());
-    if (found == mGroupsOf.end())
-        return false;
+    mMembers.clear();
     // An entity without a handle lies in no settled group.
     for (const MatchEntry* member : group.members()) {
-        if (member && member->handle().isNull())
+        if (!member)
+            continue;
+        if (member->handle().isNull())
             return false;
+        mMembers.push_back(member->handle().value());
     }
+    return holds(head->handle().value(), mMembers);
+}
+
+bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) const {
+    if (head == 0 || mCount == 0)
+        return false;
+    const auto found = mGroupsOf.find(head);
+    if (found == mGroupsOf.end())
+        return false;
     // The settled groups that hold the head, passed over where a handle of the group has
     // no bit, else searched for each member in turn. A pattern drawn twice over gives a
     // group both entities at each place, which no settled group (one entity an object)
     // has: the two lie side by side in the group's order, so such a group is told apart
     // at its first place.
-    const std::array<uint64_t, MatchHandleBits::kWords> bits = MatchHandleBits::of(&group).all;
+    std::array<uint64_t, MatchHandleBits::kWords> bits{};
+    SetBit(bits, head);
+    for (const uint64_t member : members)
+        SetBit(bits, member);
     for (const uint32_t candidate : found->second) {
         const std::array<uint64_t, MatchHandleBits::kWords>& in = mBits[candidate];
         uint64_t outside = 0;
@@ -60,8 +87,8 @@ bool SettledGroups::hold(const MatchGroup& group) const {
                 ? mHandles.begin() + static_cast<std::ptrdiff_t>(mStarts[candidate + 1])
                 : mHandles.end();
         bool all = true;
-        for (const MatchEntry* member : group.members()) {
-            if (member && !std::binary_search(first, last, member->handle().value())) {
+        for (const uint64_t member : members) {
+            if (!std::binary_search(first, last, member)) {
                 all = false;
                 break;
             }

@@ -18,6 +18,9 @@ public:
     void add(const MatchGroup* group);
     // One settled group holds the group's head and every member.
     bool hold(const MatchGroup& group) const;
+    // As hold, for a group of the head's handle and the members' (none of them null),
+    // whose entries are not made.
+    bool holds(uint64_t head, const std::vector<uint64_t>& members) const;
     int count() const { return static_cast<int>(mCount); }
 
 private:
@@ -28,6 +31,7 @@ private:
     std::vector<size_t> mStarts;
     std::vector<std::array<uint64_t, MatchHandleBits::kWords>> mBits;
     uint32_t mCount = 0;
+    mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
 };
 
 // Exam handles, for the entities of groups that were not split. Open addressing in
@@ -42,6 +46,7 @@ public:
     HandleSet& operator=(const HandleSet&) = delete;
 
     void addGroup(const MatchGroup& group);
+    void add(uint64_t handle) { insert(handle); }
     bool contains(uint64_t handle) const;
     bool empty() const { return mCount == 0 && !mHasNull; }
 

@@ -15,6 +15,7 @@
 #include "rules/MatchRun.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
+#include "rules/SettledGroups.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 
@@ -74,14 +75,55 @@ public:
     }
     const MatchEntity* headRecord() const override { return mRecord; }
     bool headsGroup() override { return mSingle || mGrouping.windows.hasMembers(*mRecord); }
+    bool seek() override {
+        const std::vector<CandidateWindows::Member>& found = mGrouping.windows.members(*mRecord);
+        if (found.empty() && !mSingle)
+            return false;
+        // The members MatchGroup::removeDuplicateMembers keeps: a second entity of the
+        // head's handle goes, with the later members of its object.
+        mKept.clear();
+        const uint64_t head = mRecord->handle.value();
+        for (size_t i = 0; i < found.size();) {
+            if (mGrouping.windows.recordOf(found[i])->handle.value() != head) {
+                mKept.push_back(found[i++]);
+                continue;
+            }
+            const uint32_t object = found[i].first;
+            while (i < found.size() && found[i].first == object)
+                ++i;
+        }
+        return true;
+    }
+    bool heldBy(const SettledGroups& settled, HandleSet& taken) override {
+        // An entity without a handle lies in no settled group.
+        const uint64_t head = mRecord->handle.value();
+        if (head == 0)
+            return false;
+        std::vector<uint64_t>& handles = mHandles;
+        handles.clear();
+        for (const CandidateWindows::Member& member : mKept) {
+            const uint64_t handle = mGrouping.windows.recordOf(member)->handle.value();
+            if (handle == 0)
+                return false;
+            handles.push_back(handle);
+        }
+        if (!settled.holds(head, handles))
+            return false;
+        taken.add(head);
+        for (const uint64_t handle : handles)
+            taken.add(handle);
+        return true;
+    }
     MatchGroup* take(bool& failed) override {
         failed = false;
-        // Members are gathered first, so that each group takes its storage once.
+        // Members are gathered first, so that each group takes its storage once. An
+        // entry that cannot be stored is left out, as when it was offered.
         std::vector<MatchEntry*>& members = mGrouping.scratch.members;
         members.clear();
-        mGrouping.windows.appendMembers(*mRecord, members);
-        if (members.empty() && !mSingle)
-            return nullptr;
+        for (const CandidateWindows::Member& member : mKept) {
+            if (MatchEntry* entry = mGrouping.windows.entryOf(member))
+                members.push_back(entry);
+        }
         MatchEntry* head = mObject->candidateAt(mNext, mIndex);
         auto* group = head ? new MatchGroup(head) : nullptr;
         if (!group) {
@@ -89,7 +131,6 @@ public:
             return nullptr;
         }
         group->members().assign(members.begin(), members.end());
-        group->removeDuplicateMembers();
         return group;
     }
 
@@ -100,6 +141,8 @@ private:
     ItemGrouping& mGrouping;
     size_t mNext;
     const MatchEntity* mRecord = nullptr;
+    std::vector<CandidateWindows::Member> mKept; // the members of the group found
+    std::vector<uint64_t> mHandles;              // theirs, for the settled groups
 };
 
 } // namespace
