@@ -8,10 +8,18 @@
 
 namespace {
 
+uint64_t Spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
+}
+
+constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+
 // A handle's bit of 256, the same for every group: a handle whose bit a group lacks is
 // not in it.
 void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& bits, uint64_t handle) {
-    const uint64_t bit = (handle * 0x9E3779B97F4A7C15ull) >> 56;
+    const uint64_t bit = (handle * kSpread) >> 56;
     bits[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 
@@ -20,27 +28,75 @@ void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& bits, uint64_t handle
 void SettledGroups::add(const MatchGroup* group) {
     if (!group || !group->head())
         return;
-    const uint32_t number = mCount++;
-    const size_t start = mHandles.size();
+    const uint32_t number = static_cast<uint32_t>(mGroups.size());
+    // A table at most half full, so a free slot always ends a probe.
+    int bits = 1;
+    while ((size_t(1) << bits) < 2 * (group->members().size() + 1))
+        ++bits;
+    Group added{mSlots.size(), 64 - bits, {}};
+    mSlots.resize(mSlots.size() + (size_t(1) << bits), 0);
+    const size_t mask = (size_t(1) << bits) - 1;
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull())
             return;
-        std::vector<uint32_t>& groups = mGroupsOf[entry->handle().value()];
-        // Numbers only grow: the lists stay sorted. A handle twice in one group once.
-        if (groups.empty() || groups.back() != number) {
-            groups.push_back(number);
-            mHandles.push_back(entry->handle().value());
+        const uint64_t handle = entry->handle().value();
+        size_t slot = (handle * kSpread) >> added.shift;
+        while (mSlots[added.table + slot] != 0 && mSlots[added.table + slot] != handle)
+            slot = (slot + 1) & mask;
+        // A handle twice in one group once.
+        if (mSlots[added.table + slot] == handle)
+            return;
+        mSlots[added.table + slot] = handle;
+        SetBit(added.bits, handle);
+        if (2 * (mKeyCount + 1) > mKeys.size())
+            growKeys();
+        const size_t key = keyOf(handle);
+        if (mKeys[key] == 0) {
+            mKeys[key] = handle;
+            mFirst[key] = kNone;
+            ++mKeyCount;
         }
+        mLinks.emplace_back(number, mFirst[key]);
+        mFirst[key] = static_cast<uint32_t>(mLinks.size() - 1);
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
         note(member);
-    std::sort(mHandles.begin() + static_cast<std::ptrdiff_t>(start), mHandles.end());
-    std::array<uint64_t, MatchHandleBits::kWords> bits{};
-    for (size_t i = start; i < mHandles.size(); ++i)
-        SetBit(bits, mHandles[i]);
-    mStarts.push_back(start);
-    mBits.push_back(bits);
+    mGroups.push_back(added);
+}
+
+size_t SettledGroups::keyOf(uint64_t handle) const {
+    const size_t mask = mKeys.size() - 1;
+    size_t slot = Spread(handle) & mask;
+    while (mKeys[slot] != 0 && mKeys[slot] != handle)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void SettledGroups::growKeys() {
+    std::vector<uint64_t> keys(std::max<size_t>(64, 2 * mKeys.size()), 0);
+    std::vector<uint32_t> first(keys.size(), kNone);
+    keys.swap(mKeys);
+    first.swap(mFirst);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == 0)
+            continue;
+        const size_t slot = keyOf(keys[i]);
+        mKeys[slot] = keys[i];
+        mFirst[slot] = first[i];
+    }
+}
+
+bool SettledGroups::inGroup(const Group& group, uint64_t handle) const {
+    const size_t mask = (size_t(1) << (64 - group.shift)) - 1;
+    size_t slot = (handle * kSpread) >> group.shift;
+    for (;; slot = (slot + 1) & mask) {
+        const uint64_t held = mSlots[group.table + slot];
+        if (held == handle)
+            return true;
+        if (held == 0)
+            return false;
+    }
 }
 
 bool SettledGroups::hold(const MatchGroup& group) const {
@@ -60,10 +116,10 @@ bool SettledGroups::hold(const MatchGroup& group) const {
 }
 
 bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) const {
-    if (head == 0 || mCount == 0)
+    if (head == 0 || mKeyCount == 0)
         return false;
-    const auto found = mGroupsOf.find(head);
-    if (found == mGroupsOf.end())
+    const size_t key = keyOf(head);
+    if (mKeys[key] == 0)
         return false;
     // The settled groups that hold the head, passed over where a handle of the group has
     // no bit, else searched for each member in turn. A pattern drawn twice over gives a
@@ -74,21 +130,16 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     SetBit(bits, head);
     for (const uint64_t member : members)
         SetBit(bits, member);
-    for (const uint32_t candidate : found->second) {
-        const std::array<uint64_t, MatchHandleBits::kWords>& in = mBits[candidate];
+    for (uint32_t link = mFirst[key]; link != kNone; link = mLinks[link].second) {
+        const Group& group = mGroups[mLinks[link].first];
         uint64_t outside = 0;
         for (size_t i = 0; i < MatchHandleBits::kWords; ++i)
-            outside |= bits[i] & ~in[i];
+            outside |= bits[i] & ~group.bits[i];
         if (outside != 0)
             continue;
-        const auto first = mHandles.begin() + static_cast<std::ptrdiff_t>(mStarts[candidate]);
-        const auto last =
-            candidate + 1 < mCount
-                ? mHandles.begin() + static_cast<std::ptrdiff_t>(mStarts[candidate + 1])
-                : mHandles.end();
         bool all = true;
         for (const uint64_t member : members) {
-            if (!std::binary_search(first, last, member)) {
+            if (!inGroup(group, member)) {
                 all = false;
                 break;
             }
@@ -98,16 +149,6 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     }
     return false;
 }
-
-namespace {
-
-uint64_t Spread(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 33);
-}
-
-} // namespace
 
 HandleSet::HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed)
     : mSpareSlots(spareSlots), mSpareUsed(spareUsed) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "rules/MatchCandidates.h"
@@ -21,16 +20,29 @@ public:
     // As hold, for a group of the head's handle and the members' (none of them null),
     // whose entries are not made.
     bool holds(uint64_t head, const std::vector<uint64_t>& members) const;
-    int count() const { return static_cast<int>(mCount); }
+    int count() const { return static_cast<int>(mGroups.size()); }
 
 private:
-    // Handle -> the settled groups that hold it, in the order they were added.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> mGroupsOf;
-    // Per settled group its handles, sorted, from mStarts[number] on, and their bits.
-    std::vector<uint64_t> mHandles;
-    std::vector<size_t> mStarts;
-    std::vector<std::array<uint64_t, MatchHandleBits::kWords>> mBits;
-    uint32_t mCount = 0;
+    struct Group {
+        size_t table; // its slots in mSlots start here
+        int shift;    // 64 - log2 of its slot count
+        std::array<uint64_t, MatchHandleBits::kWords> bits;
+    };
+    static constexpr uint32_t kNone = UINT32_MAX;
+    bool inGroup(const Group& group, uint64_t handle) const;
+    // The slot of the handle in the table of first groups, or the free one it would take.
+    size_t keyOf(uint64_t handle) const;
+    void growKeys();
+
+    // Per settled group its handles by hash, open addressing (0: free), and their bits.
+    std::vector<Group> mGroups;
+    std::vector<uint64_t> mSlots;
+    // Handle -> the settled groups that hold it: a link in mLinks (group, next link),
+    // the latest first. Open addressing, at most half full (0: free).
+    std::vector<uint64_t> mKeys;
+    std::vector<uint32_t> mFirst;
+    size_t mKeyCount = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> mLinks;
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
 };
 
