@@ -215,30 +215,43 @@ DnDbHandle HeadHandle(const MatchGroup& group) {
 
 // A group's exam handles (head and members) sorted, so that whether it holds one is a
 // search rather than a walk: the lists compare thousands of groups of tens of members.
+// Sorted when first asked for.
 class SortedHandles {
 public:
-    void of(const MatchGroup& group) {
+    // For `group`, not sorted yet.
+    void reset(const MatchGroup* group) {
+        mGroup = group;
+        mSorted = false;
+    }
+    // As MatchGroup::containsHandle: never the null handle.
+    bool holds(const DnDbHandle& handle) {
+        if (handle.isNull())
+            return false;
+        if (!mSorted)
+            sort();
+        return std::binary_search(mHandles.begin(), mHandles.end(), handle.value());
+    }
+
+private:
+    void sort() {
         mHandles.clear();
-        if (group.head() && !group.head()->handle().isNull())
-            mHandles.push_back(group.head()->handle().value());
-        for (const MatchEntry* member : group.members()) {
+        if (mGroup->head() && !mGroup->head()->handle().isNull())
+            mHandles.push_back(mGroup->head()->handle().value());
+        for (const MatchEntry* member : mGroup->members()) {
             if (member && !member->handle().isNull())
                 mHandles.push_back(member->handle().value());
         }
         std::sort(mHandles.begin(), mHandles.end());
-    }
-    // As MatchGroup::containsHandle: never the null handle.
-    bool holds(const DnDbHandle& handle) const {
-        return !handle.isNull() &&
-               std::binary_search(mHandles.begin(), mHandles.end(), handle.value());
+        mSorted = true;
     }
 
-private:
+    const MatchGroup* mGroup = nullptr;
+    bool mSorted = false;
     std::vector<uint64_t> mHandles;
 };
 
 // As ContainsMembersOf, with the handles of `in` sorted.
-bool MembersHeld(const SortedHandles& in, const MatchGroup& from) {
+bool MembersHeld(SortedHandles& in, const MatchGroup& from) {
     for (const MatchEntry* member : from.members()) {
         if (member && !in.holds(member->handle()))
             return false;
@@ -246,20 +259,16 @@ bool MembersHeld(const SortedHandles& in, const MatchGroup& from) {
     return true;
 }
 
-// As p.compare(q), with p's handles sorted in `ps`; q's are sorted into `qs` when needed.
-int CompareSorted(const MatchGroup& p, const SortedHandles& ps, const MatchGroup* q,
-                  SortedHandles& qs) {
+// As p.compare(q), each group's handles sorted when the comparison first looks in it.
+int CompareSorted(const MatchGroup& p, SortedHandles& ps, const MatchGroup* q, SortedHandles& qs) {
     if (!q)
         return -1;
     const int a = p.size();
     const int b = q->size();
     if (a > b)
         return ps.holds(HeadHandle(*q)) && MembersHeld(ps, *q) ? 1 : -1;
-    if (a == b && !ps.holds(HeadHandle(*q)))
-        return -1;
-    qs.of(*q);
     if (a == b)
-        return MembersHeld(qs, p) ? 0 : -1;
+        return ps.holds(HeadHandle(*q)) && MembersHeld(qs, p) ? 0 : -1;
     return qs.holds(HeadHandle(p)) && MembersHeld(qs, p) ? 2 : -1;
 }
 
@@ -277,6 +286,40 @@ int MatchGroup::compare(const MatchGroup* other) const {
         return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*other, *this) ? 0 : -1;
     return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*this, *other) ? 1 : -1;
 }
+
+namespace {
+
+// DnDbExtents::addExt written out: a group's centre adds two boxes per member, and
+// thousands of groups are placed per item. The same comparisons in the same order.
+struct Corners {
+    DnGePoint3d lo;
+    DnGePoint3d hi;
+
+    static bool empty(const DnGePoint3d& lo, const DnGePoint3d& hi) {
+        return hi.x < lo.x || hi.y < lo.y || hi.z < lo.z;
+    }
+    void addPoint(const DnGePoint3d& p) {
+        if (empty(lo, hi)) {
+            lo = p;
+            hi = p;
+            return;
+        }
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        lo.z = std::min(lo.z, p.z);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+        hi.z = std::max(hi.z, p.z);
+    }
+    void add(const DnGePoint3d& min, const DnGePoint3d& max) {
+        if (empty(min, max))
+            return;
+        addPoint(min);
+        addPoint(max);
+    }
+};
+
+} // namespace
 
 void MatchGroup::computeCentre() {
     computeCentre(nullptr, DnDbExtents());
@@ -296,12 +339,19 @@ void MatchGroup::computeCentre(const VkScoreDrawingRule* wholeOf, const DnDbExte
         whole = ObjectsBox(*drawing);
     DnDbExtents sample = headObject->entityExtents();
     DnDbExtents exam = mHead->box().toExtents();
+    Corners sampleCorners{sample.minPoint(), sample.maxPoint()};
+    Corners examCorners{exam.minPoint(), exam.maxPoint()};
     for (MatchEntry* member : mMembers) {
         if (!member || !member->objectRule())
             continue;
-        sample.addExt(member->objectRule()->entityExtents());
-        exam.addExt(member->box().toExtents());
+        const DnDbExtents& object = member->objectRule()->entityExtents();
+        sampleCorners.add(object.minPoint(), object.maxPoint());
+        const SCalExtents& box = member->box();
+        if (box.isValid())
+            examCorners.add(box.mMin, box.mMax);
     }
+    sample.set(sampleCorners.lo, sampleCorners.hi);
+    exam.set(examCorners.lo, examCorners.hi);
     const DnGeVector3d dmin = whole.minPoint() - sample.minPoint();
     const DnGeVector3d dmax = whole.maxPoint() - sample.maxPoint();
     const DnGePoint3d lo = exam.minPoint() + dmin;
@@ -672,19 +722,6 @@ void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& words, uint32_t bit) 
     words[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 
-bool HasBit(const std::array<uint64_t, MatchHandleBits::kWords>& words, uint32_t bit) {
-    return (words[bit / 64] >> (bit % 64)) & 1;
-}
-
-// Every bit of `a` is in `b`.
-bool Within(const std::array<uint64_t, MatchHandleBits::kWords>& a,
-            const std::array<uint64_t, MatchHandleBits::kWords>& b) {
-    uint64_t outside = 0;
-    for (size_t i = 0; i < MatchHandleBits::kWords; ++i)
-        outside |= a[i] & ~b[i];
-    return outside == 0;
-}
-
 } // namespace
 
 MatchHandleBits MatchHandleBits::of(const MatchGroup* group) {
@@ -704,14 +741,6 @@ MatchHandleBits MatchHandleBits::of(const MatchGroup* group) {
     }
     bits.size = group->size();
     return bits;
-}
-
-bool MatchHandleBits::mayRelate(const MatchHandleBits& p, const MatchHandleBits& q) {
-    if (p.size < q.size)
-        return Within(p.all, q.all);
-    if (p.size == q.size)
-        return (!q.hasHead || HasBit(p.all, q.headBit)) && Within(p.members, q.all);
-    return Within(q.all, p.all);
 }
 
 // ---- MatchGroupList ----
@@ -802,12 +831,18 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         return false;
     MatchGroupListNode* inside = nullptr;
     const MatchHandleBits bits = MatchHandleBits::of(group);
+    SortedHandles listed;
+    SortedHandles offered;
+    offered.reset(group);
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
         const bool may = MatchHandleBits::mayRelate(node->mBits, bits);
         if (budget && !budget->spend(may ? CompareCost(node->mGroup, group) : 1))
             return false;
-        const int relation = may && node->mGroup ? node->mGroup->compare(group) : -1;
+        if (may && node->mGroup)
+            listed.reset(node->mGroup);
+        const int relation =
+            may && node->mGroup ? CompareSorted(*node->mGroup, listed, group, offered) : -1;
         if (relation == 0 || relation == 1)
             return false;
         if (relation == 2) {
@@ -1016,7 +1051,7 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
     SortedHandles ps;
     SortedHandles rs;
     for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
-        bool sorted = false; // p's handles, sorted on its first comparison
+        ps.reset(p->mGroup);
         for (MatchGroupListNode* r = p->mNext; r;) {
             MatchGroupListNode* next = r->mNext;
             const bool may = MatchHandleBits::mayRelate(p->mBits, r->mBits);
@@ -1027,15 +1062,13 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
                     remove(p->mNext);
                 return;
             }
-            if (may && !sorted) {
-                ps.of(*p->mGroup);
-                sorted = true;
-            }
+            if (may)
+                rs.reset(r->mGroup);
             const int relation = may ? CompareSorted(*p->mGroup, ps, r->mGroup, rs) : -1;
             if (relation == 2) {
                 p->mGroup->assign(*r->mGroup);
                 p->mBits = MatchHandleBits::of(p->mGroup);
-                sorted = false;
+                ps.reset(p->mGroup);
             }
             if (relation != -1)
                 remove(r);
@@ -1113,22 +1146,19 @@ void MatchCandidateList::removeSubsumed(MatchScratch* scratch) {
         MatchGroup* p = mGroups[i];
         if (!p || dropped[i])
             continue;
-        bool sorted = false; // p's handles, sorted on its first comparison
+        ps.reset(p);
         for (size_t j = i + 1; j < mGroups.size(); ++j) {
             if (dropped[j] || !MatchHandleBits::mayRelate(bits[i], bits[j]))
                 continue;
             MatchGroup* q = mGroups[j];
-            if (!sorted) {
-                ps.of(*p);
-                sorted = true;
-            }
+            qs.reset(q);
             const int relation = CompareSorted(*p, ps, q, qs);
             if (relation == -1)
                 continue;
             if (relation == 2) {
                 p->assign(*q);
                 bits[i] = MatchHandleBits::of(p);
-                sorted = false;
+                ps.reset(p);
             }
             dropped[j] = 1;
             delete q;

@@ -209,8 +209,26 @@ struct MatchHandleBits {
 
     static MatchHandleBits of(const MatchGroup* group);
     // False where MatchGroup::compare of the two groups gives -1 for certain: a handle it
-    // looks for in the other group has no bit there.
-    static bool mayRelate(const MatchHandleBits& p, const MatchHandleBits& q);
+    // looks for in the other group has no bit there. Inline: the lists ask it for millions
+    // of pairs.
+    static bool mayRelate(const MatchHandleBits& p, const MatchHandleBits& q) {
+        if (p.size < q.size)
+            return within(p.all, q.all);
+        if (p.size == q.size)
+            return (!q.hasHead || ((p.all[q.headBit / 64] >> (q.headBit % 64)) & 1)) &&
+                   within(p.members, q.all);
+        return within(q.all, p.all);
+    }
+
+private:
+    // Every bit of `a` is in `b`.
+    static bool within(const std::array<uint64_t, kWords>& a,
+                       const std::array<uint64_t, kWords>& b) {
+        uint64_t outside = 0;
+        for (size_t i = 0; i < kWords; ++i)
+            outside |= a[i] & ~b[i];
+        return outside == 0;
+    }
 };
 
 class MatchCombinationNode;

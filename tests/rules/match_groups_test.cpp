@@ -473,6 +473,33 @@ TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
             for (MatchGroup* group : plain)
                 delete group;
         }
+        // Offers, one by one.
+        MatchGroupList offers;
+        plain.clear();
+        for (const MatchGroup* group : made) {
+            MatchGroup* offer = group->clone();
+            if (!offers.addUnlessSubsumed(offer))
+                delete offer;
+            std::unique_ptr<MatchGroup> mine(group->clone());
+            size_t inside = plain.size();
+            bool refused = false;
+            for (size_t k = 0; k < plain.size() && !refused && inside == plain.size(); ++k) {
+                const int relation = plain[k]->compare(mine.get());
+                refused = relation == 0 || relation == 1;
+                if (relation == 2)
+                    inside = k;
+            }
+            if (refused)
+                continue;
+            if (inside < plain.size()) {
+                delete plain[inside];
+                plain.erase(plain.begin() + long(inside));
+            }
+            plain.push_back(mine.release());
+        }
+        EXPECT_EQ(Groups(offers), handlesOf(plain)) << round;
+        for (MatchGroup* group : plain)
+            delete group;
         for (MatchGroup* group : made)
             delete group;
     }
