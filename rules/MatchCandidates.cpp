@@ -420,18 +420,6 @@ bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const Toler
            ItemRelationHoldsAt(a->box().mCentre, b->box().mCentre, vector, code, precision);
 }
 
-bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
-                         const ToleranceVector& vector, int32_t code, double precision) {
-    // As a relation set from the two centres and compared, without making one:
-    // a fresh relation is active, so an inactive one never equals it.
-    if (vector.isRemoved())
-        return false;
-    const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
-    // A difference of exactly the precision still counts; NaN never does.
-    return std::fabs(dx - vector.dx) <= precision && std::fabs(dy - vector.dy) <= precision &&
-           std::fabs(dz - vector.dz) <= precision && TopologyDirectionCode(dx, dy, dz) == code;
-}
-
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
     if (!item || !a || !b || !a->objectRule() || !b->objectRule() || !item->objectTopology())
         return false;
@@ -526,10 +514,10 @@ bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
         return false;
     if (a.position < 0 || b.position < 0)
         return Compatible(a.entry, b.entry, mRelations);
-    const ScoreTopoBase* relation =
-        mRelations->at(static_cast<size_t>(a.position), static_cast<size_t>(b.position));
-    return relation && ItemRelationHoldsAt(a.centre, b.centre, relation->vector(),
-                                           relation->directionCode(), mRelations->precision());
+    const ObjectRelationIndex::Relation* relation =
+        mRelations->relationAt(static_cast<size_t>(a.position), static_cast<size_t>(b.position));
+    return relation && ItemRelationHoldsAt(a.centre, b.centre, relation->vector, relation->code,
+                                           mRelations->precision());
 }
 
 bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {

@@ -5,6 +5,7 @@
 // Entries, groups and nodes come from their own fixed-size pools; a pool that
 // runs dry makes `new` give null.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/ge/DnGePoint3d.h"
 #include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/ScoreTopology.h"
 #include "rules/ToleranceVector.h"
 
 class VkScoreDrawingRule;
@@ -492,9 +494,18 @@ DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing);
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code);
 // The same with the match precision given (the other reads it on every call).
-// The same test between two centres.
-bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
-                         const ToleranceVector& vector, int32_t code, double precision);
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code, double precision);
+// The same test between two centres; inline, as splitting tests every pair of a group.
+inline bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
+                                const ToleranceVector& vector, int32_t code, double precision) {
+    // As a relation set from the two centres and compared, without making one:
+    // a fresh relation is active, so an inactive one never equals it.
+    if (vector.isRemoved())
+        return false;
+    const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
+    // A difference of exactly the precision still counts; NaN never does.
+    return std::fabs(dx - vector.dx) <= precision && std::fabs(dy - vector.dy) <= precision &&
+           std::fabs(dz - vector.dz) <= precision && TopologyDirectionCode(dx, dy, dz) == code;
+}
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);

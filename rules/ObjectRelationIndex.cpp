@@ -67,6 +67,26 @@ const ScoreTopoBase* ObjectRelationIndex::at(size_t i, size_t j) {
     return cell;
 }
 
+const ObjectRelationIndex::Relation* ObjectRelationIndex::relationAtFirst(size_t i, size_t j) {
+    const size_t n = mObjects.size();
+    if (mTagged && mCopied == 0 && n <= kMaxCopiedObjects && i < n && j < n) {
+        mRelations.assign(n * n, Relation());
+        for (size_t a = 0; a < n; ++a) {
+            for (size_t b = 0; b < n; ++b) {
+                if (const ScoreTopoBase* relation = this->at(a, b))
+                    mRelations[a * n + b] = {relation->vector(), relation->directionCode(), true};
+            }
+        }
+        mCopied = n;
+        return relationAt(i, j);
+    }
+    const ScoreTopoBase* relation = at(i, j);
+    if (!relation)
+        return nullptr;
+    mLoose = {relation->vector(), relation->directionCode(), true};
+    return &mLoose;
+}
+
 bool ObjectRelationIndex::position(const MatchEntry* entry, size_t& at) const {
     const int32_t tag = entry->objectPosition();
     if (!mTagged || tag < 0 || static_cast<size_t>(tag) >= mObjects.size())

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ge/DnDbExtents.h"
+#include "rules/ToleranceVector.h"
 
 class MatchEntry;
 class ScoreTopoBase;
@@ -41,6 +42,22 @@ public:
     // What the item's map gives for the objects at positions i and j (i's key
     // first), or null when either object is null or out of range.
     const ScoreTopoBase* at(size_t i, size_t j);
+    // The same relation's vector and code, copied into one table for the run (up to
+    // kMaxCopiedObjects objects): splitting tests every pair of a group's entries, and
+    // reading each from its relation missed the cache. Null where `at` gives null.
+    static constexpr size_t kMaxCopiedObjects = 128;
+    struct Relation {
+        ToleranceVector vector;
+        int32_t code = 0;
+        bool present = false;
+    };
+    const Relation* relationAt(size_t i, size_t j) {
+        if (i < mCopied && j < mCopied) {
+            const Relation& relation = mRelations[i * mCopied + j];
+            return relation.present ? &relation : nullptr;
+        }
+        return relationAtFirst(i, j);
+    }
     // True when both entries belong to tagged objects of this item; `relation`
     // is then what the look-up by their objects' keys gives (a's first).
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
@@ -55,11 +72,16 @@ public:
 
 private:
     bool position(const MatchEntry* entry, size_t& at) const;
+    // Copies the table on first use; without one, what `at` gives.
+    const Relation* relationAtFirst(size_t i, size_t j);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     const ScoreTopologyMap* mMap = nullptr;
     std::vector<uint32_t> mKeys;
     std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
+    std::vector<Relation> mRelations;                    // objects², once copied
+    size_t mCopied = 0;                                  // the objects the copy holds
+    Relation mLoose;                                     // what relationAt gives without a table
     std::vector<bool> mOwned;                            // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;

@@ -18,14 +18,6 @@ constexpr int32_t kObjectMapRecord = 5;
 constexpr int32_t kKeyTopoMapRecord = 6;
 constexpr int32_t kKeyMapRecord = 7;
 
-constexpr double kLevelTolerance = 0.0001;
-
-int32_t AxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
-    if (std::fabs(d) < kLevelTolerance)
-        return level;
-    return d > 0 ? positive : negative;
-}
-
 bool CanFile(VkScoreRuleFiler* filer) {
     return filer && IsKnownRecordVersion(filer->version());
 }
@@ -137,12 +129,6 @@ bool AddTo(Outer& outer, const Key& a, const Key& b, ScoreTopoBase* relation) {
 } // namespace
 
 // ---- direction code and box centre ----
-
-int32_t TopologyDirectionCode(double dx, double dy, double dz) {
-    return AxisTerm(dx, TopoDir_XLevel, TopoDir_XPositive, TopoDir_XNegative) +
-           AxisTerm(dy, TopoDir_YLevel, TopoDir_YPositive, TopoDir_YNegative) +
-           AxisTerm(dz, TopoDir_ZLevel, TopoDir_ZPositive, TopoDir_ZNegative);
-}
 
 DnGePoint3d extentsCentre(const DnDbExtents& extents) {
     const DnGePoint3d& lo = extents.minPoint();

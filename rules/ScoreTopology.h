@@ -2,6 +2,7 @@
 // Topology relations: how one point lies relative to another, and the two-level
 // maps that keep them between the objects of an item (keyed by the low word of
 // the sample entities' handles) and between the items of a sample (by name).
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -28,8 +29,18 @@ enum : int32_t {
     TopoDir_ZNegative = 256,
 };
 
-// The direction code of a difference vector; |d| < 0.0001 counts as level.
-int32_t TopologyDirectionCode(double dx, double dy, double dz);
+// The direction code of a difference vector; |d| < 0.0001 counts as level. Inline:
+// splitting a group tests it for every pair of its entries.
+inline int32_t TopologyAxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
+    if (std::fabs(d) < 0.0001)
+        return level;
+    return d > 0 ? positive : negative;
+}
+inline int32_t TopologyDirectionCode(double dx, double dy, double dz) {
+    return TopologyAxisTerm(dx, TopoDir_XLevel, TopoDir_XPositive, TopoDir_XNegative) +
+           TopologyAxisTerm(dy, TopoDir_YLevel, TopoDir_YPositive, TopoDir_YNegative) +
+           TopologyAxisTerm(dz, TopoDir_ZLevel, TopoDir_ZPositive, TopoDir_ZNegative);
+}
 
 // Midpoint of the box; the origin when max.x < min.x.
 DnGePoint3d extentsCentre(const DnDbExtents& extents);
