@@ -223,37 +223,36 @@ public:
         mGroup = group;
         mSorted = false;
     }
-    // As MatchGroup::containsHandle: never the null handle.
-    bool holds(const DnDbHandle& handle) {
-        if (handle.isNull())
-            return false;
-        if (!mSorted)
-            sort();
-        return std::binary_search(mHandles.begin(), mHandles.end(), handle.value());
+    const std::vector<uint64_t>& sorted() {
+        if (!mSorted) {
+            mHandles.clear();
+            if (mGroup->head() && !mGroup->head()->handle().isNull())
+                mHandles.push_back(mGroup->head()->handle().value());
+            for (const MatchEntry* member : mGroup->members()) {
+                if (member && !member->handle().isNull())
+                    mHandles.push_back(member->handle().value());
+            }
+            std::sort(mHandles.begin(), mHandles.end());
+            mSorted = true;
+        }
+        return mHandles;
     }
 
 private:
-    void sort() {
-        mHandles.clear();
-        if (mGroup->head() && !mGroup->head()->handle().isNull())
-            mHandles.push_back(mGroup->head()->handle().value());
-        for (const MatchEntry* member : mGroup->members()) {
-            if (member && !member->handle().isNull())
-                mHandles.push_back(member->handle().value());
-        }
-        std::sort(mHandles.begin(), mHandles.end());
-        mSorted = true;
-    }
-
     const MatchGroup* mGroup = nullptr;
     bool mSorted = false;
     std::vector<uint64_t> mHandles;
 };
 
+// As MatchGroup::containsHandle on sorted handles: never the null handle.
+bool Holds(const std::vector<uint64_t>& sorted, const DnDbHandle& handle) {
+    return !handle.isNull() && std::binary_search(sorted.begin(), sorted.end(), handle.value());
+}
+
 // As ContainsMembersOf, with the handles of `in` sorted.
-bool MembersHeld(SortedHandles& in, const MatchGroup& from) {
+bool MembersHeld(const std::vector<uint64_t>& in, const MatchGroup& from) {
     for (const MatchEntry* member : from.members()) {
-        if (member && !in.holds(member->handle()))
+        if (member && !Holds(in, member->handle()))
             return false;
     }
     return true;
@@ -266,10 +265,10 @@ int CompareSorted(const MatchGroup& p, SortedHandles& ps, const MatchGroup* q, S
     const int a = p.size();
     const int b = q->size();
     if (a > b)
-        return ps.holds(HeadHandle(*q)) && MembersHeld(ps, *q) ? 1 : -1;
+        return Holds(ps.sorted(), HeadHandle(*q)) && MembersHeld(ps.sorted(), *q) ? 1 : -1;
     if (a == b)
-        return ps.holds(HeadHandle(*q)) && MembersHeld(qs, p) ? 0 : -1;
-    return qs.holds(HeadHandle(p)) && MembersHeld(qs, p) ? 2 : -1;
+        return Holds(ps.sorted(), HeadHandle(*q)) && MembersHeld(qs.sorted(), p) ? 0 : -1;
+    return Holds(qs.sorted(), HeadHandle(p)) && MembersHeld(qs.sorted(), p) ? 2 : -1;
 }
 
 } // namespace
@@ -819,18 +818,12 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         return false;
     MatchGroupListNode* inside = nullptr;
     const MatchHandleBits bits = MatchHandleBits::of(group);
-    SortedHandles listed;
-    SortedHandles offered;
-    offered.reset(group);
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
         const bool may = MatchHandleBits::mayRelate(node->mBits, bits);
         if (budget && !budget->spend(may ? CompareCost(node->mGroup, group) : 1))
             return false;
-        if (may && node->mGroup)
-            listed.reset(node->mGroup);
-        const int relation =
-            may && node->mGroup ? CompareSorted(*node->mGroup, listed, group, offered) : -1;
+        const int relation = may && node->mGroup ? node->mGroup->compare(group) : -1;
         if (relation == 0 || relation == 1)
             return false;
         if (relation == 2) {
