@@ -505,6 +505,86 @@ TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
     }
 }
 
+TEST(MatchItemGroups, ObjectsKeepTheCandidatesTheirGroupsNameAsWhenEachSearchesTheGroups) {
+    // Two items built alike from one seed: one hands its groups' entries out in one pass,
+    // the other's objects each search every group. Handles repeat within an object, an
+    // object's entry may come twice in a group, tags may be wrong or missing, and an
+    // entry may belong to no candidate list; each object keeps the same candidates.
+    struct Built {
+        VkScoreRule item;
+        std::vector<MatchEntry*> strays; // entries of no candidate list
+        ~Built() {
+            for (MatchEntry* entry : strays)
+                delete entry;
+        }
+    };
+    auto build = [](Built& built, unsigned seed) {
+        std::mt19937 rng(seed);
+        VkScoreRule& item = built.item;
+        const int objects = 2 + int(rng() % 5);
+        std::vector<MatchEntry*> entries;
+        for (int i = 0; i < objects; ++i) {
+            auto* object = new VkScoreObjectRule();
+            object->setParent(&item.drawingRule());
+            object->setHandle(DnDbHandle(0x100 + uint64_t(i)));
+            item.objectRules().push_back(object);
+            for (int k = int(rng() % 6); k > 0; --k) {
+                auto* entry = new MatchEntry();
+                entry->setHandle(DnDbHandle(1 + rng() % 8));
+                entry->setObjectRule(object);
+                const unsigned tag = rng() % 4;
+                entry->setObjectPosition(tag == 0 ? -1 : tag == 1 ? int(rng() % 9) : i);
+                object->candidates().push_back(entry);
+                entries.push_back(entry);
+            }
+            if (rng() % 3 == 0) {
+                auto* stray = new MatchEntry();
+                stray->setHandle(DnDbHandle(1 + rng() % 8));
+                stray->setObjectRule(object);
+                built.strays.push_back(stray);
+                entries.push_back(stray);
+            }
+        }
+        auto* list = new MatchCandidateList();
+        for (int g = int(rng() % 7); g > 0 && !entries.empty(); --g) {
+            // As grouping makes them: one entry per object at most.
+            auto* group = new MatchGroup(entries[rng() % entries.size()]);
+            std::vector<const VkScoreObjectRule*> taken{group->head()->objectRule()};
+            for (int k = int(rng() % 5); k > 0; --k) {
+                MatchEntry* member = rng() % 6 == 0 ? nullptr : entries[rng() % entries.size()];
+                if (!member) {
+                    group->addMember(nullptr);
+                } else if (std::find(taken.begin(), taken.end(), member->objectRule()) ==
+                           taken.end()) {
+                    taken.push_back(member->objectRule());
+                    group->addMember(member);
+                }
+            }
+            list->append(group);
+        }
+        item.setCandidates(list);
+    };
+    auto kept = [](VkScoreRule& item) {
+        std::vector<std::vector<uint64_t>> all;
+        for (VkScoreObjectRule* object : item.objectRules()) {
+            all.emplace_back();
+            for (const MatchEntry* entry : object->candidates())
+                all.back().push_back(entry ? entry->handle().value() : 0);
+        }
+        return all;
+    };
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        Built once;
+        Built each;
+        build(once, seed);
+        build(each, seed);
+        once.item.distributeCandidates();
+        for (VkScoreObjectRule* object : each.item.objectRules())
+            object->keepCandidatesOfGroups(each.item.candidates()->groups());
+        EXPECT_EQ(kept(once.item), kept(each.item)) << seed;
+    }
+}
+
 TEST(MatchBuckets, SizeLookups) {
     ExtentBucketArray buckets;
     auto* bucket = new ExtentBucket();
