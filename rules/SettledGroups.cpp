@@ -16,11 +16,10 @@ uint64_t Spread(uint64_t h) {
 
 constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
 
-// A handle's bit of 256, the same for every group: a handle whose bit a group lacks is
+// A handle's bit of 64, the same for every group: a handle whose bit a group lacks is
 // not in it.
-void SetBit(std::array<uint64_t, MatchHandleBits::kWords>& bits, uint64_t handle) {
-    const uint64_t bit = (handle * kSpread) >> 56;
-    bits[bit / 64] |= uint64_t(1) << (bit % 64);
+uint64_t BitOf(uint64_t handle) {
+    return uint64_t(1) << ((handle * kSpread) >> 58);
 }
 
 } // namespace
@@ -30,12 +29,14 @@ void SettledGroups::add(const MatchGroup* group) {
         return;
     const uint32_t number = static_cast<uint32_t>(mGroups.size());
     // A table at most half full, so a free slot always ends a probe.
-    int bits = 1;
-    while ((size_t(1) << bits) < 2 * (group->members().size() + 1))
-        ++bits;
-    Group added{mSlots.size(), 64 - bits, {}};
-    mSlots.resize(mSlots.size() + (size_t(1) << bits), 0);
-    const size_t mask = (size_t(1) << bits) - 1;
+    int log = 1;
+    while ((size_t(1) << log) < 2 * (group->members().size() + 1))
+        ++log;
+    const Group added{mSlots.size(), 64 - log};
+    mSlots.resize(mSlots.size() + (size_t(1) << log), 0);
+    const size_t mask = (size_t(1) << log) - 1;
+    mAdded.clear();
+    uint64_t bits = 0;
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull())
             return;
@@ -47,22 +48,25 @@ void SettledGroups::add(const MatchGroup* group) {
         if (mSlots[added.table + slot] == handle)
             return;
         mSlots[added.table + slot] = handle;
-        SetBit(added.bits, handle);
-        if (2 * (mKeyCount + 1) > mKeys.size())
-            growKeys();
-        const size_t key = keyOf(handle);
-        if (mKeys[key] == 0) {
-            mKeys[key] = handle;
-            mFirst[key] = kNone;
-            ++mKeyCount;
-        }
-        mLinks.emplace_back(number, mFirst[key]);
-        mFirst[key] = static_cast<uint32_t>(mLinks.size() - 1);
+        mAdded.push_back(handle);
+        bits |= BitOf(handle);
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
         note(member);
     mGroups.push_back(added);
+    for (const uint64_t handle : mAdded) {
+        if (2 * (mKeyCount + 1) > mKeys.size())
+            growKeys();
+        const size_t key = keyOf(handle);
+        if (mKeys[key] == 0) {
+            mKeys[key] = handle;
+            mListOf[key] = static_cast<uint32_t>(mLists.size());
+            mLists.emplace_back();
+            ++mKeyCount;
+        }
+        mLists[mListOf[key]].push_back({bits, number});
+    }
 }
 
 size_t SettledGroups::keyOf(uint64_t handle) const {
@@ -75,15 +79,15 @@ size_t SettledGroups::keyOf(uint64_t handle) const {
 
 void SettledGroups::growKeys() {
     std::vector<uint64_t> keys(std::max<size_t>(64, 2 * mKeys.size()), 0);
-    std::vector<uint32_t> first(keys.size(), kNone);
+    std::vector<uint32_t> lists(keys.size(), 0);
     keys.swap(mKeys);
-    first.swap(mFirst);
+    lists.swap(mListOf);
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == 0)
             continue;
         const size_t slot = keyOf(keys[i]);
         mKeys[slot] = keys[i];
-        mFirst[slot] = first[i];
+        mListOf[slot] = lists[i];
     }
 }
 
@@ -126,17 +130,13 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     // group both entities at each place, which no settled group (one entity an object)
     // has: the two lie side by side in the group's order, so such a group is told apart
     // at its first place.
-    std::array<uint64_t, MatchHandleBits::kWords> bits{};
-    SetBit(bits, head);
+    uint64_t bits = BitOf(head);
     for (const uint64_t member : members)
-        SetBit(bits, member);
-    for (uint32_t link = mFirst[key]; link != kNone; link = mLinks[link].second) {
-        const Group& group = mGroups[mLinks[link].first];
-        uint64_t outside = 0;
-        for (size_t i = 0; i < MatchHandleBits::kWords; ++i)
-            outside |= bits[i] & ~group.bits[i];
-        if (outside != 0)
+        bits |= BitOf(member);
+    for (const Link& link : mLists[mListOf[key]]) {
+        if ((bits & ~link.bits) != 0)
             continue;
+        const Group& group = mGroups[link.group];
         bool all = true;
         for (const uint64_t member : members) {
             if (!inGroup(group, member)) {

@@ -4,7 +4,6 @@
 // up subsumed by it (the item's list keeps no group that another equals or contains):
 // splitting it would change nothing but the work spent. Its entities still count as
 // taken when later groups of its object are split.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,26 +22,32 @@ public:
     int count() const { return static_cast<int>(mGroups.size()); }
 
 private:
+    // A settled group's handles by hash, open addressing (0: free), in mSlots.
     struct Group {
-        size_t table; // its slots in mSlots start here
+        size_t table; // its first slot
         int shift;    // 64 - log2 of its slot count
-        std::array<uint64_t, MatchHandleBits::kWords> bits;
     };
-    static constexpr uint32_t kNone = UINT32_MAX;
+    // A settled group in the list of one of its handles, with the bits of its handles:
+    // one whose bits lack a handle of the group asked about cannot hold it.
+    struct Link {
+        uint64_t bits;
+        uint32_t group;
+    };
     bool inGroup(const Group& group, uint64_t handle) const;
-    // The slot of the handle in the table of first groups, or the free one it would take.
+    // The slot of the handle in the table of handles, or the free one it would take.
     size_t keyOf(uint64_t handle) const;
     void growKeys();
 
-    // Per settled group its handles by hash, open addressing (0: free), and their bits.
     std::vector<Group> mGroups;
     std::vector<uint64_t> mSlots;
-    // Handle -> the settled groups that hold it: a link in mLinks (group, next link),
-    // the latest first. Open addressing, at most half full (0: free).
+    // Handle -> the settled groups that hold it (mLists[mListOf[slot]]), in the order
+    // they were added, each list in one block for a walk along it. Open addressing, at
+    // most half full (0: free).
     std::vector<uint64_t> mKeys;
-    std::vector<uint32_t> mFirst;
+    std::vector<uint32_t> mListOf;
     size_t mKeyCount = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> mLinks;
+    std::vector<std::vector<Link>> mLists;
+    std::vector<uint64_t> mAdded;           // add's, the handles of the group added
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
 };
 
