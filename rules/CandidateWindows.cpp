@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ge/DnDbExtents.h"
 #include "rules/MatchCandidates.h"
@@ -76,6 +77,13 @@ void CandidateWindows::build() {
                (a.column == b.column && a.y == b.y &&
                 (a.object < b.object || (a.object == b.object && a.index < b.index)));
     });
+    mColumns.clear();
+    for (size_t k = 0; k < mPlaces.size(); ++k) {
+        if (k == 0 || mPlaces[k].column != mPlaces[k - 1].column)
+            mColumns.emplace_back(mPlaces[k].column, static_cast<uint32_t>(k));
+    }
+    mColumns.emplace_back(std::numeric_limits<double>::infinity(),
+                          static_cast<uint32_t>(mPlaces.size()));
 }
 
 void CandidateWindows::beginObject(
@@ -188,11 +196,17 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         }
     }
     if (windowed) {
-        for (double column = first; column <= last; column += 1.0) {
-            const Place low{column, y - mReach, 0, 0};
-            auto it = std::lower_bound(mPlaces.begin(), mPlaces.end(), low,
-                                       [](const Place& p, const Place& q) { return Before(p, q); });
-            for (; it != mPlaces.end() && it->column == column && it->y <= y + mReach; ++it) {
+        // The columns from first to last that hold places, then the places of each from
+        // y - mReach on: those a search of the whole sorted list would find.
+        auto column = std::lower_bound(
+            mColumns.begin(), mColumns.end() - 1, first,
+            [](const std::pair<double, uint32_t>& c, double value) { return c.first < value; });
+        for (; column + 1 < mColumns.end() && column->first <= last; ++column) {
+            const auto end = mPlaces.begin() + static_cast<std::ptrdiff_t>(column[1].second);
+            auto it = std::lower_bound(
+                mPlaces.begin() + static_cast<std::ptrdiff_t>(column->second), end, y - mReach,
+                [](const Place& p, double value) { return p.y < value; });
+            for (; it != end && it->y <= y + mReach; ++it) {
                 const int32_t at = mLaterAt[it->object];
                 if (at < 0)
                     continue;

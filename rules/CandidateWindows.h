@@ -75,6 +75,9 @@ private:
     double mColumnWidth;
     bool mBuilt = false;
     std::vector<Place> mPlaces;
+    // Each column of mPlaces and where its places start, in order, then the end: a
+    // window finds its columns with one search and its places within each column.
+    std::vector<std::pair<double, uint32_t>> mColumns;
     std::vector<DnGePoint3d> mCentres; // of the objects in the sample
     std::vector<bool> mPlaced;         // the object's centre is finite
     double mLargest = 0;               // of the centres' and placements' coordinates
