@@ -2,6 +2,7 @@
 #include "rules/SettledGroups.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rules/MatchCandidates.h"
 #include "rules/MatchRun.h"
@@ -12,6 +13,16 @@ uint64_t Spread(uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     return h ^ (h >> 33);
+}
+
+// The slot of a handle in an open-addressing table a power of two long whose free
+// slots hold 0: where it is, or the free slot that ends its probe.
+size_t ProbeSlot(const std::vector<uint64_t>& slots, uint64_t handle) {
+    const size_t mask = slots.size() - 1;
+    size_t slot = Spread(handle) & mask;
+    while (slots[slot] != 0 && slots[slot] != handle)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
@@ -70,11 +81,7 @@ void SettledGroups::add(const MatchGroup* group) {
 }
 
 size_t SettledGroups::keyOf(uint64_t handle) const {
-    const size_t mask = mKeys.size() - 1;
-    size_t slot = Spread(handle) & mask;
-    while (mKeys[slot] != 0 && mKeys[slot] != handle)
-        slot = (slot + 1) & mask;
-    return slot;
+    return ProbeSlot(mKeys, handle);
 }
 
 void SettledGroups::growKeys() {
@@ -172,11 +179,7 @@ HandleSet::~HandleSet() {
 }
 
 size_t HandleSet::slotOf(uint64_t handle) const {
-    const size_t mask = mSlots.size() - 1;
-    size_t slot = Spread(handle) & mask;
-    while (mSlots[slot] != 0 && mSlots[slot] != handle)
-        slot = (slot + 1) & mask;
-    return slot;
+    return ProbeSlot(mSlots, handle);
 }
 
 bool HandleSet::contains(uint64_t handle) const {
