@@ -286,40 +286,6 @@ int MatchGroup::compare(const MatchGroup* other) const {
     return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*this, *other) ? 1 : -1;
 }
 
-namespace {
-
-// DnDbExtents::addExt written out: a group's centre adds two boxes per member, and
-// thousands of groups are placed per item. The same comparisons in the same order.
-struct Corners {
-    DnGePoint3d lo;
-    DnGePoint3d hi;
-
-    static bool empty(const DnGePoint3d& lo, const DnGePoint3d& hi) {
-        return hi.x < lo.x || hi.y < lo.y || hi.z < lo.z;
-    }
-    void addPoint(const DnGePoint3d& p) {
-        if (empty(lo, hi)) {
-            lo = p;
-            hi = p;
-            return;
-        }
-        lo.x = std::min(lo.x, p.x);
-        lo.y = std::min(lo.y, p.y);
-        lo.z = std::min(lo.z, p.z);
-        hi.x = std::max(hi.x, p.x);
-        hi.y = std::max(hi.y, p.y);
-        hi.z = std::max(hi.z, p.z);
-    }
-    void add(const DnGePoint3d& min, const DnGePoint3d& max) {
-        if (empty(min, max))
-            return;
-        addPoint(min);
-        addPoint(max);
-    }
-};
-
-} // namespace
-
 void MatchGroup::computeCentre() {
     computeCentre(nullptr, DnDbExtents());
 }
@@ -338,19 +304,14 @@ void MatchGroup::computeCentre(const VkScoreDrawingRule* wholeOf, const DnDbExte
         whole = ObjectsBox(*drawing);
     DnDbExtents sample = headObject->entityExtents();
     DnDbExtents exam = mHead->box().toExtents();
-    Corners sampleCorners{sample.minPoint(), sample.maxPoint()};
-    Corners examCorners{exam.minPoint(), exam.maxPoint()};
     for (MatchEntry* member : mMembers) {
         if (!member || !member->objectRule())
             continue;
-        const DnDbExtents& object = member->objectRule()->entityExtents();
-        sampleCorners.add(object.minPoint(), object.maxPoint());
+        sample.addExt(member->objectRule()->entityExtents());
         const SCalExtents& box = member->box();
         if (box.isValid())
-            examCorners.add(box.mMin, box.mMax);
+            exam.addExt(DnDbExtents(box.mMin, box.mMax));
     }
-    sample.set(sampleCorners.lo, sampleCorners.hi);
-    exam.set(examCorners.lo, examCorners.hi);
     const DnGeVector3d dmin = whole.minPoint() - sample.minPoint();
     const DnGeVector3d dmax = whole.maxPoint() - sample.maxPoint();
     const DnGePoint3d lo = exam.minPoint() + dmin;

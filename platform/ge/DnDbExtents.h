@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "platform/ge/DnGeMatrix3d.h"
 #include "platform/ge/DnGePoint3d.h"
 
@@ -25,8 +27,24 @@ public:
     bool isEmpty() const { return mMax.x < mMin.x || mMax.y < mMin.y || mMax.z < mMin.z; }
     bool isValid() const { return !isEmpty(); }
 
-    void addPoint(const DnGePoint3d& p);
-    void addExt(const DnDbExtents& other);
+    // Inline: grouping unites the boxes of every member of thousands of groups per item.
+    void addPoint(const DnGePoint3d& p) {
+        if (isEmpty()) {
+            mMin = p;
+            mMax = p;
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            mMin[i] = std::min(mMin[i], p[i]);
+            mMax[i] = std::max(mMax[i], p[i]);
+        }
+    }
+    void addExt(const DnDbExtents& other) {
+        if (other.isEmpty())
+            return;
+        addPoint(other.mMin);
+        addPoint(other.mMax);
+    }
     // Box of the eight transformed corners; an empty box stays empty.
     void transformBy(const DnGeMatrix3d& m);
 

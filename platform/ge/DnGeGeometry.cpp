@@ -228,25 +228,6 @@ bool DnGeMatrix3d::isEqualTo(const DnGeMatrix3d& m, const DnGeTol& tol) const {
     return true;
 }
 
-void DnDbExtents::addPoint(const DnGePoint3d& p) {
-    if (isEmpty()) {
-        mMin = p;
-        mMax = p;
-        return;
-    }
-    for (int i = 0; i < 3; ++i) {
-        mMin[i] = std::min(mMin[i], p[i]);
-        mMax[i] = std::max(mMax[i], p[i]);
-    }
-}
-
-void DnDbExtents::addExt(const DnDbExtents& other) {
-    if (other.isEmpty())
-        return;
-    addPoint(other.mMin);
-    addPoint(other.mMax);
-}
-
 void DnDbExtents::transformBy(const DnGeMatrix3d& m) {
     if (isEmpty())
         return;

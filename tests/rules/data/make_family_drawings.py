@@ -18,13 +18,15 @@ if os.environ.get("PYTHONHASHSEED") != "0":
     os.execv(sys.executable, [sys.executable] + sys.argv)
 
 import ezdxf  # noqa: E402
-# The shapes are moved, resized and drawn as the machine-part papers' are.
-from make_repeated_drawings import add, moved, new_doc, resized  # noqa: E402
+# The shapes are moved, mistaken, drawn and saved as the machine-part papers' are.
+from make_repeated_drawings import add, mistaken, moved, new_doc, save_paper  # noqa: E402
 
 ezdxf.options.write_fixed_meta_data_for_testing = True
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAPERS = 3
+ODDS = {"left_out": 0.03, "nudged": 0.08, "nudge": 0.4, "moved": 0.10, "move": (3, 12),
+        "on_layer_0": 0.12, "resized": 0.14, "resize": (1, 3), "twice": 0.17}
 
 
 def cross(cx, cy, half):
@@ -120,35 +122,12 @@ def paper(seed):
     shapes = []
     for at, item in enumerate(every):
         for shape in item:
-            shape = moved(shape, dx, dy)
-            layer = "轮廓"
-            r = rng.random()
-            if r < 0.03:
-                continue  # left out
-            if r < 0.08:
-                a, d = rng.uniform(0, 2 * math.pi), rng.uniform(0, 0.4)
-                shape = moved(shape, d * math.cos(a), d * math.sin(a))
-            elif r < 0.10:
-                a, d = rng.uniform(0, 2 * math.pi), rng.uniform(3, 12)
-                shape = moved(shape, d * math.cos(a), d * math.sin(a))
-            elif r < 0.12:
-                layer = "0"
-            elif r < 0.14:
-                shape = resized(shape, rng.uniform(1, 3))
-            elif r < 0.17 or (seed == 2 and at == 2):
-                shapes.append((shape, layer))  # drawn twice over
-            shapes.append((shape, layer))
+            # The plate's crosses are drawn twice over in the second paper.
+            shapes += mistaken(rng, moved(shape, dx, dy), "轮廓", ODDS, seed == 2 and at == 2)
     # Noise: entities of the sample's own sizes elsewhere.
     flat = [s for item in every for s in item]
-    for _ in range(len(flat) // 25):
-        shape = rng.choice(flat)
-        shapes.append((moved(shape, dx + rng.uniform(-50, 450), dy + rng.uniform(130, 200)), "0"))
-    rng.shuffle(shapes)
-    doc = new_doc()
-    msp = doc.modelspace()
-    for shape, layer in shapes:
-        add(msp, shape, layer)
-    doc.saveas(os.path.join(HERE, "family_paper_%d.dxf" % seed))
+    save_paper(rng, shapes, flat, 25, dx, dy, (-50, 450), (130, 200),
+               os.path.join(HERE, "family_paper_%d.dxf" % seed))
 
 
 if __name__ == "__main__":

@@ -95,6 +95,46 @@ def new_doc():
     return doc
 
 
+def mistaken(rng, shape, layer, odds, twice=False, again_layer=None):
+    """What a student draws of `shape`: nothing (left out), or it moved a little or far, on
+    layer 0, resized, or drawn twice over (always with `twice`; the second on `again_layer`
+    when given), by the rising thresholds and the ranges in `odds`."""
+    r = rng.random()
+    if r < odds["left_out"]:
+        return []
+    if r < odds["nudged"]:
+        a, d = rng.uniform(0, 2 * math.pi), rng.uniform(0, odds["nudge"])
+        shape = moved(shape, d * math.cos(a), d * math.sin(a))
+    elif r < odds["moved"]:
+        a, d = rng.uniform(0, 2 * math.pi), rng.uniform(*odds["move"])
+        shape = moved(shape, d * math.cos(a), d * math.sin(a))
+    elif r < odds["on_layer_0"]:
+        layer = "0"
+    elif r < odds["resized"]:
+        shape = resized(shape, rng.uniform(*odds["resize"]))
+    elif r < odds["twice"] or twice:
+        return [(shape, again_layer or layer), (shape, layer)]
+    return [(shape, layer)]
+
+
+def save_paper(rng, shapes, sizes, share, dx, dy, xs, ys, path):
+    """Adds noise (one in `share` of the `sizes` shapes again, on layer 0, at dx, dy plus
+    offsets drawn from `xs` and `ys`), shuffles and writes the paper."""
+    for _ in range(len(sizes) // share):
+        shape = rng.choice(sizes)
+        shapes.append((moved(shape, dx + rng.uniform(*xs), dy + rng.uniform(*ys)), "0"))
+    rng.shuffle(shapes)
+    doc = new_doc()
+    msp = doc.modelspace()
+    for shape, layer in shapes:
+        add(msp, shape, layer)
+    doc.saveas(path)
+
+
+ODDS = {"left_out": 0.05, "nudged": 0.10, "nudge": 0.5, "moved": 0.13, "move": (5, 20),
+        "on_layer_0": 0.16, "resized": 0.19, "resize": (2, 5), "twice": 0.22}
+
+
 def sample():
     doc = new_doc()
     msp = doc.modelspace()
@@ -114,35 +154,12 @@ def paper(seed, again_layer=None, name="repeat_paper_%d.dxf"):
     for k in range(PARTS):
         for item in part(k):
             for shape in item:
-                shape = moved(shape, dx, dy)
-                layer = "轮廓"
-                r = rng.random()
-                if r < 0.05:
-                    continue  # left out
-                if r < 0.10:
-                    a, d = rng.uniform(0, 2 * math.pi), rng.uniform(0, 0.5)
-                    shape = moved(shape, d * math.cos(a), d * math.sin(a))
-                elif r < 0.13:
-                    a, d = rng.uniform(0, 2 * math.pi), rng.uniform(5, 20)
-                    shape = moved(shape, d * math.cos(a), d * math.sin(a))
-                elif r < 0.16:
-                    layer = "0"
-                elif r < 0.19:
-                    shape = resized(shape, rng.uniform(2, 5))
-                elif r < 0.22 or k == twice:
-                    shapes.append((shape, again_layer or layer))
-                shapes.append((shape, layer))
+                shapes += mistaken(rng, moved(shape, dx, dy), "轮廓", ODDS, k == twice,
+                                   again_layer)
     # Noise: entities of the sample's own sizes elsewhere.
     every = [s for k in range(PARTS) for item in part(k) for s in item]
-    for _ in range(len(every) // 20):
-        shape = rng.choice(every)
-        shapes.append((moved(shape, dx + rng.uniform(-100, 600), dy + rng.uniform(80, 200)), "0"))
-    rng.shuffle(shapes)
-    doc = new_doc()
-    msp = doc.modelspace()
-    for shape, layer in shapes:
-        add(msp, shape, layer)
-    doc.saveas(os.path.join(HERE, name % seed))
+    save_paper(rng, shapes, every, 20, dx, dy, (-100, 600), (80, 200),
+               os.path.join(HERE, name % seed))
 
 
 if __name__ == "__main__":
