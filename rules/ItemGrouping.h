@@ -1,6 +1,7 @@
 #pragma once
 // What one grouping run of a score item keeps from object to object: its candidates
 // by place, the groups it has kept so far, and the lists of the paper's run it fills.
+#include <utility>
 #include <vector>
 
 #include "rules/CandidateWindows.h"
@@ -20,7 +21,14 @@ struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, double precision,
                  MatchScratch& scratch)
         : takeCopies(ObjectsMayTakeCopies(objects, precision)),
-          windows(objects, precision, scratch.places, takeCopies), scratch(scratch) {}
+          windows(objects, precision, scratch.places, takeCopies), scratch(scratch) {
+        // The run's tables, so that a paper's items do not grow them afresh one by one.
+        std::swap(settled, scratch.settled);
+        settled.clear();
+    }
+    ~ItemGrouping() { std::swap(settled, scratch.settled); }
+    ItemGrouping(const ItemGrouping&) = delete;
+    ItemGrouping& operator=(const ItemGrouping&) = delete;
 
     bool takeCopies;
     CandidateWindows windows;

@@ -11,6 +11,7 @@
 #include "rules/CandidateWindows.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
+#include "rules/SettledGroups.h"
 
 class ScoreTopoBase;
 class VkScoreObjectRule;
@@ -26,6 +27,8 @@ struct MatchScratch {
     // Splitting groups: the combination tree's queue, the tables the handle sets start
     // from (kept when larger).
     std::vector<MatchCombinationNode*> queue;
+    // The groups an item has kept (ItemGrouping takes them while it lives).
+    SettledGroups settled;
     std::vector<uint64_t> spareSlots;
     std::vector<uint32_t> spareUsed;
     // Dropping the item's groups that another holds: each group's handle bits, and which

@@ -72,8 +72,10 @@ void SettledGroups::add(const MatchGroup* group) {
         const size_t key = keyOf(handle);
         if (mKeys[key] == 0) {
             mKeys[key] = handle;
-            mListOf[key] = static_cast<uint32_t>(mLists.size());
-            mLists.emplace_back();
+            mListOf[key] = static_cast<uint32_t>(mKeyCount);
+            if (mKeyCount == mLists.size())
+                mLists.emplace_back();
+            mKeySlot.push_back(static_cast<uint32_t>(key));
             ++mKeyCount;
         }
         mLists[mListOf[key]].push_back({bits, number});
@@ -95,7 +97,19 @@ void SettledGroups::growKeys() {
         const size_t slot = keyOf(keys[i]);
         mKeys[slot] = keys[i];
         mListOf[slot] = lists[i];
+        mKeySlot[lists[i]] = static_cast<uint32_t>(slot);
     }
+}
+
+void SettledGroups::clear() {
+    mGroups.clear();
+    mSlots.clear();
+    for (size_t list = 0; list < mKeyCount; ++list) {
+        mKeys[mKeySlot[list]] = 0;
+        mLists[list].clear();
+    }
+    mKeySlot.clear();
+    mKeyCount = 0;
 }
 
 bool SettledGroups::inGroup(const Group& group, uint64_t handle) const {

@@ -20,6 +20,8 @@ public:
     // whose entries are not made.
     bool holds(uint64_t head, const std::vector<uint64_t>& members) const;
     int count() const { return static_cast<int>(mGroups.size()); }
+    // No group settled; the storage is kept for the next item (MatchScratch).
+    void clear();
 
 private:
     // A settled group's handles by hash, open addressing (0: free), in mSlots.
@@ -46,7 +48,10 @@ private:
     std::vector<uint64_t> mKeys;
     std::vector<uint32_t> mListOf;
     size_t mKeyCount = 0;
+    // The first mKeyCount lists are in use, the rest emptied with their storage kept;
+    // mKeySlot[list] is the slot of its handle, emptied by clear.
     std::vector<std::vector<Link>> mLists;
+    std::vector<uint32_t> mKeySlot;
     std::vector<uint64_t> mAdded;           // add's, the handles of the group added
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
 };

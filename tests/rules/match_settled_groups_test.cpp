@@ -93,11 +93,14 @@ TEST_F(SettledGroupsTest, HoldsAsSearchingEveryKeptGroup) {
 }
 
 TEST_F(SettledGroupsTest, ManyGroupsOfFewHandlesAnswerAsThePlainSearch) {
-    // Few handles among many groups: long lists per handle and tables that grow.
+    // Few handles among many groups: long lists per handle and tables that grow. One
+    // table set cleared between rounds, as a paper's items share it: the last round
+    // reuses the largest tables.
     std::mt19937 random(7);
-    for (const uint64_t spread : {12u, 60u, 4000u}) {
+    SettledGroups settled;
+    for (const uint64_t spread : {12u, 60u, 4000u, 12u}) {
         SCOPED_TRACE(spread);
-        SettledGroups settled;
+        settled.clear();
         std::vector<Handles> kept;
         auto draw = [&](size_t size) {
             Handles handles;
