@@ -441,7 +441,10 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         mRoot = new MatchCombinationNode(entry, nullptr);
         mAdded = mRoot ? 1 : 0;
         if (mRoot) {
+            clearClusters();
+            mClustering = mRelations && mRelations->regular();
             mEntries.assign(1, added(entry));
+            mRootCluster = clusterOf(mEntries.front());
             mLastOf.assign(1, mRoot);
             mBranchEnds.clear();
             mAlongBranches = true;
@@ -449,10 +452,10 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         return mRoot != nullptr;
     }
     const uint32_t index = mAdded++;
-    mCompatible.assign(index, 0);
     if (mAlongBranches && addAlongBranches(entry, index))
         return true;
     mAlongBranches = false;
+    mCompatible.assign(index, 0);
     return addBreadthFirst(entry, index);
 }
 
@@ -480,28 +483,115 @@ bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
                                            mRelations->precision());
 }
 
+namespace {
+
+constexpr size_t kMaxClusters = 32;
+
+uint64_t SlotHash(uint64_t handle) {
+    return handle * 0x9E3779B97F4A7C15ull;
+}
+
+} // namespace
+
+void MatchCombinationTree::clearClusters() {
+    for (size_t c = 0; c < mClusterOrigins.size(); ++c)
+        mClusterEntries[c].clear();
+    mClusterOrigins.clear();
+    mLoneEntries.clear();
+    mRootCluster = -1;
+    if (mHandleCount > 0)
+        std::fill(mHandles.begin(), mHandles.end(), 0);
+    mHandleCount = 0;
+    mHasNullHandle = false;
+    mLastPosition = -1;
+    mClustering = false;
+}
+
+int32_t MatchCombinationTree::clusterOf(const Added& entry) {
+    // Every entry's handle and position count, whether it joins a cluster or not.
+    bool seen = false;
+    const uint64_t handle = entry.handle.value();
+    if (handle == 0) {
+        seen = mHasNullHandle;
+        mHasNullHandle = true;
+    } else {
+        if (2 * (mHandleCount + 1) > mHandles.size()) {
+            std::vector<uint64_t> old(std::max<size_t>(64, 2 * mHandles.size()), 0);
+            old.swap(mHandles);
+            mHandleCount = 0;
+            for (uint64_t kept : old) {
+                if (kept == 0)
+                    continue;
+                size_t at = SlotHash(kept) & (mHandles.size() - 1);
+                while (mHandles[at] != 0)
+                    at = (at + 1) & (mHandles.size() - 1);
+                mHandles[at] = kept;
+                ++mHandleCount;
+            }
+        }
+        size_t at = SlotHash(handle) & (mHandles.size() - 1);
+        while (mHandles[at] != 0 && mHandles[at] != handle)
+            at = (at + 1) & (mHandles.size() - 1);
+        seen = mHandles[at] == handle;
+        if (!seen) {
+            mHandles[at] = handle;
+            ++mHandleCount;
+        }
+    }
+    const bool after = entry.position > mLastPosition;
+    mLastPosition = std::max(mLastPosition, entry.position);
+    DnGePoint3d origin;
+    if (!mClustering || seen || !after || !entry.entry ||
+        !mRelations->originOf(static_cast<size_t>(entry.position), entry.centre, origin))
+        return -1;
+    constexpr double join = ObjectRelationIndex::kOriginJoin;
+    for (size_t c = 0; c < mClusterOrigins.size(); ++c) {
+        const DnGePoint3d& first = mClusterOrigins[c];
+        if (std::fabs(origin.x - first.x) <= join && std::fabs(origin.y - first.y) <= join &&
+            std::fabs(origin.z - first.z) <= join)
+            return static_cast<int32_t>(c);
+    }
+    if (mClusterOrigins.size() >= kMaxClusters)
+        return -1;
+    mClusterOrigins.push_back(origin);
+    if (mClusterEntries.size() < mClusterOrigins.size())
+        mClusterEntries.resize(mClusterOrigins.size());
+    return static_cast<int32_t>(mClusterOrigins.size() - 1);
+}
+
 bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     const Added adding = added(entry);
-    auto fits = [&](uint32_t k) {
-        uint8_t& known = mCompatible[k];
-        if (known == 0)
-            known = compatible(mEntries[k], adding) ? 1 : 2;
-        return known == 1;
-    };
+    const int32_t cluster = clusterOf(adding);
     // The walk visits the root, and past a compatible root each branch down to its end
     // or to its first node that is not compatible, whichever comes first.
     const size_t branches = mBranchEnds.size();
     int64_t visits = 1;
     mTaking.clear();
-    if (branches > 0 && fits(0)) {
+    const bool rootFits = branches > 0 && ((cluster >= 0 && cluster == mRootCluster) ||
+                                           compatible(mEntries.front(), adding));
+    if (rootFits) {
         constexpr uint32_t kOpen = UINT32_MAX;
         mBlockedAt.assign(branches, kOpen);
-        for (uint32_t k = 1; k < index; ++k) {
-            if (fits(k))
-                continue;
+        auto block = [&](uint32_t k) {
+            if (compatible(mEntries[k], adding))
+                return;
             for (const MatchCombinationNode* node = mLastOf[k]; node; node = node->mNextSame) {
                 uint32_t& at = mBlockedAt[node->mBranch];
                 at = std::min(at, node->mDepth);
+            }
+        };
+        // An entry of the adding one's cluster fits it without a test.
+        if (cluster < 0) {
+            for (uint32_t k = 1; k < index; ++k)
+                block(k);
+        } else {
+            for (uint32_t k : mLoneEntries)
+                block(k);
+            for (size_t c = 0; c < mClusterEntries.size(); ++c) {
+                if (c != static_cast<size_t>(cluster)) {
+                    for (uint32_t k : mClusterEntries[c])
+                        block(k);
+                }
             }
         }
         for (uint32_t b = 0; b < branches; ++b) {
@@ -537,6 +627,10 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
         hangUnder(parent, node);
     };
     mEntries.push_back(adding);
+    if (cluster < 0)
+        mLoneEntries.push_back(index);
+    else
+        mClusterEntries[static_cast<size_t>(cluster)].push_back(index);
     mLastOf.push_back(nullptr);
     if (mTaking.empty()) {
         const auto branch = static_cast<uint32_t>(branches);

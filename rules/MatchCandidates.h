@@ -336,9 +336,9 @@ private:
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
     MatchScratch* mScratch = nullptr;
-    // Entries added so far, and for the entry being added, whether each one before it
-    // was found compatible with it (0 not tested yet, 1 yes, 2 no): the test of an
-    // entry against every node of a branched tree is made once per entry.
+    // Entries added so far, and for an entry added by the breadth-first walk, whether each
+    // one before it was found compatible with it (0 not tested yet, 1 yes, 2 no): the test
+    // of an entry against every node of a branched tree is made once per entry.
     uint32_t mAdded = 0;
     std::vector<uint8_t> mCompatible;
     // By entry: the entry, and the last node made that holds it. By branch: its end.
@@ -353,7 +353,24 @@ private:
     };
     Added added(MatchEntry* entry) const;
     bool compatible(const Added& a, const Added& b) const;
+    // The cluster of an entry being added (ObjectRelationIndex::regular): the entries whose
+    // origins lie within kOriginJoin of its first one's; -1 for an entry that joins none, as
+    // one whose object does not come after every earlier entry's or whose handle an earlier
+    // entry has. Two entries of one cluster stand in their relation for sure, so the test
+    // of such a pair is not made; its answer would be yes.
+    int32_t clusterOf(const Added& entry);
+    void clearClusters();
     std::vector<Added> mEntries;
+    // By cluster its first origin and its entries after the root; the entries in none.
+    std::vector<DnGePoint3d> mClusterOrigins;
+    std::vector<std::vector<uint32_t>> mClusterEntries;
+    std::vector<uint32_t> mLoneEntries;
+    int32_t mRootCluster = -1;
+    std::vector<uint64_t> mHandles; // of the entries added: 0 free, a power of two long
+    size_t mHandleCount = 0;
+    bool mHasNullHandle = false;
+    int64_t mLastPosition = -1;
+    bool mClustering = false;
     std::vector<MatchCombinationNode*> mLastOf;
     std::vector<MatchCombinationNode*> mBranchEnds;
     bool mAlongBranches = true;

@@ -58,6 +58,20 @@ public:
         }
         return relationAtFirst(i, j);
     }
+    // Whether every relation from an object to a later one is the two objects' centre
+    // difference, each axis of its code decided by its vector by a margin that no shift
+    // below kOriginJoin and no rounding can cross (up to kMaxCopiedObjects objects, no
+    // relation removed, a precision of at least kLeastPrecision). Two entries whose
+    // origins (originOf) lie within 2 x kOriginJoin of each other, of objects in position
+    // order and of two handles, then stand in their relation for sure: splitting need not
+    // test them.
+    bool regular();
+    static constexpr double kOriginJoin = 1e-8;
+    static constexpr double kLeastPrecision = 1e-5;
+    // Where an entry at `centre` puts its object's centre relative to the sample's: its
+    // centre less the object's. False when the item is not regular or the centre lies too
+    // far out for the margins to hold.
+    bool originOf(size_t position, const DnGePoint3d& centre, DnGePoint3d& origin) const;
     // True when both entries belong to tagged objects of this item; `relation`
     // is then what the look-up by their objects' keys gives (a's first).
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
@@ -81,6 +95,8 @@ private:
     std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
     std::vector<Relation> mRelations;                    // objects², once copied
     size_t mCopied = 0;                                  // the objects the copy holds
+    std::vector<DnGePoint3d> mCentres;                   // the objects', once found regular
+    int8_t mRegular = -1;                                // -1 not known yet
     Relation mLoose;                                     // what relationAt gives without a table
     std::vector<bool> mOwned;                            // the object's parents lead to this item
     bool mTagged = false;

@@ -163,6 +163,11 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         {"grid_sample.dxf", &kSmallGrid, "grid_off_mixed.dxf", {30}},
         {"grid_sample.dxf", &kSmallGrid, "grid_off_missing.dxf", {30.0f * 35 / 36}},
         {"grid_sample.dxf", &kSmallGrid, "grid_off_missing_mixed.dxf", {30.0f * 35 / 36}},
+        // Holes a hair off their places, around every margin grouping leans on, the whole
+        // moved by no round amount, and a second pass a billionth off: five holes lie
+        // too far off to be placed with the others.
+        {"grid_sample.dxf", &kSmallGrid, "grid_hairs.dxf", {30.0f * 31 / 36}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_hairs_mixed.dxf", {30.0f * 31 / 36}},
     };
     for (const auto& c : cases) {
         load(c.sample, *c.items);

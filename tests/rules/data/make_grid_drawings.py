@@ -30,10 +30,17 @@ def missing_of(n):
     return (n // 2) * n + n // 2
 
 
+# Shifts of single holes around the margins matching may lean on: below and above a
+# billionth, around the 0.0001 that decides whether two holes lie level, and around the
+# match precision of 1.
+HAIRS = [0.0, 1e-9, -1e-9, 1.5e-8, -2.5e-8, 0.0, 5e-5, -1.2e-4, 1.0 - 1e-9, 1.0 + 1e-9, 0.5]
+
+
 def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, again_layer="孔",
-          shuffle=None):
+          shuffle=None, hairs=False):
     """`again_off`: the shift of every pass after the first, `again_layer` its layer;
-    `shuffle`: a seed that puts the entities in a random order."""
+    `shuffle`: a seed that puts the entities in a random order; `hairs`: holes of the
+    first pass shifted by HAIRS in x or y, by turns."""
     doc = ezdxf.new("R2010")
     doc.layers.add("孔", color=2)
     msp = doc.modelspace()
@@ -45,7 +52,10 @@ def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, again_layer
             for i in range(n * n):
                 if missing and i == missing_of(n):
                     continue
-                centre = (x0 + 12.0 * (i % n) + dx + off, 12.0 * (i // n) + dy + off)
+                hair = HAIRS[i % len(HAIRS)] if hairs and t == 0 else 0.0
+                across = i // len(HAIRS) % 2 == 0
+                centre = (x0 + 12.0 * (i % n) + dx + off + (hair if across else 0.0),
+                          12.0 * (i // n) + dy + off + (0.0 if across else hair))
                 circles.append((centre, r, layer))
     if shuffle is not None:
         random.Random(shuffle).shuffle(circles)
@@ -65,6 +75,11 @@ if __name__ == "__main__":
     write("grid_off_mixed.dxf", 2, again_off=0.01, shuffle=7, **moved)
     write("grid_off_missing.dxf", 2, missing=True, again_off=0.01, **moved)
     write("grid_off_missing_mixed.dxf", 2, missing=True, again_off=0.01, shuffle=7, **moved)
+    # Holes a hair off their places, the whole moved by no round amount, and a second pass
+    # a billionth off.
+    hairy = dict(dx=500.123456789, dy=-300.987654321, hairs=True)
+    write("grid_hairs.dxf", 2, again_off=1e-9, **hairy)
+    write("grid_hairs_mixed.dxf", 2, again_off=1e-9, shuffle=7, **hairy)
     # The second pass on layer 0, as a student who copies the grid onto the wrong layer.
     write("grid_layer.dxf", 2, again_layer="0", **moved)
     write("grid_layer_mixed.dxf", 2, again_layer="0", shuffle=7, **moved)
