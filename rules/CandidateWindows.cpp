@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/ge/DnDbExtents.h"
@@ -20,8 +21,21 @@ double Magnitude(const DnGePoint3d& p) {
     return std::max(std::fabs(p.x), std::fabs(p.y));
 }
 
-bool Before(const auto& a, const auto& b) {
-    return a.column < b.column || (a.column == b.column && a.y < b.y);
+// The bits of a whole number held as a double, one value for both zeros.
+uint64_t KeyBits(double value) {
+    if (value == 0)
+        value = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+size_t CellHash(double column, double row) {
+    uint64_t h = KeyBits(column) * 0x9E3779B97F4A7C15ull ^ KeyBits(row);
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
 }
 
 } // namespace
@@ -40,14 +54,52 @@ CandidateWindows::~CandidateWindows() {
         mSpare.swap(mPlaces);
 }
 
+int32_t CandidateWindows::cellOf(double column, double row, bool add) {
+    const size_t mask = mCellSlots.size() - 1;
+    for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
+        CellSlot& slot = mCellSlots[k];
+        if (slot.cell == 0) {
+            if (!add)
+                return -1;
+            if (2 * (mCellCount + 1) > mCellSlots.size()) {
+                growCells();
+                return cellOf(column, row, true);
+            }
+            slot = {column, row, static_cast<uint32_t>(++mCellCount)};
+            return static_cast<int32_t>(mCellCount - 1);
+        }
+        if (slot.column == column && slot.row == row)
+            return static_cast<int32_t>(slot.cell - 1);
+    }
+}
+
+void CandidateWindows::growCells() {
+    std::vector<CellSlot> old(mCellSlots.size() * 2, CellSlot{0, 0, 0});
+    old.swap(mCellSlots);
+    const size_t mask = mCellSlots.size() - 1;
+    for (const CellSlot& slot : old) {
+        if (slot.cell == 0)
+            continue;
+        size_t k = CellHash(slot.column, slot.row) & mask;
+        while (mCellSlots[k].cell != 0)
+            k = (k + 1) & mask;
+        mCellSlots[k] = slot;
+    }
+}
+
 void CandidateWindows::build() {
     mBuilt = true;
     const size_t n = mObjects.size();
     mCentres.assign(n, DnGePoint3d());
     mPlaced.assign(n, false);
     mLaterAt.assign(n, -1);
-    mPlaces.clear();
-    for (size_t j = 0; j < n; ++j) {
+    // At most half the slots are ever taken; the table grows as cells come.
+    mCellSlots.assign(64, CellSlot{0, 0, 0});
+    mCellCount = 0;
+    mFiled.clear();
+    mFiledCell.clear();
+    // Later objects first, so that within a cell the places go by object from the last.
+    for (size_t j = n; j-- > 0;) {
         VkScoreObjectRule* object = mObjects[j];
         if (!object)
             continue;
@@ -68,22 +120,23 @@ void CandidateWindows::build() {
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
             mLargest = std::max({mLargest, Magnitude(c), std::fabs(x), std::fabs(y)});
-            mPlaces.push_back({std::floor(x / mColumnWidth), y, static_cast<uint32_t>(j),
-                               static_cast<uint32_t>(i)});
+            mFiled.push_back({y, static_cast<uint32_t>(j), static_cast<uint32_t>(i)});
+            mFiledCell.push_back(static_cast<uint32_t>(
+                cellOf(std::floor(x / mColumnWidth), std::floor(y / mColumnWidth), true)));
         }
     }
-    std::sort(mPlaces.begin(), mPlaces.end(), [](const Place& a, const Place& b) {
-        return Before(a, b) ||
-               (a.column == b.column && a.y == b.y &&
-                (a.object < b.object || (a.object == b.object && a.index < b.index)));
-    });
-    mColumns.clear();
-    for (size_t k = 0; k < mPlaces.size(); ++k) {
-        if (k == 0 || mPlaces[k].column != mPlaces[k - 1].column)
-            mColumns.emplace_back(mPlaces[k].column, static_cast<uint32_t>(k));
-    }
-    mColumns.emplace_back(std::numeric_limits<double>::infinity(),
-                          static_cast<uint32_t>(mPlaces.size()));
+    // Each cell's places, in the order filed.
+    mCellStart.assign(mCellCount + 1, 0);
+    for (const uint32_t cell : mFiledCell)
+        ++mCellStart[cell + 1];
+    for (size_t k = 1; k <= mCellCount; ++k)
+        mCellStart[k] += mCellStart[k - 1];
+    mPlaces.resize(mFiled.size());
+    for (size_t k = 0; k < mFiled.size(); ++k)
+        mPlaces[mCellStart[mFiledCell[k]]++] = mFiled[k];
+    for (size_t k = mCellCount; k > 0; --k)
+        mCellStart[k] = mCellStart[k - 1];
+    mCellStart[0] = 0;
 }
 
 void CandidateWindows::beginObject(
@@ -98,12 +151,14 @@ void CandidateWindows::beginObject(
     mLater = &later;
     mWindowed = mSearchable && position < mPlaced.size() && mPlaced[position];
     double deviation = 0, vectors = 0;
+    mFirstLater = mLaterAt.size();
     for (size_t k = 0; k < later.size(); ++k) {
         const auto& [j, relation] = later[k];
         if (j >= mLaterAt.size()) {
             mUnplaced.push_back(k);
             continue;
         }
+        mFirstLater = std::min(mFirstLater, j);
         mLaterAt[j] = static_cast<int32_t>(k);
         mMarked.push_back(j);
         if (!mPlaced[j])
@@ -170,7 +225,7 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         return;
     const DnGePoint3d& c = head.box.mCentre;
     bool windowed = mWindowed;
-    double first = 0, last = 0, x = 0, y = 0;
+    double first = 0, last = 0, bottom = 0, top = 0, x = 0, y = 0;
     if (windowed) {
         // A head whose centre is not finite stands in no relation.
         if (!Finite(c))
@@ -179,8 +234,11 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         y = c.y - mCentres[mHeadObject].y;
         first = std::floor((x - mReach) / mColumnWidth);
         last = std::floor((x + mReach) / mColumnWidth);
-        // Places too far out for columns to count by one are tested one by one.
-        windowed = last - first <= 4.0 && first + 1.0 != first;
+        bottom = std::floor((y - mReach) / mColumnWidth);
+        top = std::floor((y + mReach) / mColumnWidth);
+        // Places too far out for cells to count by one are tested one by one.
+        windowed = last - first <= 4.0 && first + 1.0 != first && top - bottom <= 4.0 &&
+                   bottom + 1.0 != bottom;
     }
     if (windowed) {
         for (size_t k : mUnplaced) {
@@ -196,27 +254,31 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         }
     }
     if (windowed) {
-        // The columns from first to last that hold places, then the places of each from
-        // y - mReach on: those a search of the whole sorted list would find.
-        auto column = std::lower_bound(
-            mColumns.begin(), mColumns.end() - 1, first,
-            [](const std::pair<double, uint32_t>& c, double value) { return c.first < value; });
-        for (; column + 1 < mColumns.end() && column->first <= last; ++column) {
-            const auto end = mPlaces.begin() + static_cast<std::ptrdiff_t>(column[1].second);
-            auto it = std::lower_bound(
-                mPlaces.begin() + static_cast<std::ptrdiff_t>(column->second), end, y - mReach,
-                [](const Place& p, double value) { return p.y < value; });
-            for (; it != end && it->y <= y + mReach; ++it) {
-                const int32_t at = mLaterAt[it->object];
-                if (at < 0)
+        // The cells the window reaches, and in each the places of later objects whose y
+        // lies in the window: those a search of the places sorted by column and y finds.
+        const double low = y - mReach, high = y + mReach;
+        for (double column = first; column <= last; column += 1.0) {
+            for (double row = bottom; row <= top; row += 1.0) {
+                const int32_t cell = cellOf(column, row, false);
+                if (cell < 0)
                     continue;
-                const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
-                const MatchEntity* candidate = mObjects[it->object]->candidateRecord(it->index);
-                if (candidate && ItemRelationHoldsAt(c, candidate->box.mCentre, relation->vector(),
-                                                     relation->directionCode(), mPrecision)) {
-                    mFound.emplace_back(static_cast<uint32_t>(at), it->index);
-                    if (any)
-                        return;
+                const Place* it = mPlaces.data() + mCellStart[size_t(cell)];
+                const Place* end = mPlaces.data() + mCellStart[size_t(cell) + 1];
+                for (; it != end && it->object >= mFirstLater; ++it) {
+                    if (it->y < low || it->y > high)
+                        continue;
+                    const int32_t at = mLaterAt[it->object];
+                    if (at < 0)
+                        continue;
+                    const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
+                    const MatchEntity* candidate = mObjects[it->object]->candidateRecord(it->index);
+                    if (candidate &&
+                        ItemRelationHoldsAt(c, candidate->box.mCentre, relation->vector(),
+                                            relation->directionCode(), mPrecision)) {
+                        mFound.emplace_back(static_cast<uint32_t>(at), it->index);
+                        if (any)
+                            return;
+                    }
                 }
             }
         }

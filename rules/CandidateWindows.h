@@ -25,8 +25,7 @@ class VkScoreObjectRule;
 class CandidateWindows {
 public:
     struct Place {
-        double column; // floor(placement x / mColumnWidth)
-        double y;      // placement y
+        double y; // placement y
         uint32_t object;
         uint32_t index; // in the object's candidate list
     };
@@ -60,6 +59,10 @@ public:
 
 private:
     void build();
+    // The cell of a placement's column and row (floors of x and y by mColumnWidth): its
+    // number, or -1 when none holds places; with `add`, a new cell gets the next number.
+    int32_t cellOf(double column, double row, bool add);
+    void growCells();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
     bool takes(const MatchEntity* candidate) const;
@@ -74,10 +77,19 @@ private:
     bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;
+    // The places by cell, later objects first within each: a head's window looks up
+    // its few cells and stops in each at the first object before the later ones.
     std::vector<Place> mPlaces;
-    // Each column of mPlaces and where its places start, in order, then the end: a
-    // window finds its columns with one search and its places within each column.
-    std::vector<std::pair<double, uint32_t>> mColumns;
+    std::vector<uint32_t> mCellStart; // where each cell's places start, then the end
+    struct CellSlot {
+        double column;
+        double row;
+        uint32_t cell; // its number + 1; 0: an empty slot
+    };
+    std::vector<CellSlot> mCellSlots; // open addressing by column and row
+    size_t mCellCount = 0;
+    std::vector<Place> mFiled;         // the places as filed, before they go by cell
+    std::vector<uint32_t> mFiledCell;  // the cell of each
     std::vector<DnGePoint3d> mCentres; // of the objects in the sample
     std::vector<bool> mPlaced;         // the object's centre is finite
     double mLargest = 0;               // of the centres' and placements' coordinates
@@ -86,6 +98,7 @@ private:
     size_t mHeadObject = 0;
     const std::vector<std::pair<size_t, const ScoreTopoBase*>>* mLater = nullptr;
     std::vector<int32_t> mLaterAt; // position -> index in mLater, or -1
+    size_t mFirstLater = 0;        // no object before it is in mLater
     std::vector<size_t> mMarked;   // the positions set in mLaterAt
     std::vector<size_t> mUnplaced; // in mLater: objects without a finite centre
     double mReach = 0;             // the precision and the relations' deviation

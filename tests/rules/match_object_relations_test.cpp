@@ -81,6 +81,14 @@ struct Shape {
     int maxEntries = 0; // per object
     int grid = 0;       // entry centres lie at whole coordinates below this
     int handles = 0;    // exam handles are drawn from this many, so entities repeat
+    // Coordinates are (whole number - shift) * scale: a scale off the match precision
+    // puts centres and placements across the borders of the windows' cells.
+    double scale = 1;
+    int shift = 0;
+    // Relations join points below this (0: the grid); the objects' centres are all the
+    // origin here, so short relations give narrow windows.
+    int relationGrid = 0;
+    double spread = 0; // entries move by 0 to 3 times this on each axis: clusters far apart
 };
 
 // An item of random objects, relations between them (missing, inactive, stored
@@ -91,6 +99,7 @@ void Generate(VkScoreRule& item, unsigned seed, const Shape& shape,
               std::map<const MatchEntry*, int>& ids) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto coordinate = [&](int n) { return (pick(n) - shape.shift) * shape.scale; };
     const int n = shape.minObjects + pick(shape.maxObjects - shape.minObjects + 1);
     for (int o = 0; o < n; ++o) {
         auto* object = new VkScoreObjectRule();
@@ -101,9 +110,9 @@ void Generate(VkScoreRule& item, unsigned seed, const Shape& shape,
     std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     auto relate = [&](size_t a, size_t b) {
         auto* relation = new ScoreTopoBase();
-        const double g = shape.grid;
-        relation->setFromPoints({double(pick(int(g))), double(pick(int(g))), 0},
-                                {double(pick(int(g))), double(pick(int(g))), 0});
+        const int g = shape.relationGrid > 0 ? shape.relationGrid : shape.grid;
+        relation->setFromPoints({coordinate(g), coordinate(g), 0},
+                                {coordinate(g), coordinate(g), 0});
         relation->setRemoved(pick(6) == 0);
         if (!item.objectTopology()->addRelation(KeyOf(objects[a]), KeyOf(objects[b]), relation))
             delete relation;
@@ -123,7 +132,8 @@ void Generate(VkScoreRule& item, unsigned seed, const Shape& shape,
     for (VkScoreObjectRule* object : objects) {
         for (int e = pick(shape.maxEntries + 1); e > 0; --e) {
             auto* entry = new MatchEntry();
-            const double x = pick(shape.grid), y = pick(shape.grid);
+            const double x = coordinate(shape.grid) + pick(4) * shape.spread;
+            const double y = coordinate(shape.grid) + pick(4) * shape.spread;
             entry->setHandle(DnDbHandle(0x1000 + uint64_t(pick(shape.handles))));
             entry->setBox(SCalExtents(DnDbExtents({x - 1, y - 1, 0}, {x + 1, y + 1, 0})));
             entry->setClassName("LINE");
@@ -168,6 +178,8 @@ TEST(MatchObjectRelations, SameGroupsAsLookingUpEveryPair) {
         {"small items, crowded", {1, 4, 4, 4, 6}, 800},
         {"a dozen objects", {6, 12, 3, 6, 20}, 300},
         {"sparse, repeated entities", {2, 8, 5, 10, 8}, 300},
+        {"placements across cell borders", {4, 10, 6, 40, 30, 0.37, 20, 4}, 300},
+        {"clusters far apart, many cells", {3, 9, 24, 30, 80, 0.37, 15, 4, 150}, 200},
         {"more objects than the table takes",
          {ObjectRelationIndex::kMaxObjects + 1, ObjectRelationIndex::kMaxObjects + 3, 1, 3, 40},
          3},
