@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <sanitizer/asan_interface.h>
+
 #include "core/MemoryPools.h"
 #include "core/RuleEnvironment.h"
 #include "rules/MatchRun.h"
@@ -420,6 +422,32 @@ void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*
 
 } // namespace
 
+MatchCombinationTree::~MatchCombinationTree() {
+    clear();
+    for (MatchCombinationNode* node : mSpareNodes) {
+        ASAN_UNPOISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
+        MatchCombinationNode::operator delete(node, sizeof(MatchCombinationNode));
+    }
+}
+
+MatchCombinationNode* MatchCombinationTree::makeNode(MatchEntry* entry,
+                                                     MatchCombinationNode* parent) {
+    if (mSpareNodes.empty())
+        return new MatchCombinationNode(entry, parent);
+    MatchCombinationNode* node = mSpareNodes.back();
+    mSpareNodes.pop_back();
+    ASAN_UNPOISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
+    return ::new (node) MatchCombinationNode(entry, parent);
+}
+
+void MatchCombinationTree::recycle(MatchCombinationNode* node) {
+    node->~MatchCombinationNode();
+    // Poisoned while it waits, so a stale pointer into a cleared tree is reported as
+    // a use of freed memory.
+    ASAN_POISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
+    mSpareNodes.push_back(node);
+}
+
 void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node) {
     node->mParent = parent;
     node->mSibling = nullptr;
@@ -438,7 +466,7 @@ void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinat
 
 bool MatchCombinationTree::add(MatchEntry* entry) {
     if (!mRoot) {
-        mRoot = new MatchCombinationNode(entry, nullptr);
+        mRoot = makeNode(entry, nullptr);
         mAdded = mRoot ? 1 : 0;
         if (mRoot) {
             clearClusters();
@@ -607,10 +635,10 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     // Storage first: without it the tree is left as it was.
     mMade.clear();
     for (size_t made = 0; made < std::max<size_t>(1, mTaking.size()); ++made) {
-        auto* node = new MatchCombinationNode(entry, nullptr);
+        auto* node = makeNode(entry, nullptr);
         if (!node) {
             for (MatchCombinationNode* unused : mMade)
-                delete unused;
+                recycle(unused);
             mMade.clear();
             return false;
         }
@@ -667,7 +695,7 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
                 queue.push_back(child);
             continue;
         }
-        auto* leaf = new MatchCombinationNode(entry, node);
+        auto* leaf = makeNode(entry, node);
         if (!leaf)
             return false;
         leaf->mIndex = index;
@@ -675,7 +703,7 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
         placed = true;
     }
     if (!placed) {
-        auto* leaf = new MatchCombinationNode(entry, mRoot);
+        auto* leaf = makeNode(entry, mRoot);
         if (!leaf)
             return false;
         leaf->mIndex = index;
@@ -739,7 +767,7 @@ void MatchCombinationTree::clear() {
             node = child;
         } else {
             MatchCombinationNode* next = node->mSibling;
-            delete node;
+            recycle(node);
             node = next;
         }
     }

@@ -302,7 +302,7 @@ public:
                                   ObjectRelationIndex* relations = nullptr,
                                   MatchScratch* scratch = nullptr)
         : mBudget(budget), mRelations(relations), mScratch(scratch) {}
-    ~MatchCombinationTree() { clear(); }
+    ~MatchCombinationTree();
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
 
@@ -327,6 +327,11 @@ private:
     bool addAlongBranches(MatchEntry* entry, uint32_t index);
     // Every node the entries reach, breadth first, as splitting was first written.
     bool addBreadthFirst(MatchEntry* entry, uint32_t index);
+    // Nodes come from the tree's spares, those of groups split before, and go back to
+    // them when the tree is cleared: a paper's grouping makes and drops millions.
+    MatchCombinationNode* makeNode(MatchEntry* entry, MatchCombinationNode* parent);
+    void recycle(MatchCombinationNode* node);
+    std::vector<MatchCombinationNode*> mSpareNodes;
     // Makes the node the last child of the parent.
     void hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node);
 
