@@ -23,11 +23,19 @@ double Magnitude(const DnGePoint3d& p) {
 
 // The bits of a whole number held as a double, one value for both zeros.
 uint64_t KeyBits(double value) {
-    if (value == 0)
-        value = 0;
+    value += 0.0; // -0 + 0 is +0
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// std::floor, without a call where the build has no rounding instruction: exact below
+// 2^52, where every double is a whole number or has a whole part that converts.
+double Floor(double value) {
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return std::floor(value);
+    const double whole = static_cast<double>(static_cast<int64_t>(value));
+    return whole > value ? whole - 1.0 : whole;
 }
 
 size_t CellHash(double column, double row) {
@@ -54,22 +62,29 @@ CandidateWindows::~CandidateWindows() {
         mSpare.swap(mPlaces);
 }
 
-int32_t CandidateWindows::cellOf(double column, double row, bool add) {
+int32_t CandidateWindows::findCell(double column, double row) const {
+    const size_t mask = mCellSlots.size() - 1;
+    for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
+        const CellSlot& slot = mCellSlots[k];
+        if (slot.cell == 0)
+            return -1;
+        if (slot.column == column && slot.row == row)
+            return static_cast<int32_t>(slot.cell - 1);
+    }
+}
+
+uint32_t CandidateWindows::addCell(double column, double row) {
+    if (2 * (mCellCount + 1) > mCellSlots.size())
+        growCells();
     const size_t mask = mCellSlots.size() - 1;
     for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
         CellSlot& slot = mCellSlots[k];
         if (slot.cell == 0) {
-            if (!add)
-                return -1;
-            if (2 * (mCellCount + 1) > mCellSlots.size()) {
-                growCells();
-                return cellOf(column, row, true);
-            }
             slot = {column, row, static_cast<uint32_t>(++mCellCount)};
-            return static_cast<int32_t>(mCellCount - 1);
+            return static_cast<uint32_t>(mCellCount - 1);
         }
         if (slot.column == column && slot.row == row)
-            return static_cast<int32_t>(slot.cell - 1);
+            return slot.cell - 1;
     }
 }
 
@@ -92,14 +107,27 @@ void CandidateWindows::build() {
     const size_t n = mObjects.size();
     mCentres.assign(n, DnGePoint3d());
     mPlaced.assign(n, false);
-    mLaterAt.assign(n, -1);
-    // At most half the slots are ever taken; the table grows as cells come.
-    mCellSlots.assign(64, CellSlot{0, 0, 0});
+    mLaterAt.assign(n, LaterObject());
+    mRecords.clear();
+    mRecordsFrom.assign(n, 0);
+    for (size_t j = 0; j < n; ++j) {
+        const VkScoreObjectRule* object = mObjects[j];
+        mRecordsFrom[j] = mRecords.size();
+        const size_t count = object ? object->candidateCount() : 0;
+        for (size_t i = 0; i < count; ++i)
+            mRecords.push_back(object->candidateRecord(i));
+    }
+    // At most half the slots are ever taken; the table grows as cells come, seldom
+    // beyond one for every candidate, as places gather at the placements they share.
+    size_t slots = 64;
+    while (slots < mRecords.size())
+        slots *= 2;
+    mCellSlots.assign(slots, CellSlot{0, 0, 0});
     mCellCount = 0;
     mFiled.clear();
     mFiledCell.clear();
-    // Later objects first, so that within a cell the places go by object from the last.
-    for (size_t j = n; j-- > 0;) {
+    // Within a cell the places go by object and candidate, as filed.
+    for (size_t j = 0; j < n; ++j) {
         VkScoreObjectRule* object = mObjects[j];
         if (!object)
             continue;
@@ -111,18 +139,18 @@ void CandidateWindows::build() {
         mCentres[j] = centre;
         mPlaced[j] = true;
         mLargest = std::max(mLargest, Magnitude(centre));
-        const size_t count = object->candidateCount();
+        const size_t from = mRecordsFrom[j];
+        const size_t count = (j + 1 < n ? mRecordsFrom[j + 1] : mRecords.size()) - from;
         for (size_t i = 0; i < count; ++i) {
-            const MatchEntity* entry = object->candidateRecord(i);
+            const MatchEntity* entry = mRecords[from + i];
             // A centre that is not finite never stands in a relation.
             if (!takes(entry) || !Finite(entry->box.mCentre))
                 continue;
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
             mLargest = std::max({mLargest, Magnitude(c), std::fabs(x), std::fabs(y)});
-            mFiled.push_back({y, static_cast<uint32_t>(j), static_cast<uint32_t>(i)});
-            mFiledCell.push_back(static_cast<uint32_t>(
-                cellOf(std::floor(x / mColumnWidth), std::floor(y / mColumnWidth), true)));
+            mFiled.push_back({y, entry, static_cast<uint32_t>(j), static_cast<uint32_t>(i)});
+            mFiledCell.push_back(addCell(Floor(x / mColumnWidth), Floor(y / mColumnWidth)));
         }
     }
     // Each cell's places, in the order filed.
@@ -144,12 +172,14 @@ void CandidateWindows::beginObject(
     if (!mBuilt)
         build();
     for (size_t j : mMarked)
-        mLaterAt[j] = -1;
+        mLaterAt[j] = LaterObject();
     mMarked.clear();
     mUnplaced.clear();
     mHeadObject = position;
     mLater = &later;
+    mLaterFrom.assign(later.size(), 0);
     mWindowed = mSearchable && position < mPlaced.size() && mPlaced[position];
+    mHeadCentre = position < mCentres.size() ? mCentres[position] : DnGePoint3d();
     double deviation = 0, vectors = 0;
     mFirstLater = mLaterAt.size();
     for (size_t k = 0; k < later.size(); ++k) {
@@ -159,7 +189,8 @@ void CandidateWindows::beginObject(
             continue;
         }
         mFirstLater = std::min(mFirstLater, j);
-        mLaterAt[j] = static_cast<int32_t>(k);
+        mLaterAt[j] = {static_cast<int32_t>(k), relation};
+        mLaterFrom[k] = mRecordsFrom[j];
         mMarked.push_back(j);
         if (!mPlaced[j])
             mUnplaced.push_back(k);
@@ -189,10 +220,10 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const auto& [j, relation] = (*mLater)[at];
     if (j >= mObjects.size() || !mObjects[j])
         return;
-    const VkScoreObjectRule* object = mObjects[j];
-    const size_t count = object->candidateCount();
+    const size_t from = mRecordsFrom[j];
+    const size_t count = (j + 1 < mObjects.size() ? mRecordsFrom[j + 1] : mRecords.size()) - from;
     for (size_t i = 0; i < count; ++i) {
-        const MatchEntity* candidate = object->candidateRecord(i);
+        const MatchEntity* candidate = mRecords[from + i];
         if (takes(candidate) &&
             ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
                                 relation->directionCode(), mPrecision))
@@ -208,10 +239,6 @@ const std::vector<CandidateWindows::Member>& CandidateWindows::members(const Mat
 bool CandidateWindows::hasMembers(const MatchEntity& head) {
     findMembers(head, true);
     return !mFound.empty();
-}
-
-const MatchEntity* CandidateWindows::recordOf(const Member& member) const {
-    return mObjects[(*mLater)[member.first].first]->candidateRecord(member.second);
 }
 
 MatchEntry* CandidateWindows::entryOf(const Member& member) {
@@ -230,12 +257,12 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         // A head whose centre is not finite stands in no relation.
         if (!Finite(c))
             return;
-        x = c.x - mCentres[mHeadObject].x;
-        y = c.y - mCentres[mHeadObject].y;
-        first = std::floor((x - mReach) / mColumnWidth);
-        last = std::floor((x + mReach) / mColumnWidth);
-        bottom = std::floor((y - mReach) / mColumnWidth);
-        top = std::floor((y + mReach) / mColumnWidth);
+        x = c.x - mHeadCentre.x;
+        y = c.y - mHeadCentre.y;
+        first = Floor((x - mReach) / mColumnWidth);
+        last = Floor((x + mReach) / mColumnWidth);
+        bottom = Floor((y - mReach) / mColumnWidth);
+        top = Floor((y + mReach) / mColumnWidth);
         // Places too far out for cells to count by one are tested one by one.
         windowed = last - first <= 4.0 && first + 1.0 != first && top - bottom <= 4.0 &&
                    bottom + 1.0 != bottom;
@@ -259,23 +286,20 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         const double low = y - mReach, high = y + mReach;
         for (double column = first; column <= last; column += 1.0) {
             for (double row = bottom; row <= top; row += 1.0) {
-                const int32_t cell = cellOf(column, row, false);
+                const int32_t cell = findCell(column, row);
                 if (cell < 0)
                     continue;
-                const Place* it = mPlaces.data() + mCellStart[size_t(cell)];
-                const Place* end = mPlaces.data() + mCellStart[size_t(cell) + 1];
-                for (; it != end && it->object >= mFirstLater; ++it) {
+                // From the last place back, to the first object before the later ones.
+                const Place* begin = mPlaces.data() + mCellStart[size_t(cell)];
+                const Place* it = mPlaces.data() + mCellStart[size_t(cell) + 1];
+                while (it != begin && (--it)->object >= mFirstLater) {
                     if (it->y < low || it->y > high)
                         continue;
-                    const int32_t at = mLaterAt[it->object];
-                    if (at < 0)
-                        continue;
-                    const ScoreTopoBase* relation = (*mLater)[size_t(at)].second;
-                    const MatchEntity* candidate = mObjects[it->object]->candidateRecord(it->index);
-                    if (candidate &&
-                        ItemRelationHoldsAt(c, candidate->box.mCentre, relation->vector(),
-                                            relation->directionCode(), mPrecision)) {
-                        mFound.emplace_back(static_cast<uint32_t>(at), it->index);
+                    const LaterObject& later = mLaterAt[it->object];
+                    if (later.at >= 0 &&
+                        ItemRelationHoldsAt(c, it->record->box.mCentre, later.relation->vector(),
+                                            later.relation->directionCode(), mPrecision)) {
+                        mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
                         if (any)
                             return;
                     }
@@ -283,5 +307,13 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
             }
         }
     }
-    std::sort(mFound.begin(), mFound.end());
+    // By object, then candidate. A cell gives its members from the last back, so the
+    // members of one cell, the most common case, need only be turned round.
+    const auto before = [](const Member& a, const Member& b) {
+        return (uint64_t(a.first) << 32 | a.second) < (uint64_t(b.first) << 32 | b.second);
+    };
+    if (std::is_sorted(mFound.rbegin(), mFound.rend(), before))
+        std::reverse(mFound.begin(), mFound.end());
+    else
+        std::sort(mFound.begin(), mFound.end(), before);
 }

@@ -26,6 +26,7 @@ class CandidateWindows {
 public:
     struct Place {
         double y; // placement y
+        const MatchEntity* record;
         uint32_t object;
         uint32_t index; // in the object's candidate list
     };
@@ -53,15 +54,19 @@ public:
     const std::vector<Member>& members(const MatchEntity& head);
     // Whether the head has any member.
     bool hasMembers(const MatchEntity& head);
-    const MatchEntity* recordOf(const Member& member) const;
+    const MatchEntity* recordOf(const Member& member) const {
+        return mRecords[mLaterFrom[member.first] + member.second];
+    }
     // The member's entry, made now; null when it cannot be stored.
     MatchEntry* entryOf(const Member& member);
 
 private:
     void build();
     // The cell of a placement's column and row (floors of x and y by mColumnWidth): its
-    // number, or -1 when none holds places; with `add`, a new cell gets the next number.
-    int32_t cellOf(double column, double row, bool add);
+    // number, or -1 when none holds places.
+    int32_t findCell(double column, double row) const;
+    // The same, a new cell getting the next number.
+    uint32_t addCell(double column, double row);
     void growCells();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
@@ -77,8 +82,9 @@ private:
     bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;
-    // The places by cell, later objects first within each: a head's window looks up
-    // its few cells and stops in each at the first object before the later ones.
+    // The places by cell, by object and candidate within each: a head's window looks up
+    // its few cells and walks each from its end to the first object before the later
+    // ones.
     std::vector<Place> mPlaces;
     std::vector<uint32_t> mCellStart; // where each cell's places start, then the end
     struct CellSlot {
@@ -88,8 +94,12 @@ private:
     };
     std::vector<CellSlot> mCellSlots; // open addressing by column and row
     size_t mCellCount = 0;
-    std::vector<Place> mFiled;         // the places as filed, before they go by cell
-    std::vector<uint32_t> mFiledCell;  // the cell of each
+    std::vector<Place> mFiled;        // the places as filed, before they go by cell
+    std::vector<uint32_t> mFiledCell; // the cell of each
+    // Every object's candidate records, one list after another (null for a missing
+    // entry), read without going through the object each time.
+    std::vector<const MatchEntity*> mRecords;
+    std::vector<size_t> mRecordsFrom;  // by position: where the object's records start
     std::vector<DnGePoint3d> mCentres; // of the objects in the sample
     std::vector<bool> mPlaced;         // the object's centre is finite
     double mLargest = 0;               // of the centres' and placements' coordinates
@@ -97,11 +107,18 @@ private:
     // For the object whose heads come now.
     size_t mHeadObject = 0;
     const std::vector<std::pair<size_t, const ScoreTopoBase*>>* mLater = nullptr;
-    std::vector<int32_t> mLaterAt; // position -> index in mLater, or -1
-    size_t mFirstLater = 0;        // no object before it is in mLater
-    std::vector<size_t> mMarked;   // the positions set in mLaterAt
-    std::vector<size_t> mUnplaced; // in mLater: objects without a finite centre
-    double mReach = 0;             // the precision and the relations' deviation
-    bool mWindowed = false;        // a look-up by placement is sound for these heads
+    // By position: the index in mLater, or -1, and the relation to the head's object.
+    struct LaterObject {
+        int32_t at = -1;
+        const ScoreTopoBase* relation = nullptr;
+    };
+    std::vector<LaterObject> mLaterAt;
+    std::vector<size_t> mLaterFrom; // by index in mLater: where its records start
+    DnGePoint3d mHeadCentre;        // of the heads' object in the sample
+    size_t mFirstLater = 0;         // no object before it is in mLater
+    std::vector<size_t> mMarked;    // the positions set in mLaterAt
+    std::vector<size_t> mUnplaced;  // in mLater: objects without a finite centre
+    double mReach = 0;              // the precision and the relations' deviation
+    bool mWindowed = false;         // a look-up by placement is sound for these heads
     std::vector<Member> mFound;
 };
