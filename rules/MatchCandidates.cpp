@@ -269,7 +269,10 @@ int CompareSorted(const MatchGroup& p, SortedHandles& ps, const MatchGroup* q, S
     if (a > b)
         return Holds(ps.sorted(), HeadHandle(*q)) && MembersHeld(ps.sorted(), *q) ? 1 : -1;
     if (a == b)
-        return Holds(ps.sorted(), HeadHandle(*q)) && MembersHeld(qs.sorted(), p) ? 0 : -1;
+        return Holds(ps.sorted(), HeadHandle(*q)) && Holds(qs.sorted(), HeadHandle(p)) &&
+                       MembersHeld(qs.sorted(), p)
+                   ? 0
+                   : -1;
     return Holds(qs.sorted(), HeadHandle(p)) && MembersHeld(qs.sorted(), p) ? 2 : -1;
 }
 
@@ -283,8 +286,13 @@ int MatchGroup::compare(const MatchGroup* other) const {
     if (a < b)
         return other->containsHandle(HeadHandle(*this)) && ContainsMembersOf(*other, *this) ? 2
                                                                                             : -1;
+    // Equal only when each holds the other's head: two groups of one size that share all
+    // but one entity each hold the other's members and one head.
     if (a == b)
-        return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*other, *this) ? 0 : -1;
+        return containsHandle(HeadHandle(*other)) && other->containsHandle(HeadHandle(*this)) &&
+                       ContainsMembersOf(*other, *this)
+                   ? 0
+                   : -1;
     return containsHandle(HeadHandle(*other)) && ContainsMembersOf(*this, *other) ? 1 : -1;
 }
 
@@ -804,10 +812,8 @@ MatchHandleBits MatchHandleBits::of(const MatchGroup* group) {
         SetBit(bits.all, bits.headBit);
     }
     for (const MatchEntry* member : group->members()) {
-        if (member) {
-            SetBit(bits.members, HandleBit(member->handle()));
+        if (member)
             SetBit(bits.all, HandleBit(member->handle()));
-        }
     }
     bits.size = group->size();
     return bits;

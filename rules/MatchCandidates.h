@@ -203,8 +203,7 @@ private:
 // hundred equal holes has groups of a hundred handles and more.
 struct MatchHandleBits {
     static constexpr size_t kWords = 4;
-    std::array<uint64_t, kWords> all{};     // head and members
-    std::array<uint64_t, kWords> members{}; // members only
+    std::array<uint64_t, kWords> all{}; // head and members
     uint32_t headBit = 0;
     bool hasHead = false;
     int size = 0;
@@ -218,7 +217,7 @@ struct MatchHandleBits {
             return within(p.all, q.all);
         if (p.size == q.size)
             return (!q.hasHead || ((p.all[q.headBit / 64] >> (q.headBit % 64)) & 1)) &&
-                   within(p.members, q.all);
+                   within(p.all, q.all);
         return within(q.all, p.all);
     }
 

@@ -200,8 +200,9 @@ class GradeExactGrids : public GradeExact, public ::testing::WithParamInterface<
 
 // A grid of 64 or 100 equal holes drawn twice, the second pass 0.01 off, also with one hole
 // missing from both, in drawing order and shuffled: every hole of the paper is a candidate
-// of every object, at every place the grid could lie. Each row is a test of its own: the
-// plain loop takes seconds on them.
+// of every object, at every place the grid could lie; and the 64 holes each a hair off a
+// margin, where splitting leaves groups of one size that share all but one hole. Each row
+// is a test of its own: the plain loop takes seconds on them.
 TEST_P(GradeExactGrids, AHairOffGroupsAsThePlainLoop) {
     const GridRow& row = GetParam();
     load("grid_sample.dxf", *row.items);
@@ -220,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridRow{&kGrid8, "grid_off_mixed.dxf", 30},
                       GridRow{&kGrid8, "grid_off_missing.dxf", 30.0f * 63 / 64},
                       GridRow{&kGrid8, "grid_off_missing_mixed.dxf", 30.0f * 63 / 64},
+                      GridRow{&kGrid8, "grid_hairs_mixed.dxf", 24.375f},
                       GridRow{&kGrid10, "grid_off.dxf", 30},
                       GridRow{&kGrid10, "grid_off_mixed.dxf", 30},
                       GridRow{&kGrid10, "grid_off_missing.dxf", 30.0f * 99 / 100},

@@ -85,6 +85,7 @@ TEST_F(MatchGroups, CompareByExamHandles) {
     MatchEntry* a = Entry(1, 0xA);
     MatchEntry* b = Entry(2, 0xB);
     MatchEntry* c = Entry(3, 0xC);
+    MatchEntry* d = Entry(4, 0xD);
     MatchEntry* a2 = Entry(2, 0xA); // another object's entry of entity A
     const struct {
         const char* name;
@@ -94,6 +95,8 @@ TEST_F(MatchGroups, CompareByExamHandles) {
     } cases[] = {
         {"A+B against B+A", Group(a, {b}), Group(b, {a}), 0},
         {"A+B,C against C+B", Group(a, {b, c}), Group(c, {b}), 1},
+        // The second holds the first's members and the first the second's head, yet A is not D.
+        {"A+B,C against B+C,D", Group(a, {b, c}), Group(b, {c, d}), -1},
         {"C+B against A+B,C", Group(c, {b}), Group(a, {b, c}), 2},
         {"A+B against A+C", Group(a, {b}), Group(a, {c}), -1},
         {"lone heads of one entity", Group(a), Group(a2), 0},
