@@ -112,6 +112,8 @@ public:
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
+    // Drops the groups another equals or contains, then places those left.
+    void removeSubsumedGroups(const ObjectRelationIndex& relations, MatchScratch* scratch);
     bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
     // The scratch is the paper's run's, when there is one (MatchRun).
     void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,

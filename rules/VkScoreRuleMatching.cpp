@@ -211,7 +211,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         if (!combineObjectCandidates(object, i, relations, grouping))
             return false;
     }
-    mCandidates->removeSubsumed(&run.scratch);
+    removeSubsumedGroups(relations, &run.scratch);
     // An item that spent its budget is grouped again by each item of its shape, so
     // that each one's log line stays.
     ItemShapeGroups shape;
@@ -337,11 +337,21 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
             delete group;
             continue;
         }
-        group->computeCentre(&mDrawingRule, relations.objectsBox());
         mCandidates->append(group);
         grouping.settled.add(group);
     }
     return true;
+}
+
+void VkScoreRule::removeSubsumedGroups(const ObjectRelationIndex& relations,
+                                       MatchScratch* scratch) {
+    mCandidates->removeSubsumed(scratch);
+    // A group's place follows from its entries alone, and most groups grouping makes are
+    // dropped above: each kept one is placed once here.
+    for (MatchGroup* group : mCandidates->groups()) {
+        if (group)
+            group->computeCentre(&mDrawingRule, relations.objectsBox());
+    }
 }
 
 bool VkScoreRule::combineCentreLineCandidates(VkScoreObjectRule* object, int /*index*/) {
@@ -437,7 +447,7 @@ bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
             return false;
         }
     }
-    mCandidates->removeSubsumed(&scratch);
+    removeSubsumedGroups(relations, &scratch);
     distributeCandidates(&scratch);
     return true;
 }
