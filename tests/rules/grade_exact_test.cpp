@@ -308,8 +308,8 @@ TEST_F(GradeExact, TheCopyThatScoresBestIsTheMatch) {
 TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
     // The plain loop's scores where it takes longer than the suite may, in drawing order
     // and shuffled: measured in the release build with DISABLED_GridFigures and
-    // ORV_PLAIN=1 (8 x 8: 14 s and 1.4 s; 10 x 10: 7 min and 32 s). The 6 x 6 grid is
-    // graded here.
+    // ORV_PLAIN=1 (8 x 8: 2.9 s and 1.4 s; 10 x 10: 44 s and 4.4 s; about ten times that
+    // in the sanitizer build). The 6 x 6 grid is graded here.
     const struct {
         std::vector<Slice> items;
         float plain[2];
