@@ -523,10 +523,6 @@ namespace {
 
 constexpr size_t kMaxClusters = 32;
 
-uint64_t SlotHash(uint64_t handle) {
-    return handle * 0x9E3779B97F4A7C15ull;
-}
-
 } // namespace
 
 void MatchCombinationTree::clearClusters() {
@@ -535,45 +531,14 @@ void MatchCombinationTree::clearClusters() {
     mClusterOrigins.clear();
     mLoneEntries.clear();
     mRootCluster = -1;
-    if (mHandleCount > 0)
-        std::fill(mHandles.begin(), mHandles.end(), 0);
-    mHandleCount = 0;
-    mHasNullHandle = false;
+    mHandles.clear();
     mLastPosition = -1;
     mClustering = false;
 }
 
 int32_t MatchCombinationTree::clusterOf(const Added& entry) {
     // Every entry's handle and position count, whether it joins a cluster or not.
-    bool seen = false;
-    const uint64_t handle = entry.handle.value();
-    if (handle == 0) {
-        seen = mHasNullHandle;
-        mHasNullHandle = true;
-    } else {
-        if (2 * (mHandleCount + 1) > mHandles.size()) {
-            std::vector<uint64_t> old(std::max<size_t>(64, 2 * mHandles.size()), 0);
-            old.swap(mHandles);
-            mHandleCount = 0;
-            for (uint64_t kept : old) {
-                if (kept == 0)
-                    continue;
-                size_t at = SlotHash(kept) & (mHandles.size() - 1);
-                while (mHandles[at] != 0)
-                    at = (at + 1) & (mHandles.size() - 1);
-                mHandles[at] = kept;
-                ++mHandleCount;
-            }
-        }
-        size_t at = SlotHash(handle) & (mHandles.size() - 1);
-        while (mHandles[at] != 0 && mHandles[at] != handle)
-            at = (at + 1) & (mHandles.size() - 1);
-        seen = mHandles[at] == handle;
-        if (!seen) {
-            mHandles[at] = handle;
-            ++mHandleCount;
-        }
-    }
+    const bool seen = !mHandles.add(entry.handle.value());
     const bool after = entry.position > mLastPosition;
     mLastPosition = std::max(mLastPosition, entry.position);
     DnGePoint3d origin;

@@ -17,6 +17,7 @@
 #include "platform/ge/DnGePoint3d.h"
 #include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/HandleSet.h"
 #include "rules/ScoreTopology.h"
 #include "rules/ToleranceVector.h"
 
@@ -26,7 +27,6 @@ class VkScoreRule;
 class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
-class HandleSet;
 struct MatchScratch;
 class SettledGroups;
 
@@ -370,9 +370,10 @@ private:
     std::vector<std::vector<uint32_t>> mClusterEntries;
     std::vector<uint32_t> mLoneEntries;
     int32_t mRootCluster = -1;
-    std::vector<uint64_t> mHandles; // of the entries added: 0 free, a power of two long
-    size_t mHandleCount = 0;
-    bool mHasNullHandle = false;
+    // The handles of the entries added, in a table of the tree's own.
+    std::vector<uint64_t> mHandleSlots;
+    std::vector<uint32_t> mHandleUsed;
+    HandleSet mHandles{mHandleSlots, mHandleUsed};
     int64_t mLastPosition = -1;
     bool mClustering = false;
     std::vector<MatchCombinationNode*> mLastOf;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rules/HandleSet.h"
 #include "rules/MatchCandidates.h"
 
 class SettledGroups {
@@ -54,32 +55,4 @@ private:
     std::vector<uint32_t> mKeySlot;
     std::vector<uint64_t> mAdded;           // add's, the handles of the group added
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
-};
-
-// Exam handles, for the entities of groups that were not split. Open addressing in
-// a table the paper's run keeps from item to item (`spareSlots`, `spareUsed`; the
-// larger is kept): an item of repeated features splits thousands of groups per paper,
-// and a node per handle cost more than the splitting.
-class HandleSet {
-public:
-    HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed);
-    ~HandleSet();
-    HandleSet(const HandleSet&) = delete;
-    HandleSet& operator=(const HandleSet&) = delete;
-
-    void addGroup(const MatchGroup& group);
-    void add(uint64_t handle) { insert(handle); }
-    bool contains(uint64_t handle) const;
-    bool empty() const { return mCount == 0 && !mHasNull; }
-
-private:
-    void insert(uint64_t handle);
-    size_t slotOf(uint64_t handle) const;
-
-    std::vector<uint64_t>& mSpareSlots;
-    std::vector<uint32_t>& mSpareUsed;
-    std::vector<uint64_t> mSlots; // 0: free; a power of two long
-    std::vector<uint32_t> mUsed;  // the slots filled, emptied again at the end
-    size_t mCount = 0;
-    bool mHasNull = false; // the null handle is 0, the mark of a free slot
 };

@@ -1,0 +1,42 @@
+#pragma once
+// A set of exam handles in an open-addressing table whose storage outlives it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class MatchGroup;
+
+// The slot of a handle in an open-addressing table a power of two long whose free slots
+// hold 0: where it is, or the free slot that ends its probe.
+size_t ProbeHandleSlot(const std::vector<uint64_t>& slots, uint64_t handle);
+
+// Exam handles, for the entities of groups that were not split. Open addressing in
+// a table the paper's run keeps from item to item (`spareSlots`, `spareUsed`; the
+// larger is kept): an item of repeated features splits thousands of groups per paper,
+// and a node per handle cost more than the splitting.
+class HandleSet {
+public:
+    HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed);
+    ~HandleSet();
+    HandleSet(const HandleSet&) = delete;
+    HandleSet& operator=(const HandleSet&) = delete;
+
+    void addGroup(const MatchGroup& group);
+    // False when the handle was in already.
+    bool add(uint64_t handle) { return insert(handle); }
+    bool contains(uint64_t handle) const;
+    bool empty() const { return mCount == 0 && !mHasNull; }
+    // No handle; the table is kept.
+    void clear();
+
+private:
+    bool insert(uint64_t handle);
+    size_t slotOf(uint64_t handle) const;
+
+    std::vector<uint64_t>& mSpareSlots;
+    std::vector<uint32_t>& mSpareUsed;
+    std::vector<uint64_t> mSlots; // 0: free; a power of two long
+    std::vector<uint32_t> mUsed;  // the slots filled, emptied again at the end
+    size_t mCount = 0;
+    bool mHasNull = false; // the null handle is 0, the mark of a free slot
+};
