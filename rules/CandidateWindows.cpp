@@ -232,13 +232,8 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
 }
 
 const std::vector<CandidateWindows::Member>& CandidateWindows::members(const MatchEntity& head) {
-    findMembers(head, false);
+    findMembers(head);
     return mFound;
-}
-
-bool CandidateWindows::hasMembers(const MatchEntity& head) {
-    findMembers(head, true);
-    return !mFound.empty();
 }
 
 MatchEntry* CandidateWindows::entryOf(const Member& member) {
@@ -246,7 +241,7 @@ MatchEntry* CandidateWindows::entryOf(const Member& member) {
     return mObjects[j]->candidateAt(member.second, static_cast<int32_t>(j));
 }
 
-void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
+void CandidateWindows::findMembers(const MatchEntity& head) {
     mFound.clear();
     if (!mLater || mLater->empty())
         return;
@@ -267,20 +262,12 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
         windowed = last - first <= 4.0 && first + 1.0 != first && top - bottom <= 4.0 &&
                    bottom + 1.0 != bottom;
     }
-    if (windowed) {
-        for (size_t k : mUnplaced) {
+    if (!windowed) {
+        for (size_t k = 0; k < mLater->size(); ++k)
             testAll(c, k);
-            if (any && !mFound.empty())
-                return;
-        }
     } else {
-        for (size_t k = 0; k < mLater->size(); ++k) {
+        for (size_t k : mUnplaced)
             testAll(c, k);
-            if (any && !mFound.empty())
-                return;
-        }
-    }
-    if (windowed) {
         // The cells the window reaches, and in each the places of later objects whose y
         // lies in the window: those a search of the places sorted by column and y finds.
         const double low = y - mReach, high = y + mReach;
@@ -298,11 +285,8 @@ void CandidateWindows::findMembers(const MatchEntity& head, bool any) {
                     const LaterObject& later = mLaterAt[it->object];
                     if (later.at >= 0 &&
                         ItemRelationHoldsAt(c, it->record->box.mCentre, later.relation->vector(),
-                                            later.relation->directionCode(), mPrecision)) {
+                                            later.relation->directionCode(), mPrecision))
                         mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
-                        if (any)
-                            return;
-                    }
                 }
             }
         }

@@ -52,8 +52,6 @@ public:
     // are read by their records: most groups are held by a settled one or dropped, and
     // need no entry. The list holds until the next search.
     const std::vector<Member>& members(const MatchEntity& head);
-    // Whether the head has any member.
-    bool hasMembers(const MatchEntity& head);
     const MatchEntity* recordOf(const Member& member) const {
         return mRecords[mLaterFrom[member.first] + member.second];
     }
@@ -71,9 +69,8 @@ private:
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
     bool takes(const MatchEntity* candidate) const;
-    // Fills mFound with the members of the head, in order; with `any`, stops at the
-    // first one found.
-    void findMembers(const MatchEntity& head, bool any);
+    // Fills mFound with the members of the head, in order.
+    void findMembers(const MatchEntity& head);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     std::vector<Place>& mSpare;

@@ -430,6 +430,12 @@ void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*
 
 } // namespace
 
+MatchCombinationTree::MatchCombinationTree(MatchWorkBudget* budget, ObjectRelationIndex* relations,
+                                           MatchScratch* scratch)
+    : mBudget(budget), mRelations(relations), mScratch(scratch),
+      mHandles(scratch ? scratch->treeSlots : mHandleSlots,
+               scratch ? scratch->treeUsed : mHandleUsed) {}
+
 MatchCombinationTree::~MatchCombinationTree() {
     clear();
     for (MatchCombinationNode* node : mSpareNodes) {
@@ -699,8 +705,15 @@ void KeepLarger(MatchGroup** largest, MatchGroup* group) {
 
 } // namespace
 
-void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest,
-                                      HandleSet* listed) {
+void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest, HandleSet* listed,
+                                      const SettledGroups* settled) {
+    // Every entry lies in a chain, and every chain ends in the list, in a group of it that
+    // holds it, or in a settled group: each entry's entity is listed once, not once a chain.
+    const bool entriesListed = listed && mAlongBranches && !(mBudget && mBudget->exhausted());
+    if (mRoot && entriesListed) {
+        for (const Added& entry : mEntries)
+            listed->add(entry.handle.value());
+    }
     if (mRoot) {
         std::vector<MatchCombinationNode*> leaves;
         CollectLeaves(mRoot, leaves);
@@ -715,8 +728,14 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
             group->removeDuplicateMembers();
             // Every chain of the tree is consistent, also of one cut short.
             const bool spent = mBudget && mBudget->exhausted();
+            if (!spent && listed && settled && settled->hold(*group)) {
+                if (!entriesListed)
+                    listed->addGroup(*group);
+                delete group;
+                continue;
+            }
             if (!spent && list.addUnlessSubsumed(group, mBudget)) {
-                if (listed)
+                if (listed && !entriesListed)
                     listed->addGroup(*group);
                 continue;
             }
@@ -930,7 +949,6 @@ public:
     const MatchEntity* headRecord() const override {
         return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
     }
-    bool headsGroup() override { return mGroup != nullptr; }
     bool seek() override { return mGroup != nullptr; }
     bool heldBy(const SettledGroups& settled, HandleSet& taken) override {
         if (!settled.hold(*mGroup))
@@ -984,7 +1002,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     HandleSet taken(scratch.spareSlots, scratch.spareUsed);
     // The entities of the split list's groups, looked up instead of walking the list: a
     // group it drops lies in the one that replaces it, so they only ever grow.
-    HandleSet inSplit(scratch.spareSlots, scratch.spareUsed);
+    HandleSet inSplit(scratch.listedSlots, scratch.listedUsed);
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
     MatchCombinationTree tree(budget, relations, &scratch);
@@ -993,12 +1011,10 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
         const MatchEntity* head = source.headRecord();
         const bool listed =
             head && !head->handle.isNull() && inSplit.contains(head->handle.value());
-        if (listed || (head && taken.contains(head->handle.value()))) {
-            // Dropped unsplit; only the work is counted.
-            if (source.headsGroup() && budget && !budget->spend(1 + split.count()))
-                break;
+        // Dropped unsplit, and not charged: the budget bounds the work done, and a head
+        // dropped here costs a look-up.
+        if (listed || (head && taken.contains(head->handle.value())))
             continue;
-        }
         if (!source.seek())
             continue;
         if (budget && !budget->spend(1 + split.count()))
@@ -1019,7 +1035,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
                 stored = tree.add(member);
         }
         delete group;
-        tree.emitGroups(split, &largest, &inSplit);
+        tree.emitGroups(split, &largest, &inSplit, settled);
         if (budget && budget->exhausted())
             break;
     }

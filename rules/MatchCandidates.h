@@ -299,8 +299,7 @@ public:
     // run's, when there is one (MatchRun).
     explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr,
                                   ObjectRelationIndex* relations = nullptr,
-                                  MatchScratch* scratch = nullptr)
-        : mBudget(budget), mRelations(relations), mScratch(scratch) {}
+                                  MatchScratch* scratch = nullptr);
     ~MatchCombinationTree();
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
@@ -311,9 +310,11 @@ public:
     // to the list; the tree is cleared afterwards. Once the budget is spent the
     // groups are no longer offered: the largest of them (the first of equals) is
     // left in `largest` when it is larger than the group already there. The entities
-    // of each group the list takes in are added to `listed`.
+    // of each group the list takes in are added to `listed`. A group one of `settled`
+    // holds is not offered: the item's list would drop it in the end (SettledGroups.h);
+    // its entities are added to `listed` as if the list had taken it.
     void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr,
-                    HandleSet* listed = nullptr);
+                    HandleSet* listed = nullptr, const SettledGroups* settled = nullptr);
     // Destroys the nodes; the entries are not touched.
     void clear();
     const MatchCombinationNode* root() const { return mRoot; }
@@ -370,10 +371,10 @@ private:
     std::vector<std::vector<uint32_t>> mClusterEntries;
     std::vector<uint32_t> mLoneEntries;
     int32_t mRootCluster = -1;
-    // The handles of the entries added, in a table of the tree's own.
+    // The handles of the entries added, in a table of the run's (or the tree's own).
     std::vector<uint64_t> mHandleSlots;
     std::vector<uint32_t> mHandleUsed;
-    HandleSet mHandles{mHandleSlots, mHandleUsed};
+    HandleSet mHandles;
     int64_t mLastPosition = -1;
     bool mClustering = false;
     std::vector<MatchCombinationNode*> mLastOf;
@@ -397,8 +398,6 @@ public:
     virtual bool previous() = 0;
     // The entity the current candidate would head a group with, or null.
     virtual const MatchEntity* headRecord() const = 0;
-    // Whether the current candidate heads a group.
-    virtual bool headsGroup() = 0;
     // Finds the members of the current candidate's group, making nothing yet; false
     // when it heads none.
     virtual bool seek() = 0;

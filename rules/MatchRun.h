@@ -25,12 +25,18 @@ struct MatchScratch {
     // The candidates by the placement they imply (CandidateWindows), kept when larger.
     std::vector<CandidateWindows::Place> places;
     // Splitting groups: the combination tree's queue, the tables the handle sets start
-    // from (kept when larger).
+    // from (kept when larger): one for the entities taken, one for those of the split
+    // list, one for the tree's entries. Each set splitting makes has one of its own, so
+    // none is grown afresh from its smallest size for each object.
     std::vector<MatchCombinationNode*> queue;
     // The groups an item has kept (ItemGrouping takes them while it lives).
     SettledGroups settled;
     std::vector<uint64_t> spareSlots;
     std::vector<uint32_t> spareUsed;
+    std::vector<uint64_t> listedSlots;
+    std::vector<uint32_t> listedUsed;
+    std::vector<uint64_t> treeSlots;
+    std::vector<uint32_t> treeUsed;
     // Dropping the item's groups that another holds: each group's handle bits, and which
     // are dropped.
     std::vector<MatchHandleBits> bits;

@@ -74,7 +74,6 @@ public:
         return false;
     }
     const MatchEntity* headRecord() const override { return mRecord; }
-    bool headsGroup() override { return mSingle || mGrouping.windows.hasMembers(*mRecord); }
     bool seek() override {
         const std::vector<CandidateWindows::Member>& found = mGrouping.windows.members(*mRecord);
         if (found.empty() && !mSingle)
