@@ -49,23 +49,21 @@ size_t CellHash(double column, double row) {
 } // namespace
 
 CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                                   std::vector<Place>& spare, bool takeCopies)
+                                   Tables& spare, bool takeCopies)
     : mObjects(objects), mSpare(spare), mPrecision(precision), mTakeCopies(takeCopies),
       mSearchable(std::isfinite(precision) && precision >= 0),
       mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
-    mPlaces.swap(mSpare);
-    mPlaces.clear();
+    std::swap(mT, mSpare);
 }
 
 CandidateWindows::~CandidateWindows() {
-    if (mPlaces.capacity() > mSpare.capacity())
-        mSpare.swap(mPlaces);
+    std::swap(mT, mSpare);
 }
 
 int32_t CandidateWindows::findCell(double column, double row) const {
-    const size_t mask = mCellSlots.size() - 1;
+    const size_t mask = mT.cellSlots.size() - 1;
     for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
-        const CellSlot& slot = mCellSlots[k];
+        const CellSlot& slot = mT.cellSlots[k];
         if (slot.cell == 0)
             return -1;
         if (slot.column == column && slot.row == row)
@@ -74,11 +72,11 @@ int32_t CandidateWindows::findCell(double column, double row) const {
 }
 
 uint32_t CandidateWindows::addCell(double column, double row) {
-    if (2 * (mCellCount + 1) > mCellSlots.size())
+    if (2 * (mCellCount + 1) > mT.cellSlots.size())
         growCells();
-    const size_t mask = mCellSlots.size() - 1;
+    const size_t mask = mT.cellSlots.size() - 1;
     for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
-        CellSlot& slot = mCellSlots[k];
+        CellSlot& slot = mT.cellSlots[k];
         if (slot.cell == 0) {
             slot = {column, row, static_cast<uint32_t>(++mCellCount)};
             return static_cast<uint32_t>(mCellCount - 1);
@@ -89,16 +87,16 @@ uint32_t CandidateWindows::addCell(double column, double row) {
 }
 
 void CandidateWindows::growCells() {
-    std::vector<CellSlot> old(mCellSlots.size() * 2, CellSlot{0, 0, 0});
-    old.swap(mCellSlots);
-    const size_t mask = mCellSlots.size() - 1;
+    std::vector<CellSlot> old(mT.cellSlots.size() * 2, CellSlot{0, 0, 0});
+    old.swap(mT.cellSlots);
+    const size_t mask = mT.cellSlots.size() - 1;
     for (const CellSlot& slot : old) {
         if (slot.cell == 0)
             continue;
         size_t k = CellHash(slot.column, slot.row) & mask;
-        while (mCellSlots[k].cell != 0)
+        while (mT.cellSlots[k].cell != 0)
             k = (k + 1) & mask;
-        mCellSlots[k] = slot;
+        mT.cellSlots[k] = slot;
     }
 }
 
@@ -108,24 +106,24 @@ void CandidateWindows::build() {
     mCentres.assign(n, DnGePoint3d());
     mPlaced.assign(n, false);
     mLaterAt.assign(n, LaterObject());
-    mRecords.clear();
+    mT.records.clear();
     mRecordsFrom.assign(n, 0);
     for (size_t j = 0; j < n; ++j) {
         const VkScoreObjectRule* object = mObjects[j];
-        mRecordsFrom[j] = mRecords.size();
+        mRecordsFrom[j] = mT.records.size();
         const size_t count = object ? object->candidateCount() : 0;
         for (size_t i = 0; i < count; ++i)
-            mRecords.push_back(object->candidateRecord(i));
+            mT.records.push_back(object->candidateRecord(i));
     }
     // At most half the slots are ever taken; the table grows as cells come, seldom
     // beyond one for every candidate, as places gather at the placements they share.
     size_t slots = 64;
-    while (slots < mRecords.size())
+    while (slots < mT.records.size())
         slots *= 2;
-    mCellSlots.assign(slots, CellSlot{0, 0, 0});
+    mT.cellSlots.assign(slots, CellSlot{0, 0, 0});
     mCellCount = 0;
-    mFiled.clear();
-    mFiledCell.clear();
+    mT.filed.clear();
+    mT.filedCell.clear();
     // Within a cell the places go by object and candidate, as filed.
     for (size_t j = 0; j < n; ++j) {
         VkScoreObjectRule* object = mObjects[j];
@@ -140,31 +138,31 @@ void CandidateWindows::build() {
         mPlaced[j] = true;
         mLargest = std::max(mLargest, Magnitude(centre));
         const size_t from = mRecordsFrom[j];
-        const size_t count = (j + 1 < n ? mRecordsFrom[j + 1] : mRecords.size()) - from;
+        const size_t count = (j + 1 < n ? mRecordsFrom[j + 1] : mT.records.size()) - from;
         for (size_t i = 0; i < count; ++i) {
-            const MatchEntity* entry = mRecords[from + i];
+            const MatchEntity* entry = mT.records[from + i];
             // A centre that is not finite never stands in a relation.
             if (!takes(entry) || !Finite(entry->box.mCentre))
                 continue;
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
             mLargest = std::max({mLargest, Magnitude(c), std::fabs(x), std::fabs(y)});
-            mFiled.push_back({y, entry, static_cast<uint32_t>(j), static_cast<uint32_t>(i)});
-            mFiledCell.push_back(addCell(Floor(x / mColumnWidth), Floor(y / mColumnWidth)));
+            mT.filed.push_back({y, entry, static_cast<uint32_t>(j), static_cast<uint32_t>(i)});
+            mT.filedCell.push_back(addCell(Floor(x / mColumnWidth), Floor(y / mColumnWidth)));
         }
     }
     // Each cell's places, in the order filed.
-    mCellStart.assign(mCellCount + 1, 0);
-    for (const uint32_t cell : mFiledCell)
-        ++mCellStart[cell + 1];
+    mT.cellStart.assign(mCellCount + 1, 0);
+    for (const uint32_t cell : mT.filedCell)
+        ++mT.cellStart[cell + 1];
     for (size_t k = 1; k <= mCellCount; ++k)
-        mCellStart[k] += mCellStart[k - 1];
-    mPlaces.resize(mFiled.size());
-    for (size_t k = 0; k < mFiled.size(); ++k)
-        mPlaces[mCellStart[mFiledCell[k]]++] = mFiled[k];
+        mT.cellStart[k] += mT.cellStart[k - 1];
+    mT.places.resize(mT.filed.size());
+    for (size_t k = 0; k < mT.filed.size(); ++k)
+        mT.places[mT.cellStart[mT.filedCell[k]]++] = mT.filed[k];
     for (size_t k = mCellCount; k > 0; --k)
-        mCellStart[k] = mCellStart[k - 1];
-    mCellStart[0] = 0;
+        mT.cellStart[k] = mT.cellStart[k - 1];
+    mT.cellStart[0] = 0;
 }
 
 void CandidateWindows::beginObject(
@@ -221,9 +219,9 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     if (j >= mObjects.size() || !mObjects[j])
         return;
     const size_t from = mRecordsFrom[j];
-    const size_t count = (j + 1 < mObjects.size() ? mRecordsFrom[j + 1] : mRecords.size()) - from;
+    const size_t count = (j + 1 < mObjects.size() ? mRecordsFrom[j + 1] : mT.records.size()) - from;
     for (size_t i = 0; i < count; ++i) {
-        const MatchEntity* candidate = mRecords[from + i];
+        const MatchEntity* candidate = mT.records[from + i];
         if (takes(candidate) &&
             ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
                                 relation->directionCode(), mPrecision))
@@ -277,8 +275,8 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                 if (cell < 0)
                     continue;
                 // From the last place back, to the first object before the later ones.
-                const Place* begin = mPlaces.data() + mCellStart[size_t(cell)];
-                const Place* it = mPlaces.data() + mCellStart[size_t(cell) + 1];
+                const Place* begin = mT.places.data() + mT.cellStart[size_t(cell)];
+                const Place* it = mT.places.data() + mT.cellStart[size_t(cell) + 1];
                 while (it != begin && (--it)->object >= mFirstLater) {
                     if (it->y < low || it->y > high)
                         continue;

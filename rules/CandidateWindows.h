@@ -31,12 +31,33 @@ public:
         uint32_t index; // in the object's candidate list
     };
 
+    struct CellSlot {
+        double column;
+        double row;
+        uint32_t cell; // its number + 1; 0: an empty slot
+    };
+    // The tables of one grouping run, as large as the item's candidates.
+    struct Tables {
+        // The places by cell, by object and candidate within each: a head's window looks
+        // up its few cells and walks each from its end to the first object before the
+        // later ones.
+        std::vector<Place> places;
+        std::vector<uint32_t> cellStart; // where each cell's places start, then the end
+        std::vector<CellSlot> cellSlots; // open addressing by column and row
+        std::vector<Place> filed;        // the places as filed, before they go by cell
+        std::vector<uint32_t> filedCell; // the cell of each
+        // Every object's candidate records, one list after another (null for a missing
+        // entry), read without going through the object each time.
+        std::vector<const MatchEntity*> records;
+    };
+
     // The candidate lists must stay as they are while the windows are used. Without
     // `takeCopies` a candidate that repeats an earlier entity is never a member. The
-    // places' storage starts from `spare` and goes back to it when larger: freeing a
-    // block that large after every item made the allocator sweep its free lists.
+    // tables start from `spare` and go back to it: a paper's run keeps them from item to
+    // item, as getting blocks that large afresh for every item made the allocator sweep
+    // its free lists and the system map pages again.
     CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                     std::vector<Place>& spare, bool takeCopies = false);
+                     Tables& spare, bool takeCopies = false);
     ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
@@ -53,7 +74,7 @@ public:
     // need no entry. The list holds until the next search.
     const std::vector<Member>& members(const MatchEntity& head);
     const MatchEntity* recordOf(const Member& member) const {
-        return mRecords[mLaterFrom[member.first] + member.second];
+        return mT.records[mLaterFrom[member.first] + member.second];
     }
     // The member's entry, made now; null when it cannot be stored.
     MatchEntry* entryOf(const Member& member);
@@ -73,29 +94,14 @@ private:
     void findMembers(const MatchEntity& head);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
-    std::vector<Place>& mSpare;
+    Tables& mSpare;
     double mPrecision;
     bool mTakeCopies;
     bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;
-    // The places by cell, by object and candidate within each: a head's window looks up
-    // its few cells and walks each from its end to the first object before the later
-    // ones.
-    std::vector<Place> mPlaces;
-    std::vector<uint32_t> mCellStart; // where each cell's places start, then the end
-    struct CellSlot {
-        double column;
-        double row;
-        uint32_t cell; // its number + 1; 0: an empty slot
-    };
-    std::vector<CellSlot> mCellSlots; // open addressing by column and row
+    Tables mT;
     size_t mCellCount = 0;
-    std::vector<Place> mFiled;        // the places as filed, before they go by cell
-    std::vector<uint32_t> mFiledCell; // the cell of each
-    // Every object's candidate records, one list after another (null for a missing
-    // entry), read without going through the object each time.
-    std::vector<const MatchEntity*> mRecords;
     std::vector<size_t> mRecordsFrom;  // by position: where the object's records start
     std::vector<DnGePoint3d> mCentres; // of the objects in the sample
     std::vector<bool> mPlaced;         // the object's centre is finite

@@ -21,7 +21,7 @@ struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, double precision,
                  MatchScratch& scratch)
         : takeCopies(ObjectsMayTakeCopies(objects, precision)),
-          windows(objects, precision, scratch.places, takeCopies), scratch(scratch) {
+          windows(objects, precision, scratch.windows, takeCopies), scratch(scratch) {
         // The run's tables, so that a paper's items do not grow them afresh one by one.
         std::swap(settled, scratch.settled);
         settled.clear();
