@@ -87,8 +87,10 @@ uint32_t CandidateWindows::addCell(double column, double row) {
 }
 
 void CandidateWindows::growCells() {
-    std::vector<CellSlot> old(mT.cellSlots.size() * 2, CellSlot{0, 0, 0});
-    old.swap(mT.cellSlots);
+    // Both tables keep their storage: a fresh one would drop the run's larger one.
+    std::vector<CellSlot>& old = mT.grownFrom;
+    old.assign(mT.cellSlots.begin(), mT.cellSlots.end());
+    mT.cellSlots.assign(old.size() * 2, CellSlot{0, 0, 0});
     const size_t mask = mT.cellSlots.size() - 1;
     for (const CellSlot& slot : old) {
         if (slot.cell == 0)

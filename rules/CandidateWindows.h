@@ -44,6 +44,7 @@ public:
         std::vector<Place> places;
         std::vector<uint32_t> cellStart; // where each cell's places start, then the end
         std::vector<CellSlot> cellSlots; // open addressing by column and row
+        std::vector<CellSlot> grownFrom; // the slots before the table last grew
         std::vector<Place> filed;        // the places as filed, before they go by cell
         std::vector<uint32_t> filedCell; // the cell of each
         // Every object's candidate records, one list after another (null for a missing

@@ -694,6 +694,21 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
 namespace {
 
 // Keeps the larger of the two groups in `largest` (the one there of equals).
+// Whether one settled group holds every entity of the chain that ends at `leaf`; the
+// members' handles, leaf upwards, are left in `members`. A chain with an entry of no
+// entity or no handle is left to the group made of it.
+bool ChainSettled(const SettledGroups& settled, const MatchCombinationNode* leaf,
+                  std::vector<uint64_t>& members) {
+    members.clear();
+    bool whole = true;
+    for (const MatchCombinationNode* up = leaf->mParent; up; up = up->mParent) {
+        const uint64_t handle = up->mEntry ? up->mEntry->handle().value() : 0;
+        whole = whole && handle != 0;
+        members.push_back(handle);
+    }
+    return whole && settled.holds(leaf->mEntry->handle().value(), members);
+}
+
 void KeepLarger(MatchGroup** largest, MatchGroup* group) {
     if (!*largest || group->size() > (*largest)->size()) {
         delete *largest;
@@ -720,15 +735,28 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
         for (MatchCombinationNode* leaf : leaves) {
             if (!leaf->mEntry)
                 continue;
+            const bool spent = mBudget && mBudget->exhausted();
+            // Most chains lie in a settled group: asked first of the chain's handles, so
+            // that no group is made for them.
+            const bool askSettled = !spent && listed && settled;
+            if (askSettled && ChainSettled(*settled, leaf, mChainHandles)) {
+                if (!entriesListed) {
+                    listed->add(leaf->mEntry->handle().value());
+                    for (const uint64_t handle : mChainHandles)
+                        listed->add(handle);
+                }
+                continue;
+            }
             auto* group = new MatchGroup(leaf->mEntry);
             if (!group)
                 break;
             for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
-            // Every chain of the tree is consistent, also of one cut short.
-            const bool spent = mBudget && mBudget->exhausted();
-            if (!spent && listed && settled && settled->hold(*group)) {
+            // Every chain of the tree is consistent, also of one cut short. Cleaning left
+            // the chain as it was, unless a member went: then it is asked again.
+            const bool cleaned = group->members().size() != mChainHandles.size();
+            if (askSettled && cleaned && settled->hold(*group)) {
                 if (!entriesListed)
                     listed->addGroup(*group);
                 delete group;

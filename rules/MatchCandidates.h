@@ -385,6 +385,8 @@ private:
     std::vector<uint32_t> mBlockedAt;
     std::vector<uint32_t> mTaking;
     std::vector<MatchCombinationNode*> mMade;
+    // The handles of the chain being emitted, for the settled groups.
+    std::vector<uint64_t> mChainHandles;
 };
 
 // The groups of one object's candidates, made one at a time from its last candidate

@@ -43,9 +43,10 @@ const ScoreTopoBase* Unknown() {
 
 } // namespace
 
-ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
+ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item, std::vector<Relation>* storage)
     : mObjects(item->objectRules()), mMap(item->objectTopology()),
-      mPrecision(CurrentMatchPrecision()), mObjectsBox(ObjectsBox(item->drawingRule())) {
+      mRelations(storage ? *storage : mOwnRelations), mPrecision(CurrentMatchPrecision()),
+      mObjectsBox(ObjectsBox(item->drawingRule())) {
     const size_t n = mObjects.size();
     mKeys.resize(n, 0);
     for (size_t i = 0; i < n; ++i) {

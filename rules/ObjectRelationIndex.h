@@ -32,10 +32,14 @@ public:
     // the table holds objects² pointers.
     static constexpr size_t kMaxObjects = 512;
 
+    struct Relation;
     // Tags the candidates of the item's objects with their object's position.
     // The objects and their candidate lists must stay as they are while the
     // index is used; later candidates are not tagged and are looked up by key.
-    explicit ObjectRelationIndex(VkScoreRule* item);
+    // The copy of the relations (relationAt) goes into `storage` when one is given:
+    // a paper's run keeps it from item to item, as a block that large got afresh for
+    // every item made the system map its pages again.
+    explicit ObjectRelationIndex(VkScoreRule* item, std::vector<Relation>* storage = nullptr);
     ObjectRelationIndex(const ObjectRelationIndex&) = delete;
     ObjectRelationIndex& operator=(const ObjectRelationIndex&) = delete;
 
@@ -93,12 +97,13 @@ private:
     const ScoreTopologyMap* mMap = nullptr;
     std::vector<uint32_t> mKeys;
     std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
-    std::vector<Relation> mRelations;                    // objects², once copied
-    size_t mCopied = 0;                                  // the objects the copy holds
-    std::vector<DnGePoint3d> mCentres;                   // the objects', once found regular
-    int8_t mRegular = -1;                                // -1 not known yet
-    Relation mLoose;                                     // what relationAt gives without a table
-    std::vector<bool> mOwned;                            // the object's parents lead to this item
+    std::vector<Relation> mOwnRelations;
+    std::vector<Relation>& mRelations; // objects², once copied
+    size_t mCopied = 0;                // the objects the copy holds
+    std::vector<DnGePoint3d> mCentres; // the objects', once found regular
+    int8_t mRegular = -1;              // -1 not known yet
+    Relation mLoose;                   // what relationAt gives without a table
+    std::vector<bool> mOwned;          // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
     DnDbExtents mObjectsBox;
