@@ -10,10 +10,10 @@ class MatchGroup;
 // hold 0: where it is, or the free slot that ends its probe.
 size_t ProbeHandleSlot(const std::vector<uint64_t>& slots, uint64_t handle);
 
-// Exam handles, for the entities of groups that were not split. Open addressing in
-// a table the paper's run keeps from item to item (`spareSlots`, `spareUsed`; the
-// larger is kept): an item of repeated features splits thousands of groups per paper,
-// and a node per handle cost more than the splitting.
+// Exam handles, for the entities splitting has taken or listed and for a tree's entries.
+// Open addressing in a table the paper's run keeps from item to item (`spareSlots`,
+// `spareUsed`; the larger is kept): an item of repeated features splits thousands of
+// groups per paper, and a node per handle cost more than the splitting.
 class HandleSet {
 public:
     HandleSet(std::vector<uint64_t>& spareSlots, std::vector<uint32_t>& spareUsed);

@@ -693,7 +693,6 @@ bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
 
 namespace {
 
-// Keeps the larger of the two groups in `largest` (the one there of equals).
 // Whether one settled group holds every entity of the chain that ends at `leaf`; the
 // members' handles, leaf upwards, are left in `members`. A chain with an entry of no
 // entity or no handle is left to the group made of it.
@@ -709,6 +708,7 @@ bool ChainSettled(const SettledGroups& settled, const MatchCombinationNode* leaf
     return whole && settled.holds(leaf->mEntry->handle().value(), members);
 }
 
+// Keeps the larger of the two groups in `largest` (the one there of equals).
 void KeepLarger(MatchGroup** largest, MatchGroup* group) {
     if (!*largest || group->size() > (*largest)->size()) {
         delete *largest;
@@ -753,15 +753,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
             for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
-            // Every chain of the tree is consistent, also of one cut short. Cleaning left
-            // the chain as it was, unless a member went: then it is asked again.
-            const bool cleaned = group->members().size() != mChainHandles.size();
-            if (askSettled && cleaned && settled->hold(*group)) {
-                if (!entriesListed)
-                    listed->addGroup(*group);
-                delete group;
-                continue;
-            }
+            // Every chain of the tree is consistent, also of one cut short.
             if (!spent && list.addUnlessSubsumed(group, mBudget)) {
                 if (listed && !entriesListed)
                     listed->addGroup(*group);
