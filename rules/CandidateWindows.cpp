@@ -189,7 +189,7 @@ void CandidateWindows::beginObject(
             continue;
         }
         mFirstLater = std::min(mFirstLater, j);
-        mLaterAt[j] = {static_cast<int32_t>(k), relation};
+        mLaterAt[j] = {static_cast<int32_t>(k), relation->directionCode(), relation->vector()};
         mLaterFrom[k] = mRecordsFrom[j];
         mMarked.push_back(j);
         if (!mPlaced[j])
@@ -283,9 +283,8 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                     if (it->y < low || it->y > high)
                         continue;
                     const LaterObject& later = mLaterAt[it->object];
-                    if (later.at >= 0 &&
-                        ItemRelationHoldsAt(c, it->record->box.mCentre, later.relation->vector(),
-                                            later.relation->directionCode(), mPrecision))
+                    if (later.at >= 0 && ItemRelationHoldsAt(c, it->record->box.mCentre,
+                                                             later.vector, later.code, mPrecision))
                         mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
                 }
             }

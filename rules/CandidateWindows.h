@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ge/DnGePoint3d.h"
+#include "rules/ToleranceVector.h"
 
 struct MatchEntity;
 class MatchEntry;
@@ -111,10 +112,13 @@ private:
     // For the object whose heads come now.
     size_t mHeadObject = 0;
     const std::vector<std::pair<size_t, const ScoreTopoBase*>>* mLater = nullptr;
-    // By position: the index in mLater, or -1, and the relation to the head's object.
+    // By position: the index in mLater, or -1, and the relation to the head's object,
+    // its vector and code copied beside it: every place a window finds is tested against
+    // them, and the relations lie one by one all over the heap.
     struct LaterObject {
         int32_t at = -1;
-        const ScoreTopoBase* relation = nullptr;
+        int32_t code = 0;
+        ToleranceVector vector;
     };
     std::vector<LaterObject> mLaterAt;
     std::vector<size_t> mLaterFrom; // by index in mLater: where its records start

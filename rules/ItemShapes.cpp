@@ -63,22 +63,32 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
         key.words.push_back(reinterpret_cast<uintptr_t>(handed->get()));
         key.lists.push_back(*handed);
     }
-    // Grouping relates an earlier slot to a later one only.
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            const ScoreTopoBase* relation = relations.at(i, j);
-            if (!relation) {
-                key.words.push_back(0);
-                continue;
+    // Grouping relates an earlier slot to a later one only. The relations' words stay
+    // while the item's relations do: worked out once, with the item's table.
+    ObjectRelationTable* kept = relations.keptTable();
+    std::vector<uint64_t> own;
+    std::vector<uint64_t>& words = kept ? kept->shapeWords : own;
+    if (!kept || !kept->shapeWordsMade) {
+        words.clear();
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = i + 1; j < n; ++j) {
+                const ScoreTopoBase* relation = relations.at(i, j);
+                if (!relation) {
+                    words.push_back(0);
+                    continue;
+                }
+                const ToleranceVector& v = relation->vector();
+                words.push_back(v.isRemoved() ? 2 : 1);
+                words.push_back(Bits(v.dx));
+                words.push_back(Bits(v.dy));
+                words.push_back(Bits(v.dz));
+                words.push_back(static_cast<uint32_t>(relation->directionCode()));
             }
-            const ToleranceVector& v = relation->vector();
-            key.words.push_back(v.isRemoved() ? 2 : 1);
-            key.words.push_back(Bits(v.dx));
-            key.words.push_back(Bits(v.dy));
-            key.words.push_back(Bits(v.dz));
-            key.words.push_back(static_cast<uint32_t>(relation->directionCode()));
         }
+        if (kept)
+            kept->shapeWordsMade = true;
     }
+    key.words.insert(key.words.end(), words.begin(), words.end());
     return true;
 }
 

@@ -485,6 +485,7 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         if (mRoot) {
             clearClusters();
             mClustering = mRelations && mRelations->regular();
+            mLevels = mClustering ? mRelations->levelClasses() : nullptr;
             mEntries.assign(1, added(entry));
             mRootCluster = clusterOf(mEntries.front());
             mLastOf.assign(1, mRoot);
@@ -502,20 +503,25 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
 }
 
 MatchCombinationTree::Added MatchCombinationTree::added(MatchEntry* entry) const {
-    Added a{entry, nullptr, DnDbHandle(), DnGePoint3d(), -1};
+    Added a{entry, nullptr, DnDbHandle(), DnGePoint3d(), -1, {0, 0, 0}};
     if (!entry)
         return a;
     a.object = entry->objectRule();
     a.handle = entry->handle();
     a.centre = entry->box().mCentre;
-    size_t at = 0;
-    if (mRelations && mRelations->positionOf(entry, at))
-        a.position = static_cast<int64_t>(at);
+    const int32_t tag = entry->objectPosition();
+    if (mRelations && tag >= 0 && mRelations->owns(static_cast<size_t>(tag), a.object))
+        a.position = tag;
+    if (mLevels && a.position >= 0) {
+        for (size_t axis = 0; axis < 3; ++axis)
+            a.level[axis] = mLevels->of[axis][static_cast<size_t>(tag)];
+    }
     return a;
 }
 
-bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
-    if (!a.entry || !b.entry || a.object == b.object || a.handle == b.handle)
+// Inline: splitting an item of a part drawn twice over tests most pairs of a group.
+inline bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
+    if (a.object == b.object || a.handle == b.handle || !a.entry || !b.entry)
         return false;
     if (a.position < 0 || b.position < 0)
         return Compatible(a.entry, b.entry, mRelations);
@@ -527,40 +533,106 @@ bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
 
 namespace {
 
-constexpr size_t kMaxClusters = 32;
+constexpr size_t kMaxClusters = MatchCombinationTree::kMaxClusters;
+
+// How the entries of two clusters stand in their relations, for entries of objects in
+// position order and of two handles (ClusterPairs): the test's answer for every such pair
+// follows from the two clusters' origins alone.
+constexpr uint8_t kPairsTested = 0;  // it does not: each pair is tested
+constexpr uint8_t kPairsRefused = 1; // no pair stands in its relation
+// A pair stands in its relation unless its objects lie level with each other on an axis
+// of the bits above (1 << (2 + axis)).
+constexpr uint8_t kPairsDecided = 2;
+
+// What the pairs of an entry of a cluster at origin `from` and a later one of a cluster
+// at `to` give, in a regular item. Such a pair's centres differ by its relation's vector
+// and the clusters' shift, to within kMaxSlip (the relation's offset from its objects'
+// centre difference, two origins' join and the roundings): where the shift on an axis
+// stays inside the margins of every code, no pair's term changes there; where it takes a
+// level axis past 0.0001 but leaves every signed one on its side, exactly the level pairs
+// lose their term; anything nearer a boundary is tested.
+uint8_t ClusterPairs(const DnGePoint3d& from, const DnGePoint3d& to, double precision,
+                     const ObjectLevelClasses& levels) {
+    constexpr double kMaxSlip = 2e-7;
+    constexpr double kDecides = 1e-4; // TopologyAxisTerm's level bound
+    constexpr double kLevelReach = ObjectRelationIndex::kLevelSafe + kMaxSlip;
+    const double shift[3] = {from.x - to.x, from.y - to.y, from.z - to.z};
+    uint8_t flips = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = std::fabs(shift[axis]);
+        if (!(d + kMaxSlip < precision))
+            return d - kMaxSlip > precision ? kPairsRefused : kPairsTested;
+        if (d + kLevelReach < kDecides)
+            continue;
+        if (d - kLevelReach >= kDecides && levels.leastSigned[axis] - d - kMaxSlip > kDecides) {
+            flips = static_cast<uint8_t>(flips | (1u << (2 + axis)));
+            continue;
+        }
+        return kPairsTested;
+    }
+    return static_cast<uint8_t>(kPairsDecided | flips);
+}
 
 } // namespace
+
+inline bool MatchCombinationTree::fits(const Added& a, int32_t from, const Added& b,
+                                       int32_t to) const {
+    const uint8_t pairs =
+        from >= 0 && to >= 0
+            ? mClusterPairs[static_cast<size_t>(from) * kMaxClusters + static_cast<size_t>(to)]
+            : kPairsTested;
+    if (pairs == kPairsTested || a.position >= b.position)
+        return compatible(a, b);
+    if (a.object == b.object || a.handle == b.handle || !a.entry || !b.entry ||
+        pairs == kPairsRefused)
+        return false;
+    return !((pairs & 4) != 0 && a.level[0] == b.level[0]) &&
+           !((pairs & 8) != 0 && a.level[1] == b.level[1]) &&
+           !((pairs & 16) != 0 && a.level[2] == b.level[2]);
+}
 
 void MatchCombinationTree::clearClusters() {
     for (size_t c = 0; c < mClusterOrigins.size(); ++c)
         mClusterEntries[c].clear();
     mClusterOrigins.clear();
+    mClusterLast.clear();
     mLoneEntries.clear();
     mRootCluster = -1;
     mHandles.clear();
-    mLastPosition = -1;
     mClustering = false;
 }
 
 int32_t MatchCombinationTree::clusterOf(const Added& entry) {
-    // Every entry's handle and position count, whether it joins a cluster or not.
+    // Every entry's handle counts, whether it joins a cluster or not.
     const bool seen = !mHandles.add(entry.handle.value());
-    const bool after = entry.position > mLastPosition;
-    mLastPosition = std::max(mLastPosition, entry.position);
     DnGePoint3d origin;
-    if (!mClustering || seen || !after || !entry.entry ||
+    if (!mClustering || seen || !entry.entry ||
         !mRelations->originOf(static_cast<size_t>(entry.position), entry.centre, origin))
         return -1;
+    // A cluster takes objects in position order only; an entry of an object a cluster
+    // already passed tries the next cluster of its origin, or starts one: a paper that
+    // draws a part twice over gives each object two entries at one place.
     constexpr double join = ObjectRelationIndex::kOriginJoin;
     for (size_t c = 0; c < mClusterOrigins.size(); ++c) {
         const DnGePoint3d& first = mClusterOrigins[c];
-        if (std::fabs(origin.x - first.x) <= join && std::fabs(origin.y - first.y) <= join &&
-            std::fabs(origin.z - first.z) <= join)
+        if (mClusterLast[c] < entry.position && std::fabs(origin.x - first.x) <= join &&
+            std::fabs(origin.y - first.y) <= join && std::fabs(origin.z - first.z) <= join) {
+            mClusterLast[c] = entry.position;
             return static_cast<int32_t>(c);
+        }
     }
     if (mClusterOrigins.size() >= kMaxClusters)
         return -1;
+    const size_t made = mClusterOrigins.size();
+    for (size_t c = 0; c < made; ++c) {
+        const DnGePoint3d& other = mClusterOrigins[c];
+        mClusterPairs[c * kMaxClusters + made] =
+            mLevels ? ClusterPairs(other, origin, mRelations->precision(), *mLevels) : kPairsTested;
+        mClusterPairs[made * kMaxClusters + c] =
+            mLevels ? ClusterPairs(origin, other, mRelations->precision(), *mLevels) : kPairsTested;
+    }
     mClusterOrigins.push_back(origin);
+    mClusterLast.push_back(entry.position);
     if (mClusterEntries.size() < mClusterOrigins.size())
         mClusterEntries.resize(mClusterOrigins.size());
     return static_cast<int32_t>(mClusterOrigins.size() - 1);
@@ -575,12 +647,13 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     int64_t visits = 1;
     mTaking.clear();
     const bool rootFits = branches > 0 && ((cluster >= 0 && cluster == mRootCluster) ||
-                                           compatible(mEntries.front(), adding));
+                                           fits(mEntries.front(), mRootCluster, adding, cluster));
     if (rootFits) {
         constexpr uint32_t kOpen = UINT32_MAX;
         mBlockedAt.assign(branches, kOpen);
-        auto block = [&](uint32_t k) {
-            if (compatible(mEntries[k], adding))
+        // `from`: the cluster of entry k, or -1.
+        auto block = [&](uint32_t k, int32_t from) {
+            if (fits(mEntries[k], from, adding, cluster))
                 return;
             for (const MatchCombinationNode* node = mLastOf[k]; node; node = node->mNextSame) {
                 uint32_t& at = mBlockedAt[node->mBranch];
@@ -590,14 +663,15 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
         // An entry of the adding one's cluster fits it without a test.
         if (cluster < 0) {
             for (uint32_t k = 1; k < index; ++k)
-                block(k);
+                block(k, -1);
         } else {
             for (uint32_t k : mLoneEntries)
-                block(k);
-            for (size_t c = 0; c < mClusterEntries.size(); ++c) {
+                block(k, -1);
+            // The lists keep their storage from tree to tree: only this tree's clusters.
+            for (size_t c = 0; c < mClusterOrigins.size(); ++c) {
                 if (c != static_cast<size_t>(cluster)) {
                     for (uint32_t k : mClusterEntries[c])
-                        block(k);
+                        block(k, static_cast<int32_t>(c));
                 }
             }
         }
@@ -730,8 +804,13 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
             listed->add(entry.handle.value());
     }
     if (mRoot) {
+        // Along the branches the leaves are the branches' ends, in the order the walk
+        // below the root meets them.
         std::vector<MatchCombinationNode*> leaves;
-        CollectLeaves(mRoot, leaves);
+        if (mAlongBranches && !mBranchEnds.empty())
+            leaves.assign(mBranchEnds.begin(), mBranchEnds.end());
+        else
+            CollectLeaves(mRoot, leaves);
         for (MatchCombinationNode* leaf : leaves) {
             if (!leaf->mEntry)
                 continue;

@@ -27,6 +27,7 @@ class VkScoreRule;
 class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
+struct ObjectLevelClasses;
 struct MatchScratch;
 class SettledGroups;
 
@@ -293,6 +294,9 @@ inline MatchCombinationChildren::Iterator& MatchCombinationChildren::Iterator::o
 // that are: every path from the root to a leaf is a chain of compatible entries.
 class MatchCombinationTree {
 public:
+    // Entries of a regular item gather in at most this many clusters (clusterOf).
+    static constexpr size_t kMaxClusters = 32;
+
     // With a budget, every node visited costs a unit; a spent budget makes add
     // give false like a lack of storage. With an index, the relations of tagged
     // entries are taken from it instead of the item's map. The scratch is the paper's
@@ -354,20 +358,28 @@ private:
         const VkScoreObjectRule* object;
         DnDbHandle handle;
         DnGePoint3d centre;
-        int64_t position; // in the index, or -1
+        int64_t position;  // in the index, or -1
+        uint32_t level[3]; // its object's level classes (ObjectLevelClasses), when found
     };
     Added added(MatchEntry* entry) const;
     bool compatible(const Added& a, const Added& b) const;
+    // The same for entries of the clusters `from` and `to` (-1: none), answered from the
+    // two clusters where their origins decide it.
+    bool fits(const Added& a, int32_t from, const Added& b, int32_t to) const;
     // The cluster of an entry being added (ObjectRelationIndex::regular): the entries whose
-    // origins lie within kOriginJoin of its first one's; -1 for an entry that joins none, as
-    // one whose object does not come after every earlier entry's or whose handle an earlier
-    // entry has. Two entries of one cluster stand in their relation for sure, so the test
-    // of such a pair is not made; its answer would be yes.
+    // origins lie within kOriginJoin of its first one's and whose objects come in position
+    // order; -1 for an entry that joins none, as one whose handle an earlier entry has. Two
+    // entries of one cluster stand in their relation for sure, so the test of such a pair
+    // is not made; its answer would be yes.
     int32_t clusterOf(const Added& entry);
     void clearClusters();
     std::vector<Added> mEntries;
     // By cluster its first origin and its entries after the root; the entries in none.
     std::vector<DnGePoint3d> mClusterOrigins;
+    // By ordered pair of clusters: how their entries' pairs stand (ClusterPairs).
+    std::array<uint8_t, kMaxClusters * kMaxClusters> mClusterPairs{};
+    const ObjectLevelClasses* mLevels = nullptr; // the regular item's, or null
+    std::vector<int64_t> mClusterLast;           // the position of its last entry
     std::vector<std::vector<uint32_t>> mClusterEntries;
     std::vector<uint32_t> mLoneEntries;
     int32_t mRootCluster = -1;
@@ -375,7 +387,6 @@ private:
     std::vector<uint64_t> mHandleSlots;
     std::vector<uint32_t> mHandleUsed;
     HandleSet mHandles;
-    int64_t mLastPosition = -1;
     bool mClustering = false;
     std::vector<MatchCombinationNode*> mLastOf;
     std::vector<MatchCombinationNode*> mBranchEnds;

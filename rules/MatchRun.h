@@ -23,10 +23,8 @@ struct MatchScratch {
     // objects (position and relation).
     std::vector<MatchEntry*> members;
     std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
-    // The candidates by the placement they imply (CandidateWindows), and the copy of the
-    // item's relations (ObjectRelationIndex).
+    // The candidates by the placement they imply (CandidateWindows).
     CandidateWindows::Tables windows;
-    std::vector<ObjectRelationIndex::Relation> relations;
     // Splitting groups: the combination tree's queue, the tables the handle sets start
     // from (kept when larger): one for the entities taken, one for those of the split
     // list, one for the tree's entries. Each set splitting makes has one of its own, so

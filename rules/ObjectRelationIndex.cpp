@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/RuleEnvironment.h"
 #include "rules/MatchCandidates.h"
@@ -12,18 +13,14 @@
 
 namespace {
 
-// Coordinates up to this size keep every rounding in an origin or a difference
-// below a few 1e-9, well inside the margins of a regular item.
-constexpr double kFar = 1e7;
 // A relation's vector may differ from its objects' centre difference by this much.
 constexpr double kOffset = 1e-7;
-// An axis of a code is level for a vector within kLevelSafe of 0 and signed for one
-// kSignSafe or more away: 0.0001 decides, and no pair within the margins crosses it.
-constexpr double kLevelSafe = 1e-5;
-constexpr double kSignSafe = 2e-4;
+constexpr double kLevelSafe = ObjectRelationIndex::kLevelSafe;
+constexpr double kSignSafe = ObjectRelationIndex::kSignSafe;
 
 bool Near(const DnGePoint3d& p) {
-    return std::fabs(p.x) <= kFar && std::fabs(p.y) <= kFar && std::fabs(p.z) <= kFar;
+    constexpr double far = ObjectRelationIndex::kFar;
+    return std::fabs(p.x) <= far && std::fabs(p.y) <= far && std::fabs(p.z) <= far;
 }
 
 // The code term a vector's axis has for every shift within the margins, or -1.
@@ -35,6 +32,17 @@ int32_t SafeAxisTerm(double d, int32_t level, int32_t positive, int32_t negative
     return -1;
 }
 
+// The same centres to the last bit (the points' own comparison allows a tolerance).
+bool SameCentres(const std::vector<DnGePoint3d>& a, const std::vector<DnGePoint3d>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z))
+            return false;
+    }
+    return true;
+}
+
 // Marks a table cell whose relation was not looked up yet.
 const ScoreTopoBase* Unknown() {
     static const ScoreTopoBase unknown;
@@ -43,10 +51,9 @@ const ScoreTopoBase* Unknown() {
 
 } // namespace
 
-ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item, std::vector<Relation>* storage)
+ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
     : mObjects(item->objectRules()), mMap(item->objectTopology()),
-      mRelations(storage ? *storage : mOwnRelations), mPrecision(CurrentMatchPrecision()),
-      mObjectsBox(ObjectsBox(item->drawingRule())) {
+      mPrecision(CurrentMatchPrecision()), mObjectsBox(ObjectsBox(item->drawingRule())) {
     const size_t n = mObjects.size();
     mKeys.resize(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -64,8 +71,27 @@ ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item, std::vector<Relation
         kept.generation = generation;
         kept.keys = mKeys;
         kept.cells.assign(n * n, Unknown());
+        kept.edits = ~uint64_t(0);
+    }
+    // The cells point at the relations; what was copied or worked out from them goes
+    // when any relation changed.
+    const uint64_t edits = TopologyRelationEdits();
+    if (kept.edits != edits) {
+        kept.edits = edits;
+        kept.copies.clear();
+        kept.copied = 0;
+        kept.regular = -1;
+        kept.centres.clear();
+        kept.levelsFound = false;
+        kept.shapeWords.clear();
+        kept.shapeWordsMade = false;
     }
     mTable = &kept.cells;
+    mKept = &kept;
+    if (kept.copied == n) {
+        mCopies = kept.copies.data();
+        mCopied = n;
+    }
     mOwned.assign(n, false);
     for (size_t i = 0; i < n; ++i) {
         VkScoreObjectRule* object = mObjects[i];
@@ -97,13 +123,16 @@ const ScoreTopoBase* ObjectRelationIndex::at(size_t i, size_t j) {
 const ObjectRelationIndex::Relation* ObjectRelationIndex::relationAtFirst(size_t i, size_t j) {
     const size_t n = mObjects.size();
     if (mTagged && mCopied == 0 && n <= kMaxCopiedObjects && i < n && j < n) {
-        mRelations.assign(n * n, Relation());
+        std::vector<Relation>& copies = mKept->copies;
+        copies.assign(n * n, Relation());
         for (size_t a = 0; a < n; ++a) {
             for (size_t b = 0; b < n; ++b) {
                 if (const ScoreTopoBase* relation = this->at(a, b))
-                    mRelations[a * n + b] = {relation->vector(), relation->directionCode(), true};
+                    copies[a * n + b] = {relation->vector(), relation->directionCode(), true};
             }
         }
+        mKept->copied = n;
+        mCopies = copies.data();
         mCopied = n;
         return relationAt(i, j);
     }
@@ -124,21 +153,41 @@ bool ObjectRelationIndex::regular() {
     relationAt(0, 0); // copies the table
     if (mCopied != n)
         return false;
-    std::vector<const VkScoreObjectRule*> distinct(mObjects.begin(), mObjects.end());
-    std::sort(distinct.begin(), distinct.end());
-    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
-        return false;
     std::vector<DnGePoint3d> centres(n);
     for (size_t i = 0; i < n; ++i) {
         if (!mObjects[i])
             return false;
         centres[i] = extentsCentre(mObjects[i]->entityExtents());
-        if (!Near(centres[i]))
+    }
+    // The relations are the kept table's; the precision and the centres are asked again.
+    ObjectRelationTable& kept = *mKept;
+    if (kept.regular < 0 || kept.regularPrecision != mPrecision ||
+        !SameCentres(kept.centres, centres)) {
+        kept.regular = relationsRegular(centres) ? 1 : 0;
+        kept.regularPrecision = mPrecision;
+        kept.centres = centres;
+        kept.levelsFound = kept.regular == 1 && findLevels(centres, kept.levels);
+    }
+    if (kept.regular != 1)
+        return false;
+    mCentres = std::move(centres);
+    mRegular = 1;
+    return true;
+}
+
+bool ObjectRelationIndex::relationsRegular(const std::vector<DnGePoint3d>& centres) const {
+    const size_t n = mObjects.size();
+    std::vector<const VkScoreObjectRule*> distinct(mObjects.begin(), mObjects.end());
+    std::sort(distinct.begin(), distinct.end());
+    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
+        return false;
+    for (const DnGePoint3d& centre : centres) {
+        if (!Near(centre))
             return false;
     }
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
-            const Relation& relation = mRelations[i * n + j];
+            const Relation& relation = mCopies[i * n + j];
             if (!relation.present || relation.vector.isRemoved())
                 return false;
             const double vx = relation.vector.dx, vy = relation.vector.dy, vz = relation.vector.dz;
@@ -156,27 +205,58 @@ bool ObjectRelationIndex::regular() {
                 return false;
         }
     }
-    mCentres = std::move(centres);
-    mRegular = 1;
-    return true;
-}
-
-bool ObjectRelationIndex::originOf(size_t position, const DnGePoint3d& centre,
-                                   DnGePoint3d& origin) const {
-    if (mRegular != 1 || position >= mCentres.size() || !Near(centre))
-        return false;
-    const DnGePoint3d& object = mCentres[position];
-    origin = DnGePoint3d(centre.x - object.x, centre.y - object.y, centre.z - object.z);
     return true;
 }
 
 bool ObjectRelationIndex::position(const MatchEntry* entry, size_t& at) const {
     const int32_t tag = entry->objectPosition();
-    if (!mTagged || tag < 0 || static_cast<size_t>(tag) >= mObjects.size())
+    if (tag < 0)
         return false;
     at = static_cast<size_t>(tag);
     // A tag from an earlier run or another item does not name this object.
-    return mOwned[at] && mObjects[at] == entry->objectRule();
+    return owns(at, entry->objectRule());
+}
+
+bool ObjectRelationIndex::findLevels(const std::vector<DnGePoint3d>& centres,
+                                     ObjectLevelClasses& levels) const {
+    const size_t n = centres.size();
+    constexpr int32_t kLevel[3] = {TopoDir_XLevel, TopoDir_YLevel, TopoDir_ZLevel};
+    std::vector<uint32_t> order(n);
+    for (size_t axis = 0; axis < 3; ++axis) {
+        // Sorted along the axis, a class ends where the next centre lies beyond a level
+        // relation's reach; the codes are asked below whether they part the objects so.
+        for (size_t i = 0; i < n; ++i)
+            order[i] = static_cast<uint32_t>(i);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return centres[a][static_cast<int>(axis)] < centres[b][static_cast<int>(axis)];
+        });
+        std::vector<uint32_t>& of = levels.of[axis];
+        of.assign(n, 0);
+        uint32_t cls = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const double gap = centres[order[k]][static_cast<int>(axis)] -
+                               centres[order[k - 1]][static_cast<int>(axis)];
+            if (!(gap <= 1e-4))
+                ++cls;
+            of[order[k]] = cls;
+        }
+        levels.leastSigned[axis] = std::numeric_limits<double>::infinity();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const Relation& relation = mCopies[i * n + j];
+            const double v[3] = {relation.vector.dx, relation.vector.dy, relation.vector.dz};
+            for (size_t axis = 0; axis < 3; ++axis) {
+                const bool level = (relation.code & kLevel[axis]) != 0;
+                if (level != (levels.of[axis][i] == levels.of[axis][j]))
+                    return false;
+                if (!level)
+                    levels.leastSigned[axis] =
+                        std::min(levels.leastSigned[axis], std::fabs(v[axis]));
+            }
+        }
+    }
+    return true;
 }
 
 bool ObjectRelationIndex::find(const MatchEntry* a, const MatchEntry* b,

@@ -3,6 +3,8 @@
 // item, and the box of all its objects, for one grouping run. Grouping tests many candidate pairs
 // against the relation of their objects, and the same pairs come back for every head: a look-up by
 // handle keys in the item's map would cost two tree searches each time.
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,14 +18,45 @@ class ScoreTopologyMap;
 class VkScoreObjectRule;
 class VkScoreRule;
 
+// A relation's vector and code as splitting reads them (ObjectRelationIndex::relationAt).
+struct ObjectRelationCopy {
+    ToleranceVector vector;
+    int32_t code = 0;
+    bool present = false;
+};
+
+// Of a regular item (ObjectRelationIndex::regular), per axis: the class of each object,
+// objects of one class and only they lying level with each other on that axis (their
+// relation's code says so), and the least length on that axis of a relation that is not
+// level there (infinite when none is).
+struct ObjectLevelClasses {
+    std::array<std::vector<uint32_t>, 3> of;
+    std::array<double, 3> leastSigned{};
+};
+
 // The table of an index, kept on the item from run to run: the relations it
 // holds stay right while the item's map is unchanged and its objects have the
-// same keys at the same positions.
+// same keys at the same positions. So does what is worked out from them once, until
+// any relation is changed in place (TopologyRelationEdits): the copy of every relation,
+// whether the item is regular and its level classes, and the relations' words of the
+// item's shape key (ItemShapes::keyOf). A paper read them afresh for every item, and 96
+// objects have 9,216 relations.
 struct ObjectRelationTable {
     const ScoreTopologyMap* map = nullptr;
     uint64_t generation = 0;
     std::vector<uint32_t> keys;
     std::vector<const ScoreTopoBase*> cells;
+    uint64_t edits = 0;                     // TopologyRelationEdits when the rest was worked out
+    std::vector<ObjectRelationCopy> copies; // objects², once copied
+    size_t copied = 0;                      // the objects the copy holds
+    // Whether regular, for the precision and the objects' centres it was found with.
+    int8_t regular = -1;
+    double regularPrecision = 0;
+    std::vector<DnGePoint3d> centres;
+    bool levelsFound = false; // whether `levels` holds the regular item's classes
+    ObjectLevelClasses levels;
+    std::vector<uint64_t> shapeWords;
+    bool shapeWordsMade = false;
 };
 
 class ObjectRelationIndex {
@@ -32,14 +65,10 @@ public:
     // the table holds objects² pointers.
     static constexpr size_t kMaxObjects = 512;
 
-    struct Relation;
     // Tags the candidates of the item's objects with their object's position.
     // The objects and their candidate lists must stay as they are while the
     // index is used; later candidates are not tagged and are looked up by key.
-    // The copy of the relations (relationAt) goes into `storage` when one is given:
-    // a paper's run keeps it from item to item, as a block that large got afresh for
-    // every item made the system map its pages again.
-    explicit ObjectRelationIndex(VkScoreRule* item, std::vector<Relation>* storage = nullptr);
+    explicit ObjectRelationIndex(VkScoreRule* item);
     ObjectRelationIndex(const ObjectRelationIndex&) = delete;
     ObjectRelationIndex& operator=(const ObjectRelationIndex&) = delete;
 
@@ -50,14 +79,10 @@ public:
     // kMaxCopiedObjects objects): splitting tests every pair of a group's entries, and
     // reading each from its relation missed the cache. Null where `at` gives null.
     static constexpr size_t kMaxCopiedObjects = 128;
-    struct Relation {
-        ToleranceVector vector;
-        int32_t code = 0;
-        bool present = false;
-    };
+    using Relation = ObjectRelationCopy;
     const Relation* relationAt(size_t i, size_t j) {
         if (i < mCopied && j < mCopied) {
-            const Relation& relation = mRelations[i * mCopied + j];
+            const Relation& relation = mCopies[i * mCopied + j];
             return relation.present ? &relation : nullptr;
         }
         return relationAtFirst(i, j);
@@ -72,10 +97,28 @@ public:
     bool regular();
     static constexpr double kOriginJoin = 1e-8;
     static constexpr double kLeastPrecision = 1e-5;
+    // An axis of a regular item's relation is level within kLevelSafe and signed from
+    // kSignSafe on; 0.0001 decides a code, and no pair within the margins crosses it.
+    static constexpr double kLevelSafe = 1e-5;
+    static constexpr double kSignSafe = 2e-4;
+    // The level classes of a regular item's objects; null for an item not regular.
+    const ObjectLevelClasses* levelClasses() const {
+        return mRegular == 1 && mKept && mKept->levelsFound ? &mKept->levels : nullptr;
+    }
     // Where an entry at `centre` puts its object's centre relative to the sample's: its
     // centre less the object's. False when the item is not regular or the centre lies too
-    // far out for the margins to hold.
-    bool originOf(size_t position, const DnGePoint3d& centre, DnGePoint3d& origin) const;
+    // far out for the margins to hold. Inline: splitting asks it of every entry it adds.
+    bool originOf(size_t position, const DnGePoint3d& centre, DnGePoint3d& origin) const {
+        if (mRegular != 1 || position >= mCentres.size() || !(std::fabs(centre.x) <= kFar) ||
+            !(std::fabs(centre.y) <= kFar) || !(std::fabs(centre.z) <= kFar))
+            return false;
+        const DnGePoint3d& object = mCentres[position];
+        origin = DnGePoint3d(centre.x - object.x, centre.y - object.y, centre.z - object.z);
+        return true;
+    }
+    // Coordinates up to this size keep every rounding in an origin or a difference
+    // below a few 1e-9, well inside the margins of a regular item.
+    static constexpr double kFar = 1e7;
     // True when both entries belong to tagged objects of this item; `relation`
     // is then what the look-up by their objects' keys gives (a's first).
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);
@@ -83,6 +126,12 @@ public:
     bool positionOf(const MatchEntry* entry, size_t& at) const {
         return entry && position(entry, at);
     }
+    // Whether a tag names `object` at that position (positionOf without the entry).
+    bool owns(size_t at, const VkScoreObjectRule* object) const {
+        return mTagged && at < mObjects.size() && mOwned[at] && mObjects[at] == object;
+    }
+    // The item's kept table, or null for an item of more than kMaxObjects objects.
+    ObjectRelationTable* keptTable() const { return mKept; }
     // The match precision, read once for the run.
     double precision() const { return mPrecision; }
     // The box of all the item's objects, by which its groups are placed.
@@ -92,18 +141,23 @@ private:
     bool position(const MatchEntry* entry, size_t& at) const;
     // Copies the table on first use; without one, what `at` gives.
     const Relation* relationAtFirst(size_t i, size_t j);
+    // Whether the copied relations are regular for objects at these centres.
+    bool relationsRegular(const std::vector<DnGePoint3d>& centres) const;
+    // The level classes of a regular item's objects at these centres; false when the
+    // codes of its relations do not part them so.
+    bool findLevels(const std::vector<DnGePoint3d>& centres, ObjectLevelClasses& levels) const;
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     const ScoreTopologyMap* mMap = nullptr;
     std::vector<uint32_t> mKeys;
     std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
-    std::vector<Relation> mOwnRelations;
-    std::vector<Relation>& mRelations; // objects², once copied
-    size_t mCopied = 0;                // the objects the copy holds
-    std::vector<DnGePoint3d> mCentres; // the objects', once found regular
-    int8_t mRegular = -1;              // -1 not known yet
-    Relation mLoose;                   // what relationAt gives without a table
-    std::vector<bool> mOwned;          // the object's parents lead to this item
+    ObjectRelationTable* mKept = nullptr;                // the item's, when tagged
+    const Relation* mCopies = nullptr;                   // objects², once copied
+    size_t mCopied = 0;                                  // the objects the copy holds
+    std::vector<DnGePoint3d> mCentres;                   // the objects', once found regular
+    int8_t mRegular = -1;                                // -1 not known yet
+    Relation mLoose;                                     // what relationAt gives without a table
+    std::vector<bool> mOwned;                            // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
     DnDbExtents mObjectsBox;

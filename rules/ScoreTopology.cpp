@@ -159,7 +159,27 @@ bool ToleranceVector::equals(const ToleranceVector& other) const {
 
 // ---- ScoreTopoBase ----
 
+namespace {
+
+std::atomic<uint64_t> gRelationEdits{0};
+
+} // namespace
+
+uint64_t TopologyRelationEdits() {
+    return gRelationEdits.load(std::memory_order_acquire);
+}
+
+void ScoreTopoBase::edited() {
+    gRelationEdits.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ScoreTopoBase::setRemoved(bool removed) {
+    mVector.setRemoved(removed);
+    edited();
+}
+
 void ScoreTopoBase::copy(const ScoreTopoBase& other) {
+    edited();
     mDirectionCode = other.mDirectionCode;
     mVector = other.mVector;
     mFirst = other.mFirst;
@@ -167,6 +187,7 @@ void ScoreTopoBase::copy(const ScoreTopoBase& other) {
 }
 
 void ScoreTopoBase::setFromPoints(const DnGePoint3d& first, const DnGePoint3d& second) {
+    edited();
     mFirst = first;
     mSecond = second;
     mVector.setDifference(first, second);
@@ -174,6 +195,7 @@ void ScoreTopoBase::setFromPoints(const DnGePoint3d& first, const DnGePoint3d& s
 }
 
 const ToleranceVector& ScoreTopoBase::updateVector() {
+    edited();
     mVector = ToleranceVector();
     mVector.setDifference(mFirst, mSecond);
     return mVector;
@@ -203,6 +225,7 @@ bool ScoreTopoBase::read(VkScoreRuleFiler* filer) {
     if (!std::isfinite(vector.dx) || !std::isfinite(vector.dy) || !std::isfinite(vector.dz))
         return false;
     vector.setRemoved(removed);
+    edited();
     mVector = vector;
     mDirectionCode = code;
     mFirst = first;

@@ -50,6 +50,11 @@ inline uint32_t TopologyKeyOfHandle(const DnDbHandle& handle) {
     return static_cast<uint32_t>(handle.value() & 0xFFFFFFFFu);
 }
 
+// Counts every change made to any relation, that what is worked out from relations and
+// kept can tell it is still right (a map's generation does not see a relation changed
+// in place).
+uint64_t TopologyRelationEdits();
+
 class ScoreTopoBase {
 public:
     ScoreTopoBase() = default;
@@ -69,12 +74,15 @@ public:
 
     const ToleranceVector& vector() const { return mVector; }
     bool isRemoved() const { return mVector.isRemoved(); }
-    void setRemoved(bool removed) { mVector.setRemoved(removed); }
+    void setRemoved(bool removed);
     int32_t directionCode() const { return mDirectionCode; }
     DnGePoint3d firstPoint() const { return mFirst; }
     DnGePoint3d secondPoint() const { return mSecond; }
 
 private:
+    // Counts the change in TopologyRelationEdits.
+    static void edited();
+
     ToleranceVector mVector;
     int32_t mDirectionCode = 0;
     DnGePoint3d mFirst;

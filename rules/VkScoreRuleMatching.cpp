@@ -188,7 +188,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     MatchRun& run = paperRun ? *paperRun : ownRun;
     ItemShapes* shapes = run.shareShapes ? &run.shapes : nullptr;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
-    ObjectRelationIndex relations(this, &run.scratch.relations);
+    ObjectRelationIndex relations(this);
     ItemShapeKey key;
     const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
     if (shaped) {

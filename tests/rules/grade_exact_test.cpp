@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/MatchWorkBudget.h"
+#include "rules/ScoreTopology.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -168,6 +170,10 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         // too far off to be placed with the others.
         {"grid_sample.dxf", &kSmallGrid, "grid_hairs.dxf", {30.0f * 31 / 36}},
         {"grid_sample.dxf", &kSmallGrid, "grid_hairs_mixed.dxf", {30.0f * 31 / 36}},
+        // A second pass whose rows lie off by amounts around the 0.0001 of the codes and
+        // around the precision, in x, in y and in both.
+        {"grid_sample.dxf", &kSmallGrid, "grid_passes.dxf", {30}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_passes_mixed.dxf", {30}},
     };
     for (const auto& c : cases) {
         load(c.sample, *c.items);
@@ -183,6 +189,43 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         ASSERT_EQ(engine.items.size(), c.scores.size()) << c.paper;
         for (size_t i = 0; i < c.scores.size(); ++i)
             EXPECT_FLOAT_EQ(engine.items[i], c.scores[i]) << c.paper << " item " << i;
+    }
+}
+
+// An editor may change a relation of an item in place between two papers: what grouping
+// worked out of the relations for the first paper must not outlive it.
+TEST_F(GradeExact, ARelationChangedInPlaceIsGroupedAfresh) {
+    load("grid_sample.dxf", kSmallGrid);
+    VkScoreRule& item = *sample->scoreRules().front();
+    const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
+    auto relation = [&](size_t a, size_t b) {
+        return item.objectTopology()->findRelation(TopologyKeyOfHandle(objects[a]->handle()),
+                                                   TopologyKeyOfHandle(objects[b]->handle()));
+    };
+    ScoreTopoBase* across = relation(1, 2);
+    ScoreTopoBase* down = relation(0, 6);
+    ASSERT_NE(across, nullptr);
+    ASSERT_NE(down, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"as loaded", [] {}},
+        {"a relation turned off", [&] { across->setRemoved(true); }},
+        {"turned on again", [&] { across->setRemoved(false); }},
+        {"a relation set from other points",
+         [&] {
+             down->setFromPoints(down->firstPoint(), down->secondPoint() + DnGeVector3d(0.5, 0, 0));
+         }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        for (const char* paper : {"grid_off.dxf", "grid_hairs.dxf"}) {
+            const Graded engine = grade(paper, Grouping::Engine);
+            const Graded plain = grade(paper, Grouping::Plain);
+            EXPECT_EQ(engine.groups, plain.groups) << c.name << ", " << paper;
+            EXPECT_EQ(engine.details, plain.details) << c.name << ", " << paper;
+        }
     }
 }
 

@@ -35,12 +35,18 @@ def missing_of(n):
 # match precision of 1.
 HAIRS = [0.0, 1e-9, -1e-9, 1.5e-8, -2.5e-8, 0.0, 5e-5, -1.2e-4, 1.0 - 1e-9, 1.0 + 1e-9, 0.5]
 
+# Shifts of a second pass, one per row of a grid, by turns in x, in y and in both: around
+# the 0.0001 that decides whether two holes lie level, once less the 0.00001 by which
+# level holes of the sample may differ, and around the match precision of 1.
+PASSES = [8.8e-5, 9.2e-5, 1e-4, 1.1e-4, 1.12e-4, 0.3, 1.0 - 1e-7, 1.0 + 1e-7, 1.5, -1.2e-4]
+
 
 def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, again_layer="孔",
-          shuffle=None, hairs=False):
+          shuffle=None, hairs=False, passes=False):
     """`again_off`: the shift of every pass after the first, `again_layer` its layer;
     `shuffle`: a seed that puts the entities in a random order; `hairs`: holes of the
-    first pass shifted by HAIRS in x or y, by turns."""
+    first pass shifted by HAIRS in x or y, by turns; `passes`: each row of every later pass
+    shifted by PASSES in x, y or both, by turns."""
     doc = ezdxf.new("R2010")
     doc.layers.add("孔", color=2)
     msp = doc.modelspace()
@@ -54,8 +60,12 @@ def write(name, times, missing=False, dx=0.0, dy=0.0, again_off=0.0, again_layer
                     continue
                 hair = HAIRS[i % len(HAIRS)] if hairs and t == 0 else 0.0
                 across = i // len(HAIRS) % 2 == 0
-                centre = (x0 + 12.0 * (i % n) + dx + off + (hair if across else 0.0),
-                          12.0 * (i // n) + dy + off + (0.0 if across else hair))
+                row = i // n
+                shift = PASSES[row % len(PASSES)] if passes and t > 0 else 0.0
+                sx = shift if row % 3 != 1 else 0.0
+                sy = shift if row % 3 != 0 else 0.0
+                centre = (x0 + 12.0 * (i % n) + dx + off + (hair if across else 0.0) + sx,
+                          12.0 * (i // n) + dy + off + (0.0 if across else hair) + sy)
                 circles.append((centre, r, layer))
     if shuffle is not None:
         random.Random(shuffle).shuffle(circles)
@@ -80,6 +90,9 @@ if __name__ == "__main__":
     hairy = dict(dx=500.123456789, dy=-300.987654321, hairs=True)
     write("grid_hairs.dxf", 2, again_off=1e-9, **hairy)
     write("grid_hairs_mixed.dxf", 2, again_off=1e-9, shuffle=7, **hairy)
+    # A second pass whose rows lie off by amounts around the margins of the codes.
+    write("grid_passes.dxf", 2, passes=True, **moved)
+    write("grid_passes_mixed.dxf", 2, passes=True, shuffle=7, **moved)
     # The second pass on layer 0, as a student who copies the grid onto the wrong layer.
     write("grid_layer.dxf", 2, again_layer="0", **moved)
     write("grid_layer_mixed.dxf", 2, again_layer="0", shuffle=7, **moved)
