@@ -208,7 +208,7 @@ void CandidateWindows::beginObject(
         vectors = std::max({vectors, std::fabs(v.dx), std::fabs(v.dy)});
     }
     // The margin covers the rounding of every difference taken, many times over.
-    mReach = mPrecision + deviation + 1e-9 * (1.0 + mLargest + vectors + mPrecision);
+    mReach = mPrecision + deviation + 1e-9 * (1.0 + mLargest + vectors + mPrecision) + mWider;
     mWindowed = mWindowed && std::isfinite(mReach);
 }
 
@@ -225,8 +225,8 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     for (size_t i = 0; i < count; ++i) {
         const MatchEntity* candidate = mT.records[from + i];
         if (takes(candidate) &&
-            ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
-                                relation->directionCode(), mPrecision))
+            ItemRelationHoldsNoting(head, candidate->box.mCentre, relation->vector(),
+                                    relation->directionCode(), mPrecision, mSlack))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));
     }
 }
@@ -283,8 +283,9 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                     if (it->y < low || it->y > high)
                         continue;
                     const LaterObject& later = mLaterAt[it->object];
-                    if (later.at >= 0 && ItemRelationHoldsAt(c, it->record->box.mCentre,
-                                                             later.vector, later.code, mPrecision))
+                    if (later.at >= 0 &&
+                        ItemRelationHoldsNoting(c, it->record->box.mCentre, later.vector,
+                                                later.code, mPrecision, mSlack))
                         mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
                 }
             }

@@ -21,6 +21,7 @@
 struct MatchEntity;
 class MatchEntry;
 class ScoreTopoBase;
+struct RelationSlack;
 class VkScoreObjectRule;
 
 class CandidateWindows {
@@ -64,6 +65,12 @@ public:
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
 
+    // The tests note their margins in `slack`, and each window reaches `wider` further,
+    // so that it finds every candidate the relations shifted by that much would take.
+    void noteSlack(RelationSlack* slack, double wider) {
+        mSlack = slack;
+        mWider = wider;
+    }
     // The heads to come are of the object at `position`; `later` lists the later
     // objects that have a relation to it (position and relation, by position).
     void beginObject(size_t position,
@@ -127,6 +134,8 @@ private:
     std::vector<size_t> mMarked;    // the positions set in mLaterAt
     std::vector<size_t> mUnplaced;  // in mLater: objects without a finite centre
     double mReach = 0;              // the precision and the relations' deviation
-    bool mWindowed = false;         // a look-up by placement is sound for these heads
+    RelationSlack* mSlack = nullptr;
+    double mWider = 0;
+    bool mWindowed = false; // a look-up by placement is sound for these heads
     std::vector<Member> mFound;
 };

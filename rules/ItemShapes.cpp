@@ -66,10 +66,13 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
     // Grouping relates an earlier slot to a later one only. The relations' words stay
     // while the item's relations do: worked out once, with the item's table.
     ObjectRelationTable* kept = relations.keptTable();
-    std::vector<uint64_t> own;
-    std::vector<uint64_t>& words = kept ? kept->shapeWords : own;
-    if (!kept || !kept->shapeWordsMade) {
+    if (!kept)
+        return false;
+    std::vector<uint64_t>& words = kept->shapeWords;
+    std::vector<double>& vectors = kept->shapeVectors;
+    if (!kept->shapeWordsMade) {
         words.clear();
+        vectors.clear();
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = i + 1; j < n; ++j) {
                 const ScoreTopoBase* relation = relations.at(i, j);
@@ -79,22 +82,40 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
                 }
                 const ToleranceVector& v = relation->vector();
                 words.push_back(v.isRemoved() ? 2 : 1);
-                words.push_back(Bits(v.dx));
-                words.push_back(Bits(v.dy));
-                words.push_back(Bits(v.dz));
                 words.push_back(static_cast<uint32_t>(relation->directionCode()));
+                vectors.insert(vectors.end(), {v.dx, v.dy, v.dz});
             }
         }
-        if (kept)
-            kept->shapeWordsMade = true;
+        kept->shapeWordsMade = true;
     }
     key.words.insert(key.words.end(), words.begin(), words.end());
+    key.vectors = &vectors;
     return true;
 }
 
+bool ItemShapes::relationsNear(const ItemShapeGroups& earlier, const ItemShapeKey& key) {
+    if (!key.vectors || key.vectors->size() != earlier.vectors.size())
+        return false;
+    double apart = 0;
+    for (size_t k = 0; k < earlier.vectors.size(); ++k) {
+        const double a = earlier.vectors[k], b = (*key.vectors)[k];
+        if (Bits(a) == Bits(b))
+            continue;
+        const double d = std::fabs(a - b);
+        if (!(d <= kNearRelations))
+            return false;
+        apart = std::max(apart, d);
+    }
+    return apart == 0 || apart < earlier.near;
+}
+
 std::shared_ptr<const ItemShapeGroups> ItemShapes::find(const ItemShapeKey& key) const {
-    auto it = mShapes.find(key.words);
-    return it == mShapes.end() ? nullptr : it->second;
+    const auto [first, last] = mShapes.equal_range(key.words);
+    for (auto it = first; it != last; ++it) {
+        if (relationsNear(*it->second, key))
+            return it->second;
+    }
+    return nullptr;
 }
 
 bool ItemShapes::takeGroups(VkScoreRule& item, const MatchCandidateList& groups,

@@ -26,6 +26,11 @@ class VkScoreRule;
 // two slots.
 struct ItemShapeKey {
     std::vector<uint64_t> words;
+    // The relations' vectors, slot pair by slot pair. Parts of one size drawn at other
+    // places have relations that differ in their last bits: the words leave them out, and
+    // an item takes an earlier one's groups when its vectors lie near enough
+    // (ItemShapes::relationsNear).
+    const std::vector<double>* vectors = nullptr;
     // The lists the words name, held so that no other list takes their address.
     std::vector<std::shared_ptr<const HandedEntities>> lists;
 };
@@ -77,6 +82,11 @@ struct ItemShapeGroups {
     // pruning (PendingGroups).
     bool distinct = false;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
+    // The relations' vectors it was grouped with, and how near another item's must lie
+    // for every test to answer alike: the least margin of the tests it made, less what
+    // rounding could take.
+    std::vector<double> vectors;
+    double near = 0;
 };
 
 class ItemShapes {
@@ -85,8 +95,16 @@ public:
     // another item or of the kind grouping refuses, a candidate list that is more than
     // a scan's handed entities, or too many objects for the relations by position.
     static bool keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemShapeKey& key);
-    // The groups an earlier item of that shape kept, or null. Items whose groups wait
-    // for their entries hold the description they were taken from.
+    // Vectors that differ by no more than this from an earlier item's may take its groups;
+    // the windows of a grouping that may be taken reach as much further.
+    static constexpr double kNearRelations = 1e-9;
+    // Whether the key's vectors lie near enough the earlier item's that each test of its
+    // grouping would have answered alike: the same to the bit, or within kNearRelations
+    // and less than the margin of every test that grouping made.
+    static bool relationsNear(const ItemShapeGroups& earlier, const ItemShapeKey& key);
+    // The groups an earlier item of that shape kept whose relations lie near the key's
+    // (relationsNear), or null. Items whose groups wait for their entries hold the
+    // description they were taken from.
     std::shared_ptr<const ItemShapeGroups> find(const ItemShapeKey& key) const;
     // The item's groups, before its objects keep their candidates of them; false when an
     // entry was not made by grouping at its position.
@@ -111,5 +129,7 @@ private:
     struct Hash {
         size_t operator()(const std::vector<uint64_t>& words) const;
     };
-    std::unordered_map<std::vector<uint64_t>, std::shared_ptr<const ItemShapeGroups>, Hash> mShapes;
+    // Shapes of the same words whose vectors lie apart are kept side by side.
+    std::unordered_multimap<std::vector<uint64_t>, std::shared_ptr<const ItemShapeGroups>, Hash>
+        mShapes;
 };

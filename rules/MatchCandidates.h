@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/HrString.h"
@@ -543,3 +544,31 @@ inline bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
            std::fabs(dz - vector.dz) <= precision && TopologyDirectionCode(dx, dy, dz) == code;
 }
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);
+
+// The least distance of a test's axis from the precision over the tests one grouping
+// made (ItemShapes): an item whose relations' vectors differ from these by less would
+// have got every answer alike.
+struct RelationSlack {
+    double least = std::numeric_limits<double>::infinity();
+    void note(double off, double precision) {
+        const double margin = std::fabs(off - precision);
+        least = margin < least ? margin : (margin >= 0 ? least : 0.0); // NaN: no margin
+    }
+};
+// ItemRelationHoldsAt, noting its margins in `slack` when one is given.
+inline bool ItemRelationHoldsNoting(const DnGePoint3d& from, const DnGePoint3d& to,
+                                    const ToleranceVector& vector, int32_t code, double precision,
+                                    RelationSlack* slack) {
+    if (!slack)
+        return ItemRelationHoldsAt(from, to, vector, code, precision);
+    if (vector.isRemoved())
+        return false;
+    const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
+    const double ox = std::fabs(dx - vector.dx), oy = std::fabs(dy - vector.dy),
+                 oz = std::fabs(dz - vector.dz);
+    slack->note(ox, precision);
+    slack->note(oy, precision);
+    slack->note(oz, precision);
+    return ox <= precision && oy <= precision && oz <= precision &&
+           TopologyDirectionCode(dx, dy, dz) == code;
+}

@@ -84,6 +84,7 @@ ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
         kept.centres.clear();
         kept.levelsFound = false;
         kept.shapeWords.clear();
+        kept.shapeVectors.clear();
         kept.shapeWordsMade = false;
     }
     mTable = &kept.cells;

@@ -13,6 +13,7 @@
 #include "rules/ToleranceVector.h"
 
 class MatchEntry;
+struct RelationSlack;
 class ScoreTopoBase;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -56,6 +57,7 @@ struct ObjectRelationTable {
     bool levelsFound = false; // whether `levels` holds the regular item's classes
     ObjectLevelClasses levels;
     std::vector<uint64_t> shapeWords;
+    std::vector<double> shapeVectors; // the relations' vectors, apart from the key's words
     bool shapeWordsMade = false;
 };
 
@@ -132,6 +134,9 @@ public:
     }
     // The item's kept table, or null for an item of more than kMaxObjects objects.
     ObjectRelationTable* keptTable() const { return mKept; }
+    // Where the relation tests made with this index note their margins, or null.
+    RelationSlack* slack() const { return mSlack; }
+    void noteSlack(RelationSlack* slack) { mSlack = slack; }
     // The match precision, read once for the run.
     double precision() const { return mPrecision; }
     // The box of all the item's objects, by which its groups are placed.
@@ -152,12 +157,13 @@ private:
     std::vector<uint32_t> mKeys;
     std::vector<const ScoreTopoBase*>* mTable = nullptr; // objects², filled on demand
     ObjectRelationTable* mKept = nullptr;                // the item's, when tagged
-    const Relation* mCopies = nullptr;                   // objects², once copied
-    size_t mCopied = 0;                                  // the objects the copy holds
-    std::vector<DnGePoint3d> mCentres;                   // the objects', once found regular
-    int8_t mRegular = -1;                                // -1 not known yet
-    Relation mLoose;                                     // what relationAt gives without a table
-    std::vector<bool> mOwned;                            // the object's parents lead to this item
+    RelationSlack* mSlack = nullptr;
+    const Relation* mCopies = nullptr; // objects², once copied
+    size_t mCopied = 0;                // the objects the copy holds
+    std::vector<DnGePoint3d> mCentres; // the objects', once found regular
+    int8_t mRegular = -1;              // -1 not known yet
+    Relation mLoose;                   // what relationAt gives without a table
+    std::vector<bool> mOwned;          // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
     DnDbExtents mObjectsBox;

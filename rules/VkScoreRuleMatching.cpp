@@ -201,6 +201,15 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     if (!mCandidates)
         return false;
     ItemGrouping grouping(objects, relations.precision(), run.scratch);
+    // A grouping the later items of its shape may take notes how near each of its tests
+    // came to the precision, and looks as much further for members as their relations may
+    // lie apart from its own.
+    RelationSlack slack;
+    const bool noting = shaped && !shapes->find(key);
+    if (noting) {
+        relations.noteSlack(&slack);
+        grouping.windows.noteSlack(&slack, ItemShapes::kNearRelations);
+    }
     for (int i = 0; i < SlotCount(objects); ++i) {
         VkScoreObjectRule* object = objects[static_cast<size_t>(i)];
         if (object && object->kind() == ObjectKind_SysVar) {
@@ -227,6 +236,9 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         }
         shape.before = before;
         shape.after = mBudget;
+        shape.vectors = *key.vectors;
+        // What rounding may take from a margin, many times over.
+        shape.near = slack.least - 1e-12 * (1.0 + relations.precision());
         shapes->keep(key, shape);
     }
     return true;

@@ -1,9 +1,11 @@
 // Papers of a part family (a plate whose 48 centre lines are one item, a flange, a
-// bracket), graded with the engine and with grouping as first written: the same groups,
-// candidates, scores and marked copies, and no item spends its work budget.
+// bracket, a second flange of the first's size), graded with the engine and with grouping as first
+// written: the same groups, candidates, scores and marked copies, and no item spends its work
+// budget.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/HrString.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbHelp.h"
+#include "rules/MatchRun.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -27,8 +30,9 @@ std::string Data(const std::string& name) {
 }
 
 // The items of data/make_family_drawings.py, entities in drawing order: the plate's
-// outline, holes and crosses, the flange's, the bracket's outline, slots and holes.
-constexpr size_t kItemSizes[] = {10, 24, 48, 6, 7, 14, 8, 8, 6};
+// outline, holes and crosses, the flange's, the bracket's outline, slots and holes, and
+// the second flange's.
+constexpr size_t kItemSizes[] = {10, 24, 48, 6, 7, 14, 8, 8, 6, 6, 7, 14};
 constexpr int kPapers = 3;
 
 struct Graded : gradetest::GradedPaper {
@@ -101,6 +105,19 @@ TEST_F(GradeFamilies, TheEngineGroupsAsThePlainLoopWithinTheBudget) {
     // The papers must leave items groups to choose from and earn scores.
     EXPECT_GT(choices, kPapers);
     EXPECT_GT(earned, 0);
+}
+
+// The second flange's items take the first's groups: their relations lie apart in the last
+// bits only. The test above holds them to the plain loop's groups.
+TEST_F(GradeFamilies, TheSecondFlangeTakesTheFirstsGroups) {
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(HrString(Data("family_paper_1.dxf").c_str())));
+    ASSERT_TRUE(sample.fillBuckets() && sample.collectExamCandidates(&exam));
+    MatchRun run(true);
+    for (VkScoreRule* item : sample.scoreRules())
+        ASSERT_TRUE(item->matchTopology(&run));
+    EXPECT_EQ(run.shapes.count(), std::size(kItemSizes) - 3);
+    sample.resetCandidates();
 }
 
 } // namespace

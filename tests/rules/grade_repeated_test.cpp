@@ -165,10 +165,13 @@ std::vector<std::vector<uint64_t>> GroupsOf(VkScoreRule& item) {
 
 // Parts 0 and 2 of the sample are equal, so are their items: the item of part 2 takes
 // the groups of part 0's over its own entries. One relation or one slot different and it
-// groups on its own.
+// groups on its own. The pockets of all four parts are one shape too: parts of the other
+// size hold theirs at places whose relations differ from part 0's in the last bits only,
+// and the pocket of part 1 takes part 0's groups.
 TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
     const size_t twin = 2 * kItemsPerPart + 1; // the bolt holes of part 2
     VkScoreRule& item = *sample.scoreRules()[twin];
+    VkScoreRule& pocket = *sample.scoreRules()[1 * kItemsPerPart + 3];
     std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     ScoreTopoBase* relation =
         item.objectTopology()->findRelation(KeyOf(objects[1]), KeyOf(objects[5]));
@@ -179,11 +182,11 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
         std::function<void(bool)> change; // true: made, false: undone
         size_t shapes;
     } cases[] = {
-        {"equal", [](bool) {}, size_t(kParts / 2 * kItemsPerPart)},
+        {"equal", [](bool) {}, size_t(kParts / 2 * kItemsPerPart - 1)},
         {"one relation removed", [&](bool on) { relation->setRemoved(on); },
-         size_t(kParts / 2 * kItemsPerPart + 1)},
+         size_t(kParts / 2 * kItemsPerPart)},
         {"one slot empty", [&](bool on) { objects[6] = on ? nullptr : slot; },
-         size_t(kParts / 2 * kItemsPerPart + 1)},
+         size_t(kParts / 2 * kItemsPerPart)},
     };
     for (const auto& c : cases) {
         c.change(true);
@@ -194,10 +197,14 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
             ASSERT_TRUE(each->matchTopology(&run)) << c.name;
         EXPECT_EQ(run.shapes.count(), c.shapes) << c.name;
         const auto shared = GroupsOf(item);
+        const auto pocketShared = GroupsOf(pocket);
         EXPECT_GT(shared.size(), 1u) << c.name;
         scan(exam, "repeat_paper_3.dxf");
         ASSERT_TRUE(item.matchTopology()) << c.name;
         EXPECT_EQ(shared, GroupsOf(item)) << c.name;
+        scan(exam, "repeat_paper_3.dxf");
+        ASSERT_TRUE(pocket.matchTopology()) << c.name;
+        EXPECT_EQ(pocketShared, GroupsOf(pocket)) << c.name;
         // Taken before their entries are made, the groups and candidates, once made, are
         // the same.
         scan(exam, "repeat_paper_3.dxf");

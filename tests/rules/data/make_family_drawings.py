@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Writes the drawings of the part-family grading tests: a sample of a plate with a 6 x 8
 grid of holes and a centre-line cross on every hole (96 equal lines in one item), a flange
-with its bolt circle and crosses, and a bracket with slots and two holes whose crosses have
-the plate's length; and papers drawn from it at random: moved as a whole and shuffled, with
-entities left out, moved a little (level lines then lean) or far, put on layer 0, resized
-or drawn twice over, the plate's crosses drawn twice over in one paper, and noise of the
-sample's sizes. Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same
-on every run."""
+with its bolt circle and crosses, a bracket with slots and two holes whose crosses have the
+plate's length, and a second flange of the first's size elsewhere; and papers drawn from it
+at random: moved as a whole and shuffled, with entities left out, moved a little (level
+lines then lean) or far, put on layer 0, resized or drawn twice over, the plate's crosses
+drawn twice over in one paper, and noise of the sample's sizes. Run with /usr/bin/python3
+(needs python3-ezdxf); the files are the same on every run."""
 import math
 import os
 import random
@@ -56,9 +56,9 @@ def plate():
     return [outline, holes, axes]
 
 
-def flange():
+def flange(cx=260.0, cy=70.0):
     """Rim, hub, bore and key; pitch circle and six bolt holes; crosses."""
-    cx, cy, pitch, bolt = 260.0, 70.0, 42.0, 4.5
+    pitch, bolt = 42.0, 4.5
     outline = [
         ("circle", (cx, cy), 55.0),
         ("circle", (cx, cy), 30.0),
@@ -103,7 +103,9 @@ def bracket():
 
 
 def items():
-    return plate() + flange() + bracket()
+    # A second flange of the first's size at a place of no round numbers: its items'
+    # relations differ from the first's in the last bits only.
+    return plate() + flange() + bracket() + flange(433.37, 231.21)
 
 
 def sample():
