@@ -225,8 +225,8 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     for (size_t i = 0; i < count; ++i) {
         const MatchEntity* candidate = mT.records[from + i];
         if (takes(candidate) &&
-            ItemRelationHoldsNoting(head, candidate->box.mCentre, relation->vector(),
-                                    relation->directionCode(), mPrecision, mSlack))
+            ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
+                                relation->directionCode(), mPrecision, mSlack))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));
     }
 }
@@ -284,8 +284,8 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                         continue;
                     const LaterObject& later = mLaterAt[it->object];
                     if (later.at >= 0 &&
-                        ItemRelationHoldsNoting(c, it->record->box.mCentre, later.vector,
-                                                later.code, mPrecision, mSlack))
+                        ItemRelationHoldsAt(c, it->record->box.mCentre, later.vector, later.code,
+                                            mPrecision, mSlack))
                         mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
                 }
             }

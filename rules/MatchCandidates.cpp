@@ -408,9 +408,9 @@ bool Compatible(const MatchEntry* a, const MatchEntry* b, ObjectRelationIndex* r
         return false;
     const ScoreTopoBase* relation = nullptr;
     if (relations && relations->find(a, b, relation))
-        return relation && ItemRelationHoldsNoting(a->box().mCentre, b->box().mCentre,
-                                                   relation->vector(), relation->directionCode(),
-                                                   relations->precision(), relations->slack());
+        return relation && ItemRelationHoldsAt(a->box().mCentre, b->box().mCentre,
+                                               relation->vector(), relation->directionCode(),
+                                               relations->precision(), relations->slack());
     // A test the index does not make leaves no margin to share the grouping by.
     if (relations && relations->slack())
         relations->slack()->least = 0;
@@ -531,8 +531,8 @@ inline bool MatchCombinationTree::compatible(const Added& a, const Added& b) con
         return Compatible(a.entry, b.entry, mRelations);
     const ObjectRelationIndex::Relation* relation =
         mRelations->relationAt(static_cast<size_t>(a.position), static_cast<size_t>(b.position));
-    return relation && ItemRelationHoldsNoting(a.centre, b.centre, relation->vector, relation->code,
-                                               mRelations->precision(), mRelations->slack());
+    return relation && ItemRelationHoldsAt(a.centre, b.centre, relation->vector, relation->code,
+                                           mRelations->precision(), mRelations->slack());
 }
 
 namespace {

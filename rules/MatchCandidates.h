@@ -531,18 +531,6 @@ bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const Toler
 // The same with the match precision given (the other reads it on every call).
 bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const ToleranceVector& vector,
                            int32_t code, double precision);
-// The same test between two centres; inline, as splitting tests every pair of a group.
-inline bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
-                                const ToleranceVector& vector, int32_t code, double precision) {
-    // As a relation set from the two centres and compared, without making one:
-    // a fresh relation is active, so an inactive one never equals it.
-    if (vector.isRemoved())
-        return false;
-    const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
-    // A difference of exactly the precision still counts; NaN never does.
-    return std::fabs(dx - vector.dx) <= precision && std::fabs(dy - vector.dy) <= precision &&
-           std::fabs(dz - vector.dz) <= precision && TopologyDirectionCode(dx, dy, dz) == code;
-}
 bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b);
 
 // The least distance of a test's axis from the precision over the tests one grouping
@@ -555,20 +543,25 @@ struct RelationSlack {
         least = margin < least ? margin : (margin >= 0 ? least : 0.0); // NaN: no margin
     }
 };
-// ItemRelationHoldsAt, noting its margins in `slack` when one is given.
-inline bool ItemRelationHoldsNoting(const DnGePoint3d& from, const DnGePoint3d& to,
-                                    const ToleranceVector& vector, int32_t code, double precision,
-                                    RelationSlack* slack) {
-    if (!slack)
-        return ItemRelationHoldsAt(from, to, vector, code, precision);
+// The relation test of ItemRelationHoldsWith between two centres; inline, as splitting
+// tests every pair of a group.
+// With `slack`, the margin of each axis from the precision is noted in it.
+inline bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
+                                const ToleranceVector& vector, int32_t code, double precision,
+                                RelationSlack* slack = nullptr) {
+    // As a relation set from the two centres and compared, without making one:
+    // a fresh relation is active, so an inactive one never equals it.
     if (vector.isRemoved())
         return false;
     const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
     const double ox = std::fabs(dx - vector.dx), oy = std::fabs(dy - vector.dy),
                  oz = std::fabs(dz - vector.dz);
-    slack->note(ox, precision);
-    slack->note(oy, precision);
-    slack->note(oz, precision);
+    if (slack) {
+        slack->note(ox, precision);
+        slack->note(oy, precision);
+        slack->note(oz, precision);
+    }
+    // A difference of exactly the precision still counts; NaN never does.
     return ox <= precision && oy <= precision && oz <= precision &&
            TopologyDirectionCode(dx, dy, dz) == code;
 }

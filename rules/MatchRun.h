@@ -11,7 +11,6 @@
 #include "rules/CandidateWindows.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
-#include "rules/ObjectRelationIndex.h"
 #include "rules/SettledGroups.h"
 
 class ScoreTopoBase;

@@ -18,11 +18,6 @@ constexpr double kOffset = 1e-7;
 constexpr double kLevelSafe = ObjectRelationIndex::kLevelSafe;
 constexpr double kSignSafe = ObjectRelationIndex::kSignSafe;
 
-bool Near(const DnGePoint3d& p) {
-    constexpr double far = ObjectRelationIndex::kFar;
-    return std::fabs(p.x) <= far && std::fabs(p.y) <= far && std::fabs(p.z) <= far;
-}
-
 // The code term a vector's axis has for every shift within the margins, or -1.
 int32_t SafeAxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
     if (std::fabs(d) <= kLevelSafe)
@@ -183,7 +178,7 @@ bool ObjectRelationIndex::relationsRegular(const std::vector<DnGePoint3d>& centr
     if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
         return false;
     for (const DnGePoint3d& centre : centres) {
-        if (!Near(centre))
+        if (!withinFar(centre))
             return false;
     }
     for (size_t i = 0; i < n; ++i) {

@@ -111,8 +111,7 @@ public:
     // centre less the object's. False when the item is not regular or the centre lies too
     // far out for the margins to hold. Inline: splitting asks it of every entry it adds.
     bool originOf(size_t position, const DnGePoint3d& centre, DnGePoint3d& origin) const {
-        if (mRegular != 1 || position >= mCentres.size() || !(std::fabs(centre.x) <= kFar) ||
-            !(std::fabs(centre.y) <= kFar) || !(std::fabs(centre.z) <= kFar))
+        if (mRegular != 1 || position >= mCentres.size() || !withinFar(centre))
             return false;
         const DnGePoint3d& object = mCentres[position];
         origin = DnGePoint3d(centre.x - object.x, centre.y - object.y, centre.z - object.z);
@@ -121,6 +120,9 @@ public:
     // Coordinates up to this size keep every rounding in an origin or a difference
     // below a few 1e-9, well inside the margins of a regular item.
     static constexpr double kFar = 1e7;
+    static bool withinFar(const DnGePoint3d& p) {
+        return std::fabs(p.x) <= kFar && std::fabs(p.y) <= kFar && std::fabs(p.z) <= kFar;
+    }
     // True when both entries belong to tagged objects of this item; `relation`
     // is then what the look-up by their objects' keys gives (a's first).
     bool find(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase*& relation);

@@ -191,11 +191,12 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     ObjectRelationIndex relations(this);
     ItemShapeKey key;
     const bool shaped = shapes && ItemShapes::keyOf(*this, relations, key);
-    if (shaped) {
-        const std::shared_ptr<const ItemShapeGroups> earlier = shapes->find(key);
-        if (earlier && earlier->before == mBudget && takeGroups(earlier, relations, run))
-            return true;
-    }
+    // The earlier item of this shape it may take groups from; without one, this item's
+    // groups may be kept for the later ones.
+    const std::shared_ptr<const ItemShapeGroups> earlier = shaped ? shapes->find(key) : nullptr;
+    if (earlier && earlier->before == mBudget && takeGroups(earlier, relations, run))
+        return true;
+    const bool firstOfShape = shaped && !earlier;
     const MatchWorkBudget before = mBudget;
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
@@ -205,8 +206,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     // came to the precision, and looks as much further for members as their relations may
     // lie apart from its own.
     RelationSlack slack;
-    const bool noting = shaped && !shapes->find(key);
-    if (noting) {
+    if (firstOfShape) {
         relations.noteSlack(&slack);
         grouping.windows.noteSlack(&slack, ItemShapes::kNearRelations);
     }
@@ -223,8 +223,8 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     // An item that spent its budget is grouped again by each item of its shape, so
     // that each one's log line stays.
     ItemShapeGroups shape;
-    const bool kept = shaped && !mBudget.exhausted() && !shapes->find(key) &&
-                      ItemShapes::takeGroups(*this, *mCandidates, shape);
+    const bool kept =
+        firstOfShape && !mBudget.exhausted() && ItemShapes::takeGroups(*this, *mCandidates, shape);
     distributeCandidates(&run.scratch);
     if (kept && ItemShapes::takeKept(*this, shape)) {
         if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
