@@ -5,6 +5,7 @@
 #include "platform/host/dned.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <new>
 
 // ---- palette ----
@@ -21,6 +22,14 @@ bool CVkUiMainLeftPalette::createPanel() {
         mPanel = nullptr;
         return false;
     }
+    // A window too low for the panel's least size scrolls it instead of cutting its foot.
+    mScroller = new QScrollArea(this);
+    mScroller->setObjectName(QStringLiteral("panelScroller"));
+    mScroller->setFrameShape(QFrame::NoFrame);
+    mScroller->setWidgetResizable(true);
+    mScroller->setWidget(mPanel);
+    mScroller->setGeometry(rect());
+    mScroller->show();
     mPanel->move(0, 0);
     mPanel->show();
     return true;
@@ -48,8 +57,8 @@ QSize CVkUiMainLeftPalette::sizeHint() const {
 
 void CVkUiMainLeftPalette::resizeEvent(QResizeEvent* event) {
     CDqUiPalette::resizeEvent(event);
-    if (mPanel)
-        mPanel->resize(size().expandedTo(CVkUiScoreMainDlgLeftBar::templateSize()));
+    if (mScroller)
+        mScroller->setGeometry(rect());
 }
 
 bool CVkUiMainLeftPalette::CanFrameworkTakeFocus() {

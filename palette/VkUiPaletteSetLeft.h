@@ -6,6 +6,7 @@
 #include <memory>
 
 class CVkUiScoreMainDlgLeftBar;
+class QScrollArea;
 
 class CVkUiMainLeftPalette : public CDqUiPalette {
 public:
@@ -17,7 +18,8 @@ public:
     bool GetMinimumSize(QSize& size) override;
     bool GetMaximumSize(QSize& size) override;
     bool CanFrameworkTakeFocus() override;
-    // The palette asks for room for the panel's template; the panel fills what it gets.
+    // The palette asks for room for the panel's template; the panel fills what it gets and
+    // scrolls when that is less than its least size.
     QSize sizeHint() const override;
 
 protected:
@@ -25,6 +27,7 @@ protected:
 
 private:
     CVkUiScoreMainDlgLeftBar* mPanel = nullptr; // a child widget: deleted with the palette
+    QScrollArea* mScroller = nullptr;           // holds the panel
 };
 
 class CVkUiPaletteSetLeft : public CDqUiPaletteSet {

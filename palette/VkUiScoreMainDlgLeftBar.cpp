@@ -22,8 +22,11 @@
 
 namespace {
 
-// Template of the panel, 113 x 279 dialog units.
+// Template of the panel, 113 x 279 dialog units. Below it the lists give up height down to
+// a header and two rows each, and a little width for a scroll bar beside them.
 constexpr QSize kTemplateSize(113, 279);
+constexpr int kListUnits = 67, kLeastListUnits = 34;
+constexpr QSize kLeastSize(97, 279 - 3 * (kListUnits - kLeastListUnits));
 struct TemplateControl {
     int id;
     QRect units;
@@ -101,7 +104,12 @@ QSize CVkUiScoreMainDlgLeftBar::templateSize() {
     return Pixels(QRect(QPoint(0, 0), kTemplateSize)).size();
 }
 
+QSize CVkUiScoreMainDlgLeftBar::leastSize() {
+    return Pixels(QRect(QPoint(0, 0), kLeastSize)).size();
+}
+
 bool CVkUiScoreMainDlgLeftBar::create() {
+    setMinimumSize(leastSize());
     resize(templateSize());
     for (int i = 0; i < 5; ++i) {
         mLists[i] = MakeList(i, this);
@@ -141,9 +149,10 @@ bool CVkUiScoreMainDlgLeftBar::create() {
 void CVkUiScoreMainDlgLeftBar::fitToSize() {
     if (!mScoreButton)
         return;
-    const QSize base = templateSize();
-    const int wider = std::max(0, width() - base.width());
-    const int taller = std::max(0, height() - base.height());
+    // Negative: narrower or lower than the template, never below the least size.
+    const QSize base = templateSize(), least = leastSize();
+    const int wider = std::max(least.width(), width()) - base.width();
+    const int taller = std::max(least.height(), height()) - base.height();
     int below = 0; // how far the template's place is moved down
     for (int i = 0; i < 3; ++i) {
         const int grows = taller / 3 + (i == 2 ? taller % 3 : 0);

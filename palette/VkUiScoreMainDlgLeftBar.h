@@ -1,9 +1,9 @@
 #pragma once
 // The main panel: three places stacked top to bottom, each showing one of the five
 // lists chosen by the work state, framed while the list takes part in the current
-// step; the scoring button and the mode button below them. The template's places grow
-// with the panel: the lists share the height it has beyond the template's and take its
-// whole width; the buttons stay at its foot.
+// step; the scoring button and the mode button below them. The template's places follow
+// the panel's size: the lists share the height it has beyond or below the template's and
+// take its whole width; the buttons stay at its foot.
 #include "core/CommandEngine.h"
 #include "palette/PanelLayout.h"
 
@@ -44,8 +44,10 @@ public:
     ~CVkUiScoreMainDlgLeftBar() override;
     // Builds the controls from the template and fills the list columns.
     bool create();
-    // The template's size in pixels: the least the panel takes.
+    // The template's size in pixels, which the panel is made at.
     static QSize templateSize();
+    // The least size in pixels at which every list shows a few rows and both buttons whole.
+    static QSize leastSize();
 
     void refreshPanel();
     void updateModeButton();

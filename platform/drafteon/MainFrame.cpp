@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -131,10 +132,33 @@ MainFrame::MainFrame(bool headless)
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
     setCentralWidget(new QWidget(this)); // until the drawing area comes
-    resize(900, 600);
+    fitToScreen();
     connect(mInput, &QLineEdit::returnPressed, this, &MainFrame::enterLine);
     if (!headless)
         qApp->installEventFilter(this);
+}
+
+void MainFrame::fitToScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(900, 600);
+        return;
+    }
+    // Room is left for the window's own title and borders, which the size does not count.
+    const QRect free = screen->availableGeometry();
+    resize(free.width() * 9 / 10, free.height() * 9 / 10);
+    move(free.topLeft() + QPoint(free.width() / 20, free.height() / 40));
+}
+
+void MainFrame::restorePlace() {
+    const QByteArray saved =
+        QByteArray::fromBase64(QByteArray::fromStdString(DnHost::savedFrameGeometry()));
+    if (saved.isEmpty() || !restoreGeometry(saved))
+        fitToScreen();
+}
+
+void MainFrame::keepPlace() {
+    DnHost::saveFrameGeometry(saveGeometry().toBase64().toStdString());
 }
 
 void MainFrame::enterLine() {

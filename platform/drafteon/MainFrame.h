@@ -34,6 +34,11 @@ public:
     bool answerPrompt(const DnEdInput& input);
     void setDrawingArea(QWidget* area);
     QLineEdit* commandInput() const { return mInput; }
+    // Made at most of the screen it opens on; restorePlace puts it where the user last left
+    // it (keepPlace keeps that in the host's settings), or fits it to the screen.
+    void fitToScreen();
+    void restorePlace();
+    void keepPlace();
     // What Enter on the command line does: the line typed so far (perhaps empty) is entered.
     void enterLine();
 

@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     DnHost::setMainFrame(&frame);
     DrawingWindow window(&frame);
     if (!args.headless) {
+        frame.restorePlace();
         frame.show();
         DnHost::setInteraction(frame.interaction());
     }
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
         DnHost::runPending();
         if (!DnHost::quitRequested())
             status = app.exec();
+        if (!args.headless)
+            frame.keepPlace();
     }
     DnHost::setMainFrame(nullptr);
     DnHost::shutdown();

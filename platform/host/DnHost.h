@@ -99,6 +99,10 @@ std::string installedVersion(const std::string& programFolder, const std::string
 bool registerInstallation(const std::string& programFolder);
 // The profile given with the options, else the key store's current profile, else "Default".
 std::string currentProfile();
+// The main frame's place as the user last left it (text the frame made of it), kept in the
+// current profile; empty when none was kept.
+std::string savedFrameGeometry();
+bool saveFrameGeometry(const std::string& geometry);
 // A command asked the host to end (QUIT); the command loop stops taking input.
 bool quitRequested();
 // Opens the first empty drawing ("Drawing1.dxf"), as the program does at start.

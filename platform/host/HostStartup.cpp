@@ -4,6 +4,7 @@
 //        profile (the "/p NAME" option overrides it);
 //   HKCU "Software\HALVEK\DRAFTEON\<version>\<locale>\Applications\<name>": auto-load entries;
 //        "LOADCTRLS" (REG_DWORD) with bit 2 set loads the module "LOADER" (REG_SZ) at start-up.
+// The window's place as the user last left it is kept in the current profile.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,17 @@ std::string profileDialogFolder(const std::string& dialogName) {
 
 } // namespace HostImpl
 
+namespace {
+
+std::string frameKey() {
+    HostImpl::State* s = HostImpl::state();
+    return s ? userKey(s->options) + "\\Profiles\\" + DnHost::currentProfile() +
+                   "\\UserInterfaceSettings\\MainFrame"
+             : std::string();
+}
+
+} // namespace
+
 namespace DnHost {
 
 std::string installedVersion(const std::string& programFolder, const std::string& fallback) {
@@ -150,6 +162,28 @@ void loadStartupPlugins() {
         if (!HostImpl::state())
             return;
     }
+}
+
+std::string savedFrameGeometry() {
+    std::string geometry;
+    const std::string key = frameKey();
+    if (!key.empty())
+        readString(HKEY_CURRENT_USER, key, "Geometry", geometry);
+    return geometry;
+}
+
+bool saveFrameGeometry(const std::string& geometry) {
+    const std::string key = frameKey();
+    HKEY handle = nullptr;
+    if (key.empty() || geometry.find('\0') != std::string::npos ||
+        RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    LSTATUS st =
+        RegSetValueEx(handle, "Geometry", 0, REG_SZ,
+                      reinterpret_cast<const BYTE*>(geometry.c_str()), DWORD(geometry.size() + 1));
+    RegCloseKey(handle);
+    return st == ERROR_SUCCESS;
 }
 
 } // namespace DnHost

@@ -18,16 +18,20 @@
 #include "palette/TopologyListCtrls.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
+#include "platform/drafteon/MainFrame.h"
 #include "platform/ui/DqModal.h"
 #include "rules/MatchCandidates.h"
 #include "rules/RuleFileEntry.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <atomic>
 #include <filesystem>
@@ -338,6 +342,58 @@ TEST_F(PanelHostTest, ListsFillTheDockInTheLayoutsOrder) {
                   papers->viewport()->height());
         EXPECT_GT(papers->height(), paperListHeight);
         paperListHeight = papers->height();
+    }
+}
+
+// In the host's own window at its first size, at the size it used to open at and in a
+// window lower than the panel: each caption, list and button shown lies in the dock's sight
+// or is scrolled into it, and each list keeps room for rows.
+TEST_F(PanelHostTest, EveryListAndButtonIsReachableAtAnyWindowSize) {
+    addSample((folder / "s.dxf").string());
+    for (int i = 0; i < 8; ++i) {
+        const fs::path paper = folder / ("p" + std::to_string(i) + ".dxf");
+        CopyDrawing(kShippedPaper, paper);
+        context->addExamPaper(HrString(paper.c_str()));
+    }
+    frame = std::make_unique<MainFrame>(false);
+    DnHost::setMainFrame(frame.get());
+    const QSize first = frame->size();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame->geometry())) << first.width() << "x" << first.height();
+    frame->show();
+    context->setUiReady(true);
+    context->setWorkState(WorkStateIdle);
+    for (const QSize size : {first, QSize(900, 600), QSize(640, 380)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        frame->resize(size);
+        OnlyUpdateUI();
+        QApplication::processEvents();
+        CVkUiPaletteSetLeft* set = context->leftPaletteSet();
+        ASSERT_NE(set, nullptr);
+        CVkUiScoreMainDlgLeftBar* panel = set->panel();
+        auto* scroller = set->getMainPalette()->findChild<QScrollArea*>();
+        ASSERT_TRUE(panel && scroller);
+        const QRect sight(scroller->viewport()->mapTo(frame.get(), QPoint(0, 0)),
+                          scroller->viewport()->size());
+        EXPECT_TRUE(frame->rect().contains(sight));
+        std::vector<QWidget*> shown = {panel->scoreButton(), panel->modeButton()};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(panel->place(i).list, i);
+            shown.push_back(panel->caption(i));
+            shown.push_back(panel->list(i));
+            EXPECT_GE(panel->list(i)->viewport()->height(),
+                      2 * panel->list(i)->verticalHeader()->defaultSectionSize());
+        }
+        for (QWidget* w : shown) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            ASSERT_TRUE(w->isVisibleTo(panel));
+            scroller->ensureWidgetVisible(w, 0, 0);
+            QApplication::processEvents();
+            const QRect at(w->mapTo(frame.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(sight.contains(at))
+                << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                << sight.x() << "," << sight.y() << " " << sight.width() << "x" << sight.height();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -408,6 +409,32 @@ TEST_F(WindowTest, ASetDockedAtTheSideIsAsHighAsTheDrawingView) {
     QLineEdit* input = frame->commandInput();
     EXPECT_GT(input->mapTo(frame.get(), QPoint(0, 0)).y(), view.bottom());
     EXPECT_LT(window->tabs()->mapTo(frame.get(), QPoint(0, 0)).y(), view.top());
+}
+
+// A frame with nothing kept fits the screen; one left somewhere else by the user is put back
+// there by the next frame of the same profile, not by one of another profile.
+TEST_F(WindowTest, TheFrameOpensWhereItWasLeftOrFitsTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int run = 0; run < 2; ++run) {
+        MainFrame first(false);
+        first.restorePlace();
+        EXPECT_TRUE(screen.contains(first.geometry()));
+        EXPECT_GT(first.width(), screen.width() / 2);
+        EXPECT_GT(first.height(), screen.height() / 2);
+        if (run == 1)
+            break;
+        first.setGeometry(QRect(screen.topLeft() + QPoint(30, 40), QSize(360, 280)));
+        first.keepPlace();
+        MainFrame next(false);
+        next.restorePlace();
+        EXPECT_EQ(next.geometry(), first.geometry());
+        EXPECT_EQ(next.size(), QSize(360, 280));
+        // Another profile keeps a place of its own.
+        DnHost::shutdown();
+        DnHostOptions o;
+        o.profile = "Other";
+        ASSERT_TRUE(DnHost::init(o));
+    }
 }
 
 TEST_F(WindowTest, CommandLineKeepsHistory) {
