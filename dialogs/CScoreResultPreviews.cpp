@@ -19,8 +19,9 @@ bool IsFile(const HrString& path) {
            std::filesystem::is_regular_file(std::filesystem::path(path.text()), error);
 }
 
-// An item's or object's red frame stands off its box by this share of the box's larger side:
-// drawn on the outline it would hide an edge the paper lacks. The view fits the wider box.
+// The red frame stands off the box it goes round (the whole drawing, an item's or an
+// object's entities) by this share of the box's larger side: drawn on the outline it would
+// hide an edge the paper lacks. The view fits the wider box.
 constexpr double kFrameMargin = 0.04;
 
 SCalExtents* WithFrameMargin(SCalExtents& box) {
@@ -61,7 +62,8 @@ bool CScoreResultDlg::openPreviews() {
     mSampleDrawing = readSideDrawing(mResult->sampleName());
     if (!mSampleDrawing)
         return false;
-    mSampleDrawing->modelSpaceBox(mSampleBox);
+    if (mSampleDrawing->modelSpaceBox(mSampleBox))
+        WithFrameMargin(mSampleBox);
     if (!mExamPreview.bindToStatic(this, "examPreview") || !mExamPreview.loadCursors())
         return false;
     const int first = std::min(kExamDrawingsAtStart, mResult->childCount());
@@ -74,7 +76,8 @@ bool CScoreResultDlg::openPreviews() {
     }
     if (mExamDrawings.empty())
         return false;
-    mExamDrawings.front()->modelSpaceBox(mExamBox);
+    if (mExamDrawings.front()->modelSpaceBox(mExamBox))
+        WithFrameMargin(mExamBox);
     if (!mGraphics->attach(mSampleDrawing, mExamDrawings.front()))
         return false;
     if (!mGraphics->createView(&mSamplePreview, &mSampleBox, false, false, true))
@@ -99,7 +102,7 @@ void CScoreResultDlg::showSelectionInPreviews(int level, CScoreData* node,
     SCalExtents sampleBox, examBox;
     const SCalExtents blankBox;
     auto modelBox = [](DbHelp* drawing, SCalExtents& box) {
-        return drawing && drawing->modelSpaceBox(box) ? &box : nullptr;
+        return drawing && drawing->modelSpaceBox(box) ? WithFrameMargin(box) : nullptr;
     };
     std::vector<DnDbHandle> exam, sample;
     switch (level) {

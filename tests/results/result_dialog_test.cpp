@@ -586,44 +586,47 @@ TEST_F(ResultPreviews, TheSelectedEntityIsBoxedInBothPreviews) {
     EXPECT_TRUE(dialog.graphics()->examDrawing()->fileName().isEmpty());
 }
 
-// The red frame goes round what an item or object scores with room to spare: drawn on its
-// outline it would hide an edge the paper lacks. Between the frame and the drawing's own
-// pixels lies a gap on every side.
+// The red frame goes round what a node scores with room to spare, at every level of the tree
+// (the whole drawing for the result and a paper): drawn on its outline it would hide an edge
+// the paper lacks. Between the frame and the drawing's own pixels lies a gap on every side.
 TEST_F(ResultPreviews, TheRedFrameLeavesTheOutlineClear) {
     CScoreResultData root;
     Make(root, 1);
     CScoreResultDlg dialog;
     dialog.setResultData(&root);
-    for (const char* node : {"view_sample.dxf|p00.dxf|孔", "view_sample.dxf|p00.dxf|孔|hole"}) {
-        SCOPED_TRACE(node);
+    for (const char* node : {"view_sample.dxf", "view_sample.dxf|p00.dxf",
+                             "view_sample.dxf|p00.dxf|孔", "view_sample.dxf|p00.dxf|孔|hole"}) {
         const std::string select = std::string("@select resultTree ") + node;
         script({select.c_str(), "@cancel"});
         DqModal::exec(&dialog);
-        const CMatchViewCtrl& view = dialog.examPreview();
-        QImage image;
-        ASSERT_TRUE(view.viewSlot() && view.viewSlot()->device());
-        view.viewSlot()->device()->render(image);
-        const QColor red(255, 0, 0), background(image.pixel(0, 0));
-        QRect frame, drawn;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c(image.pixel(x, y));
-                if (c == red)
-                    frame |= QRect(x, y, 1, 1);
-                else if (c != background)
-                    drawn |= QRect(x, y, 1, 1);
-            }
-        ASSERT_FALSE(frame.isEmpty());
-        ASSERT_FALSE(drawn.isEmpty());
-        // The frame's line: red from its left edge inwards, on its middle row.
-        int line = 0;
-        while (QColor(image.pixel(frame.left() + line, frame.center().y())) == red)
-            ++line;
-        const QRect inside = frame.adjusted(line, line, -line, -line);
-        EXPECT_TRUE(inside.adjusted(1, 1, -1, -1).contains(drawn))
-            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-            << frame.height() << ", line " << line << ", drawn " << drawn.x() << "," << drawn.y()
-            << " " << drawn.width() << "x" << drawn.height();
+        for (const CMatchViewCtrl* view : {&dialog.samplePreview(), &dialog.examPreview()}) {
+            SCOPED_TRACE(std::string(node) +
+                         (view == &dialog.samplePreview() ? " (sample)" : " (exam)"));
+            QImage image;
+            ASSERT_TRUE(view->viewSlot() && view->viewSlot()->device());
+            view->viewSlot()->device()->render(image);
+            const QColor red(255, 0, 0), background(image.pixel(0, 0));
+            QRect frame, drawn;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    if (c == red)
+                        frame |= QRect(x, y, 1, 1);
+                    else if (c != background)
+                        drawn |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(frame.isEmpty());
+            ASSERT_FALSE(drawn.isEmpty());
+            // The frame's line: red from its left edge inwards, on its middle row.
+            int line = 0;
+            while (QColor(image.pixel(frame.left() + line, frame.center().y())) == red)
+                ++line;
+            const QRect inside = frame.adjusted(line, line, -line, -line);
+            EXPECT_TRUE(inside.adjusted(1, 1, -1, -1).contains(drawn))
+                << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                << frame.height() << ", line " << line << ", drawn " << drawn.x() << ","
+                << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+        }
     }
 }
 
