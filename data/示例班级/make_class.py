@@ -41,8 +41,21 @@ BIG_HOLE = ((40, 40), 15.0)
 SMALL_HOLE = ((90, 40), 6.0)
 
 
+# Drawn in millimetres; text in FangSong, the Chinese TrueType font of engineering drawings,
+# recorded as CAD programs record it: the font file and the ACAD font description (typeface,
+# then character set GB2312 and fixed-pitch modern family packed as Windows packs them).
+UNITS_MM = 4
+FONT_FILE = "simfang.ttf"
+FONT_FACE = "仿宋"
+FONT_FLAGS = 134 << 8 | 0x31
+
+
 def new_doc():
-    doc = ezdxf.new("R2010")
+    doc = ezdxf.new("R2010", units=UNITS_MM)
+    doc.header["$MEASUREMENT"] = 1
+    style = doc.styles.get("Standard")
+    style.dxf.font = FONT_FILE
+    style.set_xdata("ACAD", [(1000, FONT_FACE), (1071, FONT_FLAGS)])
     doc.layers.add("轮廓", color=7)
     doc.layers.add("孔", color=2)
     doc.layers.add("中心线", color=4, linetype="CENTER")

@@ -5,6 +5,8 @@
 #include "VkoReader.h"
 
 #include "platform/db/DnDb.h"
+#include "platform/db/DnDbSymbolTable.h"
+#include "platform/db/DnResBuf.h"
 #include "platform/db/entities/DnDbCircle.h"
 #include "platform/db/entities/DnDbLine.h"
 
@@ -65,6 +67,35 @@ std::string Stem(const std::string& file) {
 }
 using readback::ReadAll;
 using readback::Text;
+
+// A drawing of the class is drawn in millimetres (so another CAD program prints it on a
+// sheet, not on one of 420 m) and writes its text in a Chinese TrueType font, recorded with
+// the font file and the font description as CAD programs record it.
+void ExpectMillimetresAndChineseText(const fs::path& drawing) {
+    SCOPED_TRACE(drawing.string());
+    DnDbDatabase db(false, true);
+    ASSERT_EQ(db.readDxfFile(drawing.c_str()), Dn::eOk);
+    for (auto [name, value] : {std::pair{"INSUNITS", 4}, {"MEASUREMENT", 1}}) {
+        DnResBuf rb;
+        ASSERT_EQ(db.getHeaderVar(name, rb), Dn::eOk) << name;
+        EXPECT_EQ(rb.resval.rint, value) << name;
+    }
+    DnDbTextStyleTable* styles = nullptr;
+    ASSERT_EQ(db.getTextStyleTable(styles, DnDb::kForRead), Dn::eOk);
+    DnDbTextStyleTableRecord* standard = nullptr;
+    ASSERT_EQ(styles->getAt("Standard", standard, DnDb::kForRead), Dn::eOk);
+    styles->close();
+    std::string file, typeface;
+    bool bold = true, italic = true;
+    int charset = 0, pitchAndFamily = 0;
+    EXPECT_EQ(standard->fileName(file), Dn::eOk);
+    EXPECT_EQ(file, "simfang.ttf");
+    EXPECT_EQ(standard->font(typeface, bold, italic, charset, pitchAndFamily), Dn::eOk);
+    standard->close();
+    EXPECT_EQ(typeface, "仿宋");
+    EXPECT_EQ(charset, 134); // GB2312
+    EXPECT_FALSE(bold || italic);
+}
 
 class ClassRun : public ::testing::Test {
 protected:
@@ -270,8 +301,8 @@ std::string Label(DnDbEntity* e) {
     return cls;
 }
 
-// Each marked copy opens in the drawing database, passes ezdxf's audit with the paper's
-// handles, and shows every entity on the layer its match earned.
+// Each marked copy opens in the drawing database with the paper's units and font, passes
+// ezdxf's audit with the paper's handles, and shows every entity on the layer its match earned.
 TEST_F(ClassRun, MarkedCopiesShowHowEachEntityMatched) {
     for (const Paper& p : kPapers) {
         SCOPED_TRACE(p.file);
@@ -280,6 +311,7 @@ TEST_F(ClassRun, MarkedCopiesShowHowEachEntityMatched) {
             EXPECT_FALSE(fs::exists(copy));
             continue;
         }
+        ExpectMillimetresAndChineseText(copy);
         DnDbDatabase db(false, true);
         ASSERT_EQ(db.readDxfFile(copy.c_str()), Dn::eOk);
         DnDbBlockTableRecord* space = nullptr;
@@ -368,6 +400,14 @@ TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
     EXPECT_NE(run.readAllStandardError().toStdString().find("the host ended with status 3"),
               std::string::npos);
     fs::remove_all(root);
+}
+
+TEST(ClassData, DrawingsAreInMillimetresWithAChineseFont) {
+    const fs::path shipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
+    ExpectMillimetresAndChineseText(shipped / "样卷" / "底板.dxf");
+    for (const Paper& p : kPapers)
+        if (p.drawing)
+            ExpectMillimetresAndChineseText(shipped / "试卷" / p.file);
 }
 
 // The generator still makes the committed class: the drawings by ezdxf, the sample file and
