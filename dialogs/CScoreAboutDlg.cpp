@@ -22,16 +22,15 @@ constexpr ControlRow kControls[] = {
 
 constexpr DialogTemplate kTemplate{1118, "关于 VkOrvelle", 316, 206, kControls};
 
-// Every library the plug-in and the launcher link; their notices and licences are in the
-// notices file shipped beside the plug-in.
-constexpr const char* kAboutText =
-    "版权所有 (C) VkOrvelle 开发组。\n"
-    "本软件按您在安装时接受的许可协议使用。\n"
-    "本软件的部分功能基于以下外部作品，谨致谢意：Qt 6（LGPL v3）、"
-    "libglvnd（MIT 类许可）、zlib（zlib 许可）、"
-    "OpenSSL（Apache 2.0）、GNU C++ 库与 GCC 运行库（GPL v3 及运行库例外）、"
-    "GNU C 库（LGPL v2.1）。\n"
-    "各库的版权声明与许可条款见插件旁的文件“第三方许可声明.txt”。";
+// Every outside library the programs of the folder link; their notices and licences are in
+// the notices file shipped beside the plug-in.
+constexpr const char* kAboutText = "版权所有 (C) VkOrvelle 开发组。\n"
+                                   "本软件按您在安装时接受的许可协议使用。\n"
+                                   "本软件的部分功能基于以下外部作品，谨致谢意：Qt 6（LGPL v3）、"
+                                   "libglvnd（MIT 类许可）、zlib（zlib 许可）、"
+                                   "GNU C++ 库与 GCC 运行库（GPL v3 及运行库例外）、"
+                                   "GNU C 库（LGPL v2.1）。\n"
+                                   "各库的版权声明与许可条款见插件旁的文件“第三方许可声明.txt”。";
 
 // A sheet with a tick: the mark of the plug-in, drawn into the square at rect.
 void drawMark(QPainter& p, const QRectF& rect) {

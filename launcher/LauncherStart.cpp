@@ -1,9 +1,10 @@
-// The launcher's one pass: one launcher at a time, a host lying beside the launcher taken as
-// the installation on a machine where none is registered, then the choice and the launch.
+// The launcher's one pass: one launcher at a time, then the host lying beside the launcher,
+// or, when none lies there, the choice among the registered installations, and the launch.
 #include "launcher/VkOrvelleRunDlg.h"
 #include "platform/host/DnHost.h"
 #include "platform/win/windows.h"
 
+#include <QDir>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,12 +66,28 @@ bool isProgram(const std::string& path) {
 
 } // namespace
 
-bool CVkOrvelleRunDlg::registerHostBesideLauncher() {
-    std::string folder;
-    if (!getLauncherFolder(folder) || !isProgram(folder + kHostProgramName))
-        return false;
-    // The same entry the host writes for itself when it starts.
-    return DnHost::registerInstallation(folder);
+bool CVkOrvelleRunDlg::hostBesideLauncher(std::string& folder) {
+    return getLauncherFolder(folder) && isProgram(folder + kHostProgramName);
+}
+
+const ExeInfo* CVkOrvelleRunDlg::installationAt(const std::string& folder) const {
+    const QString wanted = QDir::cleanPath(QString::fromStdString(folder));
+    for (const ExeInfo& host : mHosts)
+        if (QDir::cleanPath(QString::fromStdString(host.installPath)) == wanted)
+            return &host;
+    return nullptr;
+}
+
+void CVkOrvelleRunDlg::launchHostBesideLauncher(const std::string& folder) {
+    const ExeInfo* host = installationAt(folder);
+    // The entry follows the folder last started from, so an update unpacked beside the old
+    // folder becomes the installation the host and the plug-in's settings see.
+    if (!host && DnHost::registerInstallation(folder, true)) {
+        enumHostInstalls();
+        host = installationAt(folder);
+    }
+    const ExeInfo unregistered{folder, DisplayNameOfLocation(folder), "2014", "zh-CN"};
+    buildCommandLineAndLaunch(host ? *host : unregistered);
 }
 
 void CVkOrvelleRunDlg::startUp() {
@@ -85,8 +102,12 @@ void CVkOrvelleRunDlg::startUp() {
         return;
     }
     enumHostInstalls();
-    // No installer registers the host here: one shipped beside the launcher stands in.
-    if (hostCount() == 0 && registerHostBesideLauncher())
-        enumHostInstalls();
+    // The host shipped beside the launcher is of the plug-in's own build; a host of another
+    // folder (an earlier copy of the program) would run this plug-in against its own library.
+    std::string own;
+    if (hostBesideLauncher(own)) {
+        launchHostBesideLauncher(own);
+        return;
+    }
     launchChosenHost();
 }

@@ -2,6 +2,9 @@
 
 #include "launcher/VkOrvelleRunDlg.h"
 #include "platform/ui/DqModal.h"
+#include "platform/ui/QtStandardTexts.h"
+
+#include <QTranslator>
 
 #include <charconv>
 #include <cstdio>
@@ -26,6 +29,8 @@ bool CVkOrvelleRunApp::parseArguments(int argc, char** argv) {
 }
 
 bool CVkOrvelleRunApp::InitInstance() {
+    // The boxes' own buttons speak the language of the host the launcher starts.
+    std::unique_ptr<QTranslator> qtTexts = dnHostInstallQtTranslations(kLauncherLocale);
     if (mHeadless) {
         DqModal::setHeadless(true);
         DqModal::setTranscript([](const QString& line) {

@@ -3,6 +3,9 @@
 // with the plug-in and ends, whatever the outcome (every outcome was shown as a message).
 #include <chrono>
 
+// The interface language of the launcher's boxes and of the host it starts.
+constexpr const char* kLauncherLocale = "zh-CN";
+
 class CVkOrvelleRunApp {
 public:
     // --headless: offscreen platform, every message printed, none waits for an answer.

@@ -42,12 +42,16 @@ public:
     const ExeInfo* findDefaultHostEntry(const std::string& version) const;
     // The whole start-up after discovery: choose and launch, or say that none qualifies.
     void launchChosenHost();
-    // The launcher's whole pass: refused while another launcher runs; discovery, with the
-    // host beside the launcher registered when none is found; then the choice and the launch.
+    // The launcher's whole pass: refused while another launcher runs; discovery; then the
+    // host lying beside the launcher when there is one, else the choice; and the launch.
     void startUp();
-    // Registers the host program lying beside the launcher as installation 2014, as the host
-    // registers itself; false when there is none or the key store keeps another.
-    bool registerHostBesideLauncher();
+    // The launcher's folder, when the host program lies in it.
+    static bool hostBesideLauncher(std::string& folder);
+    // The first installation found whose "Location" is that folder; null when none is.
+    const ExeInfo* installationAt(const std::string& folder) const;
+    // Launches the host of that folder: its installation when one is registered, else the
+    // folder recorded as installation 2014 / zh-CN in place of whatever that entry named.
+    void launchHostBesideLauncher(const std::string& folder);
 
     // --- launch ---
     bool buildCommandLineAndLaunch(const ExeInfo& host);

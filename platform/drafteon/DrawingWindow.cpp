@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnDbSymbolTable.h"
@@ -37,6 +38,31 @@ constexpr qint64 kMaxMenuFile = 1 << 20;
 constexpr size_t kMaxMenus = 64;
 constexpr size_t kMaxMenuItems = 1024;
 constexpr double kPickAperture = 4.0; // pixels
+
+// The host's own menu words in a Chinese interface; any other locale keeps the English ones.
+struct MenuWord {
+    const char* english;
+    const char* chinese;
+};
+constexpr MenuWord kMenuWords[] = {
+    {"&File", "文件(&F)"},
+    {"&Open...", "打开(&O)..."},
+    {"Save &As...", "另存为(&A)..."},
+    {"&Close", "关闭(&C)"},
+    {"&View", "视图(&V)"},
+    {"Zoom &Extents", "范围缩放(&E)"},
+    {"Zoom &Window", "窗口缩放(&W)"},
+};
+
+QString menuWord(const char* english) {
+    const bool chinese =
+        DnHost::isRunning() &&
+        QString::fromStdString(DnHost::options().locale).compare("zh-CN", Qt::CaseInsensitive) == 0;
+    for (const MenuWord& word : kMenuWords)
+        if (chinese && std::strcmp(word.english, english) == 0)
+            return QString::fromUtf8(word.chinese);
+    return QString::fromUtf8(english);
+}
 
 std::vector<DnApDocument*> openDocuments() {
     std::vector<DnApDocument*> docs;
@@ -492,13 +518,13 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
     DnHost::setDisplayListener([this] { mView->sync(); });
 
     auto post = [](const char* text) { return [text] { DnHost::postInput(text); }; };
-    QMenu* file = frame->menuBar()->addMenu("&File");
-    file->addAction("&Open...", this, post("OPEN\n"));
-    file->addAction("Save &As...", this, post("SAVEAS\n"));
-    file->addAction("&Close", this, post("CLOSE\n"));
-    QMenu* view = frame->menuBar()->addMenu("&View");
-    view->addAction("Zoom &Extents", this, post("ZOOM Extents\n"));
-    view->addAction("Zoom &Window", this, post("ZOOM Window\n"));
+    QMenu* file = frame->menuBar()->addMenu(menuWord("&File"));
+    file->addAction(menuWord("&Open..."), this, post("OPEN\n"));
+    file->addAction(menuWord("Save &As..."), this, post("SAVEAS\n"));
+    file->addAction(menuWord("&Close"), this, post("CLOSE\n"));
+    QMenu* view = frame->menuBar()->addMenu(menuWord("&View"));
+    view->addAction(menuWord("Zoom &Extents"), this, post("ZOOM Extents\n"));
+    view->addAction(menuWord("Zoom &Window"), this, post("ZOOM Window\n"));
 
     mStatus = new QLabel(frame);
     frame->statusBar()->addPermanentWidget(mStatus);

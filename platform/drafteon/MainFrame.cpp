@@ -7,13 +7,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -207,13 +204,4 @@ void MainFrame::appendOutput(const QString& text) {
     mOutput->moveCursor(QTextCursor::End);
     mOutput->insertPlainText(text);
     mOutput->moveCursor(QTextCursor::End);
-}
-
-std::unique_ptr<QTranslator> dnHostInstallQtTranslations(const QString& locale) {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QLocale(QString(locale).replace('-', '_')), "qtbase", "_",
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator.get()))
-        return nullptr;
-    return translator;
 }

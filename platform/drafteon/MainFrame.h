@@ -14,12 +14,6 @@ struct DnEdPrompt;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
-class QTranslator;
-
-// Qt's own texts (standard buttons, file dialogs) in the language of a host locale such as
-// "zh-CN", installed from Qt's translations while the translator lives; null when Qt has
-// none for it.
-std::unique_ptr<QTranslator> dnHostInstallQtTranslations(const QString& locale);
 
 class MainFrame : public QMainWindow {
 public:

@@ -33,6 +33,7 @@
 #include "platform/drafteon/DrawingWindow.h"
 #include "platform/drafteon/MainFrame.h"
 #include "platform/host/DnHost.h"
+#include "platform/ui/QtStandardTexts.h"
 
 namespace {
 

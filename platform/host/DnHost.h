@@ -95,8 +95,9 @@ void loadStartupPlugins();
 // The version of the installation whose "Location" is programFolder; fallback when none.
 std::string installedVersion(const std::string& programFolder, const std::string& fallback);
 // Records programFolder as installation "2014" / "zh-CN" when no installation has it as its
-// "Location" and that key names no existing program. True when it wrote the entry.
-bool registerInstallation(const std::string& programFolder);
+// "Location" and that key names no existing program (or, with takeOver, whatever it names).
+// True when it wrote the entry.
+bool registerInstallation(const std::string& programFolder, bool takeOver = false);
 // The profile given with the options, else the key store's current profile, else "Default".
 std::string currentProfile();
 // The main frame's place as the user last left it (text the frame made of it), kept in the

@@ -112,14 +112,14 @@ std::string installedVersion(const std::string& programFolder, const std::string
     return fallback;
 }
 
-bool registerInstallation(const std::string& programFolder) {
+bool registerInstallation(const std::string& programFolder, bool takeOver) {
     std::string folder = cleanFolder(programFolder);
     if (folder.empty() || installedVersion(folder, "") != "")
         return false;
     const std::string key = "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN";
     std::string location;
     // Another installation registered under this key keeps its entry.
-    if (readString(HKEY_LOCAL_MACHINE, key, "Location", location) &&
+    if (!takeOver && readString(HKEY_LOCAL_MACHINE, key, "Location", location) &&
         QFileInfo(QString::fromStdString(location + "drafteon")).isFile())
         return false;
     HKEY handle = nullptr;

@@ -125,11 +125,14 @@ TEST_F(AboutDialog, ShowsOurOwnNamePictureAndIconAndClosesOnOk) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), AboutPicture().size());
     EXPECT_TRUE(dlg.control<QLabel>("productName")->text().startsWith("VkOrvelle"));
-    // Every library linked is credited, and the file with their notices is named.
+    // Every library linked is credited, none that no program links, and the file with their
+    // notices is named.
     const QString about = dlg.control<QLabel>("aboutText")->text();
-    for (const char* credit : {"Qt 6", "libglvnd", "zlib", "OpenSSL", "GNU C++", "GCC", "GNU C 库",
-                               "第三方许可声明.txt"})
+    for (const char* credit :
+         {"Qt 6", "libglvnd", "zlib", "GNU C++", "GCC", "GNU C 库", "第三方许可声明.txt"})
         EXPECT_TRUE(about.contains(QString::fromUtf8(credit))) << credit;
+    for (const char* unlinked : {"OpenSSL", "Network", "libcrypto"})
+        EXPECT_FALSE(about.contains(QString::fromUtf8(unlinked))) << unlinked;
     // Everything fits inside the dialog.
     for (QWidget* w : dlg.findChildren<QWidget*>())
         EXPECT_TRUE(dlg.rect().contains(w->geometry())) << w->objectName().toStdString();

@@ -7,6 +7,7 @@
 #include "tests/e2e/host_window.h"
 
 #include "platform/host/DnApDocManager.h"
+#include "platform/ui/QtStandardTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,8 @@
 // VkOrvelleRun against the real host: a test installation whose program starts the built
-// host headless is registered in a private key store; the launcher runs headless with a
-// short pause and the test watches the key store, the host's output and its processes.
+// host headless is registered in a private key store and the launcher runs from a copy of
+// the program folder without a host; or the launcher runs from copies of the whole folder.
+// It runs headless with a short pause and the test watches the key store, the host's output,
+// its processes and what they mapped.
 #include "tests/e2e/private_folders.h"
 
 #include "platform/host/dnMainWnd.h"
@@ -105,6 +107,53 @@ bool SendText(pid_t host, const std::string& text) {
     return SendMessage(window, WM_COPYDATA, WPARAM(intptr_t(host)), LPARAM(&data)) == 1;
 }
 
+// Links (copies, across file systems) a file or a folder's tree.
+void LinkOrCopy(const fs::path& from, const fs::path& to) {
+    if (fs::is_directory(from)) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from))
+            LinkOrCopy(entry.path(), to / entry.path().filename());
+        return;
+    }
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec)
+        fs::copy_file(from, to);
+}
+
+// The programs, libraries, plug-ins, menu file and data folders of the built program folder,
+// in a folder of that name; without the host when asked.
+fs::path CopyProgramFolder(const fs::path& to, bool withHost) {
+    const fs::path bin = fs::path(ORV_LAUNCHER_PROGRAM).parent_path();
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        const bool shipped = entry.is_directory() || name == "VkOrvelleRun" ||
+                             (name == "drafteon" && withHost) || name.ends_with(".drx") ||
+                             name.ends_with(".txt") ||
+                             (name.starts_with("lib") && name.ends_with(".so"));
+        if (shipped)
+            LinkOrCopy(entry.path(), to / name);
+    }
+    return to;
+}
+
+// The files a process mapped: its program and every library and module, as it opened them.
+std::string MappedFiles(pid_t pid) {
+    return ReadFile("/proc/" + std::to_string(pid) + "/maps");
+}
+
+std::string MachineLocation(const std::string& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return "<missing>";
+    char location[2048] = {};
+    DWORD size = sizeof location - 1;
+    RegQueryValueEx(h, "Location", nullptr, nullptr, reinterpret_cast<BYTE*>(location), &size);
+    RegCloseKey(h);
+    return location;
+}
+
 size_t After(const std::string& output, const std::string& text, size_t from) {
     return from == std::string::npos ? from : output.find(text, from);
 }
@@ -114,6 +163,8 @@ protected:
     void SetUp() override {
         mRoot = MakePrivateFolders("orv_run");
         ASSERT_FALSE(mRoot.empty());
+        // A launcher with no host beside it chooses among the registered installations.
+        mLauncher = CopyProgramFolder(mRoot / "no-host", false) / "VkOrvelleRun";
     }
     void TearDown() override {
         // Every host of this test was started inside its private runtime folder.
@@ -150,12 +201,20 @@ protected:
         ASSERT_TRUE(launcher.waitForFinished(180000));
         EXPECT_EQ(launcher.exitCode(), 0);
     }
+    void runLauncher(const fs::path& output, const fs::path& program) {
+        QProcess launcher;
+        startLauncher(launcher, output, program);
+        ASSERT_TRUE(launcher.waitForFinished(180000));
+        EXPECT_EQ(launcher.exitCode(), 0);
+    }
 
-    void startLauncher(QProcess& launcher, const fs::path& output) {
+    void startLauncher(QProcess& launcher, const fs::path& output, fs::path program = {}) {
         launcher.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         launcher.setStandardOutputFile(QString::fromStdString(output.string()));
         launcher.setStandardErrorFile(QString::fromStdString(output.string()), QIODevice::Append);
-        launcher.start(ORV_LAUNCHER_PROGRAM, {"--headless", "--pause", "100"});
+        if (program.empty())
+            program = mLauncher;
+        launcher.start(QString::fromStdString(program.string()), {"--headless", "--pause", "100"});
         ASSERT_TRUE(launcher.waitForStarted());
     }
 
@@ -182,6 +241,7 @@ protected:
     }
 
     fs::path mRoot;
+    fs::path mLauncher;
 };
 
 TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOwnHost) {
@@ -262,35 +322,43 @@ TEST_F(LauncherE2eTest, A2015InstallationLoadsTheModuleUnderItsOtherName) {
     quit(running[0]);
 }
 
-// No installer registers the host here: on an empty key store the launcher takes the host
-// lying beside it, as the host takes itself when it starts.
-TEST_F(LauncherE2eTest, OnAnEmptyKeyStoreTheHostBesideTheLauncherStarts) {
+// Two copies of the program folder, as when an update is unpacked beside the old one, on an
+// empty key store: each launcher starts the host of its own folder with its own plug-in, and
+// the installation's entry follows the folder last started from.
+TEST_F(LauncherE2eTest, EachCopyOfTheProgramFolderStartsItsOwnHost) {
     // The host runs with a window (offscreen): with the welcome screen off nothing waits.
     fs::path config = mRoot / "XDG_DATA_HOME" / "Orvelle" / "配置";
     fs::create_directories(config);
     std::ofstream(config / "Orvelle.ini") << "[向导设置]\n启动时是否显示=否\n";
     SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+    const fs::path binA = CopyProgramFolder(mRoot / "binA", true);
+    const fs::path binB = CopyProgramFolder(mRoot / "binB", true);
 
-    fs::path out = mRoot / "out.txt";
-    runLauncher(out);
-    expectHandedOver("Mine");
-    HKEY h = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", 0,
-                           KEY_READ, &h),
-              ERROR_SUCCESS);
-    char location[2048] = {};
-    DWORD size = sizeof location - 1;
-    RegQueryValueEx(h, "Location", nullptr, nullptr, reinterpret_cast<BYTE*>(location), &size);
-    RegCloseKey(h);
-    EXPECT_EQ(std::string(location), fs::path(ORV_LAUNCHER_PROGRAM).parent_path().string() + "/");
+    int run = 0;
+    for (const fs::path& bin : {binA, binB, binA}) {
+        SCOPED_TRACE(bin.string() + " run " + std::to_string(++run));
+        const fs::path& other = bin == binA ? binB : binA;
+        fs::path out = mRoot / ("out" + std::to_string(run) + ".txt");
+        runLauncher(out, bin / "VkOrvelleRun");
+        expectHandedOver("Mine");
+        EXPECT_EQ(MachineLocation("SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN"), bin.string() + "/");
 
-    std::vector<pid_t> running = hosts();
-    ASSERT_EQ(running.size(), 1u);
-    ASSERT_TRUE(WaitFor([&] {
-        return ReadFile(out).find("Command: UserGuide\n") != std::string::npos;
-    })) << ReadFile(out);
-    EXPECT_NE(ReadFile(out).find("VkOrvelle.drx\" loaded."), std::string::npos);
-    quit(running[0]);
+        std::vector<pid_t> running;
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                running.push_back(pid);
+        ASSERT_EQ(running.size(), 1u);
+        const pid_t host = running[0];
+        ASSERT_TRUE(WaitFor([&] {
+            return ReadFile(out).find("Command: UserGuide\n") != std::string::npos;
+        })) << ReadFile(out);
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(host) + "/exe"), bin / "drafteon");
+        const std::string mapped = MappedFiles(host);
+        for (const char* file : {"drafteon", "libdrafteon.so", "VkOrvelle.drx"})
+            EXPECT_NE(mapped.find((bin / file).string() + "\n"), std::string::npos) << file;
+        EXPECT_EQ(mapped.find(other.string() + "/"), std::string::npos) << mapped;
+        quit(host);
+    }
 }
 
 // A launcher started while another one prepares its host ends with its message and leaves the

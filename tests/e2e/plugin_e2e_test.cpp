@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,8 +253,9 @@ TEST_F(PluginE2eTest, RulesBuiltFromAScriptAreFoundByTheNextHost) {
     EXPECT_NE(next.find("no item \"文字\" in \"secondCombo\""), std::string::npos) << next;
 }
 
-// The notices shipped beside the plug-in cover every outside library that the plug-in and the
-// launcher link: each one's notice heads a section.
+// The notices shipped beside the plug-in credit exactly the outside libraries that the
+// programs and libraries of the folder link: each one's notice heads a section, and nothing
+// is credited that none of them links.
 std::vector<std::string> Needed(const std::string& binary) {
     std::vector<std::string> names;
     const std::string command = "readelf -d '" + binary + "'";
@@ -269,38 +272,43 @@ std::vector<std::string> Needed(const std::string& binary) {
     return names;
 }
 
-TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
+TEST(ThirdPartyNotices, CreditExactlyWhatTheFolderLinks) {
+    const char* const qt = "Qt 6 (Qt Core, Qt Gui, Qt Widgets)";
+    const char* const glvnd = "libglvnd (libGLX, libOpenGL)";
+    const char* const gcc = "GNU C++ library and GCC runtime (libstdc++, libgcc_s)";
+    const char* const glibc = "GNU C library (libc, libm)";
     const struct {
         const char* soname;  // the start of a library's file name
         const char* heading; // nullptr: our own, or the toolchain's sanitizer runtime
+        bool linked;         // some program or library of the folder must link it
     } libraries[] = {
-        {"libQt6", "Qt 6 (Qt Core, Qt Gui, Qt Widgets, Qt Network)"},
-        {"libGLX", "libglvnd (libGLX, libOpenGL)"},
-        {"libOpenGL", "libglvnd (libGLX, libOpenGL)"},
-        {"libz.", "zlib"},
-        {"libcrypto", "OpenSSL (libcrypto)"},
-        {"libstdc++", "GNU C++ library and GCC runtime (libstdc++, libgcc_s)"},
-        {"libgcc_s", "GNU C++ library and GCC runtime (libstdc++, libgcc_s)"},
-        {"libc.", "GNU C library (libc, libm)"},
-        {"libm.", "GNU C library (libc, libm)"},
-        {"ld-linux", "GNU C library (libc, libm)"},
-        {"libdngs", nullptr},
-        {"libdrafteon", nullptr},
-        {"libVkDatabase", nullptr},
-        {"libdnwin", nullptr},
-        {"libVkGeometry", nullptr},
-        {"libDqUI", nullptr},
-        {"libasan", nullptr},
-        {"libubsan", nullptr},
-        {"libtsan", nullptr},
+        {"libQt6Core.", qt, true},       {"libQt6Gui.", qt, true},
+        {"libQt6Widgets.", qt, true},    {"libGLX", glvnd, true},
+        {"libOpenGL", glvnd, true},      {"libz.", "zlib", true},
+        {"libstdc++", gcc, true},        {"libgcc_s", gcc, true},
+        {"libc.", glibc, true},          {"libm.", glibc, true},
+        {"ld-linux", glibc, false},      {"libdngs", nullptr, false},
+        {"libdrafteon", nullptr, false}, {"libVkDatabase", nullptr, false},
+        {"libdnwin", nullptr, false},    {"libVkGeometry", nullptr, false},
+        {"libDqUI", nullptr, false},     {"libasan", nullptr, false},
+        {"libubsan", nullptr, false},    {"libtsan", nullptr, false},
     };
-    const fs::path plugin = ORV_PLUGIN_MODULE;
+    const fs::path folder = fs::path(ORV_PLUGIN_MODULE).parent_path();
     const std::string notices = [&] {
-        std::ifstream in(plugin.parent_path() / "第三方许可声明.txt", std::ios::binary);
+        std::ifstream in(folder / "第三方许可声明.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     ASSERT_FALSE(notices.empty());
-    std::vector<std::string> binaries = {plugin.string(), ORV_LAUNCHER_PROGRAM};
+    // What ships: the programs, the plug-ins and the libraries of the folder.
+    std::vector<std::string> binaries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "drafteon" || name == "VkOrvelleRun" || name.ends_with(".drx") ||
+            (name.starts_with("lib") && name.ends_with(".so")))
+            binaries.push_back(entry.path().string());
+    }
+    EXPECT_GE(binaries.size(), 9u);
+    std::set<std::string> linked;
     for (const std::string& binary : binaries) {
         const std::vector<std::string> needed = Needed(binary);
         EXPECT_FALSE(needed.empty()) << binary;
@@ -310,6 +318,7 @@ TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
                 if (name.rfind(library.soname, 0) != 0)
                     continue;
                 known = true;
+                linked.insert(library.soname);
                 if (library.heading) {
                     EXPECT_NE(notices.find(std::string(". ") + library.heading + "\n"),
                               std::string::npos)
@@ -319,6 +328,23 @@ TEST(ThirdPartyNotices, EveryLibraryLinkedIsCovered) {
             EXPECT_TRUE(known) << name << " of " << binary << " is credited nowhere";
         }
     }
+    for (const auto& library : libraries)
+        if (library.linked) {
+            EXPECT_TRUE(linked.count(library.soname)) << library.soname << " is linked by none";
+        }
+    // The list at the head of the notices names these headings and no other.
+    std::set<std::string> headings, listed;
+    for (const auto& library : libraries)
+        if (library.heading)
+            headings.insert(library.heading);
+    std::istringstream lines(notices.substr(0, notices.find("\n=====")));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t dash = line.find(" — ");
+        if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            line.compare(1, 2, ". ") == 0 && dash != std::string::npos)
+            listed.insert(line.substr(3, dash - 3));
+    }
+    EXPECT_EQ(listed, headings);
 }
 
 } // namespace

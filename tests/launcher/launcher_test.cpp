@@ -2,11 +2,15 @@
 // host, the command line, the version marker, the menu file and every launch outcome. The
 // host process is faked through the controller's process operations.
 #include "core/RegistryHandshake.h"
+#include "launcher/VkOrvelleRunApp.h"
 #include "launcher/VkOrvelleRunDlg.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -543,34 +547,102 @@ TEST_F(LauncherTest, FailuresBeforeTheStartUndoWhatWasWritten) {
 
 // --- start-up: a fresh machine, one launcher at a time ------------------------------------
 
-TEST_F(LauncherTest, TheHostBesideTheLauncherIsRegisteredWhenNoneIs) {
+// The host lying beside the launcher is of the plug-in's build: it starts whatever else is
+// registered or stored, and its folder becomes the 2014 entry unless it has one already.
+TEST_F(LauncherTest, TheHostBesideTheLauncherStartsAndIsRegistered) {
     // The test program lies beside the built host, as the launcher does.
     std::string beside;
     ASSERT_TRUE(CVkOrvelleRunDlg::getLauncherFolder(beside));
     ASSERT_TRUE(fs::is_regular_file(beside + "drafteon"));
-    for (bool otherInstalled : {false, true}) {
-        SCOPED_TRACE(otherInstalled ? "a 2012 installation found" : "empty key store");
+    const std::string key2014 = "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN";
+    const std::string key2015 = "SOFTWARE\\HALVEK\\DRAFTEON\\2015\\zh-CN";
+    enum Before { kNothing, kOther2012, kEarlierCopy2014, kBesideAs2015 };
+    struct Case {
+        const char* name;
+        Before before;
+        const char* stored;   // the stored default host, or null
+        const char* location; // the 2014 entry after: "beside", a folder under hosts/, or null
+        bool unicode;         // started as a 2015 host (the module under its other name)
+    } cases[] = {
+        {"empty key store", kNothing, nullptr, "beside", false},
+        {"a 2012 installation elsewhere", kOther2012, nullptr, "beside", false},
+        {"an earlier copy holds the 2014 entry and is stored", kEarlierCopy2014, "Earlier",
+         "beside", false},
+        {"its folder is registered as 2015", kBesideAs2015, nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (otherInstalled)
+        if (c.before == kOther2012)
             install("2012", "zh-CN", "Old");
+        if (c.before == kEarlierCopy2014)
+            install("2014", "zh-CN", "Earlier");
+        if (c.before == kBesideAs2015) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, key2015.c_str(), 0, nullptr, 0,
+                                     KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueEx(key, "Location", 0, REG_SZ, reinterpret_cast<const BYTE*>(beside.c_str()),
+                          DWORD(beside.size() + 1));
+            RegCloseKey(key);
+        }
+        if (c.stored)
+            storeDefaultHost(c.stored);
         CVkOrvelleRunDlg run;
         std::string started;
+        std::optional<std::string> module;
         run.processOps().start = [&](const QString& program, const QStringList&) {
             started = program.toStdString();
+            module = userString("Software\\HALVEK\\DRAFTEON\\" +
+                                    std::string(c.unicode ? "2015" : "2014") +
+                                    "\\zh-CN\\Applications\\VkOrvelle",
+                                "LOADER");
             return int64_t(0);
         };
         run.startUp();
-        EXPECT_EQ(started, otherInstalled ? (mRoot / "hosts" / "Old" / "drafteon").string()
-                                          : beside + "drafteon");
+        EXPECT_EQ(started, beside + "drafteon");
+        EXPECT_EQ(module, beside + (c.unicode ? "VkOrvelleU.drx" : "VkOrvelle.drx"));
         std::string location;
-        bool registered = CVkOrvelleRunDlg::readRegString(
-            false, "SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN", "Location", location, 4096);
-        EXPECT_EQ(registered, !otherInstalled);
-        if (registered) {
+        bool registered =
+            CVkOrvelleRunDlg::readRegString(false, key2014, "Location", location, 4096);
+        EXPECT_EQ(registered, c.location != nullptr);
+        if (c.location) {
             EXPECT_EQ(location, beside);
         }
+        if (c.before == kOther2012) {
+            EXPECT_TRUE(CVkOrvelleRunDlg::readRegString(
+                false, "SOFTWARE\\HALVEK\\DRAFTEON\\2012\\zh-CN", "Location", location, 4096));
+            EXPECT_EQ(location, (mRoot / "hosts" / "Old").string() + "/");
+        }
     }
+}
+
+// The launcher's boxes show Qt's own buttons in the host's language, as the host's do.
+TEST_F(LauncherTest, TheLaunchersBoxesSpeakTheHostsLanguage) {
+    // A file where the lock folder should be: the launcher's first box says so.
+    std::ofstream(mRoot / "run" / "drafteon-mutex") << "x";
+    DqModal::setHeadless(false);
+    QStringList buttons;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->accept();
+    });
+    answer.start(20);
+    CVkOrvelleRunApp app;
+    char name[] = "VkOrvelleRun";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(app.parseArguments(1, argv));
+    app.InitInstance();
+    DqModal::setHeadless(true);
+    EXPECT_EQ(buttons, QStringList{QString::fromUtf8("确定")});
+    // The texts were the launcher's while it ran only.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "OK");
 }
 
 // A launcher that starts while another one prepares its host ends at once: it would take the

@@ -32,6 +32,7 @@
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/dned.h"
+#include "platform/ui/QtStandardTexts.h"
 
 namespace {
 
@@ -483,6 +484,51 @@ TEST_F(WindowTest, StandardTextsFollowTheLocale) {
         ASSERT_NE(lookIn, nullptr);
         EXPECT_TRUE(lookIn->text().contains(QString::fromUtf8(c.lookIn)))
             << lookIn->text().toStdString();
+    }
+}
+
+// The host's own menus speak the interface's language; the clicks behind them do not change.
+TEST_F(WindowTest, HostMenusFollowTheLocale) {
+    const struct {
+        const char* locale;
+        std::vector<std::string> menus; // "title: item | item"
+    } kCases[] = {
+        {"zh-CN",
+         {"文件(&F): 打开(&O)... | 另存为(&A)... | 关闭(&C)",
+          "视图(&V): 范围缩放(&E) | 窗口缩放(&W)"}},
+        {"zh-cn",
+         {"文件(&F): 打开(&O)... | 另存为(&A)... | 关闭(&C)",
+          "视图(&V): 范围缩放(&E) | 窗口缩放(&W)"}},
+        {"en-US",
+         {"&File: &Open... | Save &As... | &Close", "&View: Zoom &Extents | Zoom &Window"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.locale);
+        TearDown();
+        DnHostOptions o;
+        o.headless = true;
+        o.locale = c.locale;
+        ASSERT_TRUE(DnHost::init(o));
+        frame = std::make_unique<MainFrame>(false);
+        DnHost::setMainFrame(frame.get());
+        window = std::make_unique<DrawingWindow>(frame.get());
+        DnHost::newDrawing();
+        std::vector<std::string> menus;
+        QAction* zoom = nullptr;
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (!top->menu())
+                continue;
+            QStringList items;
+            for (QAction* item : top->menu()->actions()) {
+                items << item->text();
+                zoom = zoom ? zoom : item->text().contains("&E") ? item : nullptr;
+            }
+            menus.push_back((top->text() + ": " + items.join(" | ")).toStdString());
+        }
+        EXPECT_EQ(menus, c.menus);
+        ASSERT_NE(zoom, nullptr);
+        zoom->trigger();
+        EXPECT_TRUE(DnHost::runPending()) << DnHost::transcript();
     }
 }
 
