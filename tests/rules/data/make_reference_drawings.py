@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""Writes the drawings graded by the engine and by the reference grading
+(grade_reference_test.cpp): papers where which of equal groups comes first decides a score.
+Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every run.
+
+- Copy order: a 4 x 4 grid of r3 holes, pitch 12, one item; papers holding the hole at
+  (0,0) on the right layer, the same hole a hair off on layer 0, an exact copy of the first
+  (on the same layer, or on layer 0) and the hole at (0,12), in every drawing order.
+- Concentric circles: a 5 x 5 grid of r3 holes, pitch 15, each with an r3.4 chamfer circle,
+  one item; the identical paper in drawing order and shuffled, the sample drawn twice
+  0.01 off, and papers of a few of its circles 0.01 off.
+- Double lines: an outline drawn twice, the inner one 0.3 in, one item; the identical
+  paper in drawing order and shuffled.
+- A hole drawn twice: a 3 x 3 grid whose middle hole the sample holds twice, against the
+  grid drawn twice (the second pass on the same layer, or on layer 0), in order and
+  shuffled."""
+import itertools
+import os
+import random
+import sys
+
+# The writer orders some records by hashing: a fixed seed keeps the files the same.
+if os.environ.get("PYTHONHASHSEED") != "0":
+    os.environ["PYTHONHASHSEED"] = "0"
+    os.execv(sys.executable, [sys.executable] + sys.argv)
+
+import ezdxf  # noqa: E402
+
+ezdxf.options.write_fixed_meta_data_for_testing = True
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LAYER = "孔"
+
+
+def save(name, entities):
+    """Entities: ("circle", (x, y), r[, layer]) or ("line", (x1, y1), (x2, y2)[, layer])."""
+    doc = ezdxf.new("R2010")
+    doc.layers.add(LAYER, color=2)
+    msp = doc.modelspace()
+    for e in entities:
+        attribs = {"layer": e[3] if len(e) > 3 else LAYER}
+        if e[0] == "line":
+            msp.add_line(e[1], e[2], dxfattribs=attribs)
+        else:
+            msp.add_circle(e[1], e[2], dxfattribs=attribs)
+    doc.saveas(os.path.join(HERE, name))
+
+
+def shuffled(entities, seed):
+    entities = list(entities)
+    random.Random(seed).shuffle(entities)
+    return entities
+
+
+def moved(entities, dx, dy):
+    out = []
+    for e in entities:
+        if e[0] == "line":
+            out.append(("line", (e[1][0] + dx, e[1][1] + dy), (e[2][0] + dx, e[2][1] + dy)) + e[3:])
+        else:
+            out.append(("circle", (e[1][0] + dx, e[1][1] + dy)) + e[2:])
+    return out
+
+
+def copy_order():
+    save("order_sample.dxf",
+         [("circle", (12.0 * (i % 4), 12.0 * (i // 4)), 3.0) for i in range(16)])
+    right = ("circle", (0.0, 0.0), 3.0)
+    hair = ("circle", (4e-9, 0.0), 3.0, "0")
+    above = ("circle", (0.0, 12.0), 3.0)
+    kinds = [("copy", ("circle", (0.0, 0.0), 3.0)), ("layer", ("circle", (0.0, 0.0), 3.0, "0")),
+             ("none", None)]
+    for kind, copy in kinds:
+        paper = [right, hair, above] + ([copy] if copy else [])
+        for n, order in enumerate(itertools.permutations(range(len(paper)))):
+            save("order_%s_%02d.dxf" % (kind, n), [paper[i] for i in order])
+
+
+def concentric():
+    sample = []
+    for i in range(25):
+        centre = (20.0 + 15.0 * (i % 5), 20.0 + 15.0 * (i // 5))
+        sample += [("circle", centre, 3.0), ("circle", centre, 3.4)]
+    save("ring_sample.dxf", sample)
+    save("ring_mixed_1.dxf", shuffled(sample, 1))
+    save("ring_mixed_2.dxf", shuffled(sample, 2))
+    twice = sample + moved(sample, 0.01, 0.01)
+    save("ring_twice.dxf", twice)
+    save("ring_twice_mixed.dxf", shuffled(twice, 3))
+    four = [("circle", (80.01, 65.0), 3.0), ("circle", (50.01, 80.0), 3.0),
+            ("circle", (50.01, 80.0), 3.4), ("circle", (80.01, 80.0), 3.4)]
+    save("ring_four.dxf", four)
+    save("ring_four_mixed.dxf", list(reversed(four)))
+    # A few more circles of the sample, 0.01 off, each in two orders.
+    for seed in (1, 2):
+        part = moved(random.Random(10 + seed).sample(sample, 6), 0.01, 0.0)
+        save("ring_part_%d.dxf" % seed, part)
+        save("ring_part_%d_mixed.dxf" % seed, shuffled(part, seed))
+
+
+def double_lines():
+    def outline(inset):
+        a, b, c, d = inset, 60.0 - inset, inset, 40.0 - inset
+        return [("line", (a, c), (b, c)), ("line", (b, c), (b, d)), ("line", (b, d), (a, d)),
+                ("line", (a, d), (a, c))]
+    sample = outline(0.0) + outline(0.3)
+    save("double_sample.dxf", sample)
+    save("double_mixed_1.dxf", shuffled(sample, 1))
+    save("double_mixed_2.dxf", list(reversed(sample)))
+
+
+def hole_twice():
+    grid = [("circle", (12.0 * (i % 3), 12.0 * (i // 3)), 3.0) for i in range(9)]
+    save("twice_sample.dxf", grid + [grid[4]])
+    for kind, layer in (("same", LAYER), ("layer", "0")):
+        paper = moved(grid, 100.0, 50.0)
+        paper += [e[:3] + (layer,) for e in paper]
+        save("twice_%s.dxf" % kind, paper)
+        save("twice_%s_mixed.dxf" % kind, shuffled(paper, 5))
+
+
+if __name__ == "__main__":
+    copy_order()
+    concentric()
+    double_lines()
+    hole_twice()

@@ -1,0 +1,237 @@
+// Papers where which of an item's equal groups comes first could decide its score, graded by
+// the engine and by the reference grading (reference_grading.h), which shares none of the
+// engine's grouping: copies of a hole in every drawing order, concentric circles of near
+// sizes, an outline drawn double, a sample that holds a hole twice against a grid drawn
+// twice. Every item must score at least as the reference, alike in every order of the
+// paper's entities, and full on a paper identical to the sample.
+//
+// A row whose `knownFault` is set is graded but skipped, with the reason and what it found;
+// once the engine passes it the skip says so: clear the flag then.
+//
+// The random papers of reference_differential.cpp hold the engine to the same reference;
+// run it before changing the engine (see its head for how).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/HrString.h"
+#include "platform/db/DnDb.h"
+#include "rules/DbHelp.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+#include "tests/rules/reference_comparison.h"
+#include "tests/rules/reference_grading.h"
+#include "tests/rules/tree_fixture.h"
+
+namespace {
+
+std::string Data(const std::string& name) {
+    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
+}
+
+// Consecutive entities of the sample drawing that make one item.
+struct Slice {
+    const char* name;
+    int entities;
+    double score;
+};
+
+struct Row {
+    const char* what;
+    const char* sample;
+    std::vector<Slice> items;
+    // One drawing in several entity orders: each item scores alike in all of them.
+    std::vector<std::string> papers;
+    // What each item must score at least: what the paper's entities earn at best, which the
+    // reference, scoring only the groups splitting leaves, need not find. Empty: the
+    // reference's score only.
+    std::vector<float> atLeast;
+    const char* knownFault = nullptr;
+};
+
+std::vector<std::string> Numbered(const char* stem, int count) {
+    std::vector<std::string> names;
+    for (int n = 0; n < count; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s_%02d.dxf", stem, n);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Why a row fails today: scoring keeps the first of an item's largest groups.
+const char* const kCopyFirst = "the first of the largest groups is scored, and in some orders it "
+                               "gives the hole's object the hair-off copy on layer 0";
+const char* const kRingFirst = "the first of the largest groups is scored, and in some orders it "
+                               "gives an r3 object the r3.4 circle or the reverse";
+const char* const kLineFirst = "the first of the largest groups is scored, and in some orders it "
+                               "gives an outer line's object the inner line";
+
+std::vector<Row> Rows() {
+    const std::vector<Slice> grid = {{"孔阵", 16, 40}};
+    const std::vector<Slice> rings = {{"孔与倒角", 50, 40}};
+    const std::vector<Slice> twice = {{"孔阵", 10, 30}};
+    const std::vector<Slice> lines = {{"双线框", 8, 20}};
+    return {
+        // The hole at (0,0), a copy a hair off on layer 0, an exact copy, the hole above:
+        // both holes are drawn right, so the item earns 2 of 16 holes' points.
+        {"copy order, exact copy",
+         "order_sample.dxf",
+         grid,
+         Numbered("order_copy", 24),
+         {5},
+         kCopyFirst},
+        {"copy order, copy on layer 0",
+         "order_sample.dxf",
+         grid,
+         Numbered("order_layer", 24),
+         {5},
+         kCopyFirst},
+        {"copy order, no exact copy",
+         "order_sample.dxf",
+         grid,
+         Numbered("order_none", 6),
+         {5},
+         kCopyFirst},
+        {"concentric, identical",
+         "ring_sample.dxf",
+         rings,
+         {"ring_sample.dxf", "ring_mixed_1.dxf", "ring_mixed_2.dxf"},
+         {40},
+         kRingFirst},
+        {"concentric, drawn twice 0.01 off",
+         "ring_sample.dxf",
+         rings,
+         {"ring_twice.dxf", "ring_twice_mixed.dxf"},
+         {40},
+         kRingFirst},
+        // r3 at (80.01,65); r3 and r3.4 at (50.01,80); r3.4 at (80.01,80).
+        {"concentric, four circles",
+         "ring_sample.dxf",
+         rings,
+         {"ring_four.dxf", "ring_four_mixed.dxf"},
+         {},
+         kRingFirst},
+        {"concentric, six circles",
+         "ring_sample.dxf",
+         rings,
+         {"ring_part_1.dxf", "ring_part_1_mixed.dxf"},
+         {},
+         kRingFirst},
+        {"concentric, six other circles",
+         "ring_sample.dxf",
+         rings,
+         {"ring_part_2.dxf", "ring_part_2_mixed.dxf"},
+         {}},
+        {"outline drawn double",
+         "double_sample.dxf",
+         lines,
+         {"double_sample.dxf", "double_mixed_1.dxf", "double_mixed_2.dxf"},
+         {20},
+         kLineFirst},
+        {"a hole twice, identical", "twice_sample.dxf", twice, {"twice_sample.dxf"}, {30}},
+        {"a hole twice, grid drawn twice",
+         "twice_sample.dxf",
+         twice,
+         {"twice_same.dxf", "twice_same_mixed.dxf"},
+         {30}},
+        {"a hole twice, grid copied onto layer 0",
+         "twice_sample.dxf",
+         twice,
+         {"twice_layer.dxf", "twice_layer_mixed.dxf"},
+         {},
+         kCopyFirst},
+    };
+}
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.what;
+}
+
+class GradeReference : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(treetest::Context(), nullptr);
+        treetest::EnableKinds({17, 18, 43, 44, 45, 51, 52, 53});
+    }
+    void TearDown() override { sample.reset(); }
+
+    void load(const char* file, const std::vector<Slice>& slices) {
+        drawing = std::make_unique<DbHelp>();
+        sample = std::make_unique<VkScoreSampleRule>();
+        ASSERT_TRUE(drawing->readDrawing(HrString(Data(file).c_str()))) << file;
+        std::vector<DnDbObjectId> ids;
+        if (DnDbBlockTableRecord* space = drawing->openModelSpace(DnDb::kForRead)) {
+            ids = space->entities();
+            space->close();
+        }
+        size_t at = 0;
+        for (const Slice& slice : slices) {
+            ASSERT_LE(at + size_t(slice.entities), ids.size()) << file;
+            const std::vector<DnDbObjectId> item(ids.begin() + long(at),
+                                                 ids.begin() + long(at) + slice.entities);
+            at += size_t(slice.entities);
+            ASSERT_TRUE(sample->appendEntityRuleFromIds(item, HrString(slice.name), slice.score));
+        }
+    }
+
+    std::unique_ptr<DbHelp> drawing;
+    std::unique_ptr<VkScoreSampleRule> sample;
+};
+
+TEST_P(GradeReference, EveryItemScoresAtLeastAsTheReferenceInEveryOrder) {
+    const Row& row = GetParam();
+    load(row.sample, row.items);
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& paper, const std::string& what) {
+        faults.push_back(paper + ": " + what);
+    };
+    std::vector<float> first;
+    for (const std::string& paper : row.papers) {
+        DbExamHelp exam;
+        ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str()))) << paper;
+        const reftest::EngineGrading engine = reftest::GradeByEngine(*sample, exam);
+        const reftest::ReferenceGrading reference = reftest::GradeByReference(*sample, exam);
+        ASSERT_TRUE(engine.ok) << paper;
+        if (engine.spent)
+            fault(paper, "the work budget is spent");
+        const reftest::Comparison c = reftest::Compare(engine, reference);
+        if (!c.below.empty())
+            fault(paper, c.what);
+        std::vector<float> scores;
+        for (const reftest::EngineItem& item : engine.items)
+            scores.push_back(item.score);
+        for (size_t i = 0; i < row.atLeast.size() && i < scores.size(); ++i) {
+            if (scores[i] < row.atLeast[i] - reftest::kScoreSlack)
+                fault(paper, "item " + std::to_string(i) + " scores " + std::to_string(scores[i]) +
+                                 " of the " + std::to_string(row.atLeast[i]) + " it earns");
+        }
+        if (first.empty())
+            first = scores;
+        else if (scores != first)
+            fault(paper, "scores otherwise than " + row.papers.front() + ", the same drawing");
+    }
+    std::ostringstream found;
+    for (const std::string& f : faults)
+        found << "\n  " << f;
+    if (row.knownFault) {
+        GTEST_SKIP() << "known fault: " << row.knownFault
+                     << (faults.empty() ? "\n  passes now: clear its known fault" : found.str());
+    }
+    EXPECT_TRUE(faults.empty()) << row.what << found.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, GradeReference, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,701 @@
+// Random papers graded by the engine and by the reference grading (reference_grading.h),
+// which shares none of the engine's grouping. Run it whole before changing the engine:
+//
+//   build/release/bin/reference_differential                 5,000 papers, seed 1
+//   ... --papers 20000 --seed 7                              more, other papers
+//   ... --paper 1234 --keep /tmp/p --verbose                 one paper, its drawings kept
+//   ... --strict                                             known faults fail too
+//
+// Each paper is a sample of one to three items drawn from patterns matching leans on (hole
+// grids, rotated and polar patterns, concentric circles of near sizes, outlines drawn
+// double, parts of one shape at two places, a sample holding a hole twice), at far
+// coordinates or near the origin, and a student's paper made of it: moved, entities shifted
+// by amounts at every margin matching keeps (1e-9 to 2e-4 around 0.00001, 0.0001, 0.0002
+// and the precision), left out, on the wrong layer, resized, drawn again over themselves
+// (on the same or another layer, a hair off, a whole second pass), noise of the sample's
+// sizes, shuffled. For each paper the engine must keep the reference's groups after the
+// step between items, unless the paper holds entities drawn over others (the engine folds
+// such copies), and score no item below the reference; the same paper shuffled must score
+// alike. The suite runs a few hundred papers (ctest -R reference_differential).
+//
+// The known faults (kKnownFaults) are reported apart and do not fail a run: clear a row's
+// flag once the engine is mended for it, and the run holds the engine to it from then on.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/HrString.h"
+#include "core/ScoreAppContext.h"
+#include "platform/db/DnDb.h"
+#include "platform/db/entities/DnDbCircle.h"
+#include "platform/db/entities/DnDbLine.h"
+#include "rules/DbHelp.h"
+#include "rules/ScoreTopology.h"
+#include "rules/SubRuleCreatorRegistry.h"
+#include "rules/VkScoreRule.h"
+#include "rules/VkScoreSampleRule.h"
+#include "tests/rules/reference_comparison.h"
+#include "tests/rules/reference_grading.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- what a paper is found to be ----
+
+enum class Finding {
+    Agrees,
+    GroupsFoldedCopies, // other groups, on a paper with copies: the engine folds them
+    GroupsAtOnePlace,   // other groups, two candidates at one place, no copies
+    Groups,             // other groups, otherwise
+    BelowByChoice,      // below, the reference's groups: another of the largest is scored
+    BelowCopies,        // below, on a paper with copies
+    BelowAtOnePlace,    // below, two candidates at one place
+    Below,              // below, otherwise
+    OrderCopies,        // another entity order scores otherwise, a paper with copies
+    OrderAtOnePlace,    // the same, two candidates at one place
+    OrderEqualGroups,   // the same, the largest groups scoring otherwise
+    Order,              // the same, otherwise
+    Spent,              // the engine spent its work budget
+    Failed,             // a step of the engine failed
+    Count
+};
+
+struct FindingRow {
+    Finding finding;
+    const char* name;
+    bool fault;      // against what the engine promises
+    bool knownFault; // reported apart; clear once mended
+};
+
+// One row per finding. A fault whose `knownFault` is set does not fail the run.
+const FindingRow kFindings[] = {
+    {Finding::Agrees, "agreeing", false, false},
+    {Finding::GroupsFoldedCopies, "other groups, copies folded (a mend)", false, false},
+    {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, true},
+    {Finding::Groups, "other groups", true, false},
+    {Finding::BelowByChoice, "below, another of the largest groups scored", true, true},
+    {Finding::BelowCopies, "below, a paper with copies", true, true},
+    {Finding::BelowAtOnePlace, "below, two candidates at one place", true, true},
+    {Finding::Below, "below", true, false},
+    {Finding::OrderCopies, "another order scores otherwise, copies", true, true},
+    {Finding::OrderAtOnePlace, "another order scores otherwise, two at one place", true, true},
+    {Finding::OrderEqualGroups, "another order scores otherwise, equal groups", true, true},
+    {Finding::Order, "another order scores otherwise", true, false},
+    {Finding::Spent, "work budget spent", true, false},
+    {Finding::Failed, "a step failed", true, false},
+};
+
+const FindingRow& RowOf(Finding f) {
+    for (const FindingRow& row : kFindings) {
+        if (row.finding == f)
+            return row;
+    }
+    return kFindings[0];
+}
+
+// ---- drawings ----
+
+struct Shape {
+    bool circle = true;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // a circle's centre is (x1, y1)
+    double r = 0;
+    const char* layer = "孔";
+};
+
+void Move(Shape& s, double dx, double dy) {
+    s.x1 += dx, s.y1 += dy, s.x2 += dx, s.y2 += dy;
+}
+
+bool Save(const fs::path& path, const std::vector<Shape>& shapes) {
+    DnDbDatabase db(true, true);
+    DnDbLayerTable* table = nullptr;
+    if (db.getLayerTable(table, DnDb::kForWrite) != Dn::eOk)
+        return false;
+    for (const char* name : {"孔", "轮廓"}) {
+        auto* layer = new DnDbLayerTableRecord();
+        layer->setName(name);
+        if (table->add(layer) == Dn::eOk)
+            layer->close();
+        else
+            delete layer;
+    }
+    table->close();
+    DnDbBlockTableRecord* space = nullptr;
+    if (dnOpenObject(space, db.modelSpaceId(), DnDb::kForWrite) != Dn::eOk)
+        return false;
+    for (const Shape& s : shapes) {
+        DnDbEntity* e =
+            s.circle ? static_cast<DnDbEntity*>(new DnDbCircle({s.x1, s.y1, 0}, {0, 0, 1}, s.r))
+                     : new DnDbLine({s.x1, s.y1, 0}, {s.x2, s.y2, 0});
+        e->setLayer(s.layer, false, true);
+        space->appendEntity(e);
+        e->close();
+    }
+    space->close();
+    return db.saveAs(path.string().c_str()) == Dn::eOk;
+}
+
+// ---- samples ----
+
+using Rng = std::mt19937_64;
+
+double Uniform(Rng& rng, double lo, double hi) {
+    return lo + (hi - lo) * double(rng() >> 11) * 0x1.0p-53;
+}
+int Int(Rng& rng, int lo, int hi) { // lo..hi
+    return lo + int(rng() % uint64_t(hi - lo + 1));
+}
+bool Chance(Rng& rng, double p) {
+    return Uniform(rng, 0, 1) < p;
+}
+template <class T> const T& Pick(Rng& rng, const std::vector<T>& v) {
+    return v[size_t(rng() % v.size())];
+}
+
+struct Sample {
+    std::vector<Shape> shapes;
+    std::vector<int> items;            // consecutive shapes of each item
+    std::vector<bool> activeWithFirst; // the relation to the first item made active
+};
+
+struct Frame {
+    double x = 0, y = 0, angle = 0;
+    DnGePoint3d at(double u, double v) const {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return {x + u * c - v * s, y + u * s + v * c, 0};
+    }
+};
+
+void Circle(Sample& s, const Frame& f, double u, double v, double r, const char* layer = "孔") {
+    const DnGePoint3d p = f.at(u, v);
+    Shape c;
+    c.x1 = p.x, c.y1 = p.y, c.r = r, c.layer = layer;
+    s.shapes.push_back(c);
+}
+
+void Line(Sample& s, const Frame& f, double u1, double v1, double u2, double v2) {
+    const DnGePoint3d a = f.at(u1, v1), b = f.at(u2, v2);
+    Shape l;
+    l.circle = false;
+    l.x1 = a.x, l.y1 = a.y, l.x2 = b.x, l.y2 = b.y, l.layer = "轮廓";
+    s.shapes.push_back(l);
+}
+
+void EndItem(Sample& s) {
+    int before = 0;
+    for (int n : s.items)
+        before += n;
+    s.items.push_back(int(s.shapes.size()) - before);
+}
+
+// A frame near the origin or far out, square or turned.
+Frame SomeFrame(Rng& rng) {
+    Frame f;
+    switch (Int(rng, 0, 3)) {
+    case 0:
+        break;
+    case 1:
+        f.x = Uniform(rng, -500, 500), f.y = Uniform(rng, -500, 500);
+        break;
+    case 2:
+        f.x = Uniform(rng, -1e6, 1e6), f.y = Uniform(rng, -1e6, 1e6);
+        break;
+    default:
+        f.x = Uniform(rng, -1e9, 1e9), f.y = Uniform(rng, -1e9, 1e9);
+        break;
+    }
+    if (Chance(rng, 0.3))
+        f.angle = Pick(rng, std::vector<double>{0.5235987755982988, 0.7853981633974483,
+                                                1.5707963267948966, Uniform(rng, 0, 6.28)});
+    return f;
+}
+
+void Grid(Rng& rng, Sample& s, const Frame& f) {
+    const int nx = Int(rng, 1, 4), ny = Int(rng, 1, 3);
+    const double pitch = Pick(rng, std::vector<double>{5, 7.5, 12, 15, 0.7});
+    const double r = Pick(rng, std::vector<double>{1, 2, 3, 0.25});
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            Circle(s, f, i * pitch, j * pitch, r);
+}
+
+void Polar(Rng& rng, Sample& s, const Frame& f) {
+    const int k = Int(rng, 3, 8);
+    const double radius = Pick(rng, std::vector<double>{10, 25, 40});
+    const double start = Uniform(rng, 0, 1);
+    if (Chance(rng, 0.5))
+        Circle(s, f, 0, 0, 6);
+    for (int i = 0; i < k; ++i) {
+        const double a = start + 2 * 3.141592653589793 * i / k;
+        Circle(s, f, radius * std::cos(a), radius * std::sin(a), 2);
+    }
+}
+
+// Holes with chamfer circles less than the precision larger.
+void Rings(Rng& rng, Sample& s, const Frame& f) {
+    const int nx = Int(rng, 1, 3), ny = Int(rng, 1, 2);
+    const double delta = Pick(rng, std::vector<double>{0.4, 0.2, 0.9, 0.5});
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            Circle(s, f, i * 15.0, j * 15.0, 3);
+            Circle(s, f, i * 15.0, j * 15.0, 3 + delta / 2);
+        }
+    }
+}
+
+// An outline and a second one a fraction inside, or the two sides of a thin wall.
+void DoubleLines(Rng& rng, Sample& s, const Frame& f) {
+    const double inset = Pick(rng, std::vector<double>{0.3, 0.2, 0.45, 0.1});
+    if (Chance(rng, 0.5)) {
+        for (double d : {0.0, inset}) {
+            Line(s, f, d, d, 60 - d, d);
+            Line(s, f, 60 - d, d, 60 - d, 40 - d);
+            Line(s, f, 60 - d, 40 - d, d, 40 - d);
+            Line(s, f, d, 40 - d, d, d);
+        }
+    } else {
+        Line(s, f, 0, 0, 40, 0);
+        Line(s, f, 0, inset, 40, inset);
+        Line(s, f, 0, 0, 0, inset);
+        Line(s, f, 40, 0, 40, inset);
+    }
+}
+
+void Outline(Rng& rng, Sample& s, const Frame& f) {
+    const double w = Pick(rng, std::vector<double>{30, 60}),
+                 h = Pick(rng, std::vector<double>{20, 40});
+    Line(s, f, 0, 0, w, 0);
+    Line(s, f, w, 0, w, h);
+    Line(s, f, w, h, 0, h);
+    Line(s, f, 0, h, 0, 0);
+}
+
+// A grid one of whose holes the sample holds twice.
+void HoleTwice(Rng& rng, Sample& s, const Frame& f) {
+    const size_t from = s.shapes.size();
+    Grid(rng, s, f);
+    const size_t n = s.shapes.size() - from;
+    s.shapes.push_back(s.shapes[from + size_t(Int(rng, 0, int(n) - 1))]);
+}
+
+using Pattern = void (*)(Rng&, Sample&, const Frame&);
+
+struct ScenarioRow {
+    const char* name;
+    std::function<void(Rng&, Sample&)> make;
+};
+
+// A pattern as one item at a frame of its own.
+void Item(Rng& rng, Sample& s, Pattern pattern, const Frame& f) {
+    pattern(rng, s, f);
+    EndItem(s);
+}
+
+const std::vector<ScenarioRow>& Scenarios() {
+    static const std::vector<ScenarioRow> rows = {
+        {"hole grid", [](Rng& rng, Sample& s) { Item(rng, s, Grid, SomeFrame(rng)); }},
+        {"polar and grid",
+         [](Rng& rng, Sample& s) {
+             const Frame f = SomeFrame(rng);
+             Item(rng, s, Polar, f);
+             Frame g = f;
+             g.x += 80;
+             Item(rng, s, Grid, g);
+         }},
+        {"concentric near sizes", [](Rng& rng, Sample& s) { Item(rng, s, Rings, SomeFrame(rng)); }},
+        {"double lines",
+         [](Rng& rng, Sample& s) {
+             const Frame f = SomeFrame(rng);
+             Item(rng, s, DoubleLines, f);
+             if (Chance(rng, 0.5)) {
+                 Frame g = f;
+                 g.y += 10;
+                 Item(rng, s, Rings, g);
+             }
+         }},
+        {"items of one shape",
+         [](Rng& rng, Sample& s) {
+             // The same part twice, the second at no round distance: its relations differ
+             // from the first's in the last bits.
+             Frame f = SomeFrame(rng);
+             Rng copy = rng;
+             Item(rng, s, Grid, f);
+             f.x += Pick(rng, std::vector<double>{100, 123.456789012, 0.1 + 1e-7});
+             f.y += Pick(rng, std::vector<double>{0, 45.678901234});
+             Item(copy, s, Grid, f);
+         }},
+        {"a hole twice", [](Rng& rng, Sample& s) { Item(rng, s, HoleTwice, SomeFrame(rng)); }},
+        {"part",
+         [](Rng& rng, Sample& s) {
+             const Frame f = SomeFrame(rng);
+             Item(rng, s, Outline, f);
+             Frame g = f;
+             g.x += 10, g.y += 10;
+             Item(rng, s, Pick(rng, std::vector<Pattern>{Grid, Polar, Rings, HoleTwice}), g);
+             if (Chance(rng, 0.5)) {
+                 g.x += 30;
+                 Item(rng, s, Pick(rng, std::vector<Pattern>{Grid, Rings}), g);
+             }
+         }},
+    };
+    return rows;
+}
+
+// ---- papers ----
+
+// Shifts at and around every margin matching keeps.
+const std::vector<double> kMargins = {1e-9,   -1e-9,   2.5e-8,    9e-6,     1e-5,     1.1e-5,
+                                      9.9e-5, 1e-4,    1.0001e-4, 1.1e-4,   1.9e-4,   2e-4,
+                                      2.1e-4, -1.2e-4, 0.5,       1 - 1e-9, 1 + 1e-9, 1.5};
+
+std::vector<Shape> Paper(Rng& rng, const Sample& sample, std::string& made) {
+    std::vector<Shape> p = sample.shapes;
+    auto note = [&](const char* what) { made += std::string(made.empty() ? "" : ", ") + what; };
+    // Moved as a whole.
+    switch (Int(rng, 0, 3)) {
+    case 0:
+        break;
+    case 1:
+        for (Shape& s : p)
+            Move(s, 100, -50);
+        note("moved");
+        break;
+    case 2:
+        for (Shape& s : p)
+            Move(s, 123.456789, -98.7654321);
+        note("moved off round");
+        break;
+    default: {
+        const double dx = Uniform(rng, -1e9, 1e9), dy = Uniform(rng, -1e9, 1e9);
+        for (Shape& s : p)
+            Move(s, dx, dy);
+        note("moved far");
+    }
+    }
+    const size_t n = p.size();
+    if (Chance(rng, 0.6)) {
+        for (int k = Int(rng, 1, 3); k > 0; --k) {
+            const double m = Pick(rng, kMargins) * (Chance(rng, 0.5) ? 1 : -1);
+            const int axes = Int(rng, 0, 2);
+            Move(p[size_t(Int(rng, 0, int(n) - 1))], axes != 1 ? m : 0, axes != 0 ? m : 0);
+        }
+        note("shifted at margins");
+    }
+    if (Chance(rng, 0.15)) {
+        // A second pass over the whole, a hair or a hundredth off, or on layer 0.
+        const double off = Pick(rng, std::vector<double>{0, 0, 0.01, 1e-9, 1.1e-4});
+        const bool layer0 = Chance(rng, 0.5);
+        for (size_t i = 0; i < n; ++i) {
+            Shape s = p[i];
+            Move(s, off, off);
+            if (layer0)
+                s.layer = "0";
+            p.push_back(s);
+        }
+        note("drawn twice");
+    }
+    if (Chance(rng, 0.3)) {
+        for (int k = Int(rng, 1, 2); k > 0; --k) {
+            Shape s = p[size_t(Int(rng, 0, int(n) - 1))];
+            switch (Int(rng, 0, 2)) {
+            case 0:
+                break;
+            case 1:
+                s.layer = "0";
+                break;
+            default:
+                Move(s, 4e-9, 0);
+                s.layer = "0";
+            }
+            p.push_back(s);
+        }
+        note("copies");
+    }
+    if (Chance(rng, 0.3)) {
+        for (int k = Int(rng, 1, 2); k > 0; --k)
+            p[size_t(Int(rng, 0, int(n) - 1))].layer = "0";
+        note("wrong layer");
+    }
+    if (Chance(rng, 0.2)) {
+        Shape& s = p[size_t(Int(rng, 0, int(n) - 1))];
+        if (s.circle)
+            s.r += 0.2;
+        note("resized");
+    }
+    if (Chance(rng, 0.25)) {
+        // Noise of the sample's sizes at places of the paper.
+        for (int k = Int(rng, 1, 3); k > 0; --k) {
+            Shape s = p[size_t(Int(rng, 0, int(n) - 1))];
+            Move(s, Pick(rng, std::vector<double>{7.5, 15, 33.3, -12}),
+                 Pick(rng, std::vector<double>{0, 15, -7.5}));
+            p.push_back(s);
+        }
+        note("noise");
+    }
+    if (Chance(rng, 0.25)) {
+        for (int k = Int(rng, 1, 2); k > 0 && p.size() > 1; --k)
+            p.erase(p.begin() + Int(rng, 0, int(p.size()) - 1));
+        note("left out");
+    }
+    if (Chance(rng, 0.5)) {
+        std::shuffle(p.begin(), p.end(), rng);
+        note("shuffled");
+    }
+    return p;
+}
+
+// ---- grading ----
+
+bool EnableKinds() {
+    ScoreAppContext* context = ScoreAppContext::get();
+    if (!context) {
+        ScoreAppContext::create();
+        context = ScoreAppContext::get();
+    }
+    if (!context)
+        return false;
+    SubRuleCreatorRegistry* enabled = context->enabledSubRuleCreators();
+    enabled->clear();
+    for (int32_t type : {17, 18, 43, 44, 45, 51, 52, 53}) {
+        VkTempRule* entry = context->subRuleCreators()->findCreator(type);
+        if (!entry)
+            return false;
+        enabled->addCreator(entry->creator(), type);
+    }
+    return true;
+}
+
+struct Options {
+    int papers = 5000;
+    uint64_t seed = 1;
+    int only = -1;
+    bool verbose = false;
+    bool strict = false;
+    std::string keep;
+};
+
+struct Tally {
+    std::map<Finding, int> papers;
+    int itemsBelow = 0;
+    double worstEngine = 0, worstReference = 0;
+    int worstEnginePaper = -1, worstReferencePaper = -1;
+    std::map<std::string, std::map<Finding, int>> byScenario;
+    std::map<std::string, int> scenarioPapers, scenarioOff;
+};
+
+std::vector<float> Scores(const reftest::EngineGrading& g) {
+    std::vector<float> s;
+    for (const reftest::EngineItem& item : g.items)
+        s.push_back(item.score);
+    return s;
+}
+
+// Grades paper `k`; false when its drawings could not be made or read.
+bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
+    Rng rng(o.seed * 1000003u + uint64_t(k));
+    const ScenarioRow& scenario = Pick(rng, Scenarios());
+    Sample sample;
+    scenario.make(rng, sample);
+    std::string made;
+    std::vector<Shape> paper = Paper(rng, sample, made);
+    std::vector<Shape> shuffled = paper;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const bool activate = Chance(rng, 0.3);
+
+    const fs::path samplePath = dir / "sample.dxf", paperPath = dir / "paper.dxf",
+                   otherPath = dir / "paper_shuffled.dxf";
+    if (!Save(samplePath, sample.shapes) || !Save(paperPath, paper) || !Save(otherPath, shuffled))
+        return false;
+    DbHelp drawing;
+    if (!drawing.readDrawing(HrString(samplePath.string().c_str())))
+        return false;
+    std::vector<DnDbObjectId> ids;
+    if (DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead)) {
+        ids = space->entities();
+        space->close();
+    }
+    if (ids.size() != sample.shapes.size())
+        return false;
+    VkScoreSampleRule rules;
+    size_t at = 0;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < sample.items.size(); ++i) {
+        const std::vector<DnDbObjectId> item(ids.begin() + long(at),
+                                             ids.begin() + long(at + size_t(sample.items[i])));
+        at += size_t(sample.items[i]);
+        names.push_back("项" + std::to_string(i));
+        if (!rules.appendEntityRuleFromIds(item, HrString(names.back().c_str()), 10))
+            return false;
+    }
+    if (activate && names.size() > 1 && rules.keyTopologyMap()) {
+        if (ScoreTopoBase* r = rules.keyTopologyMap()->findRelation(HrString(names[0].c_str()),
+                                                                    HrString(names[1].c_str())))
+            r->updateVector();
+    }
+
+    DbExamHelp exam;
+    if (!exam.readDrawing(HrString(paperPath.string().c_str())))
+        return false;
+    const auto t0 = std::chrono::steady_clock::now();
+    const reftest::EngineGrading engine = reftest::GradeByEngine(rules, exam);
+    const auto t1 = std::chrono::steady_clock::now();
+    const reftest::ReferenceGrading reference = reftest::GradeByReference(rules, exam);
+    const auto t2 = std::chrono::steady_clock::now();
+    DbExamHelp other;
+    if (!other.readDrawing(HrString(otherPath.string().c_str())))
+        return false;
+    const reftest::EngineGrading again = reftest::GradeByEngine(rules, other);
+
+    const double te = std::chrono::duration<double>(t1 - t0).count();
+    const double tr = std::chrono::duration<double>(t2 - t1).count();
+    if (te > tally.worstEngine)
+        tally.worstEngine = te, tally.worstEnginePaper = k;
+    if (tr > tally.worstReference)
+        tally.worstReference = tr, tally.worstReferencePaper = k;
+
+    std::vector<Finding> found;
+    const reftest::Comparison c = reftest::Compare(engine, reference);
+    const bool copies = reference.copies, crowded = reference.twoAtOnePlace;
+    if (!engine.ok || !again.ok)
+        found.push_back(Finding::Failed);
+    if (engine.spent || again.spent)
+        found.push_back(Finding::Spent);
+    if (!c.sameGroups) {
+        found.push_back(copies    ? Finding::GroupsFoldedCopies
+                        : crowded ? Finding::GroupsAtOnePlace
+                                  : Finding::Groups);
+    }
+    if (!c.below.empty()) {
+        tally.itemsBelow += int(c.below.size());
+        found.push_back(c.belowByChoice.size() == c.below.size() ? Finding::BelowByChoice
+                        : copies                                 ? Finding::BelowCopies
+                        : crowded                                ? Finding::BelowAtOnePlace
+                                                                 : Finding::Below);
+    }
+    if (Scores(engine) != Scores(again)) {
+        bool equalGroupsDiffer = false;
+        for (const reftest::ReferenceItem& item : reference.items)
+            equalGroupsDiffer = equalGroupsDiffer || !item.equalGroupsAlike;
+        found.push_back(copies              ? Finding::OrderCopies
+                        : crowded           ? Finding::OrderAtOnePlace
+                        : equalGroupsDiffer ? Finding::OrderEqualGroups
+                                            : Finding::Order);
+    }
+    if (found.empty())
+        found.push_back(Finding::Agrees);
+
+    bool fails = false;
+    ++tally.scenarioPapers[scenario.name];
+    tally.scenarioOff[scenario.name] += found.front() == Finding::Agrees ? 0 : 1;
+    for (Finding f : found) {
+        ++tally.papers[f];
+        ++tally.byScenario[scenario.name][f];
+        const FindingRow& row = RowOf(f);
+        fails = fails || (row.fault && (!row.knownFault || o.strict));
+    }
+    if (o.verbose || (fails && found.front() != Finding::Agrees)) {
+        std::printf("paper %d (%s; %s):", k, scenario.name, made.c_str());
+        for (Finding f : found)
+            std::printf(" [%s]", RowOf(f).name);
+        std::printf(" %s\n", c.what.c_str());
+        if (o.verbose) {
+            for (size_t i = 0; i < reference.items.size(); ++i) {
+                std::printf("  item %zu: engine %.4f (%zu groups), again %.4f, reference %.4f "
+                            "(%zu groups)\n",
+                            i, double(engine.items[i].score), engine.items[i].groups.size(),
+                            double(again.items[i].score), double(reference.items[i].score),
+                            reference.items[i].groups.size());
+            }
+        }
+    }
+    if (!o.keep.empty()) {
+        const fs::path keep = fs::path(o.keep) / ("paper_" + std::to_string(k));
+        fs::create_directories(keep);
+        for (const fs::path& p : {samplePath, paperPath, otherPath})
+            fs::copy_file(p, keep / p.filename(), fs::copy_options::overwrite_existing);
+    }
+    return !fails;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--papers")
+            o.papers = std::atoi(next());
+        else if (a == "--seed")
+            o.seed = std::strtoull(next(), nullptr, 10);
+        else if (a == "--paper")
+            o.only = std::atoi(next());
+        else if (a == "--keep")
+            o.keep = next();
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--strict")
+            o.strict = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--papers N] [--seed S] [--paper K] [--keep DIR] "
+                         "[--verbose] [--strict]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (!EnableKinds()) {
+        std::fprintf(stderr, "the detail kinds cannot be had\n");
+        return 2;
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("orv_differential_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Tally tally;
+    int failing = 0, graded = 0;
+    const int first = o.only >= 0 ? o.only : 0;
+    const int last = o.only >= 0 ? o.only + 1 : o.papers;
+    for (int k = first; k < last; ++k) {
+        if (!GradePaper(k, o, dir, tally))
+            ++failing;
+        ++graded;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+
+    std::printf("\n%d papers, seed %llu\n", graded, static_cast<unsigned long long>(o.seed));
+    for (const FindingRow& row : kFindings) {
+        const int n = tally.papers.count(row.finding) ? tally.papers.at(row.finding) : 0;
+        std::printf("  %-52s %6d%s\n", row.name, n,
+                    !row.fault || n == 0 ? ""
+                    : row.knownFault     ? "  (known fault)"
+                                         : "  FAULT");
+    }
+    std::printf("  %-52s %6d\n", "items below the reference", tally.itemsBelow);
+    std::printf("  worst time per paper: engine %.3f s (paper %d), reference %.3f s (paper %d)\n",
+                tally.worstEngine, tally.worstEnginePaper, tally.worstReference,
+                tally.worstReferencePaper);
+    std::printf("\nby pattern (papers not agreeing):\n");
+    for (const auto& [name, counts] : tally.byScenario) {
+        std::printf("  %-28s %5d of %5d:", name.c_str(), tally.scenarioOff[name],
+                    tally.scenarioPapers[name]);
+        for (const auto& [f, n] : counts) {
+            if (f != Finding::Agrees)
+                std::printf(" %s %d;", RowOf(f).name, n);
+        }
+        std::printf("\n");
+    }
+    std::printf("\n%d papers failing\n", failing);
+    return failing == 0 ? 0 : 1;
+}
