@@ -2,8 +2,10 @@
 // A paper graded by the engine, in the automatic scoring's order, and held to the reference
 // grading (reference_grading.h): the groups each item keeps after the step between items,
 // and each item's score. Shared by the table test and the differential program.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,12 +68,30 @@ constexpr float kScoreSlack = 1e-4f;
 // How the engine's grading of one paper stands to the reference's.
 struct Comparison {
     bool sameGroups = true;
+    // The same, once every entity drawn over another stands for the first at its place
+    // and groups made the same so are listed once: what folding copies leaves alike.
+    bool sameFoldedGroups = true;
     // Items the engine scored below the reference, and of those the ones whose groups
     // were the reference's: only which of the largest groups is scored differs.
     std::vector<size_t> below;
     std::vector<size_t> belowByChoice;
     std::string what; // the first difference, said for a person
 };
+
+// Each handle replaced by that of the first entity at its place; a group met before goes.
+inline std::vector<std::vector<uint64_t>> Folded(const std::vector<std::vector<uint64_t>>& groups,
+                                                 const std::map<uint64_t, uint64_t>& first) {
+    std::vector<std::vector<uint64_t>> out;
+    for (std::vector<uint64_t> g : groups) {
+        for (uint64_t& h : g) {
+            auto it = first.find(h);
+            h = it == first.end() ? h : it->second;
+        }
+        if (std::find(out.begin(), out.end(), g) == out.end())
+            out.push_back(std::move(g));
+    }
+    return out;
+}
 
 inline Comparison Compare(const EngineGrading& engine, const ReferenceGrading& reference) {
     Comparison c;
@@ -86,6 +106,9 @@ inline Comparison Compare(const EngineGrading& engine, const ReferenceGrading& r
                       " groups, the reference " + std::to_string(r.groups.size()) + "; ";
         }
         c.sameGroups = c.sameGroups && same;
+        c.sameFoldedGroups =
+            c.sameFoldedGroups && (same || Folded(e.groups, reference.firstAtPlace) ==
+                                               Folded(r.groups, reference.firstAtPlace));
         if (e.score < r.score - kScoreSlack) {
             c.below.push_back(i);
             if (same)

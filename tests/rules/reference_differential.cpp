@@ -16,7 +16,7 @@
 // sizes, shuffled. For each paper the engine must keep the reference's groups after the
 // step between items, unless the paper holds entities drawn over others (the engine folds
 // such copies), and score no item below the reference; the same paper shuffled must score
-// alike. The suite runs a few hundred papers (ctest -R reference_differential).
+// alike. The suite runs two hundred papers (ctest -R reference_differential).
 //
 // The known faults (kKnownFaults) are reported apart and do not fail a run: clear a row's
 // flag once the engine is mended for it, and the run holds the engine to it from then on.
@@ -55,19 +55,21 @@ namespace {
 
 enum class Finding {
     Agrees,
-    GroupsFoldedCopies, // other groups, on a paper with copies: the engine folds them
-    GroupsAtOnePlace,   // other groups, two candidates at one place, no copies
-    Groups,             // other groups, otherwise
-    BelowByChoice,      // below, the reference's groups: another of the largest is scored
-    BelowCopies,        // below, on a paper with copies
-    BelowAtOnePlace,    // below, two candidates at one place
-    Below,              // below, otherwise
-    OrderCopies,        // another entity order scores otherwise, a paper with copies
-    OrderAtOnePlace,    // the same, two candidates at one place
-    OrderEqualGroups,   // the same, the largest groups scoring otherwise
-    Order,              // the same, otherwise
-    Spent,              // the engine spent its work budget
-    Failed,             // a step of the engine failed
+    GroupsFoldedCopies,  // other groups, on a paper with copies: the engine folds them
+    GroupsBeyondFolding, // the same, and other groups even with the copies folded
+    GroupsAtOnePlace,    // other groups, two candidates at one place, no copies
+    Groups,              // other groups, otherwise
+    BelowByChoice,       // below, the reference's groups: another of the largest is scored
+    BelowCopies,         // below, on a paper with copies
+    BelowAtOnePlace,     // below, two candidates at one place
+    Below,               // below, otherwise
+    OrderCopies,         // another entity order scores otherwise, a paper with copies
+    OrderAtOnePlace,     // the same, two candidates at one place
+    OrderEqualGroups,    // the same, the largest groups scoring otherwise
+    OrderAsReference,    // the same, as the reference does: its splitting keeps other groups
+    Order,               // the same, otherwise
+    Spent,               // the engine spent its work budget
+    Failed,              // a step of the engine failed
     Count
 };
 
@@ -82,6 +84,7 @@ struct FindingRow {
 const FindingRow kFindings[] = {
     {Finding::Agrees, "agreeing", false, false},
     {Finding::GroupsFoldedCopies, "other groups, copies folded (a mend)", false, false},
+    {Finding::GroupsBeyondFolding, "other groups, copies folded, beyond the folding", false, false},
     {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, true},
     {Finding::Groups, "other groups", true, false},
     {Finding::BelowByChoice, "below, another of the largest groups scored", true, true},
@@ -91,6 +94,7 @@ const FindingRow kFindings[] = {
     {Finding::OrderCopies, "another order scores otherwise, copies", true, true},
     {Finding::OrderAtOnePlace, "another order scores otherwise, two at one place", true, true},
     {Finding::OrderEqualGroups, "another order scores otherwise, equal groups", true, true},
+    {Finding::OrderAsReference, "another order scores otherwise, as the reference", true, true},
     {Finding::Order, "another order scores otherwise", true, false},
     {Finding::Spent, "work budget spent", true, false},
     {Finding::Failed, "a step failed", true, false},
@@ -564,33 +568,50 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
     if (tr > tally.worstReference)
         tally.worstReference = tr, tally.worstReferencePaper = k;
 
+    const reftest::ReferenceGrading referenceAgain = reftest::GradeByReference(rules, other);
     std::vector<Finding> found;
-    const reftest::Comparison c = reftest::Compare(engine, reference);
+    auto find = [&found](Finding f) {
+        if (std::find(found.begin(), found.end(), f) == found.end())
+            found.push_back(f);
+    };
     const bool copies = reference.copies, crowded = reference.twoAtOnePlace;
     if (!engine.ok || !again.ok)
-        found.push_back(Finding::Failed);
+        find(Finding::Failed);
     if (engine.spent || again.spent)
-        found.push_back(Finding::Spent);
-    if (!c.sameGroups) {
-        found.push_back(copies    ? Finding::GroupsFoldedCopies
-                        : crowded ? Finding::GroupsAtOnePlace
-                                  : Finding::Groups);
-    }
-    if (!c.below.empty()) {
-        tally.itemsBelow += int(c.below.size());
-        found.push_back(c.belowByChoice.size() == c.below.size() ? Finding::BelowByChoice
-                        : copies                                 ? Finding::BelowCopies
-                        : crowded                                ? Finding::BelowAtOnePlace
-                                                                 : Finding::Below);
+        find(Finding::Spent);
+    // Both orders of the paper are held to the reference.
+    std::string what;
+    for (const auto& [e, r] :
+         {std::pair{&engine, &reference}, std::pair{&again, &referenceAgain}}) {
+        const reftest::Comparison c = reftest::Compare(*e, *r);
+        what += c.what;
+        if (!c.sameGroups) {
+            find(copies    ? (c.sameFoldedGroups ? Finding::GroupsFoldedCopies
+                                                 : Finding::GroupsBeyondFolding)
+                 : crowded ? Finding::GroupsAtOnePlace
+                           : Finding::Groups);
+        }
+        if (!c.below.empty()) {
+            tally.itemsBelow += int(c.below.size());
+            find(c.belowByChoice.size() == c.below.size() ? Finding::BelowByChoice
+                 : copies                                 ? Finding::BelowCopies
+                 : crowded                                ? Finding::BelowAtOnePlace
+                                                          : Finding::Below);
+        }
     }
     if (Scores(engine) != Scores(again)) {
         bool equalGroupsDiffer = false;
         for (const reftest::ReferenceItem& item : reference.items)
             equalGroupsDiffer = equalGroupsDiffer || !item.equalGroupsAlike;
-        found.push_back(copies              ? Finding::OrderCopies
-                        : crowded           ? Finding::OrderAtOnePlace
-                        : equalGroupsDiffer ? Finding::OrderEqualGroups
-                                            : Finding::Order);
+        bool referenceDiffers = false;
+        for (size_t i = 0; i < reference.items.size(); ++i)
+            referenceDiffers =
+                referenceDiffers || reference.items[i].score != referenceAgain.items[i].score;
+        find(copies              ? Finding::OrderCopies
+             : crowded           ? Finding::OrderAtOnePlace
+             : equalGroupsDiffer ? Finding::OrderEqualGroups
+             : referenceDiffers  ? Finding::OrderAsReference
+                                 : Finding::Order);
     }
     if (found.empty())
         found.push_back(Finding::Agrees);
@@ -608,14 +629,14 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
         std::printf("paper %d (%s; %s):", k, scenario.name, made.c_str());
         for (Finding f : found)
             std::printf(" [%s]", RowOf(f).name);
-        std::printf(" %s\n", c.what.c_str());
+        std::printf(" %s\n", what.c_str());
         if (o.verbose) {
             for (size_t i = 0; i < reference.items.size(); ++i) {
-                std::printf("  item %zu: engine %.4f (%zu groups), again %.4f, reference %.4f "
-                            "(%zu groups)\n",
+                std::printf("  item %zu: engine %.4f (%zu groups), reference %.4f (%zu groups); "
+                            "shuffled: engine %.4f, reference %.4f\n",
                             i, double(engine.items[i].score), engine.items[i].groups.size(),
-                            double(again.items[i].score), double(reference.items[i].score),
-                            reference.items[i].groups.size());
+                            double(reference.items[i].score), reference.items[i].groups.size(),
+                            double(again.items[i].score), double(referenceAgain.items[i].score));
             }
         }
     }

@@ -378,6 +378,14 @@ bool CheckPair(VkScoreSampleRule& sample, VkScoreRule& a, std::vector<Group>& la
     return !PruneSmaller(lb);
 }
 
+uint64_t FirstHandle(const std::vector<Entity>& entities, int place) {
+    for (const Entity& e : entities) {
+        if (e.place == place)
+            return e.handle.value();
+    }
+    return 0;
+}
+
 struct PlaceKey {
     std::string cls;
     double v[6];
@@ -450,6 +458,8 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
         const auto [at, fresh] = places.emplace(key, int(places.size()));
         e.place = at->second;
         out.copies = out.copies || !fresh;
+        out.firstAtPlace[e.handle.value()] =
+            fresh ? e.handle.value() : out.firstAtPlace[FirstHandle(entities, e.place)];
         entities.push_back(std::move(e));
         for (const auto& [i, k] : bucket->objects)
             candidates[i][k].push_back(int(entities.size() - 1));

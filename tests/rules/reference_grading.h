@@ -17,6 +17,7 @@
 //   detail scores (a tie keeps the group's own).
 // Included-object and centre-line items are not graded here.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/db/DnDbCore.h"
@@ -47,6 +48,8 @@ struct ReferenceGrading {
     // one place, or an entity drawn again a hair off).
     bool copies = false;
     bool twoAtOnePlace = false;
+    // Every candidate's handle, and the handle of the first entity drawn at its place.
+    std::map<uint64_t, uint64_t> firstAtPlace;
 };
 
 // Grades the paper read into `exam` against the sample. The sample's items and objects are
