@@ -1,5 +1,6 @@
 // Random papers graded by the engine and by the reference grading (reference_grading.h),
-// which shares none of the engine's grouping. Run it whole before changing the engine:
+// which shares none of the engine's grouping. Run it whole before changing the engine (the
+// release build's, or build/test/bin/ at about a tenth of the speed):
 //
 //   build/release/bin/reference_differential                 5,000 papers, seed 1
 //   ... --papers 20000 --seed 7                              more, other papers
@@ -9,17 +10,20 @@
 // Each paper is a sample of one to three items drawn from patterns matching leans on (hole
 // grids, rotated and polar patterns, concentric circles of near sizes, outlines drawn
 // double, parts of one shape at two places, a sample holding a hole twice), at far
-// coordinates or near the origin, and a student's paper made of it: moved, entities shifted
-// by amounts at every margin matching keeps (1e-9 to 2e-4 around 0.00001, 0.0001, 0.0002
-// and the precision), left out, on the wrong layer, resized, drawn again over themselves
-// (on the same or another layer, a hair off, a whole second pass), noise of the sample's
-// sizes, shuffled. For each paper the engine must keep the reference's groups after the
-// step between items, unless the paper holds entities drawn over others (the engine folds
-// such copies), and score no item below the reference; the same paper shuffled must score
-// alike. The suite runs two hundred papers (ctest -R reference_differential).
+// coordinates or near the origin, now and then with an entity a hair off level or another
+// match precision, and a student's paper made of it: moved, entities shifted by amounts at
+// every margin matching keeps (1e-9 to 2e-4 around 0.00001, 0.0001, 0.0002 and the
+// precision), left out, on the wrong layer, resized, drawn again over themselves (on the
+// same or another layer, a hair off, a whole second pass), noise of the sample's sizes,
+// shuffled. For each paper the engine must keep the reference's groups after the step
+// between items, unless the paper holds entities drawn over others (the engine folds such
+// copies), and score no item below the reference; the same paper shuffled must score alike
+// and is held to the reference too. The suite runs two hundred papers (ctest -R
+// reference_differential).
 //
-// The known faults (kKnownFaults) are reported apart and do not fail a run: clear a row's
-// flag once the engine is mended for it, and the run holds the engine to it from then on.
+// Findings the engine is known to fail today are rows of kFindings with `knownFault` set:
+// they are counted apart and do not fail a run. Clear a row's flag once the engine is mended
+// for it, and the run holds the engine to it from then on.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +39,8 @@
 #include <vector>
 
 #include "core/HrString.h"
+#include "core/OptionsColorSetting.h"
+#include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbCircle.h"
@@ -363,6 +369,9 @@ const std::vector<double> kMargins = {1e-9,   -1e-9,   2.5e-8,    9e-6,     1e-5
                                       9.9e-5, 1e-4,    1.0001e-4, 1.1e-4,   1.9e-4,   2e-4,
                                       2.1e-4, -1.2e-4, 0.5,       1 - 1e-9, 1 + 1e-9, 1.5};
 
+// Sample entities off level by amounts around the margins of a relation's code.
+const std::vector<double> kSampleHairs = {5e-6, 9e-6, 1.1e-5, 9e-5, 1.5e-4, 2.5e-4};
+
 std::vector<Shape> Paper(Rng& rng, const Sample& sample, std::string& made) {
     std::vector<Shape> p = sample.shapes;
     auto note = [&](const char* what) { made += std::string(made.empty() ? "" : ", ") + what; };
@@ -512,10 +521,25 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
     Sample sample;
     scenario.make(rng, sample);
     std::string made;
+    if (Chance(rng, 0.2)) {
+        // A sample entity a hair off level with the others, around the margins by which a
+        // relation's code is decided: the item's relations are no longer exact translations.
+        const double m = Pick(rng, kSampleHairs) * (Chance(rng, 0.5) ? 1 : -1);
+        const bool across = Chance(rng, 0.5);
+        Move(sample.shapes[size_t(Int(rng, 0, int(sample.shapes.size()) - 1))], across ? m : 0,
+             across ? 0 : m);
+        made = "sample a hair off";
+    }
     std::vector<Shape> paper = Paper(rng, sample, made);
     std::vector<Shape> shuffled = paper;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     const bool activate = Chance(rng, 0.3);
+    // Mostly the default precision; now and then one that moves every margin with it.
+    const double precision =
+        Chance(rng, 0.7) ? 1.0 : Pick(rng, std::vector<double>{0.5, 0.05, 2.0});
+    if (precision != 1.0)
+        made += std::string(made.empty() ? "" : ", ") + "precision " + std::to_string(precision);
+    ScoreAppContext::get()->options()->colorSetting()->setMatchPrecision(precision);
 
     const fs::path samplePath = dir / "sample.dxf", paperPath = dir / "paper.dxf",
                    otherPath = dir / "paper_shuffled.dxf";
