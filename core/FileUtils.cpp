@@ -2,7 +2,10 @@
 
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "platform/win/Utf8.h"
 #include "platform/win/windows.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +43,30 @@ std::vector<std::string> EntryNames(const std::string& folder) {
 }
 
 } // namespace
+
+HrString PathFromText(const QString& text) {
+    if (text.isNull())
+        return HrString();
+    const std::string bytes = dnwin::utf16ToBytes(text.toStdU16String());
+    HrString path;
+    path.assign(bytes.data(), bytes.size());
+    return path;
+}
+
+QString PathToText(const HrString& path) {
+    if (!path.text())
+        return QString();
+    return PathToText(std::string_view(path.text(), std::size_t(path.length())));
+}
+
+QString PathToText(std::string_view path) {
+    return QString::fromStdU16String(dnwin::bytesToUtf16(path));
+}
+
+bool PathExists(const HrString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(path.text(), &st) == 0;
+}
 
 bool CreateFolder(const HrString& folder) {
     if (folder.isEmpty())

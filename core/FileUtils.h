@@ -2,8 +2,20 @@
 // File, folder and date helpers of the plug-in.
 #include "core/HrString.h"
 
+#include <string_view>
+
+class QString;
 class ScoreStringArray;
 struct WIN32_FIND_DATA;
+
+// A path between a file dialog (or any QString) and the files: its bytes are kept as they
+// are, also those that are no UTF-8 (a folder made on another system), which the dialog
+// holds as lone surrogates. Plain text conversion would turn them into '?'.
+HrString PathFromText(const QString& text);
+QString PathToText(const HrString& path);
+QString PathToText(std::string_view path);
+// Whether anything (a file, a folder, a link) is at the path.
+bool PathExists(const HrString& path);
 
 // The file's name with links, "." and ".." resolved; the name as given when the
 // file cannot be reached.

@@ -408,6 +408,10 @@ void CScoreResultDlg::message(const char* text, const char* caption) {
                         DqModal::kOkOnly);
 }
 
+void CScoreResultDlg::message(const QString& text) {
+    DqModal::messageBox(this, text, Q(kDialogMessageCaption), DqModal::kOkOnly);
+}
+
 void CScoreResultDlg::putBack(int row, int column, float stored) {
     mScoreList->setItemText(row, column, QString::asprintf("%.2f", double(stored)));
 }
@@ -460,9 +464,14 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         return 1;
     }
     const float v = text.trimmed().toFloat();
-    if (v > scoreLimit(level, parent, child) + kScoreSlack) {
+    const ScoreLimit limit = scoreLimit(level, parent, child);
+    if (v > limit.value + kScoreSlack) {
         putBack(row, column, child->score());
-        message("分数不能超出其父项的总分！");
+        if (limit.own)
+            message(QString::fromUtf8("分数不能超出其自身的满分 %1！")
+                        .arg(QString::asprintf("%.2f", double(limit.value))));
+        else
+            message("分数不能超出其父项的总分！");
         return 1;
     }
     if (mAskBeforeChange == 1) {
@@ -474,15 +483,21 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         if (confirm.dontAskAgain() == 1)
             mAskBeforeChange = 0;
     }
-    // Below a paper the change needs the paper's own copies of its items.
+    // A change needs the paper's own copies of its items.
     if (level >= 1) {
         ownPaper(mCurrentItem);
         parent = nodeOf(mCurrentItem);
         child = ChildAt(parent, level, row);
+    } else {
+        for (int i = 0; i < mCurrentItem->childCount(); ++i)
+            if (nodeOf(mCurrentItem->child(i)) == child)
+                ownPaper(mCurrentItem->child(i));
     }
+    // Every level keeps the tables sums of their parts: the paper of its items, an item of
+    // its objects, an object of its details, none above its own full score.
     switch (level) {
     case 0:
-        child->setScore(v);
+        static_cast<CScorePaperData*>(child)->setScoreAndRescale(v);
         break;
     case 1: {
         auto* item = static_cast<CScoreBigitemData*>(child);
@@ -490,62 +505,43 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
         item->setScoreAndRescale();
         break;
     }
-    case 2: {
-        auto* item = static_cast<CScoreBigitemData*>(parent);
-        float achieved = 0;
-        for (CScoreObjectData* o : item->children())
-            achieved += o ? o->achievedScore() : 0;
-        const float n = IsNearlyEqual(item->score(), 0) ? 0 : achieved / item->score() * v;
-        auto* object = static_cast<CScoreObjectData*>(child);
-        object->rebalanceSiblings(row, v, n);
-        object->setAchievedScore(n);
-        object->setScore(v);
-        object->spreadToDetails();
+    case 2:
+        static_cast<CScoreBigitemData*>(parent)->setObjectScore(row, v);
         break;
-    }
-    default: {
-        auto* object = static_cast<CScoreObjectData*>(parent);
-        const float n =
-            IsNearlyEqual(object->score(), 0) ? 0 : object->achievedScore() / object->score() * v;
-        auto* detail = static_cast<CScoreDetailData*>(child);
-        detail->rebalanceSiblings(row, v, n);
-        detail->setAchievedScore(n);
-        detail->setScore(v);
+    default:
+        static_cast<CScoreObjectData*>(parent)->setDetailScore(row, v);
         break;
-    }
     }
     noteCorrected(level == 0 ? static_cast<CScorePaperData*>(child) : paperOf(mCurrentItem));
     showChildren();
     return 0;
 }
 
-float CScoreResultDlg::scoreLimit(int level, CScoreData* parent, CScoreData* child) const {
+CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* parent,
+                                                        CScoreData* child) const {
     switch (level) {
     case 0:
         // A paper up to its own full score.
-        return child->fullScore();
+        return {child->fullScore(), false};
     case 1: {
         // A score item up to its own full score, and no further than the paper's full
         // score leaves beside its other items. An item added by hand has no full score of
         // its own: it takes what remains.
         auto* paper = static_cast<CScorePaperData*>(parent);
         const float room = paper->fullScore() - ItemsScore(paper, child);
-        return child->fullScore() > 0 ? std::min(child->fullScore(), room) : room;
+        if (child->fullScore() > 0 && child->fullScore() < room)
+            return {child->fullScore(), true};
+        return {room, false};
     }
+    case 2:
     default: {
         // Objects and details share their parent's current score, and each goes no higher
-        // than its own full score. They are scored in their rule's weights, scaled to the
-        // item's full score (as the tree was made): their full scores are scaled alike.
-        const auto* item =
-            dynamic_cast<const CScoreBigitemData*>(level == 2 ? parent : parent->parent());
-        float limit = parent->score();
-        float weights = 0;
-        if (item)
-            for (const CScoreObjectData* o : item->children())
-                weights += o ? o->fullScore() : 0;
-        if (weights > 0)
-            limit = std::min(limit, child->fullScore() * item->fullScore() / weights);
-        return limit;
+        // than its own full score, scaled to the item's full score as the tree is.
+        const float cap = level == 2 ? static_cast<CScoreObjectData*>(child)->scoreCap()
+                                     : static_cast<CScoreDetailData*>(child)->scoreCap();
+        if (cap < parent->score())
+            return {cap, true};
+        return {parent->score(), false};
     }
     }
 }

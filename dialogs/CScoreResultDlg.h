@@ -63,8 +63,13 @@ private:
     void onTreeClick();
     int onCellEdited(int row, int column);
     void putBack(int row, int column, float stored);
-    // The highest score a child of the list may take.
-    float scoreLimit(int level, CScoreData* parent, CScoreData* child) const;
+    // The highest score a child of the list may take; own: the child's own full score is
+    // what limits it, not its parent.
+    struct ScoreLimit {
+        float value;
+        bool own;
+    };
+    ScoreLimit scoreLimit(int level, CScoreData* parent, CScoreData* child) const;
     void onContextMenu(const QPoint& globalPos);
     void addItem(QTreeWidgetItem* paperItem);
     void removeItem(QTreeWidgetItem* item);
@@ -79,6 +84,7 @@ private:
     // "创建目录[…]失败！" naming the folder that could not be made.
     void folderFailed(const HrString& folder);
     void message(const char* text, const char* caption = nullptr);
+    void message(const QString& text);
     QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, CScoreData* node, int icon);
     // A paper's items, or an item's objects, added to the tree when it is first opened.
     void fillChildren(QTreeWidgetItem* item);

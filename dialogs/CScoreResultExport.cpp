@@ -43,10 +43,10 @@ void CScoreResultDlg::writeFailed(const QString& text, const char* caption) {
 }
 
 void CScoreResultDlg::reportFailedWrites(const std::vector<std::string>& files) {
-    std::string text = kWriteFailed;
+    QString text = QString::fromUtf8(kWriteFailed);
     for (const std::string& f : files)
-        text += "\n" + f;
-    writeFailed(QString::fromStdString(text), kResultQuestionCaption);
+        text += "\n" + PathToText(f);
+    writeFailed(text, kResultQuestionCaption);
 }
 
 void CScoreResultDlg::exportResult() {
@@ -60,11 +60,12 @@ void CScoreResultDlg::exportResult() {
     const QString csvFilter = QString::fromUtf8("表格文件(*.csv)");
     const QString workbookFilter = QString::fromUtf8("表格文件(*.xlsx)");
     QString chosen, filter;
-    if (!DqModal::getSaveFileName(this, QString::fromUtf8("保存评分结果"), proposed.toQString(),
+    if (!DqModal::getSaveFileName(this, QString::fromUtf8("保存评分结果"), PathToText(proposed),
                                   csvFilter + ";;" + workbookFilter, &chosen, &filter) ||
         chosen.isEmpty())
         return;
-    HrString path(chosen);
+    // The chosen path's own bytes, also where they are no UTF-8.
+    HrString path = PathFromText(chosen);
     QString extension = ExtensionOf(path);
     // A name without extension takes the one of the selected filter (CSV by default).
     if (extension.isEmpty()) {
@@ -118,7 +119,7 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
         writeFailed(QString::fromUtf8("[%1]\n先前导出的成绩文件已损坏，无法读出其中试卷的评分项，"
                                       "不能与本次成绩合并：本次未写入任何文件，该文件保持原样。\n"
                                       "请将它移走或修复后再导出，或导出到其他文件夹。")
-                        .arg(QString::fromStdString(outcome.damaged)),
+                        .arg(PathToText(outcome.damaged)),
                     kResultQuestionCaption);
         return;
     }
@@ -130,21 +131,35 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     for (const CScorePaperData* paper : outcome.written)
         mCorrected.erase(paper);
     mPaperRemoved = false;
-    if (outcome.kept.empty()) {
+    if (outcome.kept.empty() && outcome.earlierWithoutItems == 0) {
         message(kExportDone, kResultQuestionCaption);
         return;
     }
-    QString text = QString::fromUtf8("成绩已部分导出：总表、成绩文件和 %1 份试卷的得分明细已写入；"
-                                     "以下试卷的成绩已经存在，按您的选择保留了原有成绩，"
-                                     "本次的成绩未写入：")
-                       .arg(outcome.written.size());
-    for (const std::string& name : outcome.kept)
-        text += "\n[" + QString::fromStdString(name) + "]";
+    QString text;
+    if (!outcome.kept.empty()) {
+        text = QString::fromUtf8("成绩已部分导出：总表、成绩文件和 %1 份试卷的得分明细已写入；"
+                                 "以下试卷的成绩已经存在，按您的选择保留了原有成绩，"
+                                 "本次的成绩未写入：")
+                   .arg(outcome.written.size());
+        for (const std::string& name : outcome.kept)
+            text += "\n[" + QString::fromStdString(name) + "]";
+    } else {
+        text = QString::fromUtf8("成绩已导出。");
+    }
+    if (outcome.earlierWithoutItems > 0) {
+        // The earlier set's binary file was deleted: its papers kept their rows, not their
+        // items, and the teacher is told which file is missing.
+        text += QString::fromUtf8("\n先前导出的成绩文件[%1]已不存在：先前导出的 %2 份试卷"
+                                  "只保留了总表中的得分，它们的评分项已无法读出，"
+                                  "在新的成绩文件中没有评分项。")
+                    .arg(PathToText(outcome.withoutItemsFile))
+                    .arg(outcome.earlierWithoutItems);
+    }
     DqModal::messageBox(this, text, QString::fromUtf8(kResultQuestionCaption), DqModal::kOkOnly,
                         DqModal::kWarning);
 }
 
 void CScoreResultDlg::folderFailed(const HrString& folder) {
-    writeFailed(QString::fromUtf8("创建目录[%1]失败！").arg(folder.toQString()),
+    writeFailed(QString::fromUtf8("创建目录[%1]失败！").arg(PathToText(folder)),
                 kDialogMessageCaption);
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileUtils.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/ScoreResultPath.h"
 #include "platform/ui/DqModal.h"
@@ -96,7 +96,7 @@ private:
         layout->addWidget(new QLabel(
             QString::fromUtf8("文件夹[%1]正被另一个成绩导出使用（本机的另一个窗口或另一台电脑），"
                               "正在等待它写完……\n点击“放弃”结束本次导出，不写入任何文件。")
-                .arg(QString::fromStdString(mFolder)),
+                .arg(PathToText(mFolder)),
             &box));
         auto* giveUp = new QPushButton(QString::fromUtf8("放弃"), &box);
         giveUp->setObjectName("giveUpButton");
@@ -253,7 +253,7 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                 DqModal::messageBox(nullptr,
                                     QString::fromUtf8("回答期间，另一个成绩导出改写了文件夹[%1]中的"
                                                       "成绩，请按现在的内容重新回答。")
-                                        .arg(QString::fromStdString(folder)),
+                                        .arg(PathToText(folder)),
                                     kResultQuestionCaption, DqModal::kOkOnly);
                 continue;
             }
@@ -262,17 +262,21 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
         if (state.mUnreadable) {
             out.failed.push_back(str(totalPath));
         } else if (!state.mCancelled) {
-            if (files.buildResultSet(totalPath, result, state, set))
+            if (files.buildResultSet(totalPath, result, state, set)) {
                 state.mSet = &set;
-            else
+                out.earlierWithoutItems = state.mEarlierWithoutItems;
+                if (out.earlierWithoutItems > 0)
+                    out.withoutItemsFile = str(binary);
+            } else {
                 out.damaged = str(binary);
+            }
         }
         // Nothing to write when every paper was declined and no earlier one stays.
         out.declined =
             state.mCancelled || (out.done() && !state.mUnreadable && set.childCount() == 0);
         if (out.done()) {
             // The detail tables go into their own folder beside the total table.
-            QDir().mkpath((folder + kDetailFolderName).c_str());
+            CreateFolders(HrString((folder + kDetailFolderName).c_str()));
             for (ScoreResultPath* h = chain; h; h = h->next()) {
                 auto* paperHandler =
                     h->kind() == 1 ? nullptr : static_cast<SingleScoreResultPath*>(h);

@@ -28,6 +28,10 @@ struct ResultExport {
     // was declined: the set holds their earlier data.
     std::vector<const CScorePaperData*> written;
     std::vector<std::string> kept;
+    // The earlier binary file was gone: that many earlier papers stayed with their table
+    // rows only (the file is named in withoutItemsFile).
+    int earlierWithoutItems = 0;
+    std::string withoutItemsFile;
     bool done() const { return !declined && failed.empty() && damaged.empty(); }
 };
 

@@ -66,9 +66,8 @@ void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeSta
         state.mCancelled = mDeclined = true;
         return;
     }
-    // A paper in common: this run's papers replace the earlier table's; else they are
-    // added to it.
-    state.mMergeEarlier = !result->sharesPaperWith(earlier.get());
+    // This run's papers replace the earlier table's rows of their paths; the earlier
+    // table's other papers stay.
     state.mEarlier = std::move(earlier);
 }
 

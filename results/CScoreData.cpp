@@ -1,5 +1,6 @@
 #include "results/CScoreData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,61 @@ static_assert(sizeof(CScoreObjectData) <= 72, "an object node grew");
 // Factor that makes parts summing to sum add up to target; 0 when sum is exactly 0.
 float factorOf(float target, float sum) {
     return sum == 0.0f ? 0.0f : target / sum;
+}
+
+// Shares target among parts in proportion to their values, none above its cap: what a full
+// part cannot take goes to the others, and once every part that had points is full, to
+// those with room in proportion to their room. Returns what no part could take.
+float ShareCapped(std::vector<float>& values, const std::vector<float>& caps, float target) {
+    const std::size_t n = values.size();
+    std::vector<float> weights(n);
+    for (std::size_t i = 0; i < n; ++i)
+        weights[i] = std::max(values[i], 0.0f);
+    std::vector<bool> full(n, false);
+    target = std::max(target, 0.0f);
+    for (;;) {
+        float taken = 0, weight = 0, room = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (full[i])
+                taken += values[i];
+            else {
+                weight += weights[i];
+                room += std::max(caps[i], 0.0f);
+            }
+        const float rest = std::max(target - taken, 0.0f);
+        const bool byWeight = weight > 0;
+        bool capped = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (full[i])
+                continue;
+            const float cap = std::max(caps[i], 0.0f);
+            const float share = byWeight   ? weights[i] * (rest / weight)
+                                : room > 0 ? cap * (rest / room)
+                                           : 0.0f;
+            if (share > cap) {
+                values[i] = cap;
+                full[i] = capped = true;
+            }
+        }
+        if (capped)
+            continue;
+        float placed = taken;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!full[i]) {
+                const float cap = std::max(caps[i], 0.0f);
+                values[i] = byWeight   ? weights[i] * (rest / weight)
+                            : room > 0 ? cap * (rest / room)
+                                       : 0.0f;
+                placed += values[i];
+            }
+        return std::max(target - placed, 0.0f);
+    }
+}
+
+// The item factor of the item a node lies in: the item's full score over its objects'.
+float ItemFactorOf(const CScoreData* item) {
+    auto* bigitem = dynamic_cast<const CScoreBigitemData*>(item);
+    return bigitem ? bigitem->itemFactor() : 1.0f;
 }
 
 } // namespace
@@ -229,6 +285,10 @@ void CScoreDetailData::rebalanceSiblings(int ownIndex, float, float newAchieved)
         }
 }
 
+float CScoreDetailData::scoreCap() const {
+    return fullScore() * ItemFactorOf(mParent ? mParent->parent() : nullptr);
+}
+
 bool CScoreDetailData::writeRecord(VkBinaryResultFiler* filer) const {
     return writeNodePart(filer) && filer->WriteFloat(mAchievedScore);
 }
@@ -257,15 +317,61 @@ void CScoreObjectData::copyTree(const CScoreData* source) {
     copyChildren(s);
 }
 
-void CScoreObjectData::rescaleDetails() {
-    float sum = 0;
+float CScoreObjectData::scoreCap() const {
+    return fullScore() * ItemFactorOf(mParent);
+}
+
+float CScoreObjectData::rescaleDetails() {
+    std::vector<float> values, caps;
     for (CScoreDetailData* d : children())
-        if (d)
-            sum += d->score();
-    const float f = factorOf(mScore, sum);
+        if (d) {
+            values.push_back(d->score());
+            caps.push_back(d->scoreCap());
+        }
+    const float left = values.empty() ? 0.0f : ShareCapped(values, caps, mScore);
+    const float factor = ItemFactorOf(mParent);
+    std::size_t i = 0;
     for (CScoreDetailData* d : children())
-        if (d)
-            d->setScore(d->score() * f);
+        if (d) {
+            d->setScore(values[i++]);
+            if (factor > 0)
+                d->setAchievedScore(d->score() / factor);
+        }
+    return left;
+}
+
+void CScoreObjectData::setDetailScore(int index, float score) {
+    if (index < 0 || index >= childCount() || !childAt(index))
+        return;
+    std::vector<float> values, caps;
+    std::vector<CScoreDetailData*> others;
+    for (int i = 0; i < childCount(); ++i)
+        if (CScoreDetailData* d = childAt(i); d && i != index) {
+            others.push_back(d);
+            values.push_back(d->score());
+            caps.push_back(d->scoreCap());
+        }
+    // The other details keep the object's score as far as their own full scores let them;
+    // what they cannot take or give changes the object, its item and its paper.
+    const float wanted = std::max(mScore - score, 0.0f);
+    const float left = others.empty() ? wanted : ShareCapped(values, caps, wanted);
+    childAt(index)->setScore(score);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        others[i]->setScore(values[i]);
+    const float change = score + (wanted - left) - mScore;
+    mScore += change;
+    const float factor = ItemFactorOf(mParent);
+    if (factor > 0) {
+        mAchievedScore = mScore / factor;
+        for (CScoreDetailData* d : children())
+            if (d)
+                d->setAchievedScore(d->score() / factor);
+    }
+    if (auto* item = dynamic_cast<CScoreBigitemData*>(mParent)) {
+        item->setScore(std::max(item->score() + change, 0.0f));
+        if (auto* paper = dynamic_cast<CScorePaperData*>(item->parent()))
+            paper->recomputeScore();
+    }
 }
 
 void CScoreObjectData::rebalanceSiblings(int ownIndex, float, float newAchieved) {
@@ -329,15 +435,32 @@ void CScoreBigitemData::copyTree(const CScoreData* source) {
     copyChildren(s);
 }
 
-void CScoreBigitemData::rescaleObjects() {
-    float sum = 0;
-    for (CScoreObjectData* o : children())
+float CScoreBigitemData::itemFactor() const {
+    float weights = 0;
+    for (const CScoreObjectData* o : children())
         if (o)
-            sum += o->score();
-    const float f = factorOf(mScore, sum);
+            weights += o->fullScore();
+    return factorOf(mFullScore, weights);
+}
+
+void CScoreBigitemData::rescaleObjects() {
+    std::vector<float> values, caps;
     for (CScoreObjectData* o : children())
         if (o) {
-            o->setScore(o->score() * f);
+            values.push_back(o->score());
+            caps.push_back(o->scoreCap());
+        }
+    // What the objects cannot hold stays with the item, as the points of an item scored as
+    // a whole do.
+    if (!values.empty())
+        ShareCapped(values, caps, mScore);
+    const float factor = itemFactor();
+    std::size_t i = 0;
+    for (CScoreObjectData* o : children())
+        if (o) {
+            o->setScore(values[i++]);
+            if (factor > 0)
+                o->setAchievedScore(o->score() / factor);
             o->rescaleDetails();
         }
 }
@@ -346,6 +469,36 @@ void CScoreBigitemData::setScoreAndRescale() {
     if (auto* paper = dynamic_cast<CScorePaperData*>(mParent))
         paper->recomputeScore();
     rescaleObjects();
+}
+
+void CScoreBigitemData::setObjectScore(int index, float score) {
+    if (index < 0 || index >= childCount() || !childAt(index))
+        return;
+    std::vector<float> values, caps;
+    std::vector<CScoreObjectData*> others;
+    for (int i = 0; i < childCount(); ++i)
+        if (CScoreObjectData* o = childAt(i); o && i != index) {
+            others.push_back(o);
+            values.push_back(o->score());
+            caps.push_back(o->scoreCap());
+        }
+    // The other objects keep the item's score as far as their own full scores let them;
+    // what they cannot take or give changes the item and its paper.
+    const float wanted = std::max(mScore - score, 0.0f);
+    const float left = others.empty() ? wanted : ShareCapped(values, caps, wanted);
+    const float factor = itemFactor();
+    auto set = [factor](CScoreObjectData* o, float value) {
+        o->setScore(value);
+        if (factor > 0)
+            o->setAchievedScore(value / factor);
+        o->rescaleDetails();
+    };
+    set(childAt(index), score);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        set(others[i], values[i]);
+    mScore = score + (wanted - left);
+    if (auto* paper = dynamic_cast<CScorePaperData*>(mParent))
+        paper->recomputeScore();
 }
 
 bool CScoreBigitemData::collectHandles(std::vector<DnDbHandle>& exam,
@@ -394,6 +547,28 @@ void CScorePaperData::recomputeScore() {
         if (item)
             sum += item->score();
     mScore = sum;
+}
+
+void CScorePaperData::setScoreAndRescale(float score) {
+    std::vector<float> values, caps;
+    for (CScoreBigitemData* item : children())
+        if (item) {
+            values.push_back(item->score());
+            // An item added by hand has no full score of its own: it keeps at most what it has.
+            caps.push_back(item->fullScore() > 0 ? item->fullScore() : item->score());
+        }
+    if (values.empty()) {
+        mScore = score;
+        return;
+    }
+    ShareCapped(values, caps, score);
+    std::size_t i = 0;
+    for (CScoreBigitemData* item : children())
+        if (item) {
+            item->setScore(values[i++]);
+            item->rescaleObjects();
+        }
+    recomputeScore();
 }
 
 void CScorePaperData::scaleToItemScores() {

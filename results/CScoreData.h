@@ -138,6 +138,8 @@ public:
     // Before this detail is changed: the other details absorb the change of its achieved
     // score in proportion, and their scores follow the object's ratio.
     void rebalanceSiblings(int ownIndex, float newScore, float newAchieved);
+    // The most this detail can score: its full score scaled to its item as the tree is.
+    float scoreCap() const;
     bool writeRecord(VkBinaryResultFiler* filer) const override;
 
 private:
@@ -157,8 +159,14 @@ public:
     DnDbHandle sampleHandle() const { return mSampleHandle; }
     void setSampleHandle(DnDbHandle h) { mSampleHandle = h; }
 
-    // Details' scores scaled so that they sum to this object's score.
-    void rescaleDetails();
+    // The most this object can score: its full score scaled to its item as the tree is.
+    float scoreCap() const;
+    // Details' scores shared out to sum to this object's score, none above its cap;
+    // returns what they could not hold.
+    float rescaleDetails();
+    // A detail's score set: the others keep the object's score within their caps; what
+    // they cannot make up changes the object, its item and its paper.
+    void setDetailScore(int index, float score);
     void rebalanceSiblings(int ownIndex, float newScore, float newAchieved);
     // Details' achieved scores scaled to sum to the object's, their scores to its ratio.
     void spreadToDetails();
@@ -179,8 +187,14 @@ public:
 
     int kind() const { return mItemKind; }
     void setKind(int kind) { mItemKind = kind; }
-    // Objects' (and their details') scores scaled so that they sum to this item's score.
+    // Its full score over its objects' (rule units to this item's scores); 0 without weights.
+    float itemFactor() const;
+    // Objects' (and their details') scores shared out to sum to this item's score, none
+    // above its cap; what they cannot hold stays with the item.
     void rescaleObjects();
+    // An object's score set: the others keep the item's score within their caps; what they
+    // cannot make up changes the item and its paper.
+    void setObjectScore(int index, float score);
     // After the item's score was set: the paper's sum, then the objects follow.
     void setScoreAndRescale();
     void deleteObjects() { deleteChildren(); }
@@ -201,6 +215,9 @@ public:
     const HrString& path() const { return mPath.text(); }
     void setPath(const HrString& path) { mPath = ScoreName(path); }
     void recomputeScore();
+    // The paper's score set: shared out over its items (each up to its full score) and on
+    // down to objects and details, so that the paper stays the sum of its items.
+    void setScoreAndRescale(float score);
     // Objects and details get their achieved score times the item factor.
     void scaleToItemScores();
     CScoreBigitemData* findBigitemByName(const HrString& name) const;

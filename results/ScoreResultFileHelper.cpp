@@ -1,6 +1,5 @@
 #include "results/ScoreResultFileHelper.h"
 
-#include <QFileInfo>
 #include <set>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/FileNameFit.h"
+#include "core/FileUtils.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
 #include "results/BinaryResultReader.h"
@@ -64,7 +64,7 @@ HrString ScoreResultFileHelper::binaryPathOf(const HrString& csvPath) {
 }
 
 bool ScoreResultFileHelper::readTotalResult(const HrString& path, CScoreResultData* result) {
-    if (!result || path.isEmpty() || !QFileInfo::exists(path.toQString()))
+    if (!result || path.isEmpty() || !PathExists(path))
         return false;
     TotalScoreResultFile table;
     if (!table.read(path))
@@ -128,7 +128,7 @@ bool ScoreResultFileHelper::makeExportTotalEntry(const HrString& totalPath,
     entry.mSampleName = result->sampleName();
     entry.mRuleName = result->ruleName();
     entry.mPath = totalPath;
-    entry.mExists = QFileInfo::exists(totalPath.toQString());
+    entry.mExists = PathExists(totalPath);
     return true;
 }
 
@@ -149,7 +149,7 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
             name = FitFileName("", stem, n, suffix);
         auto entry = std::make_unique<ResultFileEntry>();
         entry->mPath = HrString((folder + name).c_str());
-        entry->mExists = QFileInfo::exists(entry->mPath.toQString());
+        entry->mExists = PathExists(entry->mPath);
         entry->mPaperName = paper->name();
         entry->mSampleName = result->name();
         entry->mRuleName = result->ruleName();
@@ -162,14 +162,15 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                                            const CScoreResultData* result,
                                            ScoreResultMergeState& state, CScoreResultData& set) {
     set.reset();
+    state.mEarlierWithoutItems = 0;
     if (!result)
         return true;
     set.copyValues(result);
     // The earlier papers are moved into the set, never copied: an earlier table may hold a
-    // great many. What is left of them goes at the end.
+    // great many.
     std::vector<CScorePaperData*> rows, full;
     CScoreResultData earlierBinary;
-    bool damaged = false;
+    bool damaged = false, missing = false;
     if (state.mEarlier) {
         rows = state.mEarlier->releaseChildren();
         // Their items come from the earlier binary file when it is whole. One that is
@@ -179,22 +180,16 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
             full = earlierBinary.releaseChildren();
         } else {
             earlierBinary.deleteChildren();
-            struct stat st {};
-            damaged = ::lstat(binary.text(), &st) == 0;
+            damaged = PathExists(binary);
+            missing = !damaged;
         }
     }
-    bool usedEarlier = false;
-    // Look-ups by views of the papers' own path texts (the nodes stay put). This run's
-    // papers are few; the earlier ones are walked once.
-    std::unordered_map<std::string_view, std::size_t> rowOf;
+    // This run's papers by path (the first of a path when two share one). Look-ups by views
+    // of the papers' own path texts (the nodes stay put).
+    std::unordered_map<std::string_view, const CScorePaperData*> mine;
     for (const CScorePaperData* p : result->children())
         if (p)
-            rowOf.emplace(View(p->path()), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto mine = rowOf.find(View(rows[i]->path()));
-        if (mine != rowOf.end() && mine->second == rows.size())
-            mine->second = i;
-    }
+            mine.emplace(View(p->path()), p);
     // The binary file lists its papers as the table does; only a file that does not is
     // searched by path.
     std::unordered_map<std::string_view, std::size_t> fullOf;
@@ -204,47 +199,53 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
             return &full[row];
         if (fullOf.empty())
             for (std::size_t i = 0; i < full.size(); ++i)
-                fullOf.emplace(View(full[i]->path()), i);
+                if (full[i])
+                    fullOf.emplace(View(full[i]->path()), i);
         auto f = fullOf.find(path);
         return f != fullOf.end() && full[f->second] ? &full[f->second] : nullptr;
     };
-    // An earlier row joins the set, with its items when the binary file agrees with it.
+    bool usedEarlier = false;
+    // An earlier row stays in the set, with its items when the binary file agrees with it.
     auto addEarlier = [&](std::size_t row) {
         usedEarlier = true;
         CScorePaperData** items = fullFor(row);
-        CScorePaperData*& taken = items && SameScores(**items, *rows[row]) ? *items : rows[row];
+        const bool withItems = items && SameScores(**items, *rows[row]);
+        CScorePaperData*& taken = withItems ? *items : rows[row];
+        if (!withItems && missing)
+            ++state.mEarlierWithoutItems;
         set.addChild(taken);
         taken = nullptr;
     };
-    if (state.mMergeEarlier)
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            addEarlier(i);
-    for (const CScorePaperData* p : result->children()) {
-        if (!p)
-            continue;
-        const std::size_t row = rowOf[View(p->path())];
-        const bool inEarlier = row < rows.size();
-        if (state.mMergeEarlier && inEarlier)
-            continue; // a merge keeps what the earlier table holds of a path
-        if (state.mKept.count(p)) {
-            // The user kept this paper's earlier table: the set keeps its earlier data, or
-            // leaves it out when the earlier set does not stay.
-            if (inEarlier && rows[row])
-                addEarlier(row);
-            continue;
-        }
-        // The set is only written: it shares this run's items instead of copying them.
+    // The set is only written: it shares this run's items instead of copying them.
+    std::unordered_set<const CScorePaperData*> placed;
+    auto addMine = [&](const CScorePaperData* p) {
+        placed.insert(p);
         auto* paper = new CScorePaperData(&set);
         paper->copyValues(p);
         paper->shareChildren(p);
         set.addChild(paper);
+    };
+    // Every earlier row stays where it was, replaced by this run's paper of its path, unless
+    // the user kept that paper's earlier data. A second earlier row of the same path goes.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto m = mine.find(View(rows[i]->path()));
+        if (m == mine.end() || state.mKept.count(m->second))
+            addEarlier(i);
+        else if (!placed.count(m->second))
+            addMine(m->second);
     }
+    // This run's papers the earlier table lacks follow; one whose earlier table the user
+    // kept, with no earlier row, is left out.
+    for (const CScorePaperData* p : result->children())
+        if (p && !placed.count(p) && !state.mKept.count(p))
+            addMine(p);
     for (CScorePaperData* p : rows)
         delete p;
     for (CScorePaperData* p : full)
         delete p;
     if (usedEarlier && damaged) {
         set.reset();
+        state.mEarlierWithoutItems = 0;
         return false;
     }
     return true;

@@ -35,10 +35,12 @@ struct ScoreResultMergeState {
     bool mCancelled = false;  // the user declined at the total table
     bool mUnreadable = false; // an earlier total table is there but cannot be read
     // The earlier total table when its papers stay part of the set (null when there was
-    // none, or the user chose to clear it); mergeEarlier: this run's papers are added to
-    // its papers, else they take their place.
+    // none, or the user chose to clear it). This run's papers replace its rows of their
+    // paths; its other rows stay.
     std::unique_ptr<CScoreResultData> mEarlier;
-    bool mMergeEarlier = false;
+    // Earlier papers that stay with their table rows only: the earlier binary file that
+    // held their items is gone.
+    int mEarlierWithoutItems = 0;
     // Papers whose existing detail table the user chose to keep: the set keeps their
     // earlier data.
     std::unordered_set<const CScorePaperData*> mKept;
@@ -81,9 +83,10 @@ public:
     // file name is cut first, by whole characters.
     void makeExportDetailEntries(const HrString& totalPath, CScoreResultData* result,
                                  ResultFileEntryArray& entries);
-    // What the total table and the binary file hold once the handlers asked: this run's
-    // papers (but those whose earlier data the user kept), merged into the earlier table
-    // or in its place; earlier papers keep their items from the earlier binary file.
+    // What the total table and the binary file hold once the handlers asked: the earlier
+    // table's rows, each replaced by this run's paper of its path (but where the user kept
+    // its earlier data), then this run's other papers; earlier papers keep their items from
+    // the earlier binary file (state counts those left without, the file being gone).
     // The earlier table's papers are moved into the set. False, with the set empty, when
     // earlier papers are to stay but the earlier binary file is there and cannot be read:
     // they would lose their items, so nothing may be written over it.

@@ -17,9 +17,9 @@ bool ChooseSaveFolder(HrString& folder) {
         start = GetFolderOfPath(sample->getTag());
     QString chosen;
     if (!DqModal::browseForFolder(dnedGetDftnFrame(), QString::fromUtf8("选择保存文件夹"),
-                                  start.toQString(), &chosen))
+                                  PathToText(start), &chosen))
         return false;
-    folder = chosen;
+    folder = PathFromText(chosen);
     if (folder.isEmpty())
         return false;
     if (folder.text()[folder.length() - 1] != '/')

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,48 @@ std::vector<std::string> BinaryRows(const fs::path& file, std::vector<std::strin
     return rows;
 }
 
+// The papers of a binary file, each with what breaks "every level the sum of its parts,
+// none above its own full score scaled to its item": empty when nothing does.
+std::map<std::string, std::string> PartsThatDisagree(const fs::path& file) {
+    vko::Node root;
+    if (!vko::Reader(file.string()).read(root))
+        return {{"", "unreadable"}};
+    std::map<std::string, std::string> wrong;
+    auto near = [](float a, float b) { return std::abs(a - b) < 0.011f; };
+    for (const vko::Node& paper : root.children) {
+        std::string faults;
+        float items = 0;
+        for (const vko::Node& item : paper.children) {
+            items += item.score;
+            float weights = 0, objects = 0;
+            for (const vko::Node& o : item.children)
+                weights += o.fullScore, objects += o.score;
+            if (weights <= 0)
+                continue;
+            const float factor = item.fullScore / weights;
+            if (!near(objects, item.score))
+                faults += item.name + " " + Text(item.score) + " != " + Text(objects) + "; ";
+            for (const vko::Node& o : item.children) {
+                float details = 0;
+                for (const vko::Node& d : o.children) {
+                    details += d.score;
+                    if (d.score > d.fullScore * factor + 0.005f)
+                        faults += d.name + " " + Text(d.score) + " > full; ";
+                }
+                if (o.score > o.fullScore * factor + 0.005f)
+                    faults += o.name + " " + Text(o.score) + " > full; ";
+                if (!o.children.empty() && !near(details, o.score))
+                    faults += o.name + " " + Text(o.score) + " != " + Text(details) + "; ";
+            }
+        }
+        if (!near(items, paper.score))
+            faults += "paper " + Text(paper.score) + " != " + Text(items) + "; ";
+        if (!faults.empty())
+            wrong[paper.name] = faults;
+    }
+    return wrong;
+}
+
 std::string TotalRow(const fs::path& classDir, const Paper& p, float total) {
     return (classDir / p.name).string() + "," + Text(total) + ",40.00";
 }
@@ -121,6 +164,9 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// Folder names that are no UTF-8: a lone byte, "中文" in GBK, a character cut short.
+const char* const kOddFolders[] = {"\xff", "\xd6\xd0\xce\xc4", "成绩\xe4\xb8"};
 
 const char* const kDialog = "Dialog \"HalvekTessarion - 成绩结果\"";
 const char* const kDone = "导出成绩成功！";
@@ -386,6 +432,100 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
              ASSERT_EQ(items.size(), kPapers.size());
              EXPECT_EQ(items[kSecond], "外形=20.00 大孔=10.00 小孔=10.00 ");
              EXPECT_EQ(items[kLong41A], "外形=20.00 大孔=8.00 小孔=10.00 附加=2.00 ");
+         }},
+        {"folders whose names are no UTF-8 (a lone byte, GBK, a cut character): every file "
+         "where it was chosen",
+         [] {},
+         {[&] {
+             std::vector<std::string> session(6, "@click exportButton");
+             session.push_back("@cancel");
+             for (const char* kind : kOddFolders) {
+                 session.push_back(Path(E / "怪名" / kind / "总.csv"));
+                 session.push_back("@ok");
+                 session.push_back(Path(E / "怪名" / kind / "结果.xlsx"));
+                 session.push_back("@ok");
+             }
+             return session;
+         }()},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 6) << shown;
+             std::vector<std::string> folders;
+             for (const auto& e : fs::directory_iterator(E / "怪名"))
+                 folders.push_back(e.path().filename().string());
+             std::sort(folders.begin(), folders.end());
+             std::vector<std::string> chosen(std::begin(kOddFolders), std::end(kOddFolders));
+             std::sort(chosen.begin(), chosen.end());
+             EXPECT_EQ(folders, chosen);
+             for (const char* kind : kOddFolders) {
+                 wholeSet(E / "怪名" / kind / "总", "总", classRows());
+                 EXPECT_EQ(readback::ReadWorkbook(E / "怪名" / kind / "结果.xlsx", ORV_SOURCE_DIR)
+                               .sheets.size(),
+                           1 + kPapers.size());
+             }
+         }},
+        {"a second export sharing papers with the first: the earlier-only paper stays, items "
+         "and all",
+         [] {},
+         {{Remove(kPapers[kAscii250].name), Remove(kPapers[kChinese250].name),
+           Remove(kPapers[kLong41B].name), Remove(long41.name), "@click exportButton", "@cancel",
+           Path(E / "再次/总.csv"), "@ok"},
+          {Remove(apostrophe.name), "@click exportButton", "@cancel", Path(E / "再次/总.csv"),
+           "@ok", "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             EXPECT_EQ(Count(shown, "该试卷成绩已经存在"), 1) << shown;
+             wholeSet(E / "再次/总", "总", classRows());
+             std::vector<std::string> items;
+             BinaryRows(E / "再次/总/总.vko", &items);
+             ASSERT_EQ(items.size(), kPapers.size());
+             EXPECT_EQ(items[kApostrophe], "外形=19.00 大孔=10.00 小孔=10.00 ");
+         }},
+        {"corrections by rescaling: each object and detail within its own full score, every "
+         "level the sum of its parts, in the binary file, the tables and the workbook",
+         [] {},
+         {{"@select resultTree " + Tree(second.name), "@cell scoreList 外形 1 18",
+           "@select resultTree " + Tree(long41.name + "|外形"),
+           "@select resultTree " + Tree(long41.name + "|外形"), "@cell scoreList 直线 1 3",
+           "@select resultTree " + Tree(second.name + "|外形"),
+           "@select resultTree " + Tree(second.name + "|外形"), "@cell scoreList 直线 1 5.5",
+           "@select resultTree \"底板.dxf\"", "@cell scoreList " + first.name + " 1 30",
+           "@click exportButton", "@click exportButton", "@cancel", "@ok", "@ok",
+           Path(E / "缩放/总.csv"), "@ok", Path(E / "缩放.xlsx"), "@ok"}},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             EXPECT_EQ(Count(shown, "分数不能超出其自身的满分 5.00！"), 1) << shown;
+             EXPECT_EQ(Count(shown, kCapped), 0) << shown;
+             std::vector<std::string> expected = classRows();
+             expected[kSecond] = TotalRow(C, second, 38);
+             expected[kLong41A] = TotalRow(C, long41, 36);
+             expected[kFirst] = TotalRow(C, first, 30);
+             wholeSet(E / "缩放/总", "总", expected);
+             EXPECT_EQ(PartsThatDisagree(E / "缩放/总/总.vko"),
+                       (std::map<std::string, std::string>{}));
+             std::vector<std::string> items;
+             BinaryRows(E / "缩放/总/总.vko", &items);
+             ASSERT_EQ(items.size(), kPapers.size());
+             EXPECT_EQ(items[kSecond], "外形=18.00 大孔=10.00 小孔=10.00 ");
+             EXPECT_EQ(items[kLong41A], "外形=18.00 大孔=8.00 小孔=10.00 ");
+             EXPECT_EQ(items[kFirst], "外形=15.00 大孔=7.50 小孔=7.50 ");
+             // The detail table of the paper set at the root adds up to its total, and the
+             // workbook shows what the tables show.
+             const std::string table =
+                 ReadAll(E / "缩放/总/得分明细" / (first.stem() + "_得分明细.csv"));
+             EXPECT_NE(table.find("外形,15.00,20.00"), std::string::npos) << table;
+             const readback::Sheets book = readback::ReadWorkbook(E / "缩放.xlsx", ORV_SOURCE_DIR);
+             ASSERT_EQ(book.sheets.size(), 1 + kPapers.size());
+             EXPECT_EQ(book.sheets[0].second.at({2 + kFirst, 2}), "30.00");
+             EXPECT_EQ(book.sheets[0].second.at({2 + kSecond, 2}), "38.00");
+             EXPECT_EQ(book.sheets[0].second.at({2 + kLong41A, 2}), "36.00");
+             // Its lines (5 each in full) in the workbook: 5, 5, 5 and the missing top line 3.
+             std::vector<std::string> lines;
+             const readback::Grid& sheet = book.sheets[1 + kSecond].second;
+             for (const auto& [cell, text] : sheet)
+                 if (cell.second == 4 && text == "直线")
+                     lines.push_back(sheet.at({cell.first, 5}));
+             std::sort(lines.begin(), lines.end());
+             EXPECT_EQ(lines, (std::vector<std::string>{"3.00", "5.00", "5.00", "5.00"}));
          }},
         {"a name without extension is a CSV table; \".xls\" is refused",
          [] {},

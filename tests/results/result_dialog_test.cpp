@@ -88,10 +88,10 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
          1,
          -1,
          10},
-        {"item above the paper's full score",
+        {"item above the paper's full score and its own: the lower is named",
          {"@select resultTree s.dxf|a.dxf"},
          "@cell scoreList 主观 1 20.5",
-         "分数不能超出其父项的总分！",
+         "分数不能超出其自身的满分 10.00！",
          0,
          1,
          -1,
@@ -99,7 +99,7 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
         {"item above its own full score",
          {"@select resultTree s.dxf|a.dxf"},
          "@cell scoreList 主观 1 10.01",
-         "分数不能超出其父项的总分！",
+         "分数不能超出其自身的满分 10.00！",
          0,
          1,
          -1,
@@ -115,7 +115,7 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
         {"object above its own full score, below its item's score",
          {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸"},
          "@cell scoreList o1 1 5.01",
-         "分数不能超出其父项的总分！",
+         "分数不能超出其自身的满分 5.00！",
          1,
          0,
          0,
@@ -132,7 +132,7 @@ TEST_F(ResultDialog, ScoresAreLimitedByTheParentsFullOrCurrentScore) {
         {"detail above its own full score, below its object's score",
          {"@select resultTree s.dxf|b.dxf|尺寸|o1", "@select resultTree s.dxf|b.dxf|尺寸|o1"},
          "@cell scoreList d2 1 3.01",
-         "分数不能超出其父项的总分！",
+         "分数不能超出其自身的满分 3.00！",
          1,
          0,
          0,
@@ -212,6 +212,142 @@ TEST_F(ResultDialog, ChangesRebalanceTheirSiblingsAndParents) {
             "@cell scoreList o2 1 0", "@cancel", "@ok"});
     DqModal::exec(&d);
     EXPECT_FLOAT_EQ(d.resultData()->childAt(0)->childAt(0)->childAt(1)->achievedScore(), 0);
+}
+
+// A change at any level is shared out below it with each part up to its own full score, the
+// rest going to siblings with room; what siblings cannot make up changes the parents. Every
+// level stays the sum of its parts, and achieved scores follow (the item factor is 1 here).
+TEST_F(ResultDialog, ChangesKeepEveryPartWithinItsOwnFullScore) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> lines;
+        int paper;
+        float paperScore, item;          // the paper, its item 尺寸
+        float o1, o2, d1, d2, d3, other; // 尺寸's objects and details, the item 主观
+    } cases[] = {
+        {"item raised: the full object's share goes to its sibling",
+         {"@select resultTree s.dxf|a.dxf", "@cell scoreList 尺寸 1 9"},
+         0,
+         12,
+         9,
+         5,
+         4,
+         2,
+         3,
+         4,
+         3},
+        {"item raised to full: every part full",
+         {"@select resultTree s.dxf|a.dxf", "@cell scoreList 尺寸 1 10"},
+         0,
+         13,
+         10,
+         5,
+         5,
+         2,
+         3,
+         5,
+         3},
+        {"item lowered: in proportion",
+         {"@select resultTree s.dxf|a.dxf", "@cell scoreList 尺寸 1 3"},
+         0,
+         6,
+         3,
+         2,
+         1,
+         1,
+         1,
+         1,
+         3},
+        {"object lowered beside a sibling that cannot take more: the item loses the rest",
+         {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸",
+          "@cell scoreList o2 1 0"},
+         1,
+         8,
+         5,
+         5,
+         0,
+         2,
+         3,
+         0,
+         3},
+        {"object raised: its sibling gives way",
+         {"@select resultTree s.dxf|b.dxf|尺寸", "@select resultTree s.dxf|b.dxf|尺寸",
+          "@cell scoreList o2 1 3"},
+         1,
+         9,
+         6,
+         3,
+         3,
+         1.5f,
+         1.5f,
+         3,
+         3},
+        {"detail lowered beside a full sibling: object, item and paper lose the rest",
+         {"@select resultTree s.dxf|b.dxf|尺寸|o1", "@select resultTree s.dxf|b.dxf|尺寸|o1",
+          "@cell scoreList d1 1 0"},
+         1,
+         8,
+         5,
+         3,
+         2,
+         0,
+         3,
+         2,
+         3},
+        {"paper lowered at the root: its items, objects and details follow",
+         {"@cell scoreList a.dxf 1 4.5"},
+         0,
+         4.5f,
+         3,
+         2,
+         1,
+         1,
+         1,
+         1,
+         1.5f},
+        {"paper raised to full at the root: every part full",
+         {"@cell scoreList a.dxf 1 20"},
+         0,
+         20,
+         10,
+         5,
+         5,
+         2,
+         3,
+         5,
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScoreResultDlg changing;
+        changing.setResultData(&source);
+        for (const char* line : c.lines)
+            script({line});
+        script({"@cancel", "@ok"});
+        DqModal::exec(&changing);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        DqModal::clearAnswers();
+        const CScorePaperData* paper = changing.resultData()->childAt(c.paper);
+        const CScoreBigitemData* item = paper->childAt(0);
+        const CScoreObjectData* o1 = item->childAt(0);
+        const CScoreObjectData* o2 = item->childAt(1);
+        const float got[] = {paper->score(),
+                             item->score(),
+                             o1->score(),
+                             o2->score(),
+                             o1->childAt(0)->score(),
+                             o1->childAt(1)->score(),
+                             o2->childAt(0)->score(),
+                             paper->childAt(1)->score()};
+        const float want[] = {c.paperScore, c.item, c.o1, c.o2, c.d1, c.d2, c.d3, c.other};
+        for (std::size_t i = 0; i < std::size(want); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-4) << i;
+        for (const CScoreObjectData* o : {o1, o2}) {
+            EXPECT_NEAR(o->achievedScore(), o->score(), 1e-4);
+            for (const CScoreDetailData* d : o->children())
+                EXPECT_NEAR(d->achievedScore(), d->score(), 1e-4);
+        }
+    }
 }
 
 // A paper never passes its full score: an item added by hand takes at most what remains,
@@ -386,6 +522,39 @@ TEST_F(ResultDialog, LeavingWithUnexportedCorrectionsAsks) {
 
 // Exporting over a set that holds the papers' tables: a declined replacement is no success,
 // and a correction counts as exported only when its paper's table was written.
+// An earlier set whose binary file was deleted: the earlier paper that stays keeps its row,
+// not its items, and the export says so, naming the missing file, instead of merging silently.
+TEST_F(ResultDialog, ADeletedEarlierBinaryFileIsNamedInTheExportsMessage) {
+    const char* done = "导出成绩成功！";
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "kept");
+        const std::string target = dir + (deleted ? "d" : "k") + "/t.csv";
+        const std::string vko = target.substr(0, target.size() - 5) + "t/t.vko";
+        CScoreResultDlg first;
+        first.setResultData(&source);
+        script({"@click exportButton", "@cancel", ("@" + target).c_str(), "@ok"});
+        DqModal::exec(&first);
+        ASSERT_TRUE(std::filesystem::exists(vko));
+        if (deleted)
+            std::filesystem::remove(vko);
+        // Only b exported again: a stays from the earlier set.
+        CScoreResultDlg again;
+        again.setResultData(&source);
+        transcript.clear();
+        script({"@menu resultTree s.dxf|a.dxf 删除", "@click exportButton", "@cancel",
+                ("@" + target).c_str(), "@ok", "@ok"});
+        DqModal::exec(&again);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        DqModal::clearAnswers();
+        const QString told =
+            QString::fromUtf8("先前导出的成绩文件[%1]已不存在：先前导出的 1 份试卷")
+                .arg(QString::fromStdString(vko));
+        EXPECT_EQ(saw(told), deleted) << transcript.join("\n").toStdString();
+        EXPECT_EQ(saw(QString::fromUtf8(done)), !deleted);
+        EXPECT_TRUE(std::filesystem::exists(vko));
+    }
+}
+
 TEST_F(ResultDialog, DeclinedReplacementsClaimNoSuccessAndKeepCorrections) {
     const char* leaving = "修改的成绩尚未导出，退出将丢失这些修改，是否退出？";
     const char* done = "导出成绩成功！";

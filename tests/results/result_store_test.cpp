@@ -125,10 +125,10 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
          "000",
          "ab",
          true},
-        {"a paper in common: this run's papers only",
-         earlier("/s/样卷A.dxf", "规则1", {"/e/c.dxf", "/e/a.dxf"}),
+        {"a paper in common: replaced in its row, the earlier-only paper stays",
+         earlier("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"}),
          {},
-         {a, b},
+         {a, c, b},
          "000",
          "ab",
          true},
@@ -184,14 +184,14 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
          "002",
          "b",
          true},
-        {"first declined: its earlier row and items stay",
+        {"first declined: its earlier row and items stay, as does the earlier-only paper",
          [](ResultStore& t) {
              t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"});
              WriteFile(t.detail("a"), "old a");
              WriteFile(t.detail("b"), "old b");
          },
          {"@cancel", "@ok"},
-         {"/e/a.dxf 1.00 旧", b},
+         {"/e/a.dxf 1.00 旧", c, b},
          "002",
          "b",
          true},
@@ -384,6 +384,46 @@ TEST_F(ResultStore, TwoExportsAtOnceLoseNoPaper) {
     EXPECT_EQ(binary, rows);
 }
 
+// Two hosts export into one folder: host A waits on its question about replacing 03 while
+// host B exports 01 (of the earlier set) and 11. A is told the folder changed, asked again,
+// and answers: every paper of the earlier set, of A and of B stays, each with its own items.
+TEST_F(ResultStore, AnExportWhileAnotherWaitsOnItsQuestionLosesNoPaper) {
+    auto graded = [](std::initializer_list<const char*> papers, const char* item, float score) {
+        auto result = std::make_unique<CScoreResultData>();
+        Name(*result, "/s/样卷A.dxf", "规则1");
+        for (const char* p : papers)
+            AddPaper(*result, p, {{item, 5, score, {}}});
+        return result;
+    };
+    auto earlier = graded({"/e/01.dxf", "/e/02.dxf", "/e/03.dxf"}, "旧", 1);
+    ASSERT_TRUE(ScoreResultExporter().exportResults(HrString(total().c_str()), earlier.get()));
+    auto hostA = graded({"/e/03.dxf", "/e/04.dxf"}, "A", 2);
+    auto hostB = graded({"/e/01.dxf", "/e/11.dxf"}, "B", 3);
+    transcript.clear();
+    int asked = 0;
+    bool bDone = false;
+    DqModal::setAnswerSource([&] {
+        if (++asked == 1) {
+            DqModal::answerFromScriptLine("@ok"); // B replaces 01
+            bDone = ScoreResultExporter().exportResults(HrString(total().c_str()), hostB.get());
+        }
+        DqModal::answerFromScriptLine("@ok");
+        return true;
+    });
+    const bool aDone = ScoreResultExporter().exportResults(HrString(total().c_str()), hostA.get());
+    DqModal::setAnswerSource(nullptr);
+    EXPECT_TRUE(aDone);
+    EXPECT_TRUE(bDone);
+    EXPECT_EQ(questions("请按现在的内容重新回答"), 1);
+    const std::vector<std::string> set{"/e/01.dxf 3.00 B", "/e/02.dxf 1.00 旧", "/e/03.dxf 2.00 A",
+                                       "/e/11.dxf 3.00 B", "/e/04.dxf 2.00 A"};
+    EXPECT_EQ(binaryPapers(), set);
+    std::vector<std::string> rows;
+    for (const std::string& line : set)
+        rows.push_back(line.substr(0, line.rfind(' ')));
+    EXPECT_EQ(totalRows(), rows);
+}
+
 // An earlier binary file that is there but does not read is never thinned away: when the
 // set would keep earlier papers (their items are only in it), nothing is written and the
 // file is named; when this run replaces the earlier set, it is replaced like the table.
@@ -394,12 +434,28 @@ TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
         const char* binary;               // "cut", "garbage" or "missing"
         std::initializer_list<const char*> answers;
         bool refused;
+        int withoutItems = 0; // earlier papers kept without their items, told
     } cases[] = {
         {"merged, cut in half", {"/e/c.dxf"}, "cut", {}, true},
         {"merged, not a result file", {"/e/c.dxf"}, "garbage", {}, true},
         {"a kept paper's items are in it", {"/e/a.dxf", "/e/c.dxf"}, "cut", {"@cancel"}, true},
-        {"replaced by this run", {"/e/a.dxf", "/e/c.dxf"}, "cut", {"@ok"}, false},
-        {"missing: the earlier rows without items", {"/e/c.dxf"}, "missing", {}, false},
+        {"an earlier-only paper's items are in it", {"/e/a.dxf", "/e/c.dxf"}, "cut", {"@ok"}, true},
+        {"every earlier paper replaced by this run",
+         {"/e/a.dxf", "/e/b.dxf"},
+         "cut",
+         {"@ok"},
+         false},
+        {"missing: the earlier rows without items, and told",
+         {"/e/c.dxf", "/e/d.dxf"},
+         "missing",
+         {},
+         false,
+         2},
+        {"missing, every earlier paper replaced: nothing to tell",
+         {"/e/a.dxf"},
+         "missing",
+         {"@ok"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -424,6 +480,8 @@ TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
         EXPECT_TRUE(outcome.failed.empty());
         EXPECT_FALSE(outcome.declined);
         EXPECT_EQ(outcome.damaged, c.refused ? vko : "");
+        EXPECT_EQ(outcome.earlierWithoutItems, c.withoutItems);
+        EXPECT_EQ(outcome.withoutItemsFile, c.withoutItems ? vko : "");
         if (c.refused) {
             EXPECT_EQ(ReadFile(total()), table);
             EXPECT_EQ(ReadFile(vko), damaged);
