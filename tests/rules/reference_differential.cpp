@@ -6,6 +6,7 @@
 //   ... --papers 20000 --seed 7                              more, other papers
 //   ... --paper 1234 --keep /tmp/p --verbose                 one paper, its drawings kept
 //   ... --strict                                             known faults fail too
+//   ... --list                                               every paper with a fault
 //
 // Each paper is a sample of one to three items drawn from patterns matching leans on (hole
 // grids, rotated and polar patterns, concentric circles of near sizes, outlines drawn
@@ -495,6 +496,7 @@ struct Options {
     int only = -1;
     bool verbose = false;
     bool strict = false;
+    bool list = false; // every paper with a fault, known or not
     std::string keep;
 };
 
@@ -649,7 +651,10 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
         const FindingRow& row = RowOf(f);
         fails = fails || (row.fault && (!row.knownFault || o.strict));
     }
-    if (o.verbose || (fails && found.front() != Finding::Agrees)) {
+    bool anyFault = false;
+    for (Finding f : found)
+        anyFault = anyFault || RowOf(f).fault;
+    if (o.verbose || fails || (o.list && anyFault)) {
         std::printf("paper %d (%s; %s):", k, scenario.name, made.c_str());
         for (Finding f : found)
             std::printf(" [%s]", RowOf(f).name);
@@ -692,10 +697,12 @@ int main(int argc, char** argv) {
             o.verbose = true;
         else if (a == "--strict")
             o.strict = true;
+        else if (a == "--list")
+            o.list = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--papers N] [--seed S] [--paper K] [--keep DIR] "
-                         "[--verbose] [--strict]\n",
+                         "[--verbose] [--strict] [--list]\n",
                          argv[0]);
             return 2;
         }
