@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -133,7 +134,12 @@ void photographMenu(HostWindow& host, const QString& title, const QString& pictu
 }
 
 void photographWindow(HostWindow& host, const QString& picture) {
-    QCoreApplication::processEvents();
+    // A document's tab bar, new with the first drawing, takes its height only after the
+    // layouts it asks for have run, in more than one pass.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     save(host.frame()->grab(), picture);
 }
 
