@@ -490,6 +490,16 @@ void VkScoreObjectRule::chooseAmongCopies(MatchGroup& group, MatchEntry& entry, 
         entry.setHandle(chosen);
 }
 
+bool VkScoreObjectRule::entityScore(const DnDbHandle& handle, DbHelp* examDrawing, double& sum) {
+    sum = 0.0;
+    const DnDbObjectId id = examDrawing ? examDrawing->objectIdOfHandle(handle) : DnDbObjectId();
+    std::vector<double> scores;
+    if (!id.isValid() || !scoreEntity(id, examDrawing, scores))
+        return false;
+    sum = Sum(scores);
+    return true;
+}
+
 double VkScoreObjectRule::compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject,
                                      DbHelp* examDrawing) {
     return subRule ? subRule->compareSum(examObject, examDrawing) : 0.0;

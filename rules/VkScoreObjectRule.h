@@ -93,6 +93,8 @@ public:
     void computeScore(DbHelp* examDrawing, MatchGroup* group, bool objectived);
     static double compareSum(VkScoreCmpSubRule* subRule, DnDbObject* examObject,
                              DbHelp* examDrawing);
+    // The sum of the detail scores the entity would earn; false when it cannot be opened.
+    bool entityScore(const DnDbHandle& handle, DbHelp* examDrawing, double& sum);
     double fullScore() const;
     double achievedScore() const;
     DnDbHandle matchedHandle(VkScoreRule* item) const;

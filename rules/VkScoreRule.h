@@ -158,6 +158,10 @@ public:
 
     // Scoring.
     void keepFirstCandidate();
+    // Keeps the largest group whose objects score best against the exam (GroupChoice.h),
+    // the first of equals; the first group without an exam. `buckets` are the sample's
+    // for an entity item, by which its objects' candidates are told.
+    void keepBestCandidate(DbHelp* exam, const ExtentBucketArray* buckets);
     void resetAchievedScore();
     void computeScore(DbExamHelp* exam);
 

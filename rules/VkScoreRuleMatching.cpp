@@ -9,6 +9,7 @@
 #include "core/ScoreUtils.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
+#include "rules/GroupChoice.h"
 #include "rules/ItemGrouping.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
@@ -695,8 +696,22 @@ void VkScoreRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) const {
 // ---- scoring ----
 
 void VkScoreRule::keepFirstCandidate() {
+    keepBestCandidate(nullptr, nullptr);
+}
+
+void VkScoreRule::keepBestCandidate(DbHelp* exam, const ExtentBucketArray* buckets) {
     if (!mCandidates || !makePendingEntries(true))
         return;
+    if (exam && mCandidates->count() > 0) {
+        const int best = ChooseBestGroup(*mCandidates, *this, exam,
+                                         mItemType == ItemType_Entity ? buckets : nullptr);
+        if (best > 0) {
+            MatchGroup* chosen = mCandidates->at(best);
+            mCandidates->removeAt(best);
+            mCandidates->deleteAll();
+            mCandidates->append(chosen);
+        }
+    }
     while (mCandidates->count() > 1) {
         MatchGroup* last = mCandidates->at(mCandidates->count() - 1);
         mCandidates->removeAt(mCandidates->count() - 1);
@@ -714,6 +729,20 @@ void VkScoreRule::computeScore(DbExamHelp* exam) {
     makePendingEntries(true);
     MatchGroup* group = nullptr;
     if (mCandidates) {
+        // A list matched again after the choice (an item placed around another) still
+        // holds several groups: the best of its largest is scored and comes first.
+        if (mCandidates->count() > 1) {
+            const int best = ChooseBestGroup(*mCandidates, *this, exam, nullptr);
+            if (best > 0) {
+                MatchGroup* chosen = mCandidates->at(best);
+                mCandidates->removeAt(best);
+                std::vector<MatchGroup*> rest = mCandidates->groups();
+                mCandidates->detachAll();
+                mCandidates->append(chosen);
+                for (MatchGroup* other : rest)
+                    mCandidates->append(other);
+            }
+        }
         group = mCandidates->at(0);
         if (!group && mItemType == ItemType_Entity)
             return;

@@ -90,6 +90,8 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
         return false;
     resetObjectCandidates();
     mPaperName = exam->fileName();
+    mPaper = exam;
+    mPaperOpen = exam->openToken();
     for (VkScoreRule* item : mItems) {
         if (item)
             item->matchBudget().reset();
@@ -287,9 +289,13 @@ void VkScoreSampleRule::resetCandidates() {
 // ---- scoring ----
 
 void VkScoreSampleRule::keepBestCandidates() {
+    // Without the paper (closed since, or never scanned) each item keeps its first group.
+    DbExamHelp* exam = mPaper && !mPaperOpen.expired() ? mPaper : nullptr;
+    if (exam && !exam->prepareOriginMatrices())
+        exam = nullptr;
     for (VkScoreRule* item : mItems) {
         if (item)
-            item->keepFirstCandidate();
+            item->keepBestCandidate(exam, mBuckets);
     }
 }
 

@@ -3,6 +3,7 @@
 // current rule file, the topology between them, the coordinate frame, and the
 // list of the sample's rule files with their unsaved marks.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/HrString.h"
@@ -204,8 +205,12 @@ private:
     bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
-    bool mReadClearedRules = false;   // set by a sample-file read once it emptied the rules
-    HrString mPaperName;              // the exam paper being matched, for the log
+    bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules
+    HrString mPaperName;            // the exam paper being matched, for the log
+    // The exam the candidates came from, while it stays open: scoring weighs the
+    // groups against it when it keeps each item's best.
+    DbExamHelp* mPaper = nullptr;
+    std::weak_ptr<const void> mPaperOpen;
     ItemRelationTable mItemRelations; // by item index, for pruning between items
     ItemPairSchedule mPairSchedule;   // its storage is kept from paper to paper
     // The paper's matching run: its items of one shape and the steps' lists.

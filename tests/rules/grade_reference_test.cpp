@@ -64,13 +64,10 @@ std::vector<std::string> Numbered(const char* stem, int count) {
     return names;
 }
 
-// Why a row fails today: scoring keeps the first of an item's largest groups.
-const char* const kCopyFirst = "the first of the largest groups is scored, and in some orders it "
-                               "gives the hole's object the hair-off copy on layer 0";
-const char* const kRingFirst = "the first of the largest groups is scored, and in some orders it "
-                               "gives an r3 object the r3.4 circle or the reverse";
-const char* const kLineFirst = "the first of the largest groups is scored, and in some orders it "
-                               "gives an outer line's object the inner line";
+// Why a row fails today.
+const char* const kLineFirst = "in some orders splitting leaves no group of all eight lines (the "
+                               "plain loop neither): the largest gives an outer line's object the "
+                               "inner line and leaves the inner line's object out";
 
 std::vector<Row> Rows() {
     const std::vector<Slice> grid = {{"孔阵", 16, 40}};
@@ -80,49 +77,30 @@ std::vector<Row> Rows() {
     return {
         // The hole at (0,0), a copy a hair off on layer 0, an exact copy, the hole above:
         // both holes are drawn right, so the item earns 2 of 16 holes' points.
-        {"copy order, exact copy",
-         "order_sample.dxf",
-         grid,
-         Numbered("order_copy", 24),
-         {5},
-         kCopyFirst},
-        {"copy order, copy on layer 0",
-         "order_sample.dxf",
-         grid,
-         Numbered("order_layer", 24),
-         {5},
-         kCopyFirst},
-        {"copy order, no exact copy",
-         "order_sample.dxf",
-         grid,
-         Numbered("order_none", 6),
-         {5},
-         kCopyFirst},
+        {"copy order, exact copy", "order_sample.dxf", grid, Numbered("order_copy", 24), {5}},
+        {"copy order, copy on layer 0", "order_sample.dxf", grid, Numbered("order_layer", 24), {5}},
+        {"copy order, no exact copy", "order_sample.dxf", grid, Numbered("order_none", 6), {5}},
         {"concentric, identical",
          "ring_sample.dxf",
          rings,
          {"ring_sample.dxf", "ring_mixed_1.dxf", "ring_mixed_2.dxf"},
-         {40},
-         kRingFirst},
+         {40}},
         {"concentric, drawn twice 0.01 off",
          "ring_sample.dxf",
          rings,
          {"ring_twice.dxf", "ring_twice_mixed.dxf"},
-         {40},
-         kRingFirst},
+         {40}},
         // r3 at (80.01,65); r3 and r3.4 at (50.01,80); r3.4 at (80.01,80).
         {"concentric, four circles",
          "ring_sample.dxf",
          rings,
          {"ring_four.dxf", "ring_four_mixed.dxf"},
-         {},
-         kRingFirst},
+         {}},
         {"concentric, six circles",
          "ring_sample.dxf",
          rings,
          {"ring_part_1.dxf", "ring_part_1_mixed.dxf"},
-         {},
-         kRingFirst},
+         {}},
         {"concentric, six other circles",
          "ring_sample.dxf",
          rings,
@@ -144,8 +122,7 @@ std::vector<Row> Rows() {
          "twice_sample.dxf",
          twice,
          {"twice_layer.dxf", "twice_layer_mixed.dxf"},
-         {},
-         kCopyFirst},
+         {}},
     };
 }
 

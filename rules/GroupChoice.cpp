@@ -1,0 +1,616 @@
+// Scoring's choice among an item's largest groups.
+#include "rules/GroupChoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "rules/DbHelp.h"
+#include "rules/ExtentBuckets.h"
+#include "rules/MatchCandidates.h"
+#include "rules/ScoreTopology.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
+
+namespace {
+
+// Sums of detail scores, compared with room for the order they were added in.
+bool Better(double a, double b) {
+    return a > b + 1e-9 * (1.0 + std::fabs(b));
+}
+
+uint64_t Bits(double value) {
+    value += 0.0; // -0 and 0 alike
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t Mix(uint64_t a, uint64_t b) {
+    return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))) * 0xBF58476D1CE4E5B9ull;
+}
+
+// The centre of an entity's box, where it stands in every relation.
+struct Place {
+    double x, y, z;
+    bool operator==(const Place& other) const {
+        return x == other.x && y == other.y && z == other.z;
+    }
+    bool operator<(const Place& other) const {
+        return x != other.x ? x < other.x : y != other.y ? y < other.y : z < other.z;
+    }
+};
+struct PlaceHash {
+    size_t operator()(const Place& place) const {
+        return static_cast<size_t>(Mix(Mix(Bits(place.x), Bits(place.y)), Bits(place.z)));
+    }
+};
+
+struct PairHash {
+    size_t operator()(const std::pair<const void*, uint64_t>& key) const {
+        return static_cast<size_t>(Mix(reinterpret_cast<uintptr_t>(key.first), key.second));
+    }
+};
+
+// An entity at a place: its handle, and an entry of it or of the entity it copies.
+struct Option {
+    uint64_t handle;
+    const MatchEntry* source;
+    bool copy;
+};
+
+// The assignment of rows to distinct columns with the least sum of costs (rows <= columns).
+std::vector<int> LeastCostAssignment(const std::vector<std::vector<double>>& cost) {
+    const size_t n = cost.size();
+    const size_t m = n ? cost[0].size() : 0;
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> u(n + 1, 0.0), v(m + 1, 0.0);
+    std::vector<size_t> rowOf(m + 1, 0), way(m + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        rowOf[0] = i;
+        size_t j0 = 0;
+        std::vector<double> least(m + 1, infinity);
+        std::vector<char> used(m + 1, 0);
+        do {
+            used[j0] = 1;
+            const size_t i0 = rowOf[j0];
+            size_t j1 = 0;
+            double delta = infinity;
+            for (size_t j = 1; j <= m; ++j) {
+                if (used[j])
+                    continue;
+                const double current = cost[i0 - 1][j - 1] - u[i0] - v[j];
+                if (current < least[j]) {
+                    least[j] = current;
+                    way[j] = j0;
+                }
+                if (least[j] < delta) {
+                    delta = least[j];
+                    j1 = j;
+                }
+            }
+            for (size_t j = 0; j <= m; ++j) {
+                if (used[j]) {
+                    u[rowOf[j]] += delta;
+                    v[j] -= delta;
+                } else {
+                    least[j] -= delta;
+                }
+            }
+            j0 = j1;
+        } while (rowOf[j0] != 0);
+        do {
+            const size_t j1 = way[j0];
+            rowOf[j0] = rowOf[j1];
+            j0 = j1;
+        } while (j0 != 0);
+    }
+    std::vector<int> columnOf(n, -1);
+    for (size_t j = 1; j <= m; ++j) {
+        if (rowOf[j] != 0)
+            columnOf[rowOf[j] - 1] = static_cast<int>(j - 1);
+    }
+    return columnOf;
+}
+
+class Chooser {
+public:
+    Chooser(MatchCandidateList& list, VkScoreRule& item, DbHelp* exam,
+            const ExtentBucketArray* buckets)
+        : mList(list), mItem(item), mExam(exam), mBuckets(buckets) {}
+
+    int choose();
+
+private:
+    // An object's entry in a group: the head (-1) or the member at `index`.
+    struct Slot {
+        int index;
+        VkScoreObjectRule* object;
+        const MatchEntry* own;
+        Place place;
+    };
+    struct Change {
+        int index;
+        VkScoreObjectRule* object;
+        Option option;
+    };
+    // An object that may take an entity at a place: one of the group's there (`slot`), or
+    // one the group leaves out that stands in for those of its class.
+    struct Row {
+        VkScoreObjectRule* object;
+        int slot; // in the place's slots, or -1
+        int kind; // its class of twins, or -1
+    };
+
+    void gather();
+    void findTwins();
+    // Every relation of the object at `position` is the difference of the two objects'
+    // centres, active (asked once per object, and only of objects that could stand in).
+    bool translationRelations(size_t position);
+    bool slotsOf(MatchGroup& group, std::vector<Slot>& slots) const;
+    // The group's best sum, and the entries that give it where they are not its own;
+    // with `dry`, only whether any place offers a choice (a sum above zero).
+    double evaluate(MatchGroup& group, std::vector<Change>* changes, bool dry);
+    double score(VkScoreObjectRule* object, uint64_t handle);
+    bool candidate(VkScoreObjectRule* object, const Option& option);
+    const ExtentBucket* bucketOfObject(VkScoreObjectRule* object);
+    size_t PositionOf(const VkScoreObjectRule* object) const { return mPositionOf.at(object); }
+    void apply(MatchGroup& group, const std::vector<Change>& changes);
+
+    MatchCandidateList& mList;
+    VkScoreRule& mItem;
+    DbHelp* mExam;
+    const ExtentBucketArray* mBuckets;
+    // The entities of the list's groups and their copies, by place, in handle order.
+    std::unordered_map<Place, std::vector<Option>, PlaceHash> mPlaces;
+    // The entities some group gives an object (and their copies).
+    std::unordered_set<std::pair<const void*, uint64_t>, PairHash> mGiven;
+    std::unordered_map<std::pair<const void*, uint64_t>, double, PairHash> mScores;
+    std::unordered_map<const void*, const ExtentBucket*> mObjectBuckets;
+    std::unordered_map<const void*, const ExtentBucket*> mEntryBuckets;
+    // Objects that stand in every relation alike (one centre, every relation a difference
+    // of centres), by class.
+    bool mTwinsFound = false;
+    // One centre in the sample makes a class; an object stands in for another of its class
+    // once both have translation relations.
+    std::unordered_map<const void*, int> mKindOf;
+    std::vector<std::vector<size_t>> mKinds; // positions
+    std::vector<DnGePoint3d> mCentres;
+    std::vector<int8_t> mTranslation;                    // per position: -1 not asked yet
+    std::unordered_map<const void*, size_t> mPositionOf; // of the objects in a class
+};
+
+bool FinitePlace(const MatchEntry* entry) {
+    const DnGePoint3d& centre = entry->box().mCentre;
+    return std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+}
+
+Place PlaceOf(const MatchEntry* entry) {
+    const DnGePoint3d& centre = entry->box().mCentre;
+    return {centre.x + 0.0, centre.y + 0.0, centre.z + 0.0};
+}
+
+void Chooser::gather() {
+    std::unordered_set<uint64_t> seen;
+    auto note = [&](const MatchEntry* entry) {
+        if (!entry || entry->handle().isNull() || !FinitePlace(entry))
+            return;
+        const uint64_t handle = entry->handle().value();
+        if (!mBuckets)
+            mGiven.insert({entry->objectRule(), handle});
+        std::vector<Option>& options = mPlaces[PlaceOf(entry)];
+        if (seen.insert(handle).second)
+            options.push_back({handle, entry, false});
+        for (const DnDbHandle& copy : entry->record().copies) {
+            if (copy.isNull())
+                continue;
+            if (!mBuckets)
+                mGiven.insert({entry->objectRule(), copy.value()});
+            if (seen.insert(copy.value()).second)
+                options.push_back({copy.value(), entry, true});
+        }
+    };
+    for (const MatchGroup* group : mList.groups()) {
+        if (!group)
+            continue;
+        note(group->head());
+        for (const MatchEntry* member : group->members())
+            note(member);
+    }
+    // Drawing order, so that of entities that score alike the earlier is taken.
+    for (auto& [place, options] : mPlaces) {
+        std::sort(options.begin(), options.end(),
+                  [](const Option& a, const Option& b) { return a.handle < b.handle; });
+    }
+}
+
+bool Chooser::translationRelations(size_t position) {
+    int8_t& known = mTranslation[position];
+    if (known >= 0)
+        return known == 1;
+    known = 0;
+    const std::vector<VkScoreObjectRule*>& objects = mItem.objectRules();
+    const ScoreTopologyMap* map = mItem.objectTopology();
+    if (!map)
+        return false;
+    for (size_t other = 0; other < objects.size(); ++other) {
+        if (other == position || !objects[other])
+            continue;
+        // As the sample's relations are made: from the earlier object to the later.
+        const size_t i = std::min(position, other);
+        const size_t j = std::max(position, other);
+        const ScoreTopoBase* relation = map->findRelation(
+            TopologyKeyOfHandle(objects[i]->handle()), TopologyKeyOfHandle(objects[j]->handle()));
+        if (!relation || relation->vector().isRemoved())
+            return false;
+        ToleranceVector difference;
+        difference.setDifference(mCentres[i], mCentres[j]);
+        const ToleranceVector& stored = relation->vector();
+        if (stored.dx != difference.dx || stored.dy != difference.dy ||
+            stored.dz != difference.dz ||
+            relation->directionCode() !=
+                TopologyDirectionCode(difference.dx, difference.dy, difference.dz))
+            return false;
+    }
+    known = 1;
+    return true;
+}
+
+void Chooser::findTwins() {
+    if (mTwinsFound)
+        return;
+    mTwinsFound = true;
+    const std::vector<VkScoreObjectRule*>& objects = mItem.objectRules();
+    mCentres.assign(objects.size(), DnGePoint3d());
+    mTranslation.assign(objects.size(), -1);
+    std::vector<std::pair<Place, size_t>> byCentre;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i])
+            continue;
+        mCentres[i] = extentsCentre(objects[i]->entityExtents());
+        const Place place{mCentres[i].x + 0.0, mCentres[i].y + 0.0, mCentres[i].z + 0.0};
+        if (std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.z))
+            byCentre.emplace_back(place, i);
+    }
+    std::stable_sort(byCentre.begin(), byCentre.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t from = 0; from < byCentre.size();) {
+        size_t to = from + 1;
+        while (to < byCentre.size() && byCentre[to].first == byCentre[from].first)
+            ++to;
+        if (to - from > 1) {
+            std::vector<size_t> kind;
+            for (size_t k = from; k < to; ++k) {
+                mKindOf[objects[byCentre[k].second]] = static_cast<int>(mKinds.size());
+                mPositionOf[objects[byCentre[k].second]] = byCentre[k].second;
+                kind.push_back(byCentre[k].second);
+            }
+            mKinds.push_back(std::move(kind));
+        }
+        from = to;
+    }
+}
+
+bool Chooser::slotsOf(MatchGroup& group, std::vector<Slot>& slots) const {
+    slots.clear();
+    auto add = [&](int index, const MatchEntry* entry) {
+        if (entry && entry->objectRule())
+            slots.push_back({index, entry->objectRule(), entry, PlaceOf(entry)});
+    };
+    add(-1, group.head());
+    for (size_t i = 0; i < group.members().size(); ++i)
+        add(static_cast<int>(i), group.members()[i]);
+    // An object holds one entry of a group; a group that gives one two is scored as it is.
+    std::vector<const VkScoreObjectRule*> objects;
+    for (const Slot& slot : slots)
+        objects.push_back(slot.object);
+    std::sort(objects.begin(), objects.end());
+    return std::adjacent_find(objects.begin(), objects.end()) == objects.end();
+}
+
+const ExtentBucket* Chooser::bucketOfObject(VkScoreObjectRule* object) {
+    auto [at, added] = mObjectBuckets.try_emplace(object, nullptr);
+    if (added) {
+        ExtentBucket* bucket = mBuckets->findSameSize(object->entityExtents());
+        if (bucket &&
+            std::find(bucket->rules.begin(), bucket->rules.end(), object) != bucket->rules.end())
+            at->second = bucket;
+    }
+    return at->second;
+}
+
+bool Chooser::candidate(VkScoreObjectRule* object, const Option& option) {
+    if (option.source->objectRule() == object)
+        return true;
+    if (!mBuckets)
+        return mGiven.count({object, option.handle}) != 0;
+    const ExtentBucket* own = bucketOfObject(object);
+    if (!own)
+        return false;
+    auto [at, added] = mEntryBuckets.try_emplace(option.source, nullptr);
+    if (added)
+        at->second = mBuckets->findSameSize(option.source->box().toExtents());
+    return at->second == own;
+}
+
+double Chooser::score(VkScoreObjectRule* object, uint64_t handle) {
+    auto [at, added] = mScores.try_emplace({object, handle}, 0.0);
+    if (added) {
+        double sum = 0.0;
+        // An entity that cannot be opened earns nothing, as when it is scored.
+        if (object->entityScore(DnDbHandle(handle), mExam, sum))
+            at->second = sum;
+    }
+    return at->second;
+}
+
+double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool dry) {
+    if (changes)
+        changes->clear();
+    std::vector<Slot> slots;
+    const bool distinct = slotsOf(group, slots);
+    double total = 0.0;
+    if (!distinct) {
+        if (dry)
+            return 0.0;
+        std::vector<const VkScoreObjectRule*> scored;
+        for (const Slot& slot : slots) {
+            if (std::find(scored.begin(), scored.end(), slot.object) != scored.end())
+                continue;
+            scored.push_back(slot.object);
+            total += score(slot.object, slot.own->handle().value());
+        }
+        return total;
+    }
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.place < b.place; });
+    // The group's objects, and per class of twins how many of them it holds.
+    std::unordered_set<const void*> inGroup;
+    std::unordered_map<int, int> heldOfKind;
+    for (const Slot& slot : slots) {
+        inGroup.insert(slot.object);
+        if (auto at = mKindOf.find(slot.object); at != mKindOf.end())
+            ++heldOfKind[at->second];
+    }
+    const double none = -std::numeric_limits<double>::infinity();
+    std::vector<Option> offered;
+    std::vector<Row> rows;
+    std::vector<int> dummyKinds; // per column after the entities, the class it frees
+    std::vector<std::vector<double>> gain;
+    std::unordered_map<int, int> atPlace;
+    for (size_t from = 0; from < slots.size();) {
+        size_t to = from + 1;
+        while (to < slots.size() && slots[to].place == slots[from].place)
+            ++to;
+        const size_t k = to - from;
+        rows.clear();
+        dummyKinds.clear();
+        atPlace.clear();
+        for (size_t i = from; i < to; ++i) {
+            auto at = mKindOf.find(slots[i].object);
+            const int kind = at != mKindOf.end() ? at->second : -1;
+            rows.push_back({slots[i].object, static_cast<int>(i - from), kind});
+            if (kind >= 0)
+                ++atPlace[kind];
+        }
+        const std::vector<Option>* here = nullptr;
+        if (FinitePlace(slots[from].own)) {
+            auto at = mPlaces.find(slots[from].place);
+            here = at != mPlaces.end() ? &at->second : nullptr;
+        }
+        // Twins the group leaves out may stand in for those it holds where all it holds of
+        // their class lie here, when some entity here is a candidate of theirs.
+        for (const auto& [kind, count] : atPlace) {
+            bool standIn = heldOfKind[kind] == count && here;
+            const size_t before = rows.size();
+            for (const size_t position : mKinds[static_cast<size_t>(kind)]) {
+                VkScoreObjectRule* twin = mItem.objectRules()[position];
+                if (!standIn || inGroup.count(twin) != 0)
+                    continue;
+                bool wanted = false;
+                for (size_t j = 0; j < here->size() && !wanted; ++j)
+                    wanted = candidate(twin, (*here)[j]);
+                if (wanted && translationRelations(position)) {
+                    rows.push_back({twin, -1, kind});
+                    dummyKinds.push_back(kind);
+                }
+            }
+            // The relations are asked only where a twin could stand in.
+            for (size_t r = 0; standIn && rows.size() > before && r < before; ++r) {
+                if (rows[r].kind == kind && !translationRelations(PositionOf(rows[r].object)))
+                    standIn = false;
+            }
+            if (!standIn && rows.size() > before) {
+                rows.resize(before);
+                dummyKinds.erase(std::remove(dummyKinds.begin(), dummyKinds.end(), kind),
+                                 dummyKinds.end());
+            }
+            // A class none of whose objects may stand in keeps its objects where they are.
+            for (Row& row : rows) {
+                if (row.kind == kind && rows.size() == before)
+                    row.kind = -1;
+            }
+        }
+        offered.clear();
+        std::vector<int> own(k, -1);
+        std::vector<int> feasible(rows.size(), 0);
+        for (size_t j = 0; here && j < here->size(); ++j) {
+            const Option& option = (*here)[j];
+            bool any = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const bool mine =
+                    rows[r].slot >= 0 &&
+                    option.handle == slots[from + size_t(rows[r].slot)].own->handle().value();
+                if (mine)
+                    own[size_t(rows[r].slot)] = static_cast<int>(offered.size());
+                if (mine || candidate(rows[r].object, option)) {
+                    ++feasible[r];
+                    any = true;
+                }
+            }
+            if (any)
+                offered.push_back(option);
+        }
+        // The group's own entities lie among those offered.
+        const bool whole = std::find(own.begin(), own.end(), -1) == own.end();
+        bool choice = dummyKinds.size() > 0;
+        for (size_t r = 0; r < rows.size() && !choice; ++r)
+            choice = feasible[r] > 1;
+        if (!whole || !choice) {
+            // Nothing to choose at this place: each object keeps its entity.
+            for (size_t i = from; i < to && !dry; ++i)
+                total += score(slots[i].object, slots[i].own->handle().value());
+            from = to;
+            continue;
+        }
+        if (dry)
+            return 1.0;
+        // The gain of each object with each entity there, none where the entity is no
+        // candidate of it; a class's spare columns leave as many of its objects out.
+        const size_t columns = offered.size() + dummyKinds.size();
+        gain.assign(rows.size(), std::vector<double>(columns, none));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const Row& row = rows[r];
+            for (size_t j = 0; j < offered.size(); ++j) {
+                const bool mine = row.slot >= 0 && own[size_t(row.slot)] == static_cast<int>(j);
+                if (mine || candidate(row.object, offered[j]))
+                    gain[r][j] = score(row.object, offered[j].handle);
+            }
+            for (size_t d = 0; d < dummyKinds.size(); ++d) {
+                if (row.kind == dummyKinds[d])
+                    gain[r][offered.size() + d] = 0.0;
+            }
+        }
+        double kept = 0.0;
+        for (size_t i = 0; i < k; ++i)
+            kept += gain[i][static_cast<size_t>(own[i])];
+        std::vector<int> chosen(rows.size(), -1);
+        for (size_t i = 0; i < k; ++i)
+            chosen[i] = own[i];
+        if (rows.size() == 1) {
+            double best = kept;
+            for (size_t j = 0; j < offered.size(); ++j) {
+                if (Better(gain[0][j], best)) {
+                    best = gain[0][j];
+                    chosen[0] = static_cast<int>(j);
+                }
+            }
+        } else {
+            // Costs from the gains; a pair that may not be is dearer than any that may.
+            double span = 1.0;
+            for (const std::vector<double>& row : gain)
+                for (const double g : row)
+                    span = std::isfinite(g) ? std::max(span, std::fabs(g)) : span;
+            std::vector<std::vector<double>> cost(rows.size(), std::vector<double>(columns));
+            for (size_t r = 0; r < rows.size(); ++r)
+                for (size_t j = 0; j < columns; ++j)
+                    cost[r][j] = std::isfinite(gain[r][j]) ? -gain[r][j]
+                                                           : 4.0 * span * double(rows.size() + 1);
+            chosen = LeastCostAssignment(cost);
+        }
+        double sum = 0.0;
+        for (size_t r = 0; r < rows.size(); ++r)
+            sum = chosen[r] >= 0 ? sum + gain[r][static_cast<size_t>(chosen[r])] : none;
+        if (!std::isfinite(sum) || !Better(sum, kept)) {
+            total += kept;
+            from = to;
+            continue;
+        }
+        total += sum;
+        // The objects that take an entity, handed to the group's slots of their class (an
+        // object of no class keeps its own slot).
+        std::vector<char> used(rows.size(), 0);
+        for (size_t i = 0; i < k && changes; ++i) {
+            size_t taker = i;
+            if (rows[i].kind >= 0) {
+                for (taker = 0; taker < rows.size(); ++taker) {
+                    if (!used[taker] && rows[taker].kind == rows[i].kind && chosen[taker] >= 0 &&
+                        static_cast<size_t>(chosen[taker]) < offered.size())
+                        break;
+                }
+                if (taker == rows.size())
+                    continue; // cannot be: as many take an entity as the group holds
+            }
+            used[taker] = 1;
+            const size_t j = static_cast<size_t>(chosen[taker]);
+            if (rows[taker].object != slots[from + i].object || static_cast<int>(j) != own[i])
+                changes->push_back({slots[from + i].index, rows[taker].object, offered[j]});
+        }
+        from = to;
+    }
+    return total;
+}
+
+void Chooser::apply(MatchGroup& group, const std::vector<Change>& changes) {
+    if (changes.empty())
+        return;
+    for (const Change& change : changes) {
+        MatchEntry* made = change.option.source->clone();
+        if (!made)
+            continue; // no storage: the object keeps the group's entity
+        made->setObjectRule(change.object);
+        if (change.option.copy)
+            made->setHandle(DnDbHandle(change.option.handle));
+        // The object owns it, as every entry a group names.
+        change.object->candidates().push_back(made);
+        if (change.index < 0)
+            group.setHead(made);
+        else
+            group.members()[static_cast<size_t>(change.index)] = made;
+    }
+    group.computeCentre();
+}
+
+int Chooser::choose() {
+    int largest = -1;
+    for (const MatchGroup* group : mList.groups()) {
+        if (group)
+            largest = std::max(largest, group->size());
+    }
+    std::vector<int> equal;
+    for (int i = 0; i < mList.count(); ++i) {
+        if (mList.at(i) && mList.at(i)->size() == largest)
+            equal.push_back(i);
+    }
+    if (equal.empty())
+        return -1;
+    if (!mExam)
+        return equal.front();
+    gather();
+    findTwins();
+    if (equal.size() == 1 && evaluate(*mList.at(equal.front()), nullptr, true) == 0.0)
+        return equal.front();
+    double full = 0.0;
+    for (const VkScoreObjectRule* object : mItem.objectRules())
+        full += object ? object->fullScore() : 0.0;
+    int best = -1;
+    double bestSum = 0.0;
+    std::vector<Change> changes;
+    std::vector<Change> bestChanges;
+    for (const int index : equal) {
+        const double sum = evaluate(*mList.at(index), &changes, false);
+        if (best < 0 || Better(sum, bestSum)) {
+            best = index;
+            bestSum = sum;
+            bestChanges.swap(changes);
+        }
+        // No group can do better than every detail earned.
+        if (!Better(full, bestSum))
+            break;
+    }
+    apply(*mList.at(best), bestChanges);
+    return best;
+}
+
+} // namespace
+
+int ChooseBestGroup(MatchCandidateList& list, VkScoreRule& item, DbHelp* exam,
+                    const ExtentBucketArray* buckets) {
+    Chooser chooser(list, item, exam, buckets);
+    return chooser.choose();
+}
