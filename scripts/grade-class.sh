@@ -10,18 +10,26 @@
 # a link to it only when the run succeeded, so a run that fails or is killed leaves the
 # previous results as they were. The script removes only its own run folders: named as it
 # names them and holding the file ".orvelle-class-run" it wrote there, which records the
-# folder's name, device and inode (a copy or a renamed folder matches neither, and is kept).
+# folder's name, device and inode (a copy or a renamed folder matches neither, and is kept),
+# and, once the run succeeded, every file the run wrote with its size and hash. A run holds a
+# lock on that file while it runs, and a run folder is removed only while no run holds it and
+# its files are still those (a run that never finished is removed too); one the teacher
+# changed is kept and named. Results of an earlier version of the script, which listed no
+# files, are set aside as "OUT.earlier-<id>" and named.
 # It refuses an OUT that holds the class or lies inside it, and an OUT it did not make.
 # Papers are the regular files "*.dxf" of 试卷/ (and links to such files). Anything else there
 # (a folder, a named pipe, a device, a link to one, a file that cannot be read, a file named
 # as the plug-in names its marked copies, "匹配查询-…") is reported and passed over, and the
-# other papers are graded. A paper that cannot be copied (a full disk) fails the run. A file
-# name that is not UTF-8 (GBK, as archives made on Windows unpack) is graded under its name
-# read as GBK, or with its odd bytes written as "%XX" when it is not GBK either.
+# other papers are graded. A paper that cannot be copied (a full disk), or that changes while
+# it is copied on every try (still being written), fails the run. A file name that is not
+# UTF-8 (GBK, as archives made on Windows unpack) is graded under its name read as GBK, or
+# with its odd bytes written as "%XX" when it is not GBK either; such a name is cut to 255
+# bytes by whole characters and numbered "(2)", "(3)" ... when another paper has it.
 # Prints one line per paper: its file name and its score, read from the total table written.
-# A name holding control characters or bytes that are not UTF-8 is printed quoted, escaped.
-# Fails when the host fails or a file the run must write is missing, even after it wrote a
-# table.
+# A name holding control characters or bytes that are not UTF-8 is printed quoted, those
+# escaped.
+# Fails when the host fails (its last lines are printed: they name a paper it could not
+# grade) or a file the run must write is missing, even after it wrote a table.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 HOST PLUGIN CLASS OUT" >&2
@@ -35,6 +43,8 @@ name=$(basename -- "$(realpath -ms -- "$4")")
 parent=$(realpath -m -- "$(dirname -- "$(realpath -ms -- "$4")")")
 out=$parent/$name
 marker=.orvelle-class-run
+# The fourth line of a marker when its run holds a lock on it while it runs.
+lock_mark=locked
 
 samples=("$class"/样卷/*.dxf)
 if [ ${#samples[@]} -ne 1 ] || [ ! -f "${samples[0]}" ]; then
@@ -63,8 +73,8 @@ ours() {
   [ -f "$1/$marker" ] && return 0
   [ "$(cd "$1" && LC_ALL=C ls -A | LC_ALL=C sort | paste -sd ' ')" = "grade.scr host.log 成绩 样卷 试卷" ]
 }
-# The marker of a run folder: the running script's process id, the folder's name and its
-# device and inode, one a line.
+# The marker of a run folder begins with the running script's process id, the folder's name
+# and its device and inode, one a line.
 identity() {
   printf '%s\n%s\n%s' "$1" "${2##*/}" "$(stat -c %d:%i -- "$2")"
 }
@@ -75,9 +85,136 @@ own_run() {
   [[ "$base" == "$name".* && "${base#"$name".}" =~ ^[0-9]{8}-[0-9]{6}-[A-Za-z0-9]{6}$ ]] || return 1
   [ -d "$dir" ] && [ ! -L "$dir" ] && [ -f "$dir/$marker" ] && [ ! -L "$dir/$marker" ] || return 1
   content=$(head -c 4096 -- "$dir/$marker") || return 1
+  content=$(printf '%s\n' "$content" | sed -n 1,3p)
   [[ "${content%%$'\n'*}" =~ ^[0-9]+$ ]] || return 1
   [ "$content" = "$(identity "${content%%$'\n'*}" "$dir")" ]
 }
+# Whether the run that made a folder of ours still runs. A run holds a lock on its marker
+# for its life, which any process of any user or process-id space sees (the process id of
+# one may name another process here, or none). Runs of an earlier version of this script
+# held no lock: theirs is alive while a process of its id is, whoever owns it.
+alive() {
+  local held=0
+  if [ "$(sed -n 4p -- "$1/$marker")" = "$lock_mark" ]; then
+    flock -n -E 75 -- "$1/$marker" true 2>/dev/null || held=$?
+    # A marker that cannot be opened leaves it unknown: the run is left alone.
+    [ "$held" -ne 0 ]
+  else
+    local pid
+    pid=$(head -n 1 -- "$1/$marker")
+    kill -0 "$pid" 2>/dev/null || [ -e "/proc/$pid" ]
+  fi
+}
+# Lists the files of a run folder (kind, size, SHA-256, path), or compares a folder with what
+# its marker lists: the differences are printed and the status is 1; 2 when the marker lists
+# nothing, as a run that never finished left it.
+files_tool=$(
+  cat <<'PY'
+import hashlib
+import os
+import stat
+import sys
+
+mode, top, marker = sys.argv[1], os.fsencode(sys.argv[2]), os.fsencode(sys.argv[3])
+own = {marker, marker + b".new"}
+
+def escaped(path):
+    return path.replace(b"\\", b"\\\\").replace(b"\n", b"\\n")
+
+def listing():
+    found, broken = {}, []
+    for folder, dirs, files in os.walk(top, onerror=broken.append):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, top)
+            if rel in own:
+                continue
+            try:
+                info = os.lstat(path)
+                if stat.S_ISDIR(info.st_mode):
+                    row = b"d 0 -"
+                elif stat.S_ISLNK(info.st_mode):
+                    row = b"l 0 " + hashlib.sha256(os.readlink(path)).hexdigest().encode()
+                elif stat.S_ISREG(info.st_mode):
+                    digest = hashlib.sha256()
+                    with open(path, "rb") as f:
+                        for block in iter(lambda: f.read(1 << 20), b""):
+                            digest.update(block)
+                    row = b"f %d %s" % (info.st_size, digest.hexdigest().encode())
+                else:
+                    row = b"o 0 -"
+            except OSError:
+                row = b"? 0 -"
+            found[escaped(rel)] = row
+    for error in broken:
+        found[escaped(os.path.relpath(os.fsencode(error.filename), top))] = b"? 0 -"
+    return found
+
+if mode == "list":
+    out = [b"files"] + [row + b" " + path for path, row in sorted(listing().items())] + [b"end"]
+    sys.stdout.buffer.write(b"\n".join(out) + b"\n")
+    sys.exit(0)
+with open(os.path.join(top, marker), "rb") as f:
+    text = f.read()
+at = text.find(b"\nfiles\n")
+if at < 0 or not text.endswith(b"\nend\n"):
+    sys.exit(2)
+written = {}
+for line in text[at + 7:-4].split(b"\n")[:-1]:
+    kind, size, digest, path = line.split(b" ", 3)
+    written[path] = b" ".join((kind, size, digest))
+now = listing()
+changes = []
+for path in sorted(set(written) | set(now)):
+    if path not in now:
+        changes.append(path + b" removed")
+    elif path not in written:
+        changes.append(path + b" added")
+    elif now[path] != written[path]:
+        changes.append(path + b" changed")
+if changes:
+    shown = changes[:5] + ([b"..."] if len(changes) > 5 else [])
+    sys.stdout.buffer.write(b", ".join(shown))
+    sys.exit(1)
+PY
+)
+# An earlier run folder of ours that no run holds: removed when it never finished (a run that
+# failed or was killed, kept until now for its transcript) or when its files are still what
+# its run wrote; kept, and said so, when the teacher changed them.
+retire() {
+  local dir=$1 changes state=0
+  changes=$(/usr/bin/python3 -c "$files_tool" compare "$dir" "$marker") || state=$?
+  if [ "$state" -eq 1 ]; then
+    echo "the earlier results $(shown "$dir") are kept: changed since the run wrote them" \
+      "($(shown "$changes"))" >&2
+  elif [ "$state" -eq 0 ] || [ "$state" -eq 2 ]; then
+    rm -rf -- "$dir" || echo "the earlier run $(shown "$dir") could not be removed" >&2
+  else
+    echo "the earlier results $(shown "$dir") are kept: their files could not be checked" >&2
+  fi
+}
+# Earlier results that cannot be checked (made by an earlier version of this script, which
+# listed nothing) are kept under a name no run takes, and said so.
+set_aside() {
+  local kept
+  kept=$(mktemp -u "$parent/$name.earlier-XXXXXX")
+  mv -T -- "$1" "$kept"
+  echo "the earlier results are kept in $(shown "$kept"): their files were not listed when" \
+    "they were written, so changes to them cannot be told" >&2
+}
+
+# A name as it can be shown: unchanged when it is UTF-8 without control characters, else
+# quoted with those characters and its odd bytes escaped, each byte on its own (the rest of
+# a path stays readable). The same in every locale.
+shown() {
+  local LC_ALL=C.UTF-8
+  if printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 && [[ "$1" != *[[:cntrl:]]* ]]; then
+    printf '%s' "$1"
+  else
+    printf '%q' "$1"
+  fi
+}
+
 # OUT is a link this script made to one of its runs, or a folder of an earlier run.
 previous=
 if [ -L "$out" ]; then
@@ -102,43 +239,41 @@ elif [ -e "$out" ]; then
 fi
 
 mkdir -p "$parent"
-# Runs of ours that were killed before they were done (never a copy of one).
+# Runs of ours that no run holds any more (never a copy of one).
 for stale in "$parent/$name".*; do
-  [ "$stale" != "$previous" ] && own_run "$stale" || continue
-  pid=$(head -n 1 -- "$stale/$marker")
-  if ! kill -0 "$pid" 2>/dev/null; then
-    rm -rf -- "$stale"
-  fi
+  [ "$stale" != "$previous" ] && own_run "$stale" && ! alive "$stale" || continue
+  retire "$stale"
 done
-# A run that fails keeps its folder for its transcript; the next run removes it.
+# A run that fails keeps its folder for its transcript; the next run removes it. The marker
+# is locked before it is in place, so that no other run ever finds it unlocked.
 run=$(mktemp -d "$parent/$name.$(date +%Y%m%d-%H%M%S)-XXXXXX")
 chmod "$(printf '%o' $((0777 & ~0$(umask))))" "$run"
-identity $$ "$run" >"$run/$marker"
+printf '%s\n%s\n' "$(identity $$ "$run")" "$lock_mark" >"$run/$marker.new"
+exec {held}<"$run/$marker.new"
+flock -n "$held"
+mv -- "$run/$marker.new" "$run/$marker"
 mkdir "$run"/样卷 "$run"/试卷 "$run"/成绩
 
-# A name as it can be shown: unchanged when it is UTF-8 without control characters, else
-# quoted with those characters and its odd bytes escaped. The same in every locale.
-shown() {
-  local LC_ALL=C.UTF-8
-  if ! printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
-    LC_ALL=C printf '%q' "$1"
-  elif [[ "$1" == *[[:cntrl:]]* ]]; then
-    printf '%q' "$1"
-  else
-    printf '%s' "$1"
-  fi
-}
 skipped=0
 skip() {
   echo "skipped $(shown "$1"): $2" >&2
   skipped=$((skipped + 1))
 }
+stop() {
+  echo "the run stopped (its folder: $(shown "$run")); the previous results are kept" >&2
+  exit 1
+}
+# The file's device, inode, size and time of change, followed through links.
+state_of() {
+  stat -L -c '%d:%i %s %y' -- "$1" 2>/dev/null || true
+}
 # Copies a regular file (or what a link to one leads to); false, with the reason, for
 # anything else. Nothing is opened before its kind is known: a named pipe would hold the run.
 # A readable file that cannot be copied (a full disk) ends the run: its student would be
-# missing from every table.
+# missing from every table. So does one that changes on every try while it is copied (still
+# being written): a copy taken meanwhile may hold part of it only.
 copy_regular() {
-  local from=$1 to=$2 why
+  local from=$1 to=$2 why before after try
   if [ -L "$from" ] && [ ! -f "$from" ]; then
     why="a link to something that is not a regular file"
   elif [ -d "$from" ]; then
@@ -151,48 +286,109 @@ copy_regular() {
     why="not a regular file"
   elif [ ! -r "$from" ]; then
     why="it cannot be read"
-  elif ! why=$(cp --dereference --preserve=timestamps -- "$from" "$to" 2>&1); then
-    rm -f -- "$to"
-    echo "$(shown "$from") cannot be copied: $(shown "$why")" >&2
-    echo "the run stopped (its folder: $(shown "$run")); the previous results are kept" >&2
-    exit 1
   else
-    return 0
+    for try in 1 2 3 4; do
+      [ "$try" -eq 1 ] || sleep 1
+      before=$(state_of "$from")
+      if ! why=$(cp --dereference --preserve=timestamps -- "$from" "$to" 2>&1); then
+        rm -f -- "$to"
+        echo "$(shown "$from") cannot be copied: $(shown "$why")" >&2
+        stop
+      fi
+      after=$(state_of "$from")
+      if [ -n "$before" ] && [ "$before" = "$after" ] &&
+        [ "$(stat -c %s -- "$to")" = "$(echo "$before" | cut -d ' ' -f 2)" ]; then
+        return 0
+      fi
+    done
+    rm -f -- "$to"
+    echo "$(shown "$from") changed while it was copied, $try times: it is still being" \
+      "written; grade the class when it is complete" >&2
+    stop
   fi
   skip "$from" "$why"
   return 1
 }
-# A file name as UTF-8: unchanged when it is, else read as GBK, else odd bytes as "%XX".
-utf8_name() {
-  if printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
-    printf '%s' "$1"
-    return
-  fi
-  /usr/bin/python3 - "$1" <<'PY'
-import os
+# The names papers are graded under, one for each name given (NUL ends each): a UTF-8 name
+# stays; another is read as GBK, else its bytes that are no part of a UTF-8 character are
+# written as "%XX" (and "%" as "%25"). Such a name is cut to what a folder takes by whole
+# characters, and told apart by "(2)", "(3)" ... from the names that stay and each other, as
+# the plug-in names its own files.
+names_tool=$(
+  cat <<'PY'
 import sys
 
-name = os.fsencode(sys.argv[1])
-try:
-    print(name.decode("gbk"), end="")
-except UnicodeDecodeError:
-    print("".join(chr(c) if c < 0x80 and c != 0x25 else "%%%02X" % c for c in name), end="")
-PY
-}
+NAME_MAX = 255
+names = sys.stdin.buffer.read().split(b"\0")[:-1]
 
+def utf8(name):
+    try:
+        name.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+def readable(name):
+    try:
+        return name.decode("gbk").encode()
+    except UnicodeDecodeError:
+        text = name.decode("utf-8", "surrogateescape")
+        return "".join("%%%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
+                       else "%25" if c == "%" else c for c in text).encode()
+
+def cut_length(s, limit):
+    if len(s) <= limit:
+        return len(s)
+    n, steps = limit, 0
+    while n > 0 and steps < 4 and s[n] & 0xC0 == 0x80:
+        n, steps = n - 1, steps + 1
+    return limit if steps == 4 else n
+
+def fit(stem, n, suffix):
+    number = b"(%d)" % n if n > 1 else b""
+    return stem[:cut_length(stem, NAME_MAX - len(number) - len(suffix))] + number + suffix
+
+taken = {name for name in names if utf8(name)}
+for name in names:
+    if not utf8(name):
+        whole = readable(name)
+        point = whole.rfind(b".")
+        stem, suffix = (whole, b"") if point <= 0 else (whole[:point], whole[point:])
+        n = 1
+        while fit(stem, n, suffix) in taken:
+            n += 1
+        name = fit(stem, n, suffix)
+        taken.add(name)
+    sys.stdout.buffer.write(name + b"\0")
+PY
+)
 for f in "$class"/样卷/"$stem".*; do
   if ! copy_regular "$f" "$run/样卷/$(basename "$f")" && [ "$f" = "${samples[0]}" ]; then
     echo "the sample drawing cannot be copied" >&2
     exit 1
   fi
 done
-papers=()
+found=()
 while IFS= read -r -d '' f; do
   base=$(basename "$f")
-  if [[ ! "${base,,}" == *.dxf ]]; then
-    continue
-  fi
-  graded=$(utf8_name "$base")
+  [[ "${base,,}" == *.dxf ]] && found+=("$f")
+done < <(find "$class"/试卷 -mindepth 1 -maxdepth 1 -print0 | LC_ALL=C sort -z)
+graded_names=()
+if [ ${#found[@]} -ne 0 ]; then
+  while IFS= read -r -d '' graded; do
+    graded_names+=("$graded")
+  done < <(for f in "${found[@]}"; do printf '%s\0' "$(basename "$f")"; done |
+    /usr/bin/python3 -c "$names_tool")
+fi
+if [ ${#graded_names[@]} -ne ${#found[@]} ]; then
+  echo "the names of the papers could not be read" >&2
+  stop
+fi
+papers=()
+for i in "${!found[@]}"; do
+  f=${found[$i]}
+  base=$(basename "$f")
+  graded=${graded_names[$i]}
   if [ "$graded" != "$base" ]; then
     echo "$(shown "$base"): its file name is not UTF-8; graded as $(shown "$graded")" >&2
   fi
@@ -201,12 +397,8 @@ while IFS= read -r -d '' f; do
     skip "$f" "named as a marked copy (\"匹配查询-…\"), not a paper"
     continue
   fi
-  if [ -e "$run/试卷/$graded" ]; then
-    skip "$f" "another paper is graded as $(shown "$graded")"
-    continue
-  fi
   copy_regular "$f" "$run/试卷/$graded" && papers+=("$run/试卷/$graded")
-done < <(find "$class"/试卷 -mindepth 1 -maxdepth 1 -print0 | LC_ALL=C sort -z)
+done
 
 # Every path in double quotes: any byte but a quote, a backslash or a line break stands as
 # it is, and those three are escaped.
@@ -371,29 +563,49 @@ if [ -z "$checked" ]; then
   echo "the files of the run could not be checked; the previous results are kept" >&2
   exit 1
 fi
-if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ]; then
-  # A table written before the host failed may be incomplete or its exports missing.
-  echo "the host ended with status $status, $missing file(s) of the run missing" \
-    "(transcript: $run/host.log); the previous results are kept" >&2
+if [ "$status" -ne 0 ]; then
+  # The host names what it could not do (a paper it could not grade) in its last lines; a
+  # table written before it failed may be incomplete or its exports missing.
+  transcript_end
+  echo "the host ended with status $status: the results are not complete (its last lines are" \
+    "above; transcript: $(shown "$run/host.log")); the previous results are kept" >&2
+  exit 1
+fi
+if [ "$missing" -ne 0 ]; then
+  echo "$missing file(s) of the run missing (transcript: $(shown "$run/host.log"));" \
+    "the previous results are kept" >&2
   exit 1
 fi
 
+# What the run wrote, listed in its marker: the next run removes this folder only while its
+# files are still these.
+if ! /usr/bin/python3 -c "$files_tool" list "$run" "$marker" >>"$run/$marker"; then
+  echo "the files of the run could not be listed" >&2
+  stop
+fi
 # The run replaces the previous one: the link is swapped in one step, then the old run goes
-# when it is this script's own (a folder the link was turned to by hand stays).
+# when it is this script's own and unchanged (a folder the link was turned to by hand stays).
 link=$(mktemp -u "$parent/.$name.link-XXXXXX")
 ln -s "$(basename "$run")" "$link"
-old=
 if [ -n "$previous" ] && [ "$previous" = "$out" ]; then
-  old=$(mktemp -u "$parent/.$name.old-XXXXXX")
-  mv -- "$out" "$old"
-  previous=$old
+  set_aside "$out"
+  previous=
 fi
-mv -Tf -- "$link" "$out"
+if ! mv -Tf -- "$link" "$out" 2>/dev/null; then
+  rm -f -- "$link"
+  echo "$(shown "$out") was replaced during the run by something this script does not" \
+    "replace; this run's results are in $(shown "$run")" >&2
+  exit 1
+fi
 if [ -n "$previous" ] && [ "$previous" != "$run" ]; then
-  if [ "$previous" = "$old" ] || own_run "$previous"; then
-    rm -rf -- "$previous"
-  else
+  if ! own_run "$previous"; then
     echo "the earlier results $(shown "$previous") are kept: not a run folder of this script" >&2
+  elif alive "$previous"; then
+    : # still finishing: the run that holds it decides
+  elif [ "$(sed -n 4p -- "$previous/$marker")" != "$lock_mark" ]; then
+    set_aside "$previous"
+  else
+    retire "$previous"
   fi
 fi
 echo "results: $out/成绩   marked copies: $out/试卷"

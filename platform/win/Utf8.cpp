@@ -159,13 +159,20 @@ std::string shownFileName(std::string_view bytes) {
             return out;
         }
     }
+    // Only the bytes that are no part of a UTF-8 character are escaped: the rest stays
+    // readable.
     std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80 && b != '%')
-            out += c;
-        else
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = utf8Next(bytes, i, cp);
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '%' || (b >= 0x80 && (n == 1 || !isUtf8(bytes.substr(i, n))))) {
             out.append(1, '%').append(1, hexDigit(b >> 4)).append(1, hexDigit(b));
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
     }
     return out;
 }

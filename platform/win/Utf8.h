@@ -31,8 +31,8 @@ std::u16string bytesToUtf16(std::string_view bytes);
 std::string utf16ToBytes(std::u16string_view units);
 
 // A file name as it can be shown: unchanged when it is UTF-8, else read as GBK (as archives
-// made on Windows unpack), else with '%' and every byte above 127 written as "%XX". Only
-// for showing: the file is opened by its own bytes.
+// made on Windows unpack), else with '%' and every byte that is no part of a UTF-8 character
+// written as "%XX". Only for showing: the file is opened by its own bytes.
 std::string shownFileName(std::string_view bytes);
 
 // Largest n <= limit such that s[0, n) does not end inside a UTF-8 sequence: where file

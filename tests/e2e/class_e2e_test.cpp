@@ -372,8 +372,9 @@ std::string WithoutVaryingFields(std::string bytes) {
     return bytes;
 }
 
-// A host that writes the total table and then fails: the run prints what the table holds
-// but does not pass for a finished one.
+// A host that writes the total table and then fails (a paper it could not grade): the run
+// prints what the table holds and the host's last lines, which name the paper, but does not
+// pass for a finished one.
 TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
     std::string pattern = (fs::temp_directory_path() / "orv_class_fail_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -384,6 +385,7 @@ TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
                            "mkdir -p \"$table\"\n"
                            "printf '试卷名称,得分,总分\\n/p/a.dxf,1.00,2.00\\n' > "
                            "\"$table/$(basename \"$table\").csv\"\n"
+                           "echo '/p/b.dxf: not graded'\n"
                            "exit 3\n";
     fs::permissions(host, fs::perms::owner_all);
     const fs::path shipped = fs::path(ORV_SOURCE_DIR) / "data" / "示例班级";
@@ -397,8 +399,11 @@ TEST(ClassRunScript, AHostThatFailsAfterTheTableFailsTheRun) {
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_NE(run.readAllStandardOutput().toStdString().find("a.dxf\t1.00 / 2.00"),
               std::string::npos);
-    EXPECT_NE(run.readAllStandardError().toStdString().find("the host ended with status 3"),
-              std::string::npos);
+    const std::string err = run.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("/p/b.dxf: not graded\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("the host ended with status 3: the results are not complete"),
+              std::string::npos)
+        << err;
     fs::remove_all(root);
 }
 

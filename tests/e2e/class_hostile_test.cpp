@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -351,6 +354,238 @@ TEST_F(ClassScript, CopiesOfAnEarlierRunSurviveTheNextRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("was not made by this script"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(out / "批注.txt"), "a teacher's notes");
+}
+
+// What the teacher added to or changed in a published run stays when the next run replaces
+// it, and the run says where; a run folder as the run wrote it is removed. A kept folder is
+// kept by every later run too. Results of earlier versions of the script, which listed no
+// files, are set aside under a name no run takes.
+TEST_F(ClassScript, APublishedRunTheTeacherChangedIsKept) {
+    const fs::path host = fakeHost();
+    enum Fate { kRemoved, kKept, kSetAside };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& run, const fs::path& out)> change;
+        Fate fate;
+        const char* report;
+    } kCases[] = {
+        {"as the run wrote it", [](const fs::path&, const fs::path&) {}, kRemoved, ""},
+        {"a note added to 成绩/",
+         [](const fs::path& run, const fs::path&) {
+             std::ofstream(run / "成绩" / "批注.txt") << "a teacher's notes";
+         },
+         kKept, "changed since the run wrote them (成绩/批注.txt added)"},
+        {"the workbook annotated in place",
+         [](const fs::path& run, const fs::path&) {
+             std::ofstream(run / "成绩" / "底板_成绩.xlsx") << "notes";
+         },
+         kKept, "changed since the run wrote them (成绩/底板_成绩.xlsx changed)"},
+        // Its marker names the folder, with no lock and no files.
+        {"a run folder of the version before",
+         [](const fs::path& run, const fs::path&) {
+             const std::string marker = ReadAll(run / ".orvelle-class-run");
+             std::ofstream(run / ".orvelle-class-run", std::ios::trunc)
+                 << marker.substr(0, marker.find("\nlocked\n"));
+         },
+         kSetAside, "changes to them cannot be told"},
+        // The first version wrote into OUT itself, and no marker.
+        {"a folder OUT of the first version",
+         [](const fs::path& run, const fs::path& out) {
+             fs::remove(run / ".orvelle-class-run");
+             fs::remove(out);
+             fs::rename(run, out);
+         },
+         kSetAside, "changes to them cannot be told"},
+    };
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = root / ("out" + std::to_string(++i));
+        Result r = run(grade(host, out));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path first = root / fs::read_symlink(out);
+        c.change(first, out);
+        for (int again = 0; again < 2; ++again) {
+            r = run(grade(host, out));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(root / fs::read_symlink(out), first);
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(root))
+                if (e.path().filename().string().rfind(out.filename().string() + ".earlier-", 0) ==
+                    0)
+                    aside.push_back(e.path());
+            EXPECT_EQ(aside.size(), c.fate == kSetAside ? 1u : 0u);
+            if (c.fate == kRemoved) {
+                EXPECT_FALSE(fs::exists(first));
+                EXPECT_EQ(r.err.find("kept"), std::string::npos) << r.err;
+                continue;
+            }
+            const fs::path kept = c.fate == kKept || aside.empty() ? first : aside[0];
+            EXPECT_TRUE(fs::exists(kept / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv"));
+            if (c.fate == kSetAside && again == 1)
+                continue; // out of the runs' way: nothing more is said of it
+            EXPECT_NE(r.err.find(kept.string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A run that is still going is left alone by a second run of the class, whatever process-id
+// space or user the second runs in: process ids do not tell it there. The first run's host
+// waits until the second has finished.
+TEST_F(ClassScript, ALiveRunIsLeftAloneByARunElsewhere) {
+    if (std::system("unshare -p -f true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no process-id space can be made here";
+    const fs::path host = fakeHost();
+    const fs::path waiting = root / "waiting_host.sh";
+    std::ofstream(waiting) << "#!/bin/sh\ntouch \"$ROOT/started\"\n"
+                              "while [ ! -e \"$ROOT/go\" ]; do sleep 0.1; done\n"
+                              "exec \"$ROOT/fake_host.py\" \"$@\"\n";
+    fs::permissions(waiting, fs::perms::owner_all);
+    env.insert("ROOT", Q(root));
+    const struct {
+        const char* name;
+        QStringList wrapper;
+    } kCases[] = {
+        {"another process-id space", {"/usr/bin/unshare", "-p", "-f"}},
+        // One who may change the class's folders, as on a shared folder.
+        {"another user",
+         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+          "--inh-caps=+dac_override,+dac_read_search",
+          "--ambient-caps=+dac_override,+dac_read_search"}},
+    };
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root / "started");
+        fs::remove(root / "go");
+        const fs::path out = root / ("out" + std::to_string(++i));
+        QProcess first;
+        first.setProcessEnvironment(env);
+        const QStringList command = grade(waiting, out);
+        first.start(command.first(), command.mid(1));
+        for (int wait = 0; wait < 600 && !fs::exists(root / "started"); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(root / "started"));
+        const Result second = run(c.wrapper + grade(host, out));
+        EXPECT_EQ(second.status, 0) << second.err;
+        std::ofstream(root / "go").close();
+        ASSERT_TRUE(first.waitForFinished(300000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_TRUE(fs::exists(out / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv"));
+    }
+}
+
+// Names that are not UTF-8, graded by the real host: each under a name that fits a folder
+// and no other paper takes, the characters beside an odd byte kept, and shown with only its
+// odd bytes escaped.
+TEST_F(ClassScript, NamesThatAreNotUtf8AreGradedUnderNamesOfTheirOwn) {
+    const fs::path papers = root / "class" / "试卷";
+    std::string gbkLong, cut;
+    for (int i = 0; i < 84; ++i)
+        gbkLong += "\xB3\xA4"; // "长" in GBK: 84 of them are 256 bytes as UTF-8
+    for (int i = 0; i < 83; ++i)
+        cut += "长";
+    const struct {
+        std::string file;
+        const char* from; // nullptr: a folder
+        std::string printed, report;
+    } kCases[] = {
+        {gbkLong + ".dxf", "03-大孔图层错误.dxf", cut + ".dxf\t38.00 / 40.00\n",
+         "graded as " + cut + ".dxf\n"},
+        // "张三" in GBK beside "张三" in UTF-8: the name that is UTF-8 stays.
+        {"\xD5\xC5\xC8\xFD.dxf", "02-缺少上边.dxf", "张三(2).dxf\t35.00 / 40.00\n",
+         "$'\\325\\305\\310\\375.dxf': its file name is not UTF-8; graded as 张三(2).dxf\n"},
+        {"张三.dxf", "05-小孔尺寸错误.dxf", "张三.dxf\t38.00 / 40.00\n", ""},
+        {"中\xFF.dxf", "01-完全相同.dxf", "中%FF.dxf\t40.00 / 40.00\n",
+         "$'中\\377.dxf': its file name is not UTF-8; graded as 中%FF.dxf\n"},
+        // Reported by its whole path: the UTF-8 folders of the path are shown as they are.
+        {"\xD6\xD0.dxf", nullptr, "", "/试卷/\\326\\320.dxf': a folder\n"},
+    };
+    for (const auto& c : kCases) {
+        if (c.from)
+            fs::copy_file(papers / c.from, papers / c.file);
+        else
+            fs::create_directory(papers / c.file);
+    }
+    const Result r = run(grade(ORV_HOST_PROGRAM, root / "out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+    }
+    EXPECT_NE(r.out.find("01-完全相同.dxf\t40.00 / 40.00\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(root / "out" / "试卷" / (cut + ".dxf")));
+}
+
+// A paper still being written while it is copied: the copy is taken again until the paper
+// holds still, or the run fails naming it. A stand-in for cp plays the writer: each copy of
+// the paper is followed by more of it, as a program saving it writes on.
+TEST_F(ClassScript, APaperWrittenWhileItIsCopiedIsCopiedWhole) {
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "cp") << "#!/bin/sh\n/bin/cp \"$@\" || exit\n"
+                                 "for last; do :; done\n"
+                                 "case \"$last\" in */07-写入中.dxf) ;; *) exit 0 ;; esac\n"
+                                 "n=$(cat \"$ROOT/writes\" 2>/dev/null || echo 0)\n"
+                                 "[ \"$n\" -lt \"$WRITES\" ] || exit 0\n"
+                                 "echo $((n + 1)) >\"$ROOT/writes\"\n"
+                                 "cat \"$ROOT/more.$n\" >>\"$PAPER\"\n";
+    fs::permissions(bin / "cp", fs::perms::owner_all);
+    const fs::path paper = root / "class" / "试卷" / "07-写入中.dxf";
+    const std::string whole = ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
+    ASSERT_GT(whole.size(), 6000u);
+    env.insert("PATH", Q(bin) + ":" + env.value("PATH"));
+    env.insert("ROOT", Q(root));
+    env.insert("PAPER", Q(paper));
+    const struct {
+        const char* name;
+        int writes;
+        bool graded;
+    } kCases[] = {
+        {"written on during one copy", 1, true},
+        {"written on during every copy", 9, false},
+    };
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(paper, std::ios::binary | std::ios::trunc) << whole.substr(0, 6000);
+        std::ofstream(root / "more.0", std::ios::binary) << whole.substr(6000);
+        for (int n = 1; n < c.writes; ++n)
+            std::ofstream(root / ("more." + std::to_string(n))) << "999\nstill writing\n";
+        fs::remove(root / "writes");
+        env.insert("WRITES", QString::number(c.writes));
+        const fs::path out = root / ("out" + std::to_string(++i));
+        const Result r = run(grade(fakeHost(), out));
+        if (c.graded) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ReadAll(out / "试卷" / "07-写入中.dxf"), whole);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("07-写入中.dxf changed while it was copied"), std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// OUT made a folder of its own while a run went on: the run does not replace it, says where
+// its results are, and leaves nothing of its link behind.
+TEST_F(ClassScript, AnOutputFolderPutInPlaceDuringTheRunIsKept) {
+    const fs::path out = root / "out";
+    const fs::path host = root / "replacing_host.sh";
+    std::ofstream(host) << "#!/bin/sh\nrm -f '" << out.string() << "'\nmkdir '" << out.string()
+                        << "'\necho notes >'" << (out / "批注.txt").string() << "'\nexec '"
+                        << fakeHost().string() << "' \"$@\"\n";
+    fs::permissions(host, fs::perms::owner_all);
+    for (int i = 0; i < 2; ++i) {
+        const Result r = run(grade(i == 0 ? fakeHost() : host, out));
+        ASSERT_EQ(r.status, i) << r.err;
+    }
+    EXPECT_EQ(ReadAll(out / "批注.txt"), "notes\n");
+    for (const auto& e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".link-"), std::string::npos) << e.path();
 }
 
 // A file system that is full by the time the host writes: the marked copies and the export

@@ -83,6 +83,8 @@ TEST(Utf8, FileNamesKeepTheirBytesThroughUtf16AndAreShownDecoded) {
         {"GBK that is UTF-8", "\xCD\xBC\xD6\xBD", "\xCD\xBC\xD6\xBD"},
         {"neither", "\xFF%\x80\xFF.dxf", "%FF%25%80%FF.dxf"},
         {"a cut GBK character", "a\xD6", "a%D6"},
+        // Neither as a whole: only the odd bytes are escaped, the characters beside them stay.
+        {"UTF-8 beside odd bytes", "\xE4\xB8\xAD\xFF-\xE6\x96.dxf", "\xE4\xB8\xAD%FF-%E6%96.dxf"},
         // Each would decode to a value an escaped byte stands for, or to a byte of its own.
         {"an encoded surrogate", "\xED\xB3\x96", "%ED%B3%96"},
         {"an overlong slash", "\xC0\xAF/", "\xE8\x9C\xA1/"},
