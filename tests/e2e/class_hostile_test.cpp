@@ -405,7 +405,8 @@ TEST_F(ClassScript, APublishedRunTheTeacherChangedIsKept) {
         ASSERT_EQ(r.status, 0) << r.err;
         const fs::path first = root / fs::read_symlink(out);
         c.change(first, out);
-        for (int again = 0; again < 2; ++again) {
+        // A kept run is looked at again by the run after.
+        for (int again = 0; again < (c.fate == kKept ? 2 : 1); ++again) {
             r = run(grade(host, out));
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_NE(root / fs::read_symlink(out), first);
@@ -422,8 +423,6 @@ TEST_F(ClassScript, APublishedRunTheTeacherChangedIsKept) {
             }
             const fs::path kept = c.fate == kKept || aside.empty() ? first : aside[0];
             EXPECT_TRUE(fs::exists(kept / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv"));
-            if (c.fate == kSetAside && again == 1)
-                continue; // out of the runs' way: nothing more is said of it
             EXPECT_NE(r.err.find(kept.string()), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
         }
