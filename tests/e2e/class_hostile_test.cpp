@@ -1,7 +1,8 @@
-// The class-run script (scripts/grade-class.sh) on what real classes and file systems hand
-// it: hostile files among the papers, odd names, an output folder that holds the class, a
-// rerun that is killed, a teacher's copies of a run beside it, and file systems that fill up
-// while the papers are copied or the host writes. And the host itself on such a class: a paper
+// The class-run script (scripts/grade-class.sh) on what real classes, file systems and busy
+// teachers hand it: hostile files among the papers, odd names, an output folder that holds the
+// class, a rerun that is killed, a teacher's copies of a run beside it or changes in it, a run
+// going on elsewhere, a paper still being written, and file systems that fill up while the
+// papers are copied or the host writes. And the host itself on such a class: a paper
 // named in GBK that the plug-in is given, and a damaged rule file.
 #include "ResultReadBack.h"
 
