@@ -469,12 +469,14 @@ done < <(/usr/bin/python3 - "$table" <<'PY'
 import csv
 import sys
 
-with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+# A path's bytes that are not UTF-8 (a folder named in GBK) pass through unchanged.
+with open(sys.argv[1], encoding="utf-8-sig", errors="surrogateescape", newline="") as f:
     rows = list(csv.reader(f))
 at = next(i for i, row in enumerate(rows) if row and row[0] == "试卷名称")
 for row in rows[at + 1:]:
     if len(row) >= 3:
-        sys.stdout.write("%s\0%s / %s\0" % (row[0].rsplit("/", 1)[-1], row[1], row[2]))
+        text = "%s\0%s / %s\0" % (row[0].rsplit("/", 1)[-1], row[1], row[2])
+        sys.stdout.buffer.write(text.encode("utf-8", "surrogateescape"))
 PY
 )
 
@@ -484,6 +486,7 @@ PY
 # told apart by "(2)", "(3)" ... when cut names meet.
 check=$(
   cat <<'PY'
+import codecs
 import os
 import sys
 
@@ -505,6 +508,14 @@ def fit(prefix, stem, n, suffix):
     if fixed > NAME_MAX:
         return None
     return prefix + stem[:cut_length(stem, NAME_MAX - fixed)] + number + suffix
+
+# The host's transcript writes each byte of a path that is no part of a UTF-8 character as
+# U+FFFD. Only the folder's part of a paper's path can hold such bytes (its name is UTF-8),
+# so the paper is still told from the others.
+codecs.register_error("each_byte", lambda e: ("\ufffd" * (e.end - e.start), e.end))
+
+def as_logged(path):
+    return path.decode("utf-8", "each_byte").encode()
 
 def stem_of(name):
     point = name.rfind(b".")
@@ -539,7 +550,7 @@ for paper, name in zip(papers, names):
         n += 1
     details.add(fit(b"", stem_of(name), n, DETAIL))
     need.append(os.path.join(folder, "得分明细".encode(), fit(b"", stem_of(name), n, DETAIL)))
-    if paper + b": " not in shown:
+    if paper + b": " not in shown and as_logged(paper) + b": " not in shown:
         need.append(os.path.join(os.path.dirname(paper), copy_name(name, names) or b"?"))
 for n in need:
     if not os.path.isfile(n):

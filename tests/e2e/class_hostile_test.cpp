@@ -588,6 +588,42 @@ TEST_F(ClassScript, AnOutputFolderPutInPlaceDuringTheRunIsKept) {
         EXPECT_EQ(e.path().filename().string().find(".link-"), std::string::npos) << e.path();
 }
 
+// An output folder under a folder named in GBK: the papers' paths the table holds keep those
+// bytes, each paper is printed with its score, and everything lands in the run under it. The
+// folder is reached through a link, as the test's arguments are passed as UTF-8 text; the
+// script works in the folder the link leads to.
+TEST_F(ClassScript, AnOutputFolderUnderAFolderNamedInGbkIsGraded) {
+    const fs::path gbk = root / "out\xD6\xD0"; // "out中"
+    fs::create_directories(gbk);
+    fs::create_directory_symlink(gbk, root / "to-gbk");
+    const Result r = run(grade(ORV_HOST_PROGRAM, root / "to-gbk" / "out"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {
+             "01-完全相同.dxf\t40.00 / 40.00\n",
+             "02-缺少上边.dxf\t35.00 / 40.00\n",
+             "03-大孔图层错误.dxf\t38.00 / 40.00\n",
+             "04-上边颜色错误.dxf\t39.00 / 40.00\n",
+             "05-小孔尺寸错误.dxf\t38.00 / 40.00\n",
+             "06-不是图纸.dxf\t0.00 / 40.00\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    ASSERT_TRUE(fs::is_symlink(gbk / "out"));
+    const fs::path run = gbk / fs::read_symlink(gbk / "out");
+    const fs::path table = run / "成绩" / "底板_成绩总表" / "底板_成绩总表.csv";
+    EXPECT_NE(ReadAll(table).find((run / "试卷" / "01-完全相同.dxf").string() + ","),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(run / "成绩" / "底板_成绩.xlsx"));
+    EXPECT_TRUE(fs::exists(run / "试卷" / "匹配查询-01-完全相同.dxf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(gbk), fs::directory_iterator()), 2)
+        << "the link and its run";
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.find('?') == std::string::npos &&
+                    name.find("\xEF\xBF\xBD") == std::string::npos)
+            << name;
+    }
+}
+
 // A file system that is full by the time the host writes: the marked copies and the export
 // fail, the host says so and ends with a non-zero status, and the run fails. The file system
 // is a small one of its own, mounted in a mount namespace of the run's own.
