@@ -14,6 +14,7 @@
 #include "core/CommandEngine.h"
 #include "core/FileUtils.h"
 #include "core/FreedMemory.h"
+#include "core/HostInterface.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
 #include "core/PathNameArray.h"
@@ -38,6 +39,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -107,24 +111,37 @@ bool SameFile(const HrString& a, const HrString& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// Papers that could not be read, each as its reason (which names the file), in Chinese.
-using UnreadablePapers = std::vector<HrString>;
+// The papers a run passed over, each as its reason (which names the file), in Chinese. A
+// paper that cannot be read is the paper's fault and scores 0; one the machine could not
+// grade (memory, or an error of the run) gets no score, and the run fails.
+struct PassedOver {
+    std::vector<HrString> unreadable;
+    std::vector<HrString> notGraded;
+};
 
 // One message for the whole run, after the last paper, naming every paper (a class is never
 // held on a box per bad file).
-void ReportUnreadablePapers(const UnreadablePapers& unreadable) {
-    if (unreadable.empty())
-        return;
-    HrString text = HrString("以下 ") + std::to_string(unreadable.size()).c_str() +
-                    " 份试卷无法读取，未评分，在成绩中记 0 分：";
-    for (const HrString& reason : unreadable)
-        text += HrString("\n") + reason;
-    ShowInfoMessage(text);
+void ReportPassedOver(const PassedOver& passed) {
+    HrString text;
+    const auto list = [&text](const std::vector<HrString>& reasons, const char* head) {
+        if (reasons.empty())
+            return;
+        if (!text.isEmpty())
+            text += "\n\n";
+        text += HrString("以下 ") + std::to_string(reasons.size()).c_str() + head;
+        for (const HrString& reason : reasons)
+            text += HrString("\n") + reason;
+    };
+    list(passed.unreadable, " 份试卷无法读取，未评分，在成绩中记 0 分：");
+    list(passed.notGraded, " 份试卷本机未能评分（不是试卷的问题），在成绩中记为“未评分”，"
+                           "请在内存充足时重新评分：");
+    if (!text.isEmpty())
+        ShowInfoMessage(text);
 }
 
 // `pending` is the previous paper's marked copy, which is written while this paper waits.
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
-                bool writeCopy, PendingMarkedCopy& pending, UnreadablePapers& unreadable) {
+                bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
     // A paper that is the waiting copy itself (a copy of an earlier run in the list) is read
     // as this run writes it.
     if (pending.paper && SameFile(pending.copy, path))
@@ -147,8 +164,17 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     std::this_thread::sleep_until(waitEnd);
     if (!readable) {
         // The reason names the paper.
-        unreadable.push_back(ReasonText(exam->readError().isEmpty() ? path : exam->readError()));
-        WriteLog(HrString("试卷无法读取：") + unreadable.back(), 2);
+        const HrString reason = ReasonText(exam->readError().isEmpty() ? path : exam->readError());
+        if (exam->readFailedForMemory()) {
+            passed.notGraded.push_back(reason);
+            WriteLog(HrString("试卷未能评分：") + reason, 2);
+            sample->resetCandidates();
+            if (CScoreResultData* data = context->resultData())
+                data->addNotGradedPaper(sample, path);
+            return;
+        }
+        passed.unreadable.push_back(reason);
+        WriteLog(HrString("试卷无法读取：") + reason, 2);
         AddZeroPaper(context, sample, path);
         return;
     }
@@ -169,15 +195,64 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         PrepareMatchCheckPaper(path, std::move(exam), pending);
 }
 
+// A paper whose grading threw: whatever of it entered the results goes, the rules forget its
+// matches, and it stands as not graded with the reason. The run goes on with the next paper.
+void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
+                    const std::string& why, PassedOver& passed) {
+    const HrString reason = ReasonText(std::string(path.text()) + ": " + why);
+    WriteLog(HrString("自动评分异常，试卷未能评分：") + reason, 2);
+    passed.notGraded.push_back(reason);
+    sample->resetCandidates();
+    sample->resetAchievedScores();
+    CScoreResultData* data = context->resultData();
+    if (!data)
+        return;
+    const int last = data->childCount() - 1;
+    if (CScorePaperData* partial = last >= 0 ? data->childAt(last) : nullptr;
+        partial && partial->path() == path) {
+        data->removeChild(partial);
+        delete partial;
+    }
+    data->addNotGradedPaper(sample, path);
+}
+
+// False when the paper failed and not even that could be recorded.
+bool ScoreOnePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
+                   bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
+    std::string why;
+    try {
+        ScorePaper(context, sample, path, writeCopy, pending, passed);
+        return true;
+    } catch (const std::bad_alloc&) {
+        why = "not enough memory to grade the paper";
+    } catch (const std::exception& e) {
+        why = std::string("grading stopped on an unexpected error (") + e.what() + ")";
+    } catch (...) {
+        why = "grading stopped on an unexpected error (unknown)";
+    }
+    // Its memory is given back first: what failed for want of it needs some now.
+    try {
+        GiveBackFreedMemory();
+        PaperNotGraded(context, sample, path, why, passed);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Steps 4 to 10 of a run, after the rules were accepted.
 void ScoreAllPapers(ScoreAppContext* context) {
     PathNameArray sorted;
     PendingMarkedCopy pending;
-    UnreadablePapers unreadable;
+    PassedOver passed;
+    bool failed = false;
     try {
         context->setWorkState(WorkStateAutoScoring);
         SetMainPaletteBusy(true);
         SortedExamPapers(context, sorted);
+        // Room for every paper's reason before any memory runs short.
+        passed.unreadable.reserve(size_t(sorted.count()));
+        passed.notGraded.reserve(size_t(sorted.count()));
         // No paper, no folder to probe and no copy to write.
         HrString folder;
         const bool writeCopies =
@@ -190,11 +265,14 @@ void ScoreAllPapers(ScoreAppContext* context) {
         progress->setRange(0, sorted.count());
         progress->setStep(1);
         for (int i = 0; i < sorted.count(); ++i)
-            ScorePaper(context, sample, sorted[i]->mPath, writeCopies, pending, unreadable);
+            failed =
+                !ScoreOnePaper(context, sample, sorted[i]->mPath, writeCopies, pending, passed) ||
+                failed;
         FinishMatchCheckPaper(pending);
         context->setGuidePhase(GuidePhaseDone);
     } catch (...) {
         WriteLog("自动评分异常", 2);
+        failed = true;
         // The last paper scored keeps its copy, as every paper before it did.
         try {
             FinishMatchCheckPaper(pending);
@@ -202,9 +280,12 @@ void ScoreAllPapers(ScoreAppContext* context) {
         }
     }
     try {
-        ReportUnreadablePapers(unreadable);
+        ReportPassedOver(passed);
     } catch (...) {
     }
+    // A run that left a paper without a score did not do its work.
+    if (failed || !passed.notGraded.empty())
+        NoteCommandFailed();
     sorted.clear();
     SetMainPaletteBusy(false);
     context->setWorkState(WorkStateIdle);
@@ -285,11 +366,14 @@ void AutoScoreWorker() {
         if (CheckScoreRules()) {
             ScoreAllPapers(context);
         } else {
+            // Nothing was graded: the command did not do its work.
             context->setWorkState(WorkStateIdle);
             WriteLog("评分规则校验失败", 2);
+            NoteCommandFailed();
         }
     } catch (...) {
         context->setWorkState(WorkStateIdle);
+        NoteCommandFailed();
     }
     // Every end of the run closes the dialog, once; the completion is kept when it
     // comes before the window.

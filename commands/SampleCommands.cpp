@@ -146,6 +146,7 @@ void AddSampleFromLibrary() {
         DbHelp drawing;
         if (!drawing.readDrawing(path)) {
             ReportUnreadableDrawing(drawing.readError());
+            NoteCommandFailed();
             return;
         }
     }
@@ -224,6 +225,7 @@ void OpenSamplePaper() {
     DbHelp drawing;
     if (!drawing.readDrawing(path)) {
         ReportUnreadableDrawing(drawing.readError());
+        NoteCommandFailed();
         return;
     }
     drawing.close();

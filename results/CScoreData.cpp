@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -132,6 +133,8 @@ const HrString& CScoreData::typeName() const {
 }
 
 HrString CScoreData::scoreTextOf(float score) {
+    if (std::isnan(score))
+        return HrString(kNotGradedText);
     // Kept in single precision throughout, so 12.345 shows 12.35 and 99.995 shows 100.00.
     volatile float shifted = score + 0.005f;
     volatile float hundredths = shifted * 100.0f;
@@ -698,6 +701,23 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
     paper->setFullScore(paperFull);
     paper->scaleToItemScores();
     mFullScore = paper->fullScore();
+    return true;
+}
+
+bool CScoreResultData::addNotGradedPaper(VkScoreSampleRule* sample, const HrString& examPath) {
+    if (!sample)
+        return false;
+    float full = 0;
+    for (VkScoreRule* rule : sample->scoreRules())
+        if (rule)
+            full += float(rule->getScore());
+    auto* paper = new CScorePaperData(this);
+    addChild(paper);
+    paper->setName(ShownName(GetFileNameOfPath(examPath)));
+    paper->setPath(examPath);
+    paper->setScore(std::numeric_limits<float>::quiet_NaN());
+    paper->setFullScore(full);
+    mFullScore = full;
     return true;
 }
 

@@ -9,6 +9,7 @@
 // its children one block of pointers; nodes and blocks lie on a heap of their own. A copy
 // of a result may share its papers' items with the source (shareTree) until it changes a
 // paper (ownChildren).
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,11 +50,13 @@ public:
     float fullScore() const { return mFullScore; }
     void setFullScore(float score) { mFullScore = score; }
 
-    // The score plus 0.005 cut to hundredths, "%.2f"; the full score "%.2f".
+    // The score plus 0.005 cut to hundredths, "%.2f"; the full score "%.2f". A score that is
+    // not a number stands for a paper that was not graded, and shows kNotGradedText.
     HrString scoreText() const;
     HrString fullScoreText() const;
     static HrString scoreTextOf(float score);
     static HrString fullScoreTextOf(float score);
+    static constexpr const char* kNotGradedText = "未评分";
 
     virtual bool writeRecord(VkBinaryResultFiler* filer) const { return false; }
 
@@ -214,6 +217,8 @@ public:
 
     const HrString& path() const { return mPath.text(); }
     void setPath(const HrString& path) { mPath = ScoreName(path); }
+    // False for a paper the run could not grade, until a score is given to it.
+    bool isGraded() const { return !std::isnan(mScore); }
     void recomputeScore();
     // The paper's score set: shared out over its items (each up to its full score) and on
     // down to objects and details, so that the paper stays the sum of its items.
@@ -241,6 +246,10 @@ public:
 
     // Appends one paper built from the scored rule tree of the sample.
     bool addPaperFromRules(VkScoreSampleRule* sample, const HrString& examPath);
+    // Appends a paper the run could not grade (the machine, not the paper, failed): it has
+    // no items, the sample's full score and no score at all, which every table shows as
+    // not graded rather than as a 0.
+    bool addNotGradedPaper(VkScoreSampleRule* sample, const HrString& examPath);
     void removeAllPapers() { deleteChildren(); }
     void reset();
     CScorePaperData* findPaperByPath(const HrString& path) const;

@@ -1,7 +1,9 @@
 #include "results/ScoreResultFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -109,7 +111,10 @@ bool ScoreResultFile::version(int& out) const {
 bool ScoreResultFile::setCurrentScore(float score) {
     if (score < 0)
         return false;
-    mCurrentScoreText = keyBlock(kCurrentScore, numberText("%.2f", score).text());
+    // A paper that was not graded has no score to print.
+    mCurrentScoreText =
+        keyBlock(kCurrentScore, std::isnan(score) ? std::string(CScoreData::kNotGradedText)
+                                                  : numberText("%.2f", score).text());
     return true;
 }
 
@@ -239,7 +244,11 @@ bool TotalScoreResultFile::applyToResult(CScoreResultData* result) const {
         if (path.isEmpty())
             continue;
         double score = 0, full = 0;
-        HrString(cells[1].c_str()).toDouble(score);
+        // A row of a paper that was not graded stays one when the table is read back.
+        if (cells[1] == CScoreData::kNotGradedText)
+            score = std::numeric_limits<double>::quiet_NaN();
+        else
+            HrString(cells[1].c_str()).toDouble(score);
         if (cells.size() > 2)
             HrString(cells[2].c_str()).toDouble(full);
         auto found = byPath.find(View(path));

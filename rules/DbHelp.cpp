@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/ScoreStringArray.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbPolyline.h"
@@ -200,6 +201,9 @@ std::string MemoryRefusal(const char* path) {
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GlobalMemoryStatusEx(&memory))
         return {};
     const uint64_t size = uint64_t(info.st_size);
+    // A file no machine reads is the file's fault: the reader says so.
+    if (size > DnDbDatabase::maxFileSize())
+        return {};
     const uint64_t available = memory.ullAvailPhys;
     // A paper fits whatever its lines (a line takes one byte at least), or is too large
     // whatever they are; only one between is read through to count them.
@@ -222,6 +226,7 @@ std::string MemoryRefusal(const char* path) {
 
 bool DbHelp::readInto(const HrString& path, bool lockDocument) {
     mReadError = HrString();
+    mReadOutOfMemory = false;
     if (path.isEmpty()) {
         mReadError = "no file name given";
         return false;
@@ -230,6 +235,7 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument) {
     // One drawing too large must not end the whole process, and every paper with it.
     if (const std::string refusal = MemoryRefusal(path.text()); !refusal.empty()) {
         mReadError = refusal.c_str();
+        mReadOutOfMemory = true;
         return false;
     }
     auto* database = new DnDbDatabase(false, true);
@@ -240,11 +246,14 @@ bool DbHelp::readInto(const HrString& path, bool lockDocument) {
         mReadError = "the current drawing is busy";
         return false;
     }
-    const bool read = database->readDxfFile(path.text()) == Dn::eOk;
+    const Dn::ErrorStatus status = database->readDxfFile(path.text());
+    const bool read = status == Dn::eOk;
+    mReadOutOfMemory = status == Dn::eOutOfMemory;
     if (read) {
         mDatabase = database;
         mOwned = true;
         eraseDuplicateHandles();
+        passOverUnusableEntities();
         mChangesAtRead = database->changeCount();
     } else {
         mReadError = database->lastError().c_str();
@@ -497,6 +506,80 @@ void DbHelp::eraseDuplicateHandles() {
             object->close();
         }
     }
+}
+
+namespace {
+
+// The text of the entity's first unusable number, with its group code; empty when it has none
+// (nor has any of its sub-entities).
+std::string UnusableNumberOf(DnDbEntity* entity) {
+    const DnDbRecord& own = entity->record();
+    if (const int at = own.firstUnusableNumber(); at >= 0)
+        return std::to_string(own.codeAt(size_t(at))) + " = " +
+               std::string(own[size_t(at)].value());
+    for (size_t i = 0; i < entity->subentCount(); ++i) {
+        DnDbObject* sub = nullptr;
+        if (dnOpenObject(sub, entity->subentId(i), DnDb::kForRead) != Dn::eOk || !sub)
+            continue;
+        const DnDbRecord& record = sub->record();
+        const int at = record.firstUnusableNumber();
+        std::string found;
+        if (at >= 0)
+            found = std::to_string(record.codeAt(size_t(at))) + " = " +
+                    std::string(record[size_t(at)].value());
+        sub->close();
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+} // namespace
+
+int DbHelp::passOverUnusableEntities() {
+    DnDbBlockTable* blocks = nullptr;
+    if (!mDatabase || mDatabase->getBlockTable(blocks, DnDb::kForRead) != Dn::eOk || !blocks)
+        return 0;
+    std::vector<std::pair<DnDbObjectId, std::string>> unusable;
+    DnDbSymbolTableIterator* it = nullptr;
+    const Dn::ErrorStatus status = blocks->newIterator(it);
+    blocks->close();
+    if (status != Dn::eOk || !it)
+        return 0;
+    for (; !it->done(); it->step()) {
+        DnDbSymbolTableRecord* record = nullptr;
+        if (it->getRecord(record, DnDb::kForRead) != Dn::eOk || !record)
+            continue;
+        auto* block = DnDbBlockTableRecord::cast(record);
+        DnDbBlockTableRecordIterator* entities = nullptr;
+        if (block && block->newIterator(entities) == Dn::eOk && entities) {
+            for (; !entities->done(); entities->step()) {
+                DnDbEntity* entity = nullptr;
+                if (entities->getEntity(entity, DnDb::kForRead) != Dn::eOk || !entity)
+                    continue;
+                std::string number = UnusableNumberOf(entity);
+                if (!number.empty())
+                    unusable.emplace_back(entity->objectId(),
+                                          std::string(entity->isA()->dxfName()) + " " +
+                                              entity->handle().toText() + ": " + number);
+                entity->close();
+            }
+            delete entities;
+        }
+        record->close();
+    }
+    delete it;
+    for (const auto& [id, what] : unusable) {
+        DnDbObject* object = nullptr;
+        if (dnOpenObject(object, id, DnDb::kForWrite) == Dn::eOk && object) {
+            object->erase();
+            object->close();
+        }
+        WriteLog(HrString(mDatabase->fileName().c_str()) + ": 实体 " + what.c_str() +
+                     " 不是可用的数值，评分时略过该实体",
+                 2);
+    }
+    return int(unusable.size());
 }
 
 // ---- symbol tables and system variables ----

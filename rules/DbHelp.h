@@ -58,6 +58,9 @@ public:
     bool saveAs(const HrString& path);
     // Why the last read failed; empty after a read that succeeded.
     const HrString& readError() const { return mReadError; }
+    // The last read failed for want of memory (refused before reading, or run out while
+    // reading): the file itself may be sound.
+    bool readFailedForMemory() const { return mReadOutOfMemory; }
     // The drawing is one this object read and nothing has opened it for write, changed a
     // variable or kept an object open since: it is still exactly the file as read.
     bool unchangedSinceRead() const;
@@ -94,6 +97,10 @@ public:
     // A closed rectangle around the box in model space, its width at least 0.3.
     void addBoxOutline(const SCalExtents& box, uint16_t colourIndex);
     void eraseDuplicateHandles();
+    // Erases every entity (of any block) that holds a number no drawing can use ("nan",
+    // "inf", 1e308), noting each in the log: the drawing is graded as without it. The
+    // number of entities erased.
+    int passOverUnusableEntities();
     static bool containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle);
 
     // ---- symbol tables (kinds 10 layers, 11 text styles, 12 dimension styles,
@@ -126,6 +133,7 @@ private:
     uint64_t mChangesAtRead = kNotRead;
     HrString mFileName;
     HrString mReadError;
+    bool mReadOutOfMemory = false;
 };
 
 class DbSampleHelp : public DbHelp {

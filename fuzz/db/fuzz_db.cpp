@@ -19,6 +19,7 @@ static void walk(DnDbDatabase& db) {
             continue;
         DnDbExtents ext;
         e->getGeomExtents(ext);
+        (void)e->record().firstUnusableNumber();
         (void)e->layer();
         (void)e->color();
         e->close();

@@ -22,6 +22,14 @@ def kind(c):
     return "s"
 
 
+def real(value):
+    # Python reads "nan(1)" as no number; a binary file holds it as a NaN.
+    try:
+        return float(value)
+    except ValueError:
+        return float("nan")
+
+
 def binary(tags, code_bytes):
     out = bytearray(b"AutoCAD Binary DXF\r\n\x1a\x00")
     for code, value in tags:
@@ -33,7 +41,7 @@ def binary(tags, code_bytes):
             out += b"\xff" + struct.pack("<h", code)
         k = kind(code)
         if k == "d":
-            out += struct.pack("<d", float(value))
+            out += struct.pack("<d", real(value))
         elif k == "h":
             out += struct.pack("<h", int(value))
         elif k == "i":
@@ -75,7 +83,31 @@ ACDSDATA = [(0, "SECTION"), (2, "ACDSDATA"), (70, "2"), (71, "6"),
             (0, "ACDSRECORD"), (90, "0"), (2, "AcDbDs::ID"), (280, "10"), (320, "20"),
             (0, "ENDSEC")]
 
+# Numbers no drawing can use, in the places real entities carry them: coordinates, a text's
+# height and rotation, a circle's radius, extended data, a vertex of a polyline.
+UNUSABLE = [(0, "LINE"), (5, "30"), (8, "0"), (10, "nan"), (20, "0.0"), (30, "0.0"),
+            (11, "inf"), (21, "-inf"), (31, "0.0"),
+            (0, "TEXT"), (5, "31"), (8, "0"), (10, "1.0"), (20, "2.0"), (30, "0.0"),
+            (40, "1e308"), (1, "T"), (50, "NaN"),
+            (0, "CIRCLE"), (5, "32"), (8, "0"), (10, "1e999"), (20, "1.0"), (30, "0.0"),
+            (40, "-INF"),
+            (0, "LINE"), (5, "33"), (8, "0"), (10, "1.0"), (20, "1.0"), (30, "0.0"),
+            (11, "2.0"), (21, "2.0"), (31, "0.0"), (1001, "ORVAPP"), (1040, "nan(1)"),
+            (0, "POLYLINE"), (5, "34"), (8, "0"), (66, "1"), (10, "0.0"), (20, "0.0"),
+            (30, "0.0"), (70, "0"),
+            (0, "VERTEX"), (5, "35"), (8, "0"), (10, "infinity"), (20, "0.0"), (30, "0.0"),
+            (0, "VERTEX"), (5, "36"), (8, "0"), (10, "1.0"), (20, "1e-999"), (30, "0.0"),
+            (0, "SEQEND"), (5, "37"), (8, "0")]
+
+
+def with_entities(tags, extra):
+    at = tags.index((0, "ENDSEC"), tags.index((2, "ENTITIES")))
+    return tags[:at] + extra + tags[at:]
+
+
 SEEDS = {
+    "unusable_numbers_r2000.dxf": ascii_text(with_entities(drawing("AC1015", []), UNUSABLE)),
+    "unusable_numbers_binary.dxf": binary(with_entities(drawing("AC1015", []), UNUSABLE), 2),
     "thumbnail_r2000.dxf": ascii_text(drawing("AC1015", THUMBNAIL)),
     "acdsdata_r2013.dxf": ascii_text(drawing("AC1027", ACDSDATA)),
     "binary_r12.dxf": binary(drawing("AC1009", []), 1),

@@ -63,6 +63,8 @@ const char* errorStatusText(ErrorStatus es) {
         return "eWriteFailed";
     case eNoDatabase:
         return "eNoDatabase";
+    case eOutOfMemory:
+        return "eOutOfMemory";
     }
     return "eUnknownError";
 }

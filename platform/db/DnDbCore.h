@@ -38,6 +38,8 @@ enum ErrorStatus : int {
     eUnsupportedCodePage,
     eWriteFailed,
     eNoDatabase,
+    // The machine's memory, not the input, fell short.
+    eOutOfMemory,
 };
 
 // Short English name of a status ("eOk", "eWasOpenForWrite", ...).

@@ -26,8 +26,10 @@ public:
     // Reads an ASCII DXF file (R12 to R2018) into a database made without default content.
     // On failure the database is left empty and lastError() names the file, the reason
     // and, for a damaged file, the line. ".dwg" and other non-DXF files: eDwgNotSupported,
-    // eNotDxfFile.
+    // eNotDxfFile. A file larger than maxFileSize() is never read (eInputTooLarge); memory
+    // that cannot be had while reading gives eOutOfMemory.
     Dn::ErrorStatus readDxfFile(const char* path);
+    static size_t maxFileSize();
     // The same from memory (name is used in messages only).
     Dn::ErrorStatus readDxfBuffer(const char* data, size_t size, const char* name = "<memory>");
     const std::string& lastError() const;

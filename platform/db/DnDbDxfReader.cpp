@@ -843,7 +843,7 @@ static Dn::ErrorStatus readInto(DnDbDatabase* self, std::unique_ptr<DatabaseImpl
         return e.es;
     } catch (const std::bad_alloc&) {
         target->setError(name + ": not enough memory to read the drawing");
-        return Dn::eInputTooLarge;
+        return Dn::eOutOfMemory;
     }
     fresh->buffers.push_back(std::move(buf));
     fresh->fileName = isFile ? name : std::string();
@@ -905,12 +905,16 @@ Dn::ErrorStatus DnDbDatabase::readDxfBuffer(const char* data, size_t size, const
     BigBlock buf = allocBigBlock(size + 1);
     if (!buf) {
         mImpl->setError(nm + ": not enough memory to read the drawing");
-        return Dn::eInputTooLarge;
+        return Dn::eOutOfMemory;
     }
     if (size)
         std::memcpy(buf.get(), data, size);
     buf[size] = 0;
     return readInto(this, mImpl, std::move(buf), size, nm, false);
+}
+
+size_t DnDbDatabase::maxFileSize() {
+    return kMaxFileSize;
 }
 
 Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
@@ -971,7 +975,7 @@ Dn::ErrorStatus DnDbDatabase::readDxfFile(const char* path) {
     if (!buf) {
         mImpl->setError(nm + ": not enough memory to read the file (" + std::to_string(size) +
                         " bytes)");
-        return Dn::eInputTooLarge;
+        return Dn::eOutOfMemory;
     }
     if (readAt(buf.get(), size, 0) != size) {
         mImpl->setError(nm + ": the file could not be read completely");

@@ -1,7 +1,9 @@
 #include "platform/db/DnDbRecord.h"
+#include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbObject.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -341,10 +343,37 @@ bool DnDbRecord::parseDouble(std::string_view s, double& out) {
         return false;
     double v;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
         return false;
     out = v;
     return true;
+}
+
+bool DnDbRecord::isUnusableNumber(std::string_view s) {
+    s = trimNumber(s);
+    // Most values are short plain decimals, below the bound whatever their digits.
+    if (s.size() <= 100 && s.find_first_of("eEnNiI") == std::string_view::npos)
+        return false;
+    double v;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ptr != s.data() + s.size())
+        return false; // no number at all: read as the default, as before
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond the range, or so close to 0 that it is 0.
+        const std::string copy(s);
+        return std::fabs(std::strtod(copy.c_str(), nullptr)) > 1;
+    }
+    return r.ec == std::errc() && !(std::fabs(v) <= kMostMagnitude);
+}
+
+int DnDbRecord::firstUnusableNumber() const {
+    for (size_t i = 0; i < mSize; ++i) {
+        if (DnDbDetail::binaryValueOf(codeAt(i)) != DnDbDetail::BinaryValue::Double)
+            continue;
+        if (isUnusableNumber((*this)[i].value()))
+            return int(i);
+    }
+    return -1;
 }
 
 bool DnDbRecord::parseInt(std::string_view s, int64_t& out) {

@@ -132,7 +132,15 @@ public:
     void reserve(size_t n);
 
     // Locale-free number parsing and formatting (shortest text that reads back the same).
+    // "nan", "inf" and numbers beyond a double's range are no numbers here.
     static bool parseDouble(std::string_view s, double& out);
+    // A number no drawing can use: not finite ("nan", "inf", beyond a double's range), or
+    // so large (above kMostMagnitude) that sums and products of it leave that range.
+    static constexpr double kMostMagnitude = 1e100;
+    static bool isUnusableNumber(std::string_view s);
+    // Index of the first tag whose code holds a real number and whose value is an unusable
+    // number; -1 when none.
+    int firstUnusableNumber() const;
     static bool parseInt(std::string_view s, int64_t& out);
     // Writes into buf (at least 32 bytes); returns the length.
     static int formatDouble(double v, char* buf);

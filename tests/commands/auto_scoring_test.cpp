@@ -11,6 +11,9 @@
 #include "results/CScoreData.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/DbHelp.h"
+#include "rules/VkScoreCmpSubRule.h"
+#include "rules/VkScoreObjectRule.h"
+#include "rules/VkScoreRule.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,7 +22,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -236,12 +241,13 @@ TEST_F(AutoScoringTest, RunsThatScoreNothingStillCloseTheDialog) {
         void (*prepare)(AutoScoringTest* t);
         const char* message; // null: none
         int papers;
+        bool fails; // rules refused: nothing graded, the command failed
     } kCases[] = {
-        {"empty exam list", nullptr, nullptr, 0},
+        {"empty exam list", nullptr, nullptr, 0, false},
         {"rules without items", [](AutoScoringTest* t) { t->sample->clearScoreRules(); },
-         "当前评分规则中没有", 1},
+         "当前评分规则中没有", 1, true},
         {"no current rule file", [](AutoScoringTest* t) { t->sample->closeRuleFile(); },
-         "未设置当前评分规则，请利用\"评分规则设置\"设置当前评分规则！", 1},
+         "未设置当前评分规则，请利用\"评分规则设置\"设置当前评分规则！", 1, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +257,9 @@ TEST_F(AutoScoringTest, RunsThatScoreNothingStillCloseTheDialog) {
         data->addPaperFromRules(sample, HrString("/earlier/x.dxf"));
         if (c.prepare)
             c.prepare(this);
+        const int failures = DnHost::failureCount();
         const std::string shown = autoRun();
+        EXPECT_EQ(DnHost::failureCount(), failures + (c.fails ? 1 : 0));
         EXPECT_NE(shown.find(kProgress), std::string::npos) << shown;
         EXPECT_NE(shown.find("-> result 1"), std::string::npos) << shown;
         EXPECT_NE(shown.find("EditScoreResult"), std::string::npos) << shown;
@@ -267,6 +275,66 @@ TEST_F(AutoScoringTest, RunsThatScoreNothingStillCloseTheDialog) {
     }
 }
 
+// A detail's compare that fails as a run may fail on a paper: for want of memory, or on an
+// error of any other kind. The paper is known by its file name.
+double FailingCompare(VkScoreCmpSubRule*, DnDbObject*, DbHelp* examDrawing) {
+    const HrString file = examDrawing ? examDrawing->fileName() : HrString();
+    const std::string name = file.isEmpty() ? "" : file.text();
+    if (name.find("nomem") != std::string::npos)
+        throw std::bad_alloc();
+    if (name.find("error") != std::string::npos)
+        throw std::runtime_error("boom");
+    return 0;
+}
+
+// A paper whose grading throws stands as not graded with the reason; the run goes on with the
+// next paper, names it in its end message, and fails the command.
+TEST_F(AutoScoringTest, APaperThatThrowsIsNotGradedAndTheRunGoesOn) {
+    VkScoreCmpSubRule* detail = sample->scoreRules()[0]->objectRules()[0]->subRules()[0];
+    detail->appendCompareFn(&FailingCompare);
+    paper("grade_same.dxf", "a.dxf");
+    const std::string nomem = paper("grade_same.dxf", "b-nomem.dxf");
+    paper("grade_layer.dxf", "c.dxf");
+    const std::string error = paper("grade_same.dxf", "d-error.dxf");
+    paper("grade_missing.dxf", "e.dxf");
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_EQ(Count(shown, "Message \""), 1) << shown;
+    const size_t message = shown.find("以下 2 份试卷本机未能评分");
+    ASSERT_NE(message, std::string::npos) << shown;
+    EXPECT_LT(message, shown.find("EditScoreResult")) << shown;
+    for (const std::string& reason :
+         {nomem + ": 内存不足，未能评分", error + ": 评分时发生意外错误（boom），未能评分"})
+        EXPECT_EQ(Count(shown, reason), 1) << reason << "\n" << shown;
+    CScoreResultData* data = context->resultData();
+    ASSERT_EQ(data->childCount(), 5);
+    const struct {
+        const char* name;
+        bool graded;
+        float score;
+    } kRows[] = {{"a.dxf", true, 30},
+                 {"b-nomem.dxf", false, 0},
+                 {"c.dxf", true, 28},
+                 {"d-error.dxf", false, 0},
+                 {"e.dxf", true, 25}};
+    for (int i = 0; i < 5; ++i) {
+        const CScorePaperData* row = data->childAt(i);
+        SCOPED_TRACE(kRows[i].name);
+        EXPECT_EQ(fs::path(Text(row->path())).filename(), kRows[i].name);
+        EXPECT_EQ(row->isGraded(), kRows[i].graded);
+        if (kRows[i].graded) {
+            EXPECT_EQ(row->score(), kRows[i].score);
+        } else {
+            EXPECT_EQ(Text(row->scoreText()), "未评分");
+            EXPECT_EQ(row->childCount(), 0);
+        }
+        EXPECT_EQ(row->fullScore(), 30);
+        EXPECT_EQ(Copied(folder / "class", kRows[i].name), kRows[i].graded);
+    }
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+}
+
 // Unreadable papers stand in the results with nothing achieved; the run does not stop on
 // each of them but names them all, with their reasons, in one message at its end.
 TEST_F(AutoScoringTest, UnreadablePapersAreNamedOnceWhenTheRunEnds) {
@@ -275,8 +343,8 @@ TEST_F(AutoScoringTest, UnreadablePapersAreNamedOnceWhenTheRunEnds) {
     std::ofstream(bad) << "no drawing\n";
     context->addExamPaper(HrString(bad.c_str()));
     paper("grade_layer.dxf", "c.dxf");
-    // A drawing far larger than the machine's memory (sparse: it takes no room on disk) is
-    // refused before any of it is read.
+    // A drawing larger than any drawing read (sparse: it takes no room on disk) is refused
+    // before any of it is read: the file's fault, whatever the machine's memory.
     const fs::path huge = folder / "class/d.dxf";
     std::ofstream(huge) << "0\nSECTION\n";
     fs::resize_file(huge, uintmax_t(1) << 40);
@@ -293,7 +361,7 @@ TEST_F(AutoScoringTest, UnreadablePapersAreNamedOnceWhenTheRunEnds) {
     EXPECT_LT(message, shown.find("EditScoreResult")) << shown;
     for (const std::string& reason :
          {bad.string() + ": 不是 DXF 图纸",
-          huge.string() + ": 图纸太大，当前可用内存不够（图纸 1048576 MiB",
+          huge.string() + ": 文件太大，无法读取（1099511627776 字节，最多 2147483648 字节）",
           dir.string() + ": 不是普通文件（是文件夹）"}) {
         EXPECT_EQ(Count(shown, reason), 1) << reason << "\n" << shown;
     }

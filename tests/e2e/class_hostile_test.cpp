@@ -5,6 +5,7 @@
 // papers are copied or the host writes. And the host itself on such a class: a paper
 // named in GBK that the plug-in is given, and a damaged rule file.
 #include "ResultReadBack.h"
+#include "VkoReader.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +121,8 @@ open(workbook, "w").close()
     // export the results into `results`, then run the lines `more`; its status, with its
     // transcript in `shown`.
     int gradeInHost(const std::vector<std::string>& papers, const fs::path& results,
-                    std::string& shown, const std::string& more = "") {
+                    std::string& shown, const std::string& more = "",
+                    const QStringList& wrapper = {}) {
         auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
         std::string answer = "@";
         for (const std::string& paper : papers)
@@ -138,10 +141,38 @@ open(workbook, "w").close()
         env.insert("QT_QPA_PLATFORM", "offscreen");
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(ORV_HOST_PROGRAM, {"--headless", "--script", Q(script)});
+        const QStringList arguments = {"--headless", "--script", Q(script)};
+        if (wrapper.isEmpty())
+            host.start(ORV_HOST_PROGRAM, arguments);
+        else
+            host.start(wrapper.first(), wrapper.mid(1) + QStringList{ORV_HOST_PROGRAM} + arguments);
         EXPECT_TRUE(host.waitForFinished(300000));
         shown = host.readAll().toStdString();
         return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    }
+    // A program run in a mount namespace of its own that shows it a machine with 64 MiB of
+    // memory free: the prefix of its command line. Empty when no such namespace can be made.
+    QStringList shortOfMemory() {
+        if (std::system("unshare -m true 2>/dev/null") != 0)
+            return {};
+        const fs::path meminfo = root / "meminfo";
+        std::ofstream(meminfo) << "MemTotal:        1048576 kB\nMemFree:           65536 kB\n"
+                                  "MemAvailable:      65536 kB\nSwapTotal:             0 kB\n"
+                                  "SwapFree:              0 kB\n";
+        return {"/usr/bin/unshare",
+                "-m",
+                "/bin/sh",
+                "-c",
+                "mount --bind \"$0\" /proc/meminfo && exec \"$@\"",
+                Q(meminfo)};
+    }
+    // A sound paper of the class, grown by comments (as some programs write them) to 8 MiB:
+    // graded in full where memory allows, more than 64 MiB free are needed to grade it.
+    void grownPaper(const fs::path& to) {
+        std::ofstream grown(to, std::ios::binary);
+        for (int i = 0; i < 150000; ++i)
+            grown << "999\nnotes written by the program that made this drawing\n";
+        grown << ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
     }
     // Every file of the class, with its bytes.
     std::vector<std::pair<std::string, std::string>> classFiles() {
@@ -747,11 +778,21 @@ TEST_F(ClassScript, ThePlugInGradesAPaperNamedInGbkByItsOwnBytes) {
     EXPECT_TRUE(named);
 }
 
-// A rule file or sample file that is damaged stops the grading with "文件 … 损坏！": the host
-// then ends with a failure status, not as if the script had done its work.
+// A rule file or sample file that is damaged stops the grading with "文件 … 损坏！", a sample
+// drawing that cannot be read with its reason: the host then ends with a failure status, not
+// as if the script had done its work.
 TEST_F(ClassScript, ADamagedRuleOrSampleFileFailsTheHost) {
     const fs::path sample = root / "class" / "样卷";
-    for (const char* damaged : {"底板.dxf.000", "底板.ovr"}) {
+    const struct {
+        const char* file;
+        const char* message;
+    } kDamaged[] = {
+        {"底板.dxf.000", "损坏！"},
+        {"底板.ovr", "损坏！"},
+        // The sample drawing itself.
+        {"底板.dxf", "当前图纸属于无效文件"},
+    };
+    for (const auto& [damaged, message] : kDamaged) {
         SCOPED_TRACE(damaged);
         const std::string kept = ReadAll(sample / damaged);
         std::ofstream(sample / damaged, std::ios::binary | std::ios::trunc) << "not rules";
@@ -759,10 +800,119 @@ TEST_F(ClassScript, ADamagedRuleOrSampleFileFailsTheHost) {
         fs::create_directories(results);
         std::string shown;
         EXPECT_EQ(gradeInHost({"01-完全相同.dxf"}, results, shown), 1) << shown;
-        EXPECT_NE(shown.find("损坏！"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
         EXPECT_FALSE(fs::exists(results / "底板_成绩总表" / "底板_成绩总表.csv"));
         std::ofstream(sample / damaged, std::ios::binary | std::ios::trunc) << kept;
     }
+}
+
+// A sound paper the machine has no memory for now is no fault of the student's: it is not
+// graded (no 0 passed off as a score), the host fails and so does the class run, which keeps
+// the previous results. Where memory allows, the same paper scores in full.
+TEST_F(ClassScript, APaperRefusedForWantOfMemoryIsNotGradedAndFailsTheRun) {
+    const QStringList shortOf = shortOfMemory();
+    if (shortOf.isEmpty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    grownPaper(root / "class" / "试卷" / "07-大.dxf");
+    const fs::path papers = root / "class" / "试卷";
+    const struct {
+        const char* name;
+        bool shortOfMemory;
+        int status;
+        const char* row; // of 07-大.dxf in the total table
+    } kRuns[] = {
+        {"memory enough", false, 0, "/07-大.dxf,40.00,40.00"},
+        {"memory short", true, 1, "/07-大.dxf,未评分,40.00"},
+    };
+    for (const auto& c : kRuns) {
+        SCOPED_TRACE(c.name);
+        fs::remove(papers / "匹配查询-07-大.dxf");
+        const fs::path results = root / "results" / c.name;
+        fs::create_directories(results);
+        std::string shown;
+        const int status = gradeInHost({"01-完全相同.dxf", "07-大.dxf"}, results, shown, "",
+                                       c.shortOfMemory ? shortOf : QStringList());
+        if (shown.find("mount:") != std::string::npos)
+            GTEST_SKIP() << shown;
+        EXPECT_EQ(status, c.status) << shown;
+        const std::string table =
+            readback::ReadAll(results / "底板_成绩总表" / "底板_成绩总表.csv");
+        EXPECT_NE(table.find(c.row), std::string::npos) << table;
+        EXPECT_NE(table.find("01-完全相同.dxf,40.00,40.00"), std::string::npos) << table;
+        const size_t told = shown.find("份试卷本机未能评分");
+        EXPECT_EQ(told != std::string::npos, c.shortOfMemory) << shown;
+        if (c.shortOfMemory) {
+            EXPECT_NE(shown.find((papers / "07-大.dxf").string() + ": 图纸太大，当前可用内存不够"),
+                      std::string::npos)
+                << shown;
+            EXPECT_FALSE(fs::exists(papers / "匹配查询-07-大.dxf"));
+            // The binary result holds no score for it, and its items are not made up.
+            vko::Node root;
+            ASSERT_TRUE(
+                vko::Reader((results / "底板_成绩总表" / "底板_成绩总表.vko").string()).read(root));
+            ASSERT_EQ(root.children.size(), 2u);
+            EXPECT_TRUE(std::isnan(root.children[1].score));
+            EXPECT_EQ(root.children[1].fullScore, 40.0f);
+            EXPECT_TRUE(root.children[1].children.empty());
+        }
+    }
+
+    // The class run under the same shortage fails, says why, and keeps no result as its own.
+    QStringList command = shortOf;
+    command += grade(ORV_HOST_PROGRAM, root / "out");
+    const Result r = run(command);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("07-大.dxf\t未评分 / 40.00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("01-完全相同.dxf\t40.00 / 40.00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the host ended with status 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("missing:"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "out"));
+}
+
+// An entity holding a number no drawing can use is passed over: a correct paper with one such
+// entity anywhere scores in full. One paper per kind of number, graded in one run.
+TEST_F(ClassScript, EntitiesWithUnusableNumbersArePassedOver) {
+    const struct {
+        const char* paper;
+        const char* entity; // group codes and values, after "  0"
+    } kKinds[] = {
+        {"11-线起点nan.dxf", "LINE\n  5\nFFF0\n100\nAcDbEntity\n  8\n轮廓\n100\nAcDbLine\n"
+                             " 10\nnan\n 20\n0.0\n 30\n0.0\n 11\n50.0\n 21\n20.0\n 31\n0.0\n"},
+        {"12-线起点inf.dxf", "LINE\n  5\nFFF0\n100\nAcDbEntity\n  8\n轮廓\n100\nAcDbLine\n"
+                             " 10\ninf\n 20\n0.0\n 30\n0.0\n 11\n50.0\n 21\n20.0\n 31\n0.0\n"},
+        {"13-线终点-inf.dxf", "LINE\n  5\nFFF0\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                              " 10\n5.0\n 20\n5.0\n 30\n0.0\n 11\n50.0\n 21\n-inf\n 31\n0.0\n"},
+        {"14-线超出范围.dxf", "LINE\n  5\nFFF0\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                              " 10\n1e999\n 20\n5.0\n 30\n0.0\n 11\n50.0\n 21\n5.0\n 31\n0.0\n"},
+        {"15-文字旋转nan.dxf", "TEXT\n  5\nFFF0\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n"
+                               " 10\n10.0\n 20\n10.0\n 30\n0.0\n 40\n2.5\n  1\nABC\n 50\nNaN\n"
+                               "100\nAcDbText\n"},
+        {"16-文字高1e308.dxf", "TEXT\n  5\nFFF0\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n"
+                               " 10\n10.0\n 20\n10.0\n 30\n0.0\n 40\n1e308\n  1\nABC\n"
+                               "100\nAcDbText\n"},
+        {"17-圆半径INF.dxf", "CIRCLE\n  5\nFFF0\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n"
+                             " 10\n10.0\n 20\n10.0\n 30\n0.0\n 40\nINF\n"},
+    };
+    const fs::path papers = root / "class" / "试卷";
+    const std::string correct = ReadAll(papers / "01-完全相同.dxf");
+    const size_t entities = correct.find("ENTITIES\n");
+    ASSERT_NE(entities, std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& k : kKinds) {
+        std::string text = correct;
+        text.insert(entities + 9, std::string("  0\n") + k.entity);
+        std::ofstream(papers / k.paper, std::ios::binary) << text;
+        names.push_back(k.paper);
+    }
+    const fs::path results = root / "results";
+    fs::create_directories(results);
+    std::string shown;
+    EXPECT_EQ(gradeInHost(names, results, shown), 0) << shown;
+    const std::string table = readback::ReadAll(results / "底板_成绩总表" / "底板_成绩总表.csv");
+    for (const auto& k : kKinds)
+        EXPECT_NE(table.find((papers / k.paper).string() + ",40.00,40.00"), std::string::npos)
+            << k.paper << "\n"
+            << table;
 }
 
 } // namespace

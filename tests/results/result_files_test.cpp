@@ -2,8 +2,11 @@
 // hostile names, and tables of older writers.
 #include "tests/results/result_fixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "results/BinaryResultReader.h"
 #include "results/ScoreResultFile.h"
 #include "results/ScoreResultFileHelper.h"
 #include "results/VkBinaryResultFiler.h"
@@ -251,6 +254,52 @@ TEST_F(ResultFiles, HostileNamesRoundTripThroughTheTotalTable) {
         EXPECT_STREQ(back.ruleName().text(), c.name);
         EXPECT_FLOAT_EQ(back.childAt(0)->score(), -1.22f);
     }
+}
+
+// A paper the run could not grade has no score: every table says "未评分" where its score
+// stands, reading a table back keeps it so, and the binary file keeps its format, with a score
+// that is not a number and no items.
+TEST_F(ResultFiles, APaperNotGradedHasNoScoreInAnyFile) {
+    CScoreResultData root;
+    Name(root, "/s/底板.dxf", "/s/底板.dxf.000");
+    AddPaper(root, "/p/a.dxf", {{"i", 40, 38, {}}});
+    auto* missing = new CScorePaperData(&root);
+    root.addChild(missing);
+    missing->setPath(HrString("/p/b.dxf"));
+    missing->setName(HrString("b.dxf"));
+    missing->setScore(std::numeric_limits<float>::quiet_NaN());
+    missing->setFullScore(40);
+    ASSERT_FALSE(missing->isGraded());
+    EXPECT_STREQ(missing->scoreText().text(), "未评分");
+
+    const std::string total = dir + "t.csv";
+    ASSERT_TRUE(ScoreResultFileHelper().writeTotalResult(HrString(total.c_str()), &root));
+    const std::string bytes = ReadFile(total);
+    EXPECT_NE(bytes.find("\r\n/p/a.dxf,38.00,40.00\r\n/p/b.dxf,未评分,40.00\r\n"),
+              std::string::npos)
+        << bytes;
+    CScoreResultData back;
+    ASSERT_TRUE(ScoreResultFileHelper().readTotalResult(HrString(total.c_str()), &back));
+    ASSERT_EQ(back.childCount(), 2);
+    EXPECT_TRUE(back.childAt(0)->isGraded());
+    EXPECT_FALSE(back.childAt(1)->isGraded());
+    EXPECT_EQ(back.childAt(1)->fullScore(), 40.0f);
+
+    const std::string detail = dir + "b_得分明细.csv";
+    ASSERT_TRUE(ScoreResultFileHelper().writePaperDetail(HrString(detail.c_str()), missing));
+    EXPECT_NE(ReadFile(detail).find("[当前得分]\r\n未评分\r\n[满分]\r\n40.00\r\n"),
+              std::string::npos)
+        << ReadFile(detail);
+
+    const std::string binary = dir + "t.vko";
+    ASSERT_TRUE(root.saveBinary(HrString(binary.c_str())));
+    CScoreResultData read;
+    ASSERT_TRUE(ReadBinaryResult(HrString(binary.c_str()), &read));
+    ASSERT_EQ(read.childCount(), 2);
+    EXPECT_EQ(read.childAt(0)->score(), 38.0f);
+    EXPECT_TRUE(std::isnan(read.childAt(1)->score()));
+    EXPECT_EQ(read.childAt(1)->fullScore(), 40.0f);
+    EXPECT_EQ(read.childAt(1)->childCount(), 0);
 }
 
 TEST_F(ResultFiles, TablesOfOlderWritersReadAsBefore) {

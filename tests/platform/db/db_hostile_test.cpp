@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,56 @@ TEST(HostileFiles, NotRegularOrTooLargeIsRefusedBeforeReading) {
         EXPECT_EQ(db.readDxfFile(path.c_str()), c.status);
         EXPECT_NE(db.lastError().find(c.message), std::string::npos) << db.lastError();
     }
+}
+
+// Numbers no drawing can use read as no number (the default), and are found in an entity's
+// real-valued groups only: an integer or text group may say "nan".
+TEST(HostileFiles, UnusableNumbersAreNoNumbers) {
+    const struct {
+        const char* text;
+        bool unusable;
+    } kNumbers[] = {
+        {"nan", true},     {"NaN", true},    {"-nan", true},    {"nan(1)", true},
+        {"inf", true},     {"-inf", true},   {"INF", true},     {"+infinity", true},
+        {" inf\r", true},  {"1e999", true},  {"-1e309", true},  {"1e308", true},
+        {"1.5e101", true}, {"1e100", false}, {"-123.5", false}, {"1e-999", false},
+        {"0.0", false},    {"12", false},    {"", false},       {"abc", false},
+    };
+    for (const auto& n : kNumbers) {
+        SCOPED_TRACE(n.text);
+        EXPECT_EQ(DnDbRecord::isUnusableNumber(n.text), n.unusable);
+        double value = 7;
+        const bool parsed = DnDbRecord::parseDouble(n.text, value);
+        EXPECT_TRUE(!parsed || std::isfinite(value));
+        if (!parsed) {
+            EXPECT_EQ(value, 7);
+        }
+    }
+    // A long plain decimal is no number above the bound by its digits alone.
+    EXPECT_TRUE(DnDbRecord::isUnusableNumber("1" + std::string(101, '0')));
+    EXPECT_FALSE(DnDbRecord::isUnusableNumber("0." + std::string(120, '1')));
+
+    DnDbDatabase db(false);
+    const std::string text =
+        r2000("", "  0\nLINE\n  5\n20\n  8\nnan\n  1\ninf\n 62\n1\n 10\n0\n 20\n0\n 11\n1\n "
+                  "21\n-inf\n  0\nLINE\n  5\n21\n  8\n0\n 10\n1\n 20\n2\n");
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size()), Dn::eOk) << db.lastError();
+    std::vector<int> found;
+    DnDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);
+    for (const DnDbObjectId& id : space->entities()) {
+        DnDbEntity* entity = nullptr;
+        ASSERT_EQ(dnOpenObject(entity, id, DnDb::kForRead), Dn::eOk);
+        const int at = entity->record().firstUnusableNumber();
+        found.push_back(at < 0 ? 0 : entity->record().codeAt(size_t(at)));
+        // The line's end reads as its default.
+        if (at >= 0) {
+            EXPECT_EQ(entity->record().getDouble(21, 3.5), 3.5);
+        }
+        entity->close();
+    }
+    space->close();
+    EXPECT_EQ(found, (std::vector<int>{21, 0}));
 }
 
 TEST(HostileFiles, CarriageReturnLineEndsAreNamed) {
