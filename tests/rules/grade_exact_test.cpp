@@ -30,23 +30,15 @@
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
 #include "tests/rules/plain_grouping.h"
+#include "tests/rules/sample_slices.h"
 #include "tests/rules/tree_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Data(const std::string& name) {
-    return std::string(ORV_TEST_DATA_DIR) + "/" + name;
-}
-
-// Consecutive entities of the sample drawing that make one item; no name: entities
-// that belong to no item.
-struct Slice {
-    const char* name;
-    int entities;
-    double score;
-};
+using slicetest::Data;
+using slicetest::Slice;
 
 enum class Grouping { Engine, Plain, EveryCopy };
 
@@ -68,26 +60,7 @@ protected:
 
     // The sample drawing cut into items.
     void load(const char* file, const std::vector<Slice>& slices) {
-        sample.reset();
-        drawing = std::make_unique<DbHelp>();
-        sample = std::make_unique<VkScoreSampleRule>();
-        ASSERT_TRUE(drawing->readDrawing(HrString(Data(file).c_str()))) << file;
-        std::vector<DnDbObjectId> ids;
-        if (DnDbBlockTableRecord* space = drawing->openModelSpace(DnDb::kForRead)) {
-            ids = space->entities();
-            space->close();
-        }
-        size_t at = 0;
-        for (const Slice& slice : slices) {
-            ASSERT_LE(at + size_t(slice.entities), ids.size()) << file;
-            const std::vector<DnDbObjectId> item(ids.begin() + long(at),
-                                                 ids.begin() + long(at) + slice.entities);
-            at += size_t(slice.entities);
-            if (slice.name) {
-                ASSERT_TRUE(
-                    sample->appendEntityRuleFromIds(item, HrString(slice.name), slice.score));
-            }
-        }
+        slicetest::LoadSample(file, slices, drawing, sample);
     }
 
     Graded grade(const std::string& paper, Grouping grouping) {
