@@ -309,6 +309,21 @@ copy_regular() {
   skip "$from" "$why"
   return 1
 }
+# What a folder takes of a name, as the plug-in cuts its own names: at most NAME_MAX bytes,
+# cut at the start of a UTF-8 character. The two tools below start with it.
+name_rule=$(
+  cat <<'PY'
+NAME_MAX = 255
+
+def cut_length(s, limit):
+    if len(s) <= limit:
+        return len(s)
+    n, steps = limit, 0
+    while n > 0 and steps < 4 and s[n] & 0xC0 == 0x80:
+        n, steps = n - 1, steps + 1
+    return limit if steps == 4 else n
+PY
+)
 # The names papers are graded under, one for each name given (NUL ends each): a UTF-8 name
 # stays; another is read as GBK, else its bytes that are no part of a UTF-8 character are
 # written as "%XX" (and "%" as "%25"). Such a name is cut to what a folder takes by whole
@@ -318,7 +333,6 @@ names_tool=$(
   cat <<'PY'
 import sys
 
-NAME_MAX = 255
 names = sys.stdin.buffer.read().split(b"\0")[:-1]
 
 def utf8(name):
@@ -335,14 +349,6 @@ def readable(name):
         text = name.decode("utf-8", "surrogateescape")
         return "".join("%%%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
                        else "%25" if c == "%" else c for c in text).encode()
-
-def cut_length(s, limit):
-    if len(s) <= limit:
-        return len(s)
-    n, steps = limit, 0
-    while n > 0 and steps < 4 and s[n] & 0xC0 == 0x80:
-        n, steps = n - 1, steps + 1
-    return limit if steps == 4 else n
 
 def fit(stem, n, suffix):
     number = b"(%d)" % n if n > 1 else b""
@@ -378,7 +384,7 @@ if [ ${#found[@]} -ne 0 ]; then
   while IFS= read -r -d '' graded; do
     graded_names+=("$graded")
   done < <(for f in "${found[@]}"; do printf '%s\0' "$(basename "$f")"; done |
-    /usr/bin/python3 -c "$names_tool")
+    /usr/bin/python3 -c "$name_rule"$'\n'"$names_tool")
 fi
 if [ ${#graded_names[@]} -ne ${#found[@]} ]; then
   echo "the names of the papers could not be read" >&2
@@ -490,17 +496,8 @@ import codecs
 import os
 import sys
 
-NAME_MAX = 255
 COPY = "匹配查询-".encode()
 DETAIL = "_得分明细.csv".encode()
-
-def cut_length(s, limit):
-    if len(s) <= limit:
-        return len(s)
-    n, steps = limit, 0
-    while n > 0 and steps < 4 and s[n] & 0xC0 == 0x80:
-        n, steps = n - 1, steps + 1
-    return limit if steps == 4 else n
 
 def fit(prefix, stem, n, suffix):
     number = b"(%d)" % n if n > 1 else b""
@@ -569,7 +566,8 @@ while IFS= read -r -d '' file; do
     missing=$((missing + 1))
   fi
 done < <(printf '%s\0' "${papers[@]}" |
-  /usr/bin/python3 -c "$check" "$export_folder/${stem}_成绩总表.vko" "$workbook" "$run/host.log")
+  /usr/bin/python3 -c "$name_rule"$'\n'"$check" "$export_folder/${stem}_成绩总表.vko" \
+    "$workbook" "$run/host.log")
 if [ -z "$checked" ]; then
   echo "the files of the run could not be checked; the previous results are kept" >&2
   exit 1
