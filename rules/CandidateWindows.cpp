@@ -7,9 +7,7 @@
 #include <limits>
 
 #include "platform/ge/DnDbExtents.h"
-#include "rules/CopyChoices.h"
 #include "rules/MatchCandidates.h"
-#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 
@@ -51,8 +49,8 @@ size_t CellHash(double column, double row) {
 } // namespace
 
 CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                                   Tables& spare, const CopyChoices* copies)
-    : mObjects(objects), mSpare(spare), mPrecision(precision), mCopies(copies),
+                                   Tables& spare, bool takeCopies)
+    : mObjects(objects), mSpare(spare), mPrecision(precision), mTakeCopies(takeCopies),
       mSearchable(std::isfinite(precision) && precision >= 0),
       mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
     std::swap(mT, mSpare);
@@ -135,8 +133,7 @@ void CandidateWindows::build() {
             continue;
         const DnDbExtents box = object->entityExtents();
         const DnGePoint3d centre((box.minPoint().x + box.maxPoint().x) / 2,
-                                 (box.minPoint().y + box.maxPoint().y) / 2,
-                                 (box.minPoint().z + box.maxPoint().z) / 2);
+                                 (box.minPoint().y + box.maxPoint().y) / 2, 0);
         if (!Finite(centre))
             continue;
         mCentres[j] = centre;
@@ -147,7 +144,7 @@ void CandidateWindows::build() {
         for (size_t i = 0; i < count; ++i) {
             const MatchEntity* entry = mT.records[from + i];
             // A centre that is not finite never stands in a relation.
-            if (!takes(entry, j, i) || !Finite(entry->box.mCentre))
+            if (!takes(entry) || !Finite(entry->box.mCentre))
                 continue;
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
@@ -191,23 +188,18 @@ void CandidateWindows::beginObject(
             mUnplaced.push_back(k);
             continue;
         }
-        mLaterFrom[k] = mRecordsFrom[j];
-        const ToleranceVector& v = relation->vector();
-        // A removed relation or one of a vector that is not finite never holds: its
-        // members found are all refused. The window finds the members of a centre
-        // translation only; the others are tested one by one.
-        const bool never = v.isRemoved() || !std::isfinite(v.dx) || !std::isfinite(v.dy);
-        if (mPlaced[j] && mWindowed && !never &&
-            !ObjectRelationIndex::centreTranslation(v, mCentres[position], mCentres[j])) {
-            mUnplaced.push_back(k);
-            continue;
-        }
         mFirstLater = std::min(mFirstLater, j);
-        mLaterAt[j] = {static_cast<int32_t>(k), relation->directionCode(), v};
+        mLaterAt[j] = {static_cast<int32_t>(k), relation->directionCode(), relation->vector()};
+        mLaterFrom[k] = mRecordsFrom[j];
         mMarked.push_back(j);
         if (!mPlaced[j])
             mUnplaced.push_back(k);
-        if (!mWindowed || !mPlaced[j] || never)
+        if (!mWindowed || !mPlaced[j])
+            continue;
+        const ToleranceVector& v = relation->vector();
+        // A removed relation or one of a vector that is not finite never holds:
+        // its members found are all refused.
+        if (v.isRemoved() || !std::isfinite(v.dx) || !std::isfinite(v.dy))
             continue;
         const DnGePoint3d& oi = mCentres[position];
         const DnGePoint3d& oj = mCentres[j];
@@ -220,9 +212,8 @@ void CandidateWindows::beginObject(
     mWindowed = mWindowed && std::isfinite(mReach);
 }
 
-bool CandidateWindows::takes(const MatchEntity* candidate, size_t position, size_t index) const {
-    return candidate &&
-           (candidate->copyIndex == 0 || (mCopies && mCopies->takes(position, index, *candidate)));
+bool CandidateWindows::takes(const MatchEntity* candidate) const {
+    return candidate && (mTakeCopies || !candidate->repeat);
 }
 
 void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
@@ -233,7 +224,7 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const size_t count = (j + 1 < mObjects.size() ? mRecordsFrom[j + 1] : mT.records.size()) - from;
     for (size_t i = 0; i < count; ++i) {
         const MatchEntity* candidate = mT.records[from + i];
-        if (takes(candidate, j, i) &&
+        if (takes(candidate) &&
             ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
                                 relation->directionCode(), mPrecision, mSlack))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));

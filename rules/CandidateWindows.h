@@ -18,7 +18,6 @@
 #include "platform/ge/DnGePoint3d.h"
 #include "rules/ToleranceVector.h"
 
-class CopyChoices;
 struct MatchEntity;
 class MatchEntry;
 class ScoreTopoBase;
@@ -55,14 +54,13 @@ public:
         std::vector<const MatchEntity*> records;
     };
 
-    // The candidate lists must stay as they are while the windows are used. A candidate
-    // that repeats an earlier entity is a member only when `copies` says its object takes
-    // it; without them, never. The
+    // The candidate lists must stay as they are while the windows are used. Without
+    // `takeCopies` a candidate that repeats an earlier entity is never a member. The
     // tables start from `spare` and go back to it: a paper's run keeps them from item to
     // item, as getting blocks that large afresh for every item made the allocator sweep
     // its free lists and the system map pages again.
     CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                     Tables& spare, const CopyChoices* copies = nullptr);
+                     Tables& spare, bool takeCopies = false);
     ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
@@ -100,14 +98,14 @@ private:
     void growCells();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
-    bool takes(const MatchEntity* candidate, size_t position, size_t index) const;
+    bool takes(const MatchEntity* candidate) const;
     // Fills mFound with the members of the head, in order.
     void findMembers(const MatchEntity& head);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     Tables& mSpare;
     double mPrecision;
-    const CopyChoices* mCopies;
+    bool mTakeCopies;
     bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;

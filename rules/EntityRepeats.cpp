@@ -105,8 +105,6 @@ void RepeatFinder::file(MatchEntity& entity, uint64_t fingerprint) {
             !SamePoint(first.box.mMax, box.mMax))
             continue;
         entity.repeat = true;
-        place.copies = std::min<uint32_t>(place.copies + 1, UINT16_MAX);
-        entity.copyIndex = static_cast<uint16_t>(place.copies);
         if (fingerprint == place.record ||
             std::find(place.others.begin(), place.others.end(), fingerprint) != place.others.end())
             return;

@@ -3,9 +3,8 @@
 // the bit. Relations read only box centres, so such copies stand in every relation
 // alike; matching lets the first in drawing order stand for them, since trying each copy
 // as a choice of its own multiplies an item's combinations by the number of copies. An
-// object that could share a group with an earlier object over an entity and its copy
-// takes as many copies as it has such objects before it (ObjectCopyChoices): a group
-// holds a handle only once.
+// item two of whose objects could take an entity and its copy at once takes every copy
+// (ObjectsMayTakeCopies): a group holds a handle only once.
 // A copy whose record differs from the first's (another layer or colour) may score
 // otherwise: the first keeps its handle, and scoring chooses between them.
 #include <cstddef>
@@ -57,9 +56,9 @@ public:
     RepeatFinder& operator=(const RepeatFinder&) = delete;
 
     // Files an entity whose handle, box and class are set, in drawing order. A later
-    // entity at a place is marked `repeat` and numbered (`copyIndex`); one whose fingerprint
-    // differs from every earlier one's there is marked `ownRecord` too and its handle joins the
-    // first's `copies`. The first at each place is held (one reference) until the finder goes.
+    // entity at a place is marked `repeat`; one whose fingerprint differs from every
+    // earlier one's there is marked `ownRecord` too and its handle joins the first's
+    // `copies`. The first at each place is held (one reference) until the finder goes.
     void file(MatchEntity& entity, uint64_t fingerprint);
 
 private:
@@ -67,7 +66,6 @@ private:
         MatchEntity* first;
         uint64_t record;              // the first's fingerprint
         std::vector<uint64_t> others; // those of its copies with records of their own
-        uint32_t copies = 0;          // the entities drawn over the first so far
     };
     std::unordered_map<uint64_t, std::vector<Place>> mPlaces;
 };

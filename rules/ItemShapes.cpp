@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "rules/CopyChoices.h"
+#include "rules/ItemGrouping.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -43,11 +43,8 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
         return false;
     key.words.push_back(Bits(relations.precision()));
     key.words.push_back(n);
-    // Which copies are choices changes the groups of the same lists.
-    std::vector<uint16_t> choices;
-    ObjectCopyChoices(objects, relations, choices);
-    for (const uint16_t copies : choices)
-        key.words.push_back(copies);
+    // Whether copies are choices changes the groups of the same lists.
+    key.words.push_back(ObjectsMayTakeCopies(objects, relations.precision()) ? 1 : 0);
     for (const VkScoreObjectRule* object : objects) {
         if (!object) {
             key.words.push_back(SlotEmpty);

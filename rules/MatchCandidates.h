@@ -45,8 +45,6 @@ struct MatchEntity {
     // Drawn over an earlier entity: the same class and box (EntityRepeats.h). Grouping
     // lets the earlier one stand for it.
     bool repeat = false;
-    // Which copy at its place it is in drawing order: 0 for the first.
-    uint16_t copyIndex = 0;
     // A repeat whose record differs from every earlier one's at its place (another layer
     // or colour): the first there keeps its handle among `copies`.
     bool ownRecord = false;

@@ -70,26 +70,16 @@ MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
     return entry;
 }
 
-void VkScoreObjectRule::makeCandidates() {
+void VkScoreObjectRule::makeHanded() {
     if (!mHanded)
         return;
     // Its item took an earlier item's groups without making their entries: they are
     // made first, and the list is what taking them would have left.
     if (VkScoreRule* item = owningItem(); item && item->hasPendingGroups()) {
-        item->makeEntries();
-        return;
+        item->makePendingEntries(true);
+        if (!mHanded)
+            return;
     }
-    makeHanded();
-}
-
-void VkScoreObjectRule::addCandidate(MatchEntry* entry) {
-    makeCandidates();
-    mCandidates.push_back(entry);
-}
-
-void VkScoreObjectRule::makeHanded() {
-    if (!mHanded)
-        return;
     const size_t count = candidateCount();
     mCandidates.resize(count, nullptr);
     size_t kept = mHandedFrom;
@@ -116,7 +106,7 @@ void VkScoreObjectRule::clearCandidates() {
 }
 
 void VkScoreObjectRule::removeDuplicateCandidates() {
-    makeCandidates();
+    makeHanded();
     std::vector<MatchEntry*> kept;
     for (MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -137,7 +127,7 @@ void VkScoreObjectRule::removeDuplicateCandidates() {
 }
 
 bool VkScoreObjectRule::chooseCandidate(int index) {
-    makeCandidates();
+    makeHanded();
     if (index < 0 || index >= static_cast<int>(mCandidates.size()) || !mCandidates[index])
         return false;
     MatchEntry* chosen = mCandidates[index];
@@ -159,7 +149,7 @@ bool VkScoreObjectRule::chooseCandidate(int index) {
 }
 
 void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group) {
-    makeCandidates();
+    makeHanded();
     if (!group)
         return;
     const MatchEntry* wanted = group->entryForRule(this);
@@ -364,7 +354,7 @@ void VkScoreObjectRule::takeListed(std::vector<MatchEntry*>& made) {
 }
 
 bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
-    makeCandidates();
+    makeHanded();
     if (!entry)
         return false;
     for (MatchEntry* candidate : mCandidates) {
@@ -375,7 +365,7 @@ bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
 }
 
 void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group) {
-    makeCandidates();
+    makeHanded();
     const MatchEntry* entry = group ? group->entryForRule(this) : nullptr;
     if (!entry)
         return;
@@ -387,7 +377,7 @@ void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, Matc
 }
 
 void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list) {
-    makeCandidates();
+    makeHanded();
     for (MatchEntry* entry : list) {
         if (entry)
             mCandidates.push_back(entry->clone());
@@ -395,7 +385,7 @@ void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list)
 }
 
 void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) {
-    makeCandidates();
+    makeHanded();
     for (size_t i = 0; i < mCandidates.size(); ++i) {
         if (!mCandidates[i])
             continue;
@@ -407,7 +397,7 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
 }
 
 void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) {
-    makeCandidates();
+    makeHanded();
     if (!drawing)
         return;
     for (MatchEntry* entry : mCandidates) {

@@ -65,10 +65,10 @@ public:
     bool previous() override {
         while (mNext > 0) {
             --mNext;
-            // A copy of an earlier entity: that one stands for it unless earlier objects
-            // may need the copies before it. A missing entry relates to nothing.
+            // A copy of an earlier entity: that one stands for it unless two objects may
+            // need both. A missing entry relates to nothing.
             mRecord = mObject->candidateRecord(mNext);
-            if (mRecord && mGrouping.copies.takes(static_cast<size_t>(mIndex), mNext, *mRecord))
+            if (mRecord && (!mRecord->repeat || mGrouping.takeCopies))
                 return true;
         }
         mRecord = nullptr;
@@ -202,14 +202,12 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
         return false;
-    ItemGrouping grouping(objects, relations, relations.precision(), run.scratch);
+    ItemGrouping grouping(objects, relations.precision(), run.scratch);
     // A grouping the later items of its shape may take notes how near each of its tests
     // came to the precision, and looks as much further for members as their relations may
-    // lie apart from its own: parts of one size drawn at other places, whose relations are
-    // centre translations rounded otherwise. Others share it by equal relations only.
+    // lie apart from its own.
     RelationSlack slack;
-    const bool nearShared = firstOfShape && relations.translations();
-    if (nearShared) {
+    if (firstOfShape) {
         relations.noteSlack(&slack);
         grouping.windows.noteSlack(&slack, ItemShapes::kNearRelations);
     }
@@ -241,7 +239,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         shape.after = mBudget;
         shape.vectors = *key.vectors;
         // What rounding may take from a margin, many times over.
-        shape.near = nearShared ? slack.least - 1e-12 * (1.0 + relations.precision()) : 0.0;
+        shape.near = slack.least - 1e-12 * (1.0 + relations.precision());
         shapes->keep(key, shape);
     }
     return true;
@@ -454,7 +452,7 @@ bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
     ObjectRelationIndex relations(this);
     MatchScratch ownScratch;
     MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
-    ItemGrouping grouping(objects, relations, relations.precision(), scratch);
+    ItemGrouping grouping(objects, relations.precision(), scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
             freeCandidates();
@@ -659,10 +657,9 @@ void VkScoreRule::resetMatching() {
 }
 
 bool VkScoreRule::chooseCandidate(int index) {
-    // Pending groups are groups too: only an item without any has no list.
-    if (!hasGroups())
+    if (!mCandidates)
         return true;
-    if (!makePendingEntries(true) || !mCandidates)
+    if (!makePendingEntries(true))
         return false;
     MatchGroup* chosen = mCandidates->at(index);
     if (!chosen)
@@ -703,8 +700,7 @@ void VkScoreRule::keepFirstCandidate() {
 }
 
 void VkScoreRule::keepBestCandidate(DbHelp* exam, const ExtentBucketArray* buckets) {
-    // Pending groups are groups too: they are made first.
-    if (!hasGroups() || !makePendingEntries(true) || !mCandidates)
+    if (!mCandidates || !makePendingEntries(true))
         return;
     if (exam && mCandidates->count() > 0) {
         const int best = ChooseBestGroup(*mCandidates, *this, exam,
@@ -797,14 +793,6 @@ bool VkScoreRule::takePendingGroups(const std::shared_ptr<const ItemShapeGroups>
     mPending.take(shape);
     mBudget = earlier.after;
     return true;
-}
-
-void VkScoreRule::makeEntries() {
-    makePendingEntries(true);
-    for (VkScoreObjectRule* object : objectRules()) {
-        if (object)
-            object->makeCandidates();
-    }
 }
 
 bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {

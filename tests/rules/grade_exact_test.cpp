@@ -48,7 +48,6 @@ struct Graded {
     std::vector<float> items;
     int64_t budget = 0; // the largest an item used
     bool spent = false;
-    std::vector<int64_t> budgets; // per item
 };
 
 class GradeExact : public ::testing::Test {
@@ -79,7 +78,6 @@ protected:
         for (VkScoreRule* item : sample->scoreRules()) {
             g.spent = g.spent || item->matchBudget().exhausted();
             g.budget = std::max(g.budget, item->matchBudget().used());
-            g.budgets.push_back(item->matchBudget().used());
             for (const MatchGroup* group : item->candidates()->groups()) {
                 g.groups.emplace_back();
                 g.groups.back().push_back(group->head()->handle().value());
@@ -155,15 +153,8 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         const Graded engine = grade(c.paper, Grouping::Engine);
         const Graded plain = grade(c.paper, Grouping::Plain);
         EXPECT_FALSE(engine.spent) << c.paper;
-        // A copy of another record is a choice of the plain loop's own, and weighed at
-        // scoring by the engine's: there the scores are held to it, not the groups.
-        if (std::string(c.paper) == "copies_layer.dxf") {
-            for (size_t i = 0; i < engine.items.size(); ++i)
-                EXPECT_GE(engine.items[i], plain.items[i]) << c.paper << " item " << i;
-        } else {
-            EXPECT_EQ(engine.groups, plain.groups) << c.paper;
-            EXPECT_EQ(engine.details, plain.details) << c.paper;
-        }
+        EXPECT_EQ(engine.groups, plain.groups) << c.paper;
+        EXPECT_EQ(engine.details, plain.details) << c.paper;
         // Only the copies' papers hold entities drawn over others.
         if (c.items == &kCopies) {
             EXPECT_EQ(engine.items, grade(c.paper, Grouping::EveryCopy).items) << c.paper;
@@ -361,52 +352,6 @@ TEST_F(GradeExact, AGridCopiedOntoAnotherLayerScoresAtLeastAsThePlainLoop) {
     }
 }
 
-// The sample of data/make_doubled_drawings.py: an 8 x 8 and a 10 x 10 grid of equal holes,
-// each with one hole drawn twice, and a 7 x 7 grid of holes with chamfer circles.
-const std::vector<Slice> kDoubled = {{"孔阵8", 65, 30}, {"孔阵10", 101, 30}, {"倒角孔阵", 98, 40}};
-
-// Objects that could take an entity and its copy (a hole the sample holds twice, a hole and
-// its chamfer circle) take copies where the paper holds too few entities of their own at
-// the place; the others let the first copy stand for the rest. Papers that draw the sample
-// once or twice over, the second pass on the sample's layer or on layer 0, in drawing order
-// and shuffled: every item is graded to the end without spending its budget, each grid
-// scores full where the paper holds what it needs, and drawing the chamfered grid again
-// changes nothing of its score.
-TEST_F(GradeExact, ObjectsThatMayTakeCopiesGradeToTheEnd) {
-    // Shuffled, the hole drawn twice in the sample may take the copy on layer 0 once.
-    const float layerShort[2] = {30.0f * 64 / 65, 30.0f * 100 / 101};
-    const struct {
-        const char* paper;
-        const float* least; // the grids' least scores; null: full
-        bool sameChamfers;  // the chamfered grid scores as on the identical paper
-    } cases[] = {
-        {"doubled_sample.dxf", nullptr, true},
-        {"doubled_same_mixed.dxf", nullptr, false},
-        {"doubled_twice.dxf", nullptr, true},
-        {"doubled_twice_mixed.dxf", nullptr, false},
-        {"doubled_thin.dxf", nullptr, true},
-        {"doubled_layer.dxf", nullptr, true},
-        {"doubled_layer_mixed.dxf", layerShort, false},
-    };
-    load("doubled_sample.dxf", kDoubled);
-    float chamfers = -1;
-    for (const auto& c : cases) {
-        const Graded engine = grade(c.paper, Grouping::Engine);
-        EXPECT_FALSE(engine.spent) << c.paper;
-        EXPECT_LT(engine.budget, MatchWorkBudget::kUnits / 20) << c.paper;
-        ASSERT_EQ(engine.items.size(), 3u) << c.paper;
-        for (size_t i = 0; i < 2; ++i) {
-            EXPECT_LE(engine.items[i], 30.0f) << c.paper << " item " << i;
-            EXPECT_GE(engine.items[i], c.least ? c.least[i] : 30.0f) << c.paper << " item " << i;
-        }
-        if (chamfers < 0)
-            chamfers = engine.items[2];
-        if (c.sameChamfers) {
-            EXPECT_FLOAT_EQ(engine.items[2], chamfers) << c.paper;
-        }
-    }
-}
-
 // The sample of data/make_repeated_drawings.py: four parts of four items of eight entities.
 std::vector<Slice> RepeatedParts() {
     static const std::vector<std::string> names = [] {
@@ -492,33 +437,6 @@ TEST_F(GradeExact, DISABLED_GridFigures) {
                             g.spent ? " SPENT" : "");
                 std::fflush(stdout);
             }
-        }
-    }
-}
-
-// The same by hand for the samples of data/make_doubled_drawings.py: each paper's time
-// and item scores, with ORV_PLAIN=1 the plain loop's too (minutes on the papers drawn twice).
-TEST_F(GradeExact, DISABLED_DoubledFigures) {
-    const bool plainToo = std::getenv("ORV_PLAIN") != nullptr;
-    load("doubled_sample.dxf", kDoubled);
-    for (const char* paper : {"doubled_sample.dxf", "doubled_same_mixed.dxf", "doubled_twice.dxf",
-                              "doubled_twice_mixed.dxf", "doubled_thin.dxf", "doubled_layer.dxf",
-                              "doubled_layer_mixed.dxf"}) {
-        for (const Grouping grouping : {Grouping::Engine, Grouping::Plain}) {
-            if (grouping == Grouping::Plain && !plainToo)
-                continue;
-            const auto start = std::chrono::steady_clock::now();
-            const Graded g = grade(paper, grouping);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%-26s %-6s %.3f s  budget %lld%s  scores", paper,
-                        grouping == Grouping::Engine ? "engine" : "plain", seconds,
-                        static_cast<long long>(g.budget), g.spent ? " SPENT" : "");
-            for (size_t i = 0; i < g.items.size(); ++i)
-                std::printf(" %.4f (%lld)", double(g.items[i]),
-                            static_cast<long long>(g.budgets[i]));
-            std::printf("\n");
-            std::fflush(stdout);
         }
     }
 }
