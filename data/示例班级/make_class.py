@@ -48,14 +48,21 @@ UNITS_MM = 4
 FONT_FILE = "simfang.ttf"
 FONT_FACE = "仿宋"
 FONT_FLAGS = 134 << 8 | 0x31
+# Some CAD programs draw a text in the font their own font list has under the text style's
+# name and ignore the font the style records: the title's style is named after such a font
+# with Chinese letters, and records FangSong for the programs that read it.
+TITLE_STYLE = "unicode"
+
+
+def fangsong(style):
+    style.dxf.font = FONT_FILE
+    style.set_xdata("ACAD", [(1000, FONT_FACE), (1071, FONT_FLAGS)])
 
 
 def new_doc():
     doc = ezdxf.new("R2010", units=UNITS_MM)
     doc.header["$MEASUREMENT"] = 1
-    style = doc.styles.get("Standard")
-    style.dxf.font = FONT_FILE
-    style.set_xdata("ACAD", [(1000, FONT_FACE), (1071, FONT_FLAGS)])
+    fangsong(doc.styles.get("Standard"))
     doc.layers.add("轮廓", color=7)
     doc.layers.add("孔", color=2)
     doc.layers.add("中心线", color=4, linetype="CENTER")
@@ -78,7 +85,10 @@ def plate(doc, without=(), colours=None, big_layer="孔", small_radius=SMALL_HOL
     msp.add_circle(BIG_HOLE[0], BIG_HOLE[1], dxfattribs={"layer": big_layer})
     msp.add_circle(SMALL_HOLE[0], small_radius, dxfattribs={"layer": "孔"})
     msp.add_line((15, 40), (105, 40), dxfattribs={"layer": "中心线"})
-    msp.add_text("底板", dxfattribs={"layer": "文字", "height": 5, "insert": (45, 90)})
+    title = msp.add_text("底板", dxfattribs={"layer": "文字", "height": 5, "insert": (45, 90)})
+    # Made last, so the entities keep the handles the rule script picks them by.
+    fangsong(doc.styles.new(TITLE_STYLE))
+    title.dxf.style = TITLE_STYLE
 
 
 # Each paper: file name, what it changes of the plate (None: not a drawing at all).

@@ -9,6 +9,7 @@
 #include "platform/db/DnResBuf.h"
 #include "platform/db/entities/DnDbCircle.h"
 #include "platform/db/entities/DnDbLine.h"
+#include "platform/db/entities/DnDbText.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -68,9 +69,27 @@ std::string Stem(const std::string& file) {
 using readback::ReadAll;
 using readback::Text;
 
+// A text style of the class's drawings writes in a Chinese TrueType font, recorded with the
+// font file and the font description as CAD programs record it.
+void ExpectFangSong(DnDbTextStyleTable* styles, const char* name) {
+    SCOPED_TRACE(name);
+    DnDbTextStyleTableRecord* style = nullptr;
+    ASSERT_EQ(styles->getAt(name, style, DnDb::kForRead), Dn::eOk);
+    std::string file, typeface;
+    bool bold = true, italic = true;
+    int charset = 0, pitchAndFamily = 0;
+    EXPECT_EQ(style->fileName(file), Dn::eOk);
+    EXPECT_EQ(file, "simfang.ttf");
+    EXPECT_EQ(style->font(typeface, bold, italic, charset, pitchAndFamily), Dn::eOk);
+    style->close();
+    EXPECT_EQ(typeface, "仿宋");
+    EXPECT_EQ(charset, 134); // GB2312
+    EXPECT_FALSE(bold || italic);
+}
+
 // A drawing of the class is drawn in millimetres (so another CAD program prints it on a
-// sheet, not on one of 420 m) and writes its text in a Chinese TrueType font, recorded with
-// the font file and the font description as CAD programs record it.
+// sheet, not on one of 420 m) and writes its text in a Chinese font. The title's style is
+// named after a font with Chinese letters that programs drawing by the style's name have.
 void ExpectMillimetresAndChineseText(const fs::path& drawing) {
     SCOPED_TRACE(drawing.string());
     DnDbDatabase db(false, true);
@@ -82,19 +101,27 @@ void ExpectMillimetresAndChineseText(const fs::path& drawing) {
     }
     DnDbTextStyleTable* styles = nullptr;
     ASSERT_EQ(db.getTextStyleTable(styles, DnDb::kForRead), Dn::eOk);
-    DnDbTextStyleTableRecord* standard = nullptr;
-    ASSERT_EQ(styles->getAt("Standard", standard, DnDb::kForRead), Dn::eOk);
+    ExpectFangSong(styles, "Standard");
+    ExpectFangSong(styles, "unicode");
     styles->close();
-    std::string file, typeface;
-    bool bold = true, italic = true;
-    int charset = 0, pitchAndFamily = 0;
-    EXPECT_EQ(standard->fileName(file), Dn::eOk);
-    EXPECT_EQ(file, "simfang.ttf");
-    EXPECT_EQ(standard->font(typeface, bold, italic, charset, pitchAndFamily), Dn::eOk);
-    standard->close();
-    EXPECT_EQ(typeface, "仿宋");
-    EXPECT_EQ(charset, 134); // GB2312
-    EXPECT_FALSE(bold || italic);
+    std::vector<std::string> titleStyles;
+    DnDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(dnOpenObject(model, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);
+    DnDbBlockTableRecordIterator* it = nullptr;
+    model->newIterator(it);
+    for (; !it->done(); it->step()) {
+        DnDbObjectId id;
+        it->getEntityId(id);
+        DnDbText* text = nullptr;
+        if (dnOpenObject(text, id, DnDb::kForRead) != Dn::eOk)
+            continue;
+        if (text->textString() == "底板")
+            titleStyles.push_back(text->textStyleName());
+        text->close();
+    }
+    delete it;
+    model->close();
+    EXPECT_EQ(titleStyles, std::vector<std::string>{"unicode"});
 }
 
 class ClassRun : public ::testing::Test {
