@@ -18,13 +18,21 @@
 // same or another layer, a hair off, a whole second pass), noise of the sample's sizes,
 // shuffled. For each paper the engine must keep the reference's groups after the step
 // between items, unless the paper holds entities drawn over others (the engine folds such
-// copies), and score no item below the reference; the same paper shuffled must score alike
-// and is held to the reference too. The suite runs two hundred papers (ctest -R
-// reference_differential).
+// copies), and score no item below the reference; the same paper shuffled is held to the
+// reference too. The suite runs two hundred papers (ctest -R reference_differential).
 //
-// Findings the engine is known to fail today are rows of kFindings with `knownFault` set:
-// they are counted apart and do not fail a run. Clear a row's flag once the engine is mended
-// for it, and the run holds the engine to it from then on.
+// An item the shuffled paper scores otherwise is told by cause. Where the reference keeps
+// the same largest groups of the item in both orders (by place: whichever of the entities
+// drawn over each other they hold), the engine alone is to blame: its choice among them, or
+// its folding of copies. Where it keeps others, the rules themselves do: grouping splits an
+// item's candidates into chains in the order the paper lists them, so entities closer than
+// the precision may fall into other chains, or another item's grouping does
+// so and the step between items carries it over.
+//
+// Findings the engine is known to fail today, and those the rules cause, are rows of
+// kFindings with `knownFault` set: they are counted apart and do not fail a run. Clear a
+// row's flag once the engine is mended for it, and the run holds the engine to it from then
+// on.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -70,13 +79,16 @@ enum class Finding {
     BelowCopies,         // below, on a paper with copies
     BelowAtOnePlace,     // below, two candidates at one place
     Below,               // below, otherwise
-    OrderCopies,         // another entity order scores otherwise, a paper with copies
-    OrderAtOnePlace,     // the same, two candidates at one place
-    OrderEqualGroups,    // the same, the largest groups scoring otherwise
-    OrderAsReference,    // the same, as the reference does: its splitting keeps other groups
-    Order,               // the same, otherwise
-    Spent,               // the engine spent its work budget
-    Failed,              // a step of the engine failed
+    // Another entity order scores an item otherwise, where the reference keeps the same
+    // groups of it in both orders (by place): on a paper with copies, or without.
+    OrderCopies,
+    OrderChoice,
+    // ... where the reference's own grouping of the item keeps other groups in that order,
+    // or the step between items does, from another item's grouping.
+    OrderSplitting,
+    OrderBetweenItems,
+    Spent,  // the engine spent its work budget
+    Failed, // a step of the engine failed
     Count
 };
 
@@ -99,10 +111,9 @@ const FindingRow kFindings[] = {
     {Finding::BelowAtOnePlace, "below, two candidates at one place", true, true},
     {Finding::Below, "below", true, false},
     {Finding::OrderCopies, "another order scores otherwise, copies", true, true},
-    {Finding::OrderAtOnePlace, "another order scores otherwise, two at one place", true, true},
-    {Finding::OrderEqualGroups, "another order scores otherwise, equal groups", true, true},
-    {Finding::OrderAsReference, "another order scores otherwise, as the reference", true, true},
-    {Finding::Order, "another order scores otherwise", true, false},
+    {Finding::OrderChoice, "another order scores otherwise, the choice", true, false},
+    {Finding::OrderSplitting, "another order scores otherwise, the item's grouping", true, true},
+    {Finding::OrderBetweenItems, "another order scores otherwise, between items", true, true},
     {Finding::Spent, "work budget spent", true, false},
     {Finding::Failed, "a step failed", true, false},
 };
@@ -509,11 +520,54 @@ struct Tally {
     std::map<std::string, int> scenarioPapers, scenarioOff;
 };
 
-std::vector<float> Scores(const reftest::EngineGrading& g) {
-    std::vector<float> s;
-    for (const reftest::EngineItem& item : g.items)
-        s.push_back(item.score);
-    return s;
+bool Differ(float a, float b) {
+    return std::fabs(a - b) > reftest::kScoreSlack;
+}
+
+// Groups as sets of object slots and places (class and box): alike whatever the paper's
+// order, and whichever of the entities drawn at a place they hold.
+using PlacedGroups = std::set<std::set<std::pair<size_t, std::string>>>;
+
+PlacedGroups ByPlace(const std::vector<std::vector<std::pair<size_t, uint64_t>>>& groups,
+                     const reftest::ReferenceGrading& g) {
+    PlacedGroups out;
+    for (const auto& group : groups) {
+        std::set<std::pair<size_t, std::string>> entries;
+        for (const auto& [slot, handle] : group)
+            entries.emplace(slot, g.placeName.at(handle));
+        out.insert(std::move(entries));
+    }
+    return out;
+}
+
+// The reference's largest groups of an item after the step between items: the ones scoring
+// chooses among.
+PlacedGroups LargestByPlace(const reftest::ReferenceItem& item,
+                            const reftest::ReferenceGrading& g) {
+    size_t largest = 0;
+    for (const std::vector<uint64_t>& group : item.groups)
+        largest = std::max(largest, group.size());
+    std::vector<std::vector<std::pair<size_t, uint64_t>>> groups;
+    for (size_t k = 0; k < item.groups.size(); ++k) {
+        if (item.groups[k].size() != largest)
+            continue;
+        groups.emplace_back();
+        for (size_t e = 0; e < item.groups[k].size(); ++e)
+            groups.back().emplace_back(item.slots[k][e], item.groups[k][e]);
+    }
+    return ByPlace(groups, g);
+}
+
+// Groups by exam handles, head first (the handles of paper.dxf or paper_shuffled.dxf).
+void PrintGroups(const char* whose, const std::vector<std::vector<uint64_t>>& groups) {
+    std::printf("    %s:", whose);
+    for (const std::vector<uint64_t>& group : groups) {
+        std::printf(" (");
+        for (size_t h = 0; h < group.size(); ++h)
+            std::printf(h ? " %llX" : "%llX", static_cast<unsigned long long>(group[h]));
+        std::printf(")");
+    }
+    std::printf("\n");
 }
 
 // Grades paper `k`; false when its drawings could not be made or read.
@@ -625,19 +679,18 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
                                                           : Finding::Below);
         }
     }
-    if (Scores(engine) != Scores(again)) {
-        bool equalGroupsDiffer = false;
-        for (const reftest::ReferenceItem& item : reference.items)
-            equalGroupsDiffer = equalGroupsDiffer || !item.equalGroupsAlike;
-        bool referenceDiffers = false;
-        for (size_t i = 0; i < reference.items.size(); ++i)
-            referenceDiffers =
-                referenceDiffers || reference.items[i].score != referenceAgain.items[i].score;
-        find(copies              ? Finding::OrderCopies
-             : crowded           ? Finding::OrderAtOnePlace
-             : equalGroupsDiffer ? Finding::OrderEqualGroups
-             : referenceDiffers  ? Finding::OrderAsReference
-                                 : Finding::Order);
+    // An item the two orders score otherwise, told by cause: where the reference keeps other
+    // largest groups of it in the other order, its grouping of the item does, or the step
+    // between items from another item's grouping; where it keeps the same, the engine.
+    for (size_t i = 0; i < reference.items.size() && i < engine.items.size(); ++i) {
+        if (!Differ(engine.items[i].score, again.items[i].score))
+            continue;
+        const reftest::ReferenceItem &r = reference.items[i], &s = referenceAgain.items[i];
+        find(LargestByPlace(r, reference) == LargestByPlace(s, referenceAgain)
+                 ? (copies ? Finding::OrderCopies : Finding::OrderChoice)
+             : ByPlace(r.grouped, reference) != ByPlace(s.grouped, referenceAgain)
+                 ? Finding::OrderSplitting
+                 : Finding::OrderBetweenItems);
     }
     if (found.empty())
         found.push_back(Finding::Agrees);
@@ -666,6 +719,10 @@ bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
                             i, double(engine.items[i].score), engine.items[i].groups.size(),
                             double(reference.items[i].score), reference.items[i].groups.size(),
                             double(again.items[i].score), double(referenceAgain.items[i].score));
+                PrintGroups("engine", engine.items[i].groups);
+                PrintGroups("reference", reference.items[i].groups);
+                PrintGroups("shuffled, engine", again.items[i].groups);
+                PrintGroups("shuffled, reference", referenceAgain.items[i].groups);
             }
         }
     }

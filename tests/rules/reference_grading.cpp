@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -396,6 +397,16 @@ struct PlaceKey {
     }
 };
 
+std::string PlaceName(const PlaceKey& key) {
+    std::string name = key.cls;
+    for (double v : key.v) {
+        char bits[24];
+        std::snprintf(bits, sizeof bits, " %a", v);
+        name += bits;
+    }
+    return name;
+}
+
 } // namespace
 
 ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
@@ -460,6 +471,7 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
         out.copies = out.copies || !fresh;
         out.firstAtPlace[e.handle.value()] =
             fresh ? e.handle.value() : out.firstAtPlace[FirstHandle(entities, e.place)];
+        out.placeName[e.handle.value()] = PlaceName(key);
         entities.push_back(std::move(e));
         for (const auto& [i, k] : bucket->objects)
             candidates[i][k].push_back(int(entities.size() - 1));
@@ -489,6 +501,13 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
             continue;
         graders[i] = std::make_unique<ItemGrader>(*items[i], entities, candidates[i]);
         lists[i] = graders[i]->group();
+        for (const Group& g : lists[i]) {
+            std::vector<std::pair<size_t, uint64_t>> entries{
+                {size_t(g.head.slot), graders[i]->handle(g.head)}};
+            for (const Entry& m : g.members)
+                entries.emplace_back(size_t(m.slot), graders[i]->handle(m));
+            out.items[i].grouped.push_back(std::move(entries));
+        }
         out.items[i].graded = true;
     }
 
@@ -514,9 +533,13 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
         const ItemGrader& grader = *graders[i];
         for (const Group& g : lists[i]) {
             std::vector<uint64_t> handles{grader.handle(g.head)};
-            for (const Entry& m : g.members)
+            std::vector<size_t> slots{size_t(g.head.slot)};
+            for (const Entry& m : g.members) {
                 handles.push_back(grader.handle(m));
+                slots.push_back(size_t(m.slot));
+            }
             result.groups.push_back(std::move(handles));
+            result.slots.push_back(std::move(slots));
         }
         std::vector<VkScoreObjectRule*>& objects = items[i]->objectRules();
         result.matched.assign(objects.size(), 0);

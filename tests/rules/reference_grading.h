@@ -18,6 +18,8 @@
 // Included-object and centre-line items are not graded here.
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DnDbCore.h"
@@ -31,6 +33,10 @@ struct ReferenceItem {
     bool graded = false; // a graphic entity item
     // After the step between items, in list order: exam handles, head first.
     std::vector<std::vector<uint64_t>> groups;
+    std::vector<std::vector<size_t>> slots; // the object slot of each of those handles
+    // As grouping left them, before the step between items: per group its object slots
+    // and exam handles, head first.
+    std::vector<std::vector<std::pair<size_t, uint64_t>>> grouped;
     int scored = -1; // the group scoring kept, or -1
     float score = 0.0f;
     // By object slot: the entity it was scored against (0: none), and its details'
@@ -50,6 +56,9 @@ struct ReferenceGrading {
     bool twoAtOnePlace = false;
     // Every candidate's handle, and the handle of the first entity drawn at its place.
     std::map<uint64_t, uint64_t> firstAtPlace;
+    // Every candidate's handle, and its class and box: alike for entities drawn over each
+    // other, and whatever the order the paper lists them in.
+    std::map<uint64_t, std::string> placeName;
 };
 
 // Grades the paper read into `exam` against the sample. The sample's items and objects are
