@@ -8,6 +8,7 @@
 
 #include "platform/ge/DnDbExtents.h"
 #include "rules/MatchCandidates.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 
@@ -133,7 +134,8 @@ void CandidateWindows::build() {
             continue;
         const DnDbExtents box = object->entityExtents();
         const DnGePoint3d centre((box.minPoint().x + box.maxPoint().x) / 2,
-                                 (box.minPoint().y + box.maxPoint().y) / 2, 0);
+                                 (box.minPoint().y + box.maxPoint().y) / 2,
+                                 (box.minPoint().z + box.maxPoint().z) / 2);
         if (!Finite(centre))
             continue;
         mCentres[j] = centre;
@@ -188,18 +190,23 @@ void CandidateWindows::beginObject(
             mUnplaced.push_back(k);
             continue;
         }
-        mFirstLater = std::min(mFirstLater, j);
-        mLaterAt[j] = {static_cast<int32_t>(k), relation->directionCode(), relation->vector()};
         mLaterFrom[k] = mRecordsFrom[j];
+        const ToleranceVector& v = relation->vector();
+        // A removed relation or one of a vector that is not finite never holds: its
+        // members found are all refused. The window finds the members of a centre
+        // translation only; the others are tested one by one.
+        const bool never = v.isRemoved() || !std::isfinite(v.dx) || !std::isfinite(v.dy);
+        if (mPlaced[j] && mWindowed && !never &&
+            !ObjectRelationIndex::centreTranslation(v, mCentres[position], mCentres[j])) {
+            mUnplaced.push_back(k);
+            continue;
+        }
+        mFirstLater = std::min(mFirstLater, j);
+        mLaterAt[j] = {static_cast<int32_t>(k), relation->directionCode(), v};
         mMarked.push_back(j);
         if (!mPlaced[j])
             mUnplaced.push_back(k);
-        if (!mWindowed || !mPlaced[j])
-            continue;
-        const ToleranceVector& v = relation->vector();
-        // A removed relation or one of a vector that is not finite never holds:
-        // its members found are all refused.
-        if (v.isRemoved() || !std::isfinite(v.dx) || !std::isfinite(v.dy))
+        if (!mWindowed || !mPlaced[j] || never)
             continue;
         const DnGePoint3d& oi = mCentres[position];
         const DnGePoint3d& oj = mCentres[j];

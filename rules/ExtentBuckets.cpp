@@ -29,7 +29,7 @@ bool Offer(MatchEntry* entry, const std::vector<VkScoreObjectRule*>& rules, bool
         if (!received)
             break;
         received->setObjectRule(object);
-        object->candidates().push_back(received);
+        object->addCandidate(received);
         given = true;
     }
     if (!given)

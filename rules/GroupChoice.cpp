@@ -557,7 +557,7 @@ void Chooser::apply(MatchGroup& group, const std::vector<Change>& changes) {
         if (change.option.copy)
             made->setHandle(DnDbHandle(change.option.handle));
         // The object owns it, as every entry a group names.
-        change.object->candidates().push_back(made);
+        change.object->addCandidate(made);
         if (change.index < 0)
             group.setHead(made);
         else

@@ -558,7 +558,10 @@ constexpr uint8_t kPairsDecided = 2;
 uint8_t ClusterPairs(const DnGePoint3d& from, const DnGePoint3d& to, double precision,
                      const ObjectLevelClasses& levels) {
     constexpr double kMaxSlip = 2e-7;
-    constexpr double kDecides = 1e-4; // TopologyAxisTerm's level bound
+    static_assert(ObjectRelationIndex::kTranslationOffset + 2 * ObjectRelationIndex::kOriginJoin <
+                      kMaxSlip,
+                  "a regular item's relations are centre translations");
+    constexpr double kDecides = kTopologyLevelBound;
     constexpr double kLevelReach = ObjectRelationIndex::kLevelSafe + kMaxSlip;
     const double shift[3] = {from.x - to.x, from.y - to.y, from.z - to.z};
     uint8_t flips = 0;

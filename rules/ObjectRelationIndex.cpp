@@ -13,10 +13,11 @@
 
 namespace {
 
-// A relation's vector may differ from its objects' centre difference by this much.
-constexpr double kOffset = 1e-7;
 constexpr double kLevelSafe = ObjectRelationIndex::kLevelSafe;
 constexpr double kSignSafe = ObjectRelationIndex::kSignSafe;
+static_assert(kLevelSafe + 2 * ObjectRelationIndex::kOriginJoin < kTopologyLevelBound &&
+                  kTopologyLevelBound + 2 * ObjectRelationIndex::kOriginJoin < kSignSafe,
+              "the margins of a regular item's codes lie on both sides of the level bound");
 
 // The code term a vector's axis has for every shift within the margins, or -1.
 int32_t SafeAxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
@@ -75,6 +76,7 @@ ObjectRelationIndex::ObjectRelationIndex(VkScoreRule* item)
         kept.edits = edits;
         kept.copies.clear();
         kept.copied = 0;
+        kept.translations = -1;
         kept.regular = -1;
         kept.centres.clear();
         kept.levelsFound = false;
@@ -139,58 +141,82 @@ const ObjectRelationIndex::Relation* ObjectRelationIndex::relationAtFirst(size_t
     return &mLoose;
 }
 
+bool ObjectRelationIndex::translations() {
+    if (mTranslations < 0)
+        classify();
+    return mTranslations == 1;
+}
+
 bool ObjectRelationIndex::regular() {
-    if (mRegular >= 0)
-        return mRegular == 1;
+    if (mRegular < 0)
+        classify();
+    return mRegular == 1;
+}
+
+void ObjectRelationIndex::classify() {
+    mTranslations = 0;
     mRegular = 0;
     const size_t n = mObjects.size();
-    if (!mTagged || n < 2 || n > kMaxCopiedObjects || !(mPrecision >= kLeastPrecision))
-        return false;
-    relationAt(0, 0); // copies the table
-    if (mCopied != n)
-        return false;
+    if (!mTagged)
+        return;
     std::vector<DnGePoint3d> centres(n);
     for (size_t i = 0; i < n; ++i) {
         if (!mObjects[i])
-            return false;
+            return;
         centres[i] = extentsCentre(mObjects[i]->entityExtents());
     }
     // The relations are the kept table's; the precision and the centres are asked again.
     ObjectRelationTable& kept = *mKept;
-    if (kept.regular < 0 || kept.regularPrecision != mPrecision ||
-        !SameCentres(kept.centres, centres)) {
-        kept.regular = relationsRegular(centres) ? 1 : 0;
-        kept.regularPrecision = mPrecision;
+    if (kept.translations < 0 || !SameCentres(kept.centres, centres)) {
+        kept.translations = relationsTranslate(centres) ? 1 : 0;
+        kept.regular = -1;
         kept.centres = centres;
+    }
+    mTranslations = kept.translations;
+    if (kept.translations != 1 || n < 2 || n > kMaxCopiedObjects ||
+        !(mPrecision >= kLeastPrecision))
+        return;
+    relationAt(0, 0); // copies the table
+    if (mCopied != n)
+        return;
+    if (kept.regular < 0 || kept.regularPrecision != mPrecision) {
+        kept.regular = relationsRegular() ? 1 : 0;
+        kept.regularPrecision = mPrecision;
         kept.levelsFound = kept.regular == 1 && findLevels(centres, kept.levels);
     }
     if (kept.regular != 1)
-        return false;
+        return;
     mCentres = std::move(centres);
     mRegular = 1;
+}
+
+bool ObjectRelationIndex::relationsTranslate(const std::vector<DnGePoint3d>& centres) {
+    const size_t n = mObjects.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const ScoreTopoBase* relation = at(i, j);
+            if (relation && !relation->vector().isRemoved() &&
+                !centreTranslation(relation->vector(), centres[i], centres[j]))
+                return false;
+        }
+    }
     return true;
 }
 
-bool ObjectRelationIndex::relationsRegular(const std::vector<DnGePoint3d>& centres) const {
+bool ObjectRelationIndex::relationsRegular() const {
     const size_t n = mObjects.size();
     std::vector<const VkScoreObjectRule*> distinct(mObjects.begin(), mObjects.end());
     std::sort(distinct.begin(), distinct.end());
     if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
         return false;
-    for (const DnGePoint3d& centre : centres) {
-        if (!withinFar(centre))
-            return false;
-    }
+    if (!std::all_of(mKept->centres.begin(), mKept->centres.end(), withinFar))
+        return false;
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
             const Relation& relation = mCopies[i * n + j];
             if (!relation.present || relation.vector.isRemoved())
                 return false;
             const double vx = relation.vector.dx, vy = relation.vector.dy, vz = relation.vector.dz;
-            if (!(std::fabs(vx - (centres[i].x - centres[j].x)) <= kOffset &&
-                  std::fabs(vy - (centres[i].y - centres[j].y)) <= kOffset &&
-                  std::fabs(vz - (centres[i].z - centres[j].z)) <= kOffset))
-                return false;
             const int32_t x =
                 SafeAxisTerm(vx, TopoDir_XLevel, TopoDir_XPositive, TopoDir_XNegative);
             const int32_t y =
@@ -232,7 +258,7 @@ bool ObjectRelationIndex::findLevels(const std::vector<DnGePoint3d>& centres,
         for (size_t k = 1; k < n; ++k) {
             const double gap = centres[order[k]][static_cast<int>(axis)] -
                                centres[order[k - 1]][static_cast<int>(axis)];
-            if (!(gap <= 1e-4))
+            if (!(gap <= kTopologyLevelBound))
                 ++cls;
             of[order[k]] = cls;
         }

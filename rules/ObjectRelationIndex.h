@@ -50,7 +50,9 @@ struct ObjectRelationTable {
     uint64_t edits = 0;                     // TopologyRelationEdits when the rest was worked out
     std::vector<ObjectRelationCopy> copies; // objects², once copied
     size_t copied = 0;                      // the objects the copy holds
-    // Whether regular, for the precision and the objects' centres it was found with.
+    // Whether its relations are centre translations, and whether regular, for the objects'
+    // centres (and the precision) they were found with.
+    int8_t translations = -1;
     int8_t regular = -1;
     double regularPrecision = 0;
     std::vector<DnGePoint3d> centres;
@@ -89,10 +91,27 @@ public:
         }
         return relationAtFirst(i, j);
     }
-    // Whether every relation from an object to a later one is the two objects' centre
-    // difference, each axis of its code decided by its vector by a margin that no shift
-    // below kOriginJoin and no rounding can cross (up to kMaxCopiedObjects objects, no
-    // relation removed, a precision of at least kLeastPrecision). Two entries whose
+    // Whether a relation's vector is its objects' centre difference (`from` less `to`) to
+    // within kTranslationOffset on every axis, as the sample's builder makes it; a removed
+    // relation or one not finite is none. An entry then places its item by its centre
+    // less its object's, and the shortcuts that lean on that ask this one test: the
+    // member windows (CandidateWindows), regular items and the pairs of their clusters
+    // (regular), and relations apart in the last bits (translations). A relation edited
+    // otherwise is tested pair by pair.
+    static constexpr double kTranslationOffset = 1e-7;
+    static bool centreTranslation(const ToleranceVector& v, const DnGePoint3d& from,
+                                  const DnGePoint3d& to) {
+        return !v.isRemoved() && std::fabs(v.dx - (from.x - to.x)) <= kTranslationOffset &&
+               std::fabs(v.dy - (from.y - to.y)) <= kTranslationOffset &&
+               std::fabs(v.dz - (from.z - to.z)) <= kTranslationOffset;
+    }
+    // Whether every relation from an object to a later one that is not removed is a centre
+    // translation (centreTranslation).
+    bool translations();
+    // Whether every relation from an object to a later one is a centre translation, each
+    // axis of its code decided by its vector by a margin that no shift below kOriginJoin
+    // and no rounding can cross (up to kMaxCopiedObjects objects, no relation removed, a
+    // precision of at least kLeastPrecision). Two entries whose
     // origins (originOf) lie within 2 x kOriginJoin of each other, of objects in position
     // order and of two handles, then stand in their relation for sure: splitting need not
     // test them.
@@ -100,7 +119,8 @@ public:
     static constexpr double kOriginJoin = 1e-8;
     static constexpr double kLeastPrecision = 1e-5;
     // An axis of a regular item's relation is level within kLevelSafe and signed from
-    // kSignSafe on; 0.0001 decides a code, and no pair within the margins crosses it.
+    // kSignSafe on; kTopologyLevelBound decides a code, and no pair within the margins
+    // crosses it.
     static constexpr double kLevelSafe = 1e-5;
     static constexpr double kSignSafe = 2e-4;
     // The level classes of a regular item's objects; null for an item not regular.
@@ -148,8 +168,13 @@ private:
     bool position(const MatchEntry* entry, size_t& at) const;
     // Copies the table on first use; without one, what `at` gives.
     const Relation* relationAtFirst(size_t i, size_t j);
-    // Whether the copied relations are regular for objects at these centres.
-    bool relationsRegular(const std::vector<DnGePoint3d>& centres) const;
+    // Finds whether the relations are centre translations and whether the item is regular.
+    void classify();
+    // Whether the relations that are not removed are centre translations for objects at
+    // these centres.
+    bool relationsTranslate(const std::vector<DnGePoint3d>& centres);
+    // Whether the copied relations, centre translations, are regular.
+    bool relationsRegular() const;
     // The level classes of a regular item's objects at these centres; false when the
     // codes of its relations do not part them so.
     bool findLevels(const std::vector<DnGePoint3d>& centres, ObjectLevelClasses& levels) const;
@@ -163,9 +188,10 @@ private:
     const Relation* mCopies = nullptr; // objects², once copied
     size_t mCopied = 0;                // the objects the copy holds
     std::vector<DnGePoint3d> mCentres; // the objects', once found regular
-    int8_t mRegular = -1;              // -1 not known yet
-    Relation mLoose;                   // what relationAt gives without a table
-    std::vector<bool> mOwned;          // the object's parents lead to this item
+    int8_t mTranslations = -1;         // -1 not known yet
+    int8_t mRegular = -1;
+    Relation mLoose;          // what relationAt gives without a table
+    std::vector<bool> mOwned; // the object's parents lead to this item
     bool mTagged = false;
     double mPrecision = 1.0;
     DnDbExtents mObjectsBox;

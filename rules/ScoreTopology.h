@@ -29,10 +29,15 @@ enum : int32_t {
     TopoDir_ZNegative = 256,
 };
 
-// The direction code of a difference vector; |d| < 0.0001 counts as level. Inline:
-// splitting a group tests it for every pair of its entries.
+// An axis of a difference vector shorter than this counts as level in its direction
+// code. The engine's shortcuts that reason about codes (ObjectRelationIndex, the
+// clusters of the combination tree) read this one bound.
+constexpr double kTopologyLevelBound = 0.0001;
+
+// The direction code of a difference vector. Inline: splitting a group tests it for
+// every pair of its entries.
 inline int32_t TopologyAxisTerm(double d, int32_t level, int32_t positive, int32_t negative) {
-    if (std::fabs(d) < 0.0001)
+    if (std::fabs(d) < kTopologyLevelBound)
         return level;
     return d > 0 ? positive : negative;
 }

@@ -70,16 +70,26 @@ MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
     return entry;
 }
 
-void VkScoreObjectRule::makeHanded() {
+void VkScoreObjectRule::makeCandidates() {
     if (!mHanded)
         return;
     // Its item took an earlier item's groups without making their entries: they are
     // made first, and the list is what taking them would have left.
     if (VkScoreRule* item = owningItem(); item && item->hasPendingGroups()) {
-        item->makePendingEntries(true);
-        if (!mHanded)
-            return;
+        item->makeEntries();
+        return;
     }
+    makeHanded();
+}
+
+void VkScoreObjectRule::addCandidate(MatchEntry* entry) {
+    makeCandidates();
+    mCandidates.push_back(entry);
+}
+
+void VkScoreObjectRule::makeHanded() {
+    if (!mHanded)
+        return;
     const size_t count = candidateCount();
     mCandidates.resize(count, nullptr);
     size_t kept = mHandedFrom;
@@ -106,7 +116,7 @@ void VkScoreObjectRule::clearCandidates() {
 }
 
 void VkScoreObjectRule::removeDuplicateCandidates() {
-    makeHanded();
+    makeCandidates();
     std::vector<MatchEntry*> kept;
     for (MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -127,7 +137,7 @@ void VkScoreObjectRule::removeDuplicateCandidates() {
 }
 
 bool VkScoreObjectRule::chooseCandidate(int index) {
-    makeHanded();
+    makeCandidates();
     if (index < 0 || index >= static_cast<int>(mCandidates.size()) || !mCandidates[index])
         return false;
     MatchEntry* chosen = mCandidates[index];
@@ -149,7 +159,7 @@ bool VkScoreObjectRule::chooseCandidate(int index) {
 }
 
 void VkScoreObjectRule::keepCandidatesOfGroup(MatchGroup* group) {
-    makeHanded();
+    makeCandidates();
     if (!group)
         return;
     const MatchEntry* wanted = group->entryForRule(this);
@@ -354,7 +364,7 @@ void VkScoreObjectRule::takeListed(std::vector<MatchEntry*>& made) {
 }
 
 bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
-    makeHanded();
+    makeCandidates();
     if (!entry)
         return false;
     for (MatchEntry* candidate : mCandidates) {
@@ -365,7 +375,7 @@ bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
 }
 
 void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group) {
-    makeHanded();
+    makeCandidates();
     const MatchEntry* entry = group ? group->entryForRule(this) : nullptr;
     if (!entry)
         return;
@@ -377,7 +387,7 @@ void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, Matc
 }
 
 void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list) {
-    makeHanded();
+    makeCandidates();
     for (MatchEntry* entry : list) {
         if (entry)
             mCandidates.push_back(entry->clone());
@@ -385,7 +395,7 @@ void VkScoreObjectRule::addCandidateCopies(const std::vector<MatchEntry*>& list)
 }
 
 void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes) {
-    makeHanded();
+    makeCandidates();
     for (size_t i = 0; i < mCandidates.size(); ++i) {
         if (!mCandidates[i])
             continue;
@@ -397,7 +407,7 @@ void VkScoreObjectRule::collectCandidateBoxes(std::vector<IndexedExtents>& boxes
 }
 
 void VkScoreObjectRule::drawCandidateBoxes(DbHelp* drawing, int colourIndex) {
-    makeHanded();
+    makeCandidates();
     if (!drawing)
         return;
     for (MatchEntry* entry : mCandidates) {

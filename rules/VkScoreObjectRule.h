@@ -104,11 +104,15 @@ public:
     void clearCandidatesAndMatch();
 
     // Candidates of the exam paper being matched (owned entries). Clearing them
-    // frees the item's groups first, since those point into the list.
-    std::vector<MatchEntry*>& candidates() {
-        makeHanded();
-        return mCandidates;
-    }
+    // frees the item's groups first, since those point into the list. Entities a scan
+    // handed to the object are in it once made (makeCandidates, which the end of the step
+    // between items does); reading the list makes nothing.
+    std::vector<MatchEntry*>& candidates() { return mCandidates; }
+    // Makes every candidate's entry: those of the handed entities not made yet, after the
+    // groups its item took from an earlier item and left pending (VkScoreRule::makeEntries).
+    void makeCandidates();
+    // Appends an entry after the candidates, made first.
+    void addCandidate(MatchEntry* entry);
     // The entities a scan handed to the object's bucket become its candidates after
     // those it holds; their entries are made when first used (HandedEntities).
     void handCandidates(const std::shared_ptr<const HandedEntities>& handed);
@@ -177,6 +181,7 @@ private:
     void deleteSubRules();
     void deleteEntries();
     // Makes the entries of the handed entities not made yet; the list is then whole.
+    // Pending groups of the item must be made first (makeCandidates).
     void makeHanded();
     // Before the groups are kept: drops the handed entities no group uses.
     void keepHandedOfGroups(const std::vector<const MatchEntry*>& wanted, MatchScratch& scratch);

@@ -95,7 +95,7 @@ public:
     bool refreshObjects(DbHelp* sampleDrawing);
 
     // Matching and scoring state. The groups made; null while they wait for their
-    // entries (hasPendingGroups).
+    // entries (hasPendingGroups, makeEntries).
     MatchCandidateList* candidates() const { return mCandidates; }
     void setCandidates(MatchCandidateList* list); // takes ownership
     void freeCandidates();
@@ -132,6 +132,11 @@ public:
     // storage is left.
     bool makePendingEntries(bool everyKept, MatchScratch* scratch = nullptr);
     bool hasPendingGroups() const { return mPending.active(); }
+    // Makes every entry the item's groups and its objects' candidate lists stand for:
+    // the pending groups' with every candidate the earlier item kept, then the handed
+    // entities' (VkScoreObjectRule::makeCandidates). The end of the step between items
+    // leaves nothing to make; a caller that reads the lists before then makes them first.
+    void makeEntries();
     // The step between items reads and prunes the groups, made or pending, by their number,
     // centres and sizes. A centre is null for no group.
     bool hasGroups() const { return mCandidates || mPending.active(); }

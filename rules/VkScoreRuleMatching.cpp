@@ -205,9 +205,11 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     ItemGrouping grouping(objects, relations.precision(), run.scratch);
     // A grouping the later items of its shape may take notes how near each of its tests
     // came to the precision, and looks as much further for members as their relations may
-    // lie apart from its own.
+    // lie apart from its own: parts of one size drawn at other places, whose relations are
+    // centre translations rounded otherwise. Others share it by equal relations only.
     RelationSlack slack;
-    if (firstOfShape) {
+    const bool nearShared = firstOfShape && relations.translations();
+    if (nearShared) {
         relations.noteSlack(&slack);
         grouping.windows.noteSlack(&slack, ItemShapes::kNearRelations);
     }
@@ -239,7 +241,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         shape.after = mBudget;
         shape.vectors = *key.vectors;
         // What rounding may take from a margin, many times over.
-        shape.near = slack.least - 1e-12 * (1.0 + relations.precision());
+        shape.near = nearShared ? slack.least - 1e-12 * (1.0 + relations.precision()) : 0.0;
         shapes->keep(key, shape);
     }
     return true;
@@ -657,9 +659,10 @@ void VkScoreRule::resetMatching() {
 }
 
 bool VkScoreRule::chooseCandidate(int index) {
-    if (!mCandidates)
+    // Pending groups are groups too: only an item without any has no list.
+    if (!hasGroups())
         return true;
-    if (!makePendingEntries(true))
+    if (!makePendingEntries(true) || !mCandidates)
         return false;
     MatchGroup* chosen = mCandidates->at(index);
     if (!chosen)
@@ -700,7 +703,8 @@ void VkScoreRule::keepFirstCandidate() {
 }
 
 void VkScoreRule::keepBestCandidate(DbHelp* exam, const ExtentBucketArray* buckets) {
-    if (!mCandidates || !makePendingEntries(true))
+    // Pending groups are groups too: they are made first.
+    if (!hasGroups() || !makePendingEntries(true) || !mCandidates)
         return;
     if (exam && mCandidates->count() > 0) {
         const int best = ChooseBestGroup(*mCandidates, *this, exam,
@@ -793,6 +797,14 @@ bool VkScoreRule::takePendingGroups(const std::shared_ptr<const ItemShapeGroups>
     mPending.take(shape);
     mBudget = earlier.after;
     return true;
+}
+
+void VkScoreRule::makeEntries() {
+    makePendingEntries(true);
+    for (VkScoreObjectRule* object : objectRules()) {
+        if (object)
+            object->makeCandidates();
+    }
 }
 
 bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {

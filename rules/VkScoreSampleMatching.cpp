@@ -145,10 +145,12 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
         }
     }
     // The prunes above left the objects' candidates to this, and the entries of the
-    // groups items took from each other are made here.
+    // groups items took from each other are made here: past this step every list is whole.
     for (VkScoreRule* item : mItems) {
-        if (item)
+        if (item) {
             item->distributeCandidates(&mRun.scratch);
+            item->makeEntries();
+        }
     }
     mRun.shapes.clear();
     return true;

@@ -219,4 +219,64 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
     }
 }
 
+// Groups an item took from an earlier item of its shape wait for their entries until the
+// end of the step between items; until then reading an object's list makes nothing, so
+// the item still takes those groups. Such groups are groups: the manual choice keeps the
+// one chosen and scoring keeps the first, as they would of the groups made.
+TEST_F(GradeRepeated, PendingGroupsAreMadeInOneStepAndChosenAsMadeOnes) {
+    VkScoreRule& item = *sample.scoreRules()[2 * kItemsPerPart + 1]; // part 2's bolt holes
+    auto group = [&](size_t index) { return Handles(item.candidates()->at(int(index))); };
+    auto groupAll = [&](bool leavePending) {
+        MatchRun run(true, leavePending);
+        for (VkScoreRule* each : sample.scoreRules())
+            ASSERT_TRUE(each->matchTopology(&run));
+    };
+    DbExamHelp exam;
+    scan(exam, "repeat_paper_3.dxf");
+    groupAll(false);
+    ASSERT_GT(item.candidates()->count(), 2);
+    const auto made = GroupsOf(item);
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        int count;  // groups left, -1: all
+        int chosen; // the group of those made that is left first
+    } cases[] = {
+        {"the list made",
+         [&] {
+             item.makeEntries();
+             return true;
+         },
+         -1, 0},
+        {"the second chosen", [&] { return item.chooseCandidate(1); }, 1, 1},
+        {"the first kept",
+         [&] {
+             item.keepFirstCandidate();
+             return true;
+         },
+         1, 0},
+        {"no group chosen", [&] { return !item.chooseCandidate(item.groupCount()); }, -1, 0},
+    };
+    for (const auto& c : cases) {
+        scan(exam, "repeat_paper_3.dxf");
+        for (VkScoreObjectRule* object : item.objectRules())
+            EXPECT_TRUE(object->candidates().empty()) << c.what;
+        groupAll(true);
+        ASSERT_TRUE(item.hasPendingGroups()) << c.what;
+        for (VkScoreObjectRule* object : item.objectRules())
+            EXPECT_TRUE(object->candidates().empty()) << c.what;
+        EXPECT_TRUE(c.act()) << c.what;
+        EXPECT_FALSE(item.hasPendingGroups()) << c.what;
+        ASSERT_NE(item.candidates(), nullptr) << c.what;
+        if (c.count < 0) {
+            item.makeEntries();
+            EXPECT_EQ(GroupsOf(item), made) << c.what;
+            continue;
+        }
+        ASSERT_EQ(item.candidates()->count(), c.count) << c.what;
+        EXPECT_EQ(group(0), made[size_t(c.chosen) * 2]) << c.what;
+    }
+    sample.resetCandidates();
+}
+
 } // namespace

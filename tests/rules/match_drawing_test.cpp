@@ -398,8 +398,9 @@ protected:
         return object;
     }
 
-    // Class names of an object's candidates, after clearing them.
+    // Class names of an object's candidates, every entry made, after clearing them.
     static std::vector<std::string> Taken(VkScoreObjectRule* object) {
+        object->makeCandidates();
         std::vector<std::string> names;
         for (MatchEntry* entry : object->candidates()) {
             EXPECT_EQ(entry->objectRule(), object);
@@ -491,8 +492,9 @@ TEST_F(MatchScans, HandedEntitiesAreMadeWhenUsed) {
     EXPECT_EQ(mCircle->candidates(), std::vector<MatchEntry*>{made});
     EXPECT_EQ(Taken(mCircle), Names{"CIRCLE"});
 
+    // Reading the list makes nothing; making every entry is a step of its own.
     ASSERT_EQ(mSquare->candidateCount(), 3u);
-    EXPECT_EQ(mSquare->candidates()[0], held);
+    EXPECT_EQ(mSquare->candidates(), std::vector<MatchEntry*>{held});
     EXPECT_EQ(Taken(mSquare), (Names{"LINE", "TEXT", "CIRCLE"}));
 }
 

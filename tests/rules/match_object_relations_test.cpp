@@ -36,6 +36,7 @@ bool HoldsAsMade(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase& 
 
 // Grouping as first written: every pair looked up by its objects' keys.
 void GroupByLookUp(VkScoreRule& item, MatchWorkBudget& budget) {
+    item.makeEntries();
     auto* list = new MatchCandidateList();
     item.setCandidates(list);
     std::vector<VkScoreObjectRule*>& objects = item.objectRules();

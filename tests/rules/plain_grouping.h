@@ -25,6 +25,7 @@ inline uint32_t KeyOf(const VkScoreObjectRule* object) {
 inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     if (!item.isGraphic())
         return;
+    item.makeEntries();
     auto* list = new MatchCandidateList();
     item.setCandidates(list);
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
