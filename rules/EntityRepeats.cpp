@@ -105,6 +105,13 @@ void RepeatFinder::file(MatchEntity& entity, uint64_t fingerprint) {
             !SamePoint(first.box.mMax, box.mMax))
             continue;
         entity.repeat = true;
+        if (!place.drawn) {
+            place.drawn = std::make_shared<std::vector<DnDbHandle>>();
+            place.drawn->push_back(place.first->handle);
+            place.first->drawnHere = place.drawn;
+        }
+        place.drawn->push_back(entity.handle);
+        entity.drawnHere = place.drawn;
         if (fingerprint == place.record ||
             std::find(place.others.begin(), place.others.end(), fingerprint) != place.others.end())
             return;
@@ -114,5 +121,5 @@ void RepeatFinder::file(MatchEntity& entity, uint64_t fingerprint) {
         return;
     }
     ++entity.refs;
-    places.push_back({&entity, fingerprint, {}});
+    places.push_back({&entity, fingerprint, {}, nullptr});
 }

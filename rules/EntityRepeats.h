@@ -58,7 +58,8 @@ public:
     // Files an entity whose handle, box and class are set, in drawing order. A later
     // entity at a place is marked `repeat`; one whose fingerprint differs from every
     // earlier one's there is marked `ownRecord` too and its handle joins the first's
-    // `copies`. The first at each place is held (one reference) until the finder goes.
+    // `copies`. Every entity at a place of several shares their handles (`drawnHere`).
+    // The first at each place is held (one reference) until the finder goes.
     void file(MatchEntity& entity, uint64_t fingerprint);
 
 private:
@@ -66,6 +67,8 @@ private:
         MatchEntity* first;
         uint64_t record;              // the first's fingerprint
         std::vector<uint64_t> others; // those of its copies with records of their own
+        // The handles of every entity there, shared with them once a copy is met.
+        std::shared_ptr<std::vector<DnDbHandle>> drawn;
     };
     std::unordered_map<uint64_t, std::vector<Place>> mPlaces;
 };

@@ -206,14 +206,22 @@ void Chooser::gather() {
         std::vector<Option>& options = mPlaces[PlaceOf(entry)];
         if (seen.insert(handle).second)
             options.push_back({handle, entry, false});
-        for (const DnDbHandle& copy : entry->record().copies) {
-            if (copy.isNull())
-                continue;
+        // Every entity drawn at its place (the same class and box) stands in its relations
+        // alike; a copy of the same record scores alike, but may be the one left free.
+        auto offer = [&](const DnDbHandle& copy) {
+            if (copy.isNull() || copy.value() == handle)
+                return;
             if (!mBuckets)
                 mGiven.insert({entry->objectRule(), copy.value()});
             if (seen.insert(copy.value()).second)
                 options.push_back({copy.value(), entry, true});
+        };
+        if (const auto& drawn = entry->record().drawnHere) {
+            for (const DnDbHandle& copy : *drawn)
+                offer(copy);
         }
+        for (const DnDbHandle& copy : entry->record().copies)
+            offer(copy);
     };
     for (const MatchGroup* group : mList.groups()) {
         if (!group)
@@ -501,21 +509,31 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool d
                 }
             }
         } else {
-            // Costs from the gains; a pair that may not be is dearer than any that may.
+            // Costs from the gains. Every spare column is taken, so that as many objects
+            // take an entity here as the group holds: a spare taken is worth more than any
+            // gains, and a pair that may not be costs more than every spare is worth.
             double span = 1.0;
             for (const std::vector<double>& row : gain)
                 for (const double g : row)
                     span = std::isfinite(g) ? std::max(span, std::fabs(g)) : span;
+            const double spare = 4.0 * span * double(rows.size() + 1);
+            const double barred = 4.0 * spare * double(rows.size() + 1);
             std::vector<std::vector<double>> cost(rows.size(), std::vector<double>(columns));
             for (size_t r = 0; r < rows.size(); ++r)
                 for (size_t j = 0; j < columns; ++j)
-                    cost[r][j] = std::isfinite(gain[r][j]) ? -gain[r][j]
-                                                           : 4.0 * span * double(rows.size() + 1);
+                    cost[r][j] = !std::isfinite(gain[r][j]) ? barred
+                                 : j >= offered.size()      ? -spare
+                                                            : -gain[r][j];
             chosen = LeastCostAssignment(cost);
         }
         double sum = 0.0;
-        for (size_t r = 0; r < rows.size(); ++r)
+        size_t taking = 0;
+        for (size_t r = 0; r < rows.size(); ++r) {
             sum = chosen[r] >= 0 ? sum + gain[r][static_cast<size_t>(chosen[r])] : none;
+            taking += chosen[r] >= 0 && static_cast<size_t>(chosen[r]) < offered.size() ? 1 : 0;
+        }
+        if (taking != k)
+            sum = none;
         if (!std::isfinite(sum) || !Better(sum, kept)) {
             total += kept;
             from = to;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/HrString.h"
@@ -54,6 +55,9 @@ struct MatchEntity {
     // The first entity at its place: its copies of other records, which scoring weighs
     // against it.
     CopyHandles copies;
+    // Every entity drawn at its place, itself included, in drawing order; null while it
+    // is the only one. Scoring's choice among equal groups offers them all at the place.
+    std::shared_ptr<const std::vector<DnDbHandle>> drawnHere;
 
     const HrString& name() const { return sharedName ? *sharedName : className; }
 };

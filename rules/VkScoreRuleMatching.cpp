@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/ScoreUtils.h"
@@ -68,7 +70,23 @@ public:
             // A copy of an earlier entity: that one stands for it unless two objects may
             // need both. A missing entry relates to nothing.
             mRecord = mObject->candidateRecord(mNext);
-            if (mRecord && (!mRecord->repeat || mGrouping.takeCopies))
+            mHead = mNext;
+            if (!mRecord)
+                continue;
+            if (mGrouping.takeCopies)
+                return true;
+            if (!mRecord->drawnHere)
+                return true;
+            // The first at a place heads where the walk meets its last copy, as the copy
+            // would head there if it were a choice of its own: a group split before the
+            // first's own turn may hold the first and pass it over then.
+            const uint64_t first = mRecord->drawnHere->front().value();
+            if (!mHeaded.insert(first).second)
+                continue;
+            if (!mRecord->repeat)
+                return true;
+            mRecord = firstAt(first);
+            if (mRecord)
                 return true;
         }
         mRecord = nullptr;
@@ -124,7 +142,7 @@ public:
             if (MatchEntry* entry = mGrouping.windows.entryOf(member))
                 members.push_back(entry);
         }
-        MatchEntry* head = mObject->candidateAt(mNext, mIndex);
+        MatchEntry* head = mObject->candidateAt(mHead, mIndex);
         auto* group = head ? new MatchGroup(head) : nullptr;
         if (!group) {
             failed = true;
@@ -135,12 +153,34 @@ public:
     }
 
 private:
+    // The record of the first entity at a place, and its position, found once per object.
+    const MatchEntity* firstAt(uint64_t handle) {
+        if (!mFirstsFound) {
+            mFirstsFound = true;
+            for (size_t k = 0; k < mObject->candidateCount(); ++k) {
+                const MatchEntity* record = mObject->candidateRecord(k);
+                if (record && record->drawnHere && !record->repeat)
+                    mFirsts.emplace(record->handle.value(), k);
+            }
+        }
+        auto at = mFirsts.find(handle);
+        if (at == mFirsts.end())
+            return nullptr;
+        mHead = at->second;
+        return mObject->candidateRecord(mHead);
+    }
+
     VkScoreObjectRule* mObject;
     int mIndex;
     bool mSingle; // the item's only object: a head alone is a group
     ItemGrouping& mGrouping;
     size_t mNext;
+    size_t mHead = 0; // the position of the head taken
     const MatchEntity* mRecord = nullptr;
+    // The first entities at places of copies already taken as heads, and where they lie.
+    std::unordered_set<uint64_t> mHeaded;
+    std::unordered_map<uint64_t, size_t> mFirsts;
+    bool mFirstsFound = false;
     std::vector<CandidateWindows::Member> mKept; // the members of the group found
     std::vector<uint64_t> mHandles;              // theirs, for the settled groups
 };

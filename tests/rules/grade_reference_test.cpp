@@ -3,7 +3,9 @@
 // engine's grouping: copies of a hole in every drawing order, concentric circles of near
 // sizes, an outline drawn double, a sample that holds a hole twice against a grid drawn
 // twice. Every item must score at least as the reference, alike in every order of the
-// paper's entities, and full on a paper identical to the sample.
+// paper's entities, and full on a paper identical to the sample. Two more hold chamfer
+// circles standing in for their holes among copies, and a part drawn twice with a stray
+// entity between the passes.
 //
 // A row whose `knownFault` is set is graded but skipped, with the reason and what it found;
 // once the engine passes it the skip says so: clear the flag then.
@@ -117,6 +119,18 @@ std::vector<Row> Rows() {
          twice,
          {"twice_layer.dxf", "twice_layer_mixed.dxf"},
          {}},
+        // A chamfer circle standing in for its hole takes that hole's entity, not one more.
+        {"chamfer circles, copies on two layers",
+         "chamfer_sample.dxf",
+         {{"倒角", 4, 10}},
+         {"chamfer_copies.dxf"},
+         {}},
+        // The stray hole's group holds the corner's first entity before its turn comes.
+        {"a diamond drawn twice, a stray hole between",
+         "diamond_sample.dxf",
+         {{"菱形", 4, 10}},
+         {"diamond_twice.dxf", "diamond_twice_mixed.dxf"},
+         {10}},
     };
 }
 

@@ -2,6 +2,7 @@
 // Matching as first written, the reference the engine is held to: every candidate of
 // every later object tested against every head, every group split, and the pair loop
 // between items started again after every prune.
+#include <map>
 #include <vector>
 
 #include "core/RuleEnvironment.h"
@@ -37,10 +38,36 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
         VkScoreObjectRule* object = objects[i];
         if (!object || object->candidates().empty())
             continue;
-        MatchGroupList groups;
-        for (MatchEntry* head : object->candidates()) {
-            if (!takes(head))
+        // The first entity at a place stands for its copies it is not a choice of its own
+        // beside, and heads where the walk from the back meets the last of them.
+        const std::vector<MatchEntry*>& candidates = object->candidates();
+        auto folded = [&](const MatchEntry* entry) {
+            return entry && !copies && entry->record().drawnHere &&
+                   (!entry->repeatsEarlier() || !takes(entry));
+        };
+        std::map<uint64_t, size_t> lastAt;
+        std::map<uint64_t, MatchEntry*> firstAt;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            if (!folded(candidates[k]))
                 continue;
+            const uint64_t first = candidates[k]->record().drawnHere->front().value();
+            lastAt[first] = k;
+            if (!candidates[k]->repeatsEarlier())
+                firstAt[first] = candidates[k];
+        }
+        std::vector<MatchEntry*> heads;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            MatchEntry* entry = candidates[k];
+            if (folded(entry)) {
+                const uint64_t first = entry->record().drawnHere->front().value();
+                if (lastAt[first] == k && firstAt.count(first))
+                    heads.push_back(firstAt[first]);
+            } else if (takes(entry)) {
+                heads.push_back(entry);
+            }
+        }
+        MatchGroupList groups;
+        for (MatchEntry* head : heads) {
             auto* group = new MatchGroup(head);
             for (size_t j = i + 1; j < objects.size(); ++j) {
                 const ScoreTopoBase* relation =

@@ -106,7 +106,7 @@ const FindingRow kFindings[] = {
     {Finding::GroupsBeyondFolding, "other groups, copies folded, beyond the folding", false, false},
     {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, true},
     {Finding::Groups, "other groups", true, false},
-    {Finding::BelowByChoice, "below, another of the largest groups scored", true, true},
+    {Finding::BelowByChoice, "below, another of the largest groups scored", true, false},
     {Finding::BelowCopies, "below, a paper with copies", true, true},
     {Finding::BelowAtOnePlace, "below, two candidates at one place", true, true},
     {Finding::Below, "below", true, false},

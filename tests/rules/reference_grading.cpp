@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -579,7 +580,16 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
                 continue;
             std::vector<uint64_t> matched(objects.size(), 0);
             std::vector<std::vector<double>> details = result.details;
-            double sum = 0.0;
+            auto total = [&](size_t k, uint64_t handle) {
+                double got = 0.0;
+                for (double d : detailsOf(k, handle))
+                    got += d;
+                return got;
+            };
+            // Each object's own entity, then the objects at each place take the entities
+            // drawn there that the group does not hold, one each, where the sum is higher.
+            std::map<int, std::vector<size_t>> byPlace;
+            std::vector<int> ownOf(objects.size(), -1);
             for (size_t k = 0; k < objects.size(); ++k) {
                 if (!objects[k])
                     continue;
@@ -590,30 +600,59 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
                 }
                 if (!entry)
                     continue;
-                const Entity& own = entities[size_t(entry->entity)];
-                matched[k] = own.handle.value();
-                details[k] = detailsOf(k, matched[k]);
-                double got = 0.0;
-                for (double d : details[k])
-                    got += d;
-                for (const Entity& other : entities) {
-                    if (other.place != own.place || other.handle == own.handle)
-                        continue;
-                    bool held = std::find(result.groups[gi].begin(), result.groups[gi].end(),
-                                          other.handle.value()) != result.groups[gi].end();
-                    if (held)
-                        continue;
-                    const std::vector<double>& alt = detailsOf(k, other.handle.value());
-                    double altSum = 0.0;
-                    for (double d : alt)
-                        altSum += d;
-                    if (altSum > got) {
-                        got = altSum;
-                        details[k] = alt;
-                        matched[k] = other.handle.value();
-                    }
+                ownOf[k] = entry->entity;
+                byPlace[entities[size_t(entry->entity)].place].push_back(k);
+            }
+            double sum = 0.0;
+            for (const auto& [place, slots] : byPlace) {
+                std::vector<int> options;
+                for (size_t k : slots)
+                    options.push_back(ownOf[k]);
+                for (size_t e = 0; e < entities.size(); ++e) {
+                    const uint64_t h = entities[e].handle.value();
+                    if (entities[e].place == place &&
+                        std::find(result.groups[gi].begin(), result.groups[gi].end(), h) ==
+                            result.groups[gi].end())
+                        options.push_back(int(e));
                 }
-                sum += got;
+                // Every way of giving the objects distinct entities there, the group's own
+                // first: a tie keeps it.
+                std::vector<int> pick(slots.size()), bestPick;
+                std::vector<char> used(options.size(), 0);
+                double bestHere = -1.0;
+                std::function<void(size_t, double)> walk = [&](size_t s, double so) {
+                    if (s == slots.size()) {
+                        if (so > bestHere) {
+                            bestHere = so;
+                            bestPick = pick;
+                        }
+                        return;
+                    }
+                    for (size_t o = 0; o < options.size(); ++o) {
+                        if (used[o])
+                            continue;
+                        used[o] = 1;
+                        pick[s] = int(o);
+                        walk(s + 1,
+                             so + total(slots[s], entities[size_t(options[o])].handle.value()));
+                        used[o] = 0;
+                    }
+                };
+                double own = 0.0;
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    pick[s] = int(s);
+                    own += total(slots[s], entities[size_t(ownOf[slots[s]])].handle.value());
+                }
+                bestHere = own;
+                bestPick = pick;
+                walk(0, 0.0);
+                for (size_t s = 0; s < slots.size(); ++s) {
+                    const uint64_t h =
+                        entities[size_t(options[size_t(bestPick[s])])].handle.value();
+                    matched[slots[s]] = h;
+                    details[slots[s]] = detailsOf(slots[s], h);
+                }
+                sum += bestHere;
             }
             if (best >= 0.0 && sum != best)
                 result.equalGroupsAlike = false;

@@ -14,7 +14,8 @@
 //   whose details score best, the first in list order of those that tie;
 // - an object scored against an entity is scored against every other entity drawn at its
 //   place (same class and box) that the group does not hold, and keeps the best sum of
-//   detail scores (a tie keeps the group's own).
+//   detail scores (a tie keeps the group's own); the objects at one place take distinct
+//   entities there, as a group holds an entity once.
 // Included-object and centre-line items are not graded here.
 #include <cstdint>
 #include <map>

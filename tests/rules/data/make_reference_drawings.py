@@ -13,7 +13,12 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
   paper in drawing order and shuffled.
 - A hole drawn twice: a 3 x 3 grid whose middle hole the sample holds twice, against the
   grid drawn twice (the second pass on the same layer, or on layer 0), in order and
-  shuffled."""
+  shuffled.
+- Two holes with chamfer circles (r3 and r3.2, one item) against a paper where one place
+  holds a chamfer circle on layer 0 and its copy on the right layer, the other both of its
+  entities drawn right and the chamfer circle twice, with stray circles about.
+- Four holes in a diamond, one item, against the diamond drawn twice over with a stray
+  hole drawn between the two passes, 7.5 off one corner."""
 import itertools
 import os
 import random
@@ -119,8 +124,31 @@ def hole_twice():
         save("twice_%s_mixed.dxf" % kind, shuffled(paper, 5))
 
 
+def chamfer_copies():
+    p, q = (20.0, 20.0), (32.990381057, 27.5)
+    save("chamfer_sample.dxf", [("circle", p, 3.0), ("circle", p, 3.2), ("circle", q, 3.0),
+                                ("circle", q, 3.2)])
+    up = (p[0], p[1] + 0.00011)
+    paper = [("circle", p, 3.0, "0"), ("circle", up, 3.2, "0"),
+             ("circle", (q[0], q[1] + 0.00021), 3.0), ("circle", q, 3.2), ("circle", up, 3.2),
+             ("circle", q, 3.2), ("circle", (21.0, 27.5), 3.2), ("circle", (21.0, 42.5), 3.2),
+             ("circle", (40.5, 42.5), 3.2)]
+    save("chamfer_copies.dxf", paper)
+
+
+def diamond_twice():
+    d = 8.485281374
+    s, e, w, n = (0.0, 0.0), (d, d), (-d, d), (0.0, 2 * d)
+    save("diamond_sample.dxf", [("circle", c, 1.0) for c in (s, e, w, n)])
+    paper = [("circle", c, 1.0) for c in (s, n, (7.5, -7.5), e, s, w, w, e, n)]
+    save("diamond_twice.dxf", moved(paper, 100.0, 50.0))
+    save("diamond_twice_mixed.dxf", shuffled(moved(paper, 100.0, 50.0), 8))
+
+
 if __name__ == "__main__":
     copy_order()
     concentric()
     double_lines()
     hole_twice()
+    chamfer_copies()
+    diamond_twice()
