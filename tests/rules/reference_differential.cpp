@@ -26,8 +26,8 @@
 // drawn over each other they hold), the engine alone is to blame: its choice among them, or
 // its folding of copies. Where it keeps others, the rules themselves do: grouping splits an
 // item's candidates into chains in the order the paper lists them, so entities closer than
-// the precision may fall into other chains, or another item's grouping does
-// so and the step between items carries it over.
+// the precision may fall into other chains, or another item's grouping does so and the
+// step between items carries it over.
 //
 // Findings the engine is known to fail today, and those the rules cause, are rows of
 // kFindings with `knownFault` set: they are counted apart and do not fail a run. Clear a
@@ -110,7 +110,7 @@ const FindingRow kFindings[] = {
     {Finding::BelowCopies, "below, a paper with copies", true, true},
     {Finding::BelowAtOnePlace, "below, two candidates at one place", true, true},
     {Finding::Below, "below", true, false},
-    {Finding::OrderCopies, "another order scores otherwise, copies", true, true},
+    {Finding::OrderCopies, "another order scores otherwise, copies", true, false},
     {Finding::OrderChoice, "another order scores otherwise, the choice", true, false},
     {Finding::OrderSplitting, "another order scores otherwise, the item's grouping", true, true},
     {Finding::OrderBetweenItems, "another order scores otherwise, between items", true, true},

@@ -654,8 +654,6 @@ ReferenceGrading GradeByReference(VkScoreSampleRule& sample, DbExamHelp& exam) {
                 }
                 sum += bestHere;
             }
-            if (best >= 0.0 && sum != best)
-                result.equalGroupsAlike = false;
             if (sum > best) {
                 best = sum;
                 result.scored = int(gi);

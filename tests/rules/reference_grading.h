@@ -44,8 +44,6 @@ struct ReferenceItem {
     // scores in detail order.
     std::vector<uint64_t> matched;
     std::vector<std::vector<double>> details;
-    // The item's largest groups score alike whichever of them is kept.
-    bool equalGroupsAlike = true;
 };
 
 struct ReferenceGrading {
