@@ -50,8 +50,8 @@ size_t CellHash(double column, double row) {
 } // namespace
 
 CandidateWindows::CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                                   Tables& spare, bool takeCopies)
-    : mObjects(objects), mSpare(spare), mPrecision(precision), mTakeCopies(takeCopies),
+                                   Tables& spare, std::vector<uint8_t> takesCopies)
+    : mObjects(objects), mSpare(spare), mPrecision(precision), mTakesCopies(std::move(takesCopies)),
       mSearchable(std::isfinite(precision) && precision >= 0),
       mColumnWidth(precision > 0 ? 4.0 * precision : 1.0) {
     std::swap(mT, mSpare);
@@ -146,7 +146,7 @@ void CandidateWindows::build() {
         for (size_t i = 0; i < count; ++i) {
             const MatchEntity* entry = mT.records[from + i];
             // A centre that is not finite never stands in a relation.
-            if (!takes(entry) || !Finite(entry->box.mCentre))
+            if (!entry || !takes(j, *entry) || !Finite(entry->box.mCentre))
                 continue;
             const DnGePoint3d& c = entry->box.mCentre;
             const double x = c.x - centre.x, y = c.y - centre.y;
@@ -219,8 +219,8 @@ void CandidateWindows::beginObject(
     mWindowed = mWindowed && std::isfinite(mReach);
 }
 
-bool CandidateWindows::takes(const MatchEntity* candidate) const {
-    return candidate && (mTakeCopies || !candidate->repeat);
+bool CandidateWindows::takes(size_t position, const MatchEntity& candidate) const {
+    return !candidate.repeat || (position < mTakesCopies.size() && mTakesCopies[position] != 0);
 }
 
 void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
@@ -231,7 +231,7 @@ void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {
     const size_t count = (j + 1 < mObjects.size() ? mRecordsFrom[j + 1] : mT.records.size()) - from;
     for (size_t i = 0; i < count; ++i) {
         const MatchEntity* candidate = mT.records[from + i];
-        if (takes(candidate) &&
+        if (candidate && takes(j, *candidate) &&
             ItemRelationHoldsAt(head, candidate->box.mCentre, relation->vector(),
                                 relation->directionCode(), mPrecision, mSlack))
             mFound.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(i));

@@ -54,13 +54,14 @@ public:
         std::vector<const MatchEntity*> records;
     };
 
-    // The candidate lists must stay as they are while the windows are used. Without
-    // `takeCopies` a candidate that repeats an earlier entity is never a member. The
+    // The candidate lists must stay as they are while the windows are used. A candidate
+    // that repeats an earlier entity is a member only of an object that takes copies
+    // (`takesCopies`, by position; ObjectsTakingCopies); of any other, never. The
     // tables start from `spare` and go back to it: a paper's run keeps them from item to
     // item, as getting blocks that large afresh for every item made the allocator sweep
     // its free lists and the system map pages again.
     CandidateWindows(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                     Tables& spare, bool takeCopies = false);
+                     Tables& spare, std::vector<uint8_t> takesCopies = {});
     ~CandidateWindows();
     CandidateWindows(const CandidateWindows&) = delete;
     CandidateWindows& operator=(const CandidateWindows&) = delete;
@@ -85,6 +86,12 @@ public:
     const MatchEntity* recordOf(const Member& member) const {
         return mT.records[mLaterFrom[member.first] + member.second];
     }
+    // Whether the object at `position` takes the candidate as a choice of its own: an entity
+    // drawn over an earlier one only if the object takes copies.
+    bool takes(size_t position, const MatchEntity& candidate) const;
+    bool takesCopies(size_t position) const {
+        return position < mTakesCopies.size() && mTakesCopies[position] != 0;
+    }
     // The member's entry, made now; null when it cannot be stored.
     MatchEntry* entryOf(const Member& member);
 
@@ -98,15 +105,14 @@ private:
     void growCells();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);
-    bool takes(const MatchEntity* candidate) const;
     // Fills mFound with the members of the head, in order.
     void findMembers(const MatchEntity& head);
 
     const std::vector<VkScoreObjectRule*>& mObjects;
     Tables& mSpare;
     double mPrecision;
-    bool mTakeCopies;
-    bool mSearchable; // a finite, non-negative precision bounds a window
+    std::vector<uint8_t> mTakesCopies; // by position: the object takes every copy
+    bool mSearchable;                  // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;
     Tables mT;

@@ -3,8 +3,8 @@
 // the bit. Relations read only box centres, so such copies stand in every relation
 // alike; matching lets the first in drawing order stand for them, since trying each copy
 // as a choice of its own multiplies an item's combinations by the number of copies. An
-// item two of whose objects could take an entity and its copy at once takes every copy
-// (ObjectsMayTakeCopies): a group holds a handle only once.
+// object that could hold an entity's copy beside another object holding the entity takes
+// every copy (ObjectsTakingCopies): a group holds a handle only once.
 // A copy whose record differs from the first's (another layer or colour) may score
 // otherwise: the first keeps its handle, and scoring chooses between them.
 #include <cstddef>

@@ -1,28 +1,79 @@
-// Whether an item's grouping takes every copy of an exam entity.
+// Which objects of an item take the copies of an exam entity as choices of their own.
 #include "rules/ItemGrouping.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/ge/DnDbExtents.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/VkScoreObjectRule.h"
 
-bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision) {
-    struct Box {
-        double x, y, width, height;
-    };
+namespace {
+
+struct Box {
+    double x, y, width, height;
+    size_t position;
+};
+
+std::vector<Box> BoxesOf(const std::vector<VkScoreObjectRule*>& objects) {
     std::vector<Box> boxes;
     boxes.reserve(objects.size());
-    for (VkScoreObjectRule* object : objects) {
-        if (!object)
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i])
             continue;
-        const DnDbExtents e = object->entityExtents();
+        const DnDbExtents e = objects[i]->entityExtents();
         const DnGePoint3d& lo = e.minPoint();
         const DnGePoint3d& hi = e.maxPoint();
         if (hi.x < lo.x)
             continue;
-        boxes.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.x - lo.x, hi.y - lo.y});
+        boxes.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.x - lo.x, hi.y - lo.y, i});
     }
+    return boxes;
+}
+
+// Calls `count` for every two objects that could hold copies of one entity in one group:
+// boxes that may share a bucket and, where every relation is a centre translation,
+// centres within two precisions (and what a translation may differ from its centres by).
+template <typename Count>
+void CountSharers(std::vector<Box>& boxes, double precision, bool translations, Count count) {
+    if (!(precision >= 0) || !std::isfinite(precision)) {
+        for (size_t a = 0; a < boxes.size(); ++a) {
+            for (size_t b = a + 1; b < boxes.size(); ++b)
+                count(boxes[a], boxes[b]);
+        }
+        return;
+    }
+    const double sizes = 2 * precision;
+    auto sameSize = [&](const Box& a, const Box& b) {
+        return std::fabs(a.width - b.width) < sizes && std::fabs(a.height - b.height) < sizes;
+    };
+    if (translations) {
+        // Two objects take entities at one place in one group only where each stands in
+        // the relation of a third (or of the other) to it.
+        const double reach = sizes + 4 * ObjectRelationIndex::kTranslationOffset;
+        std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+        for (size_t a = 0; a < boxes.size(); ++a) {
+            for (size_t b = a + 1; b < boxes.size() && boxes[b].x - boxes[a].x <= reach; ++b) {
+                if (std::fabs(boxes[a].y - boxes[b].y) <= reach && sameSize(boxes[a], boxes[b]))
+                    count(boxes[a], boxes[b]);
+            }
+        }
+        return;
+    }
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.width < b.width; });
+    for (size_t a = 0; a < boxes.size(); ++a) {
+        for (size_t b = a + 1; b < boxes.size() && boxes[b].width - boxes[a].width < sizes; ++b) {
+            if (sameSize(boxes[a], boxes[b]))
+                count(boxes[a], boxes[b]);
+        }
+    }
+}
+
+} // namespace
+
+bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision) {
+    std::vector<Box> boxes = BoxesOf(objects);
     // A precision that bounds nothing lets any two objects share a place.
     if (!(precision >= 0) || !std::isfinite(precision))
         return boxes.size() > 1;
@@ -39,4 +90,17 @@ bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double
         }
     }
     return false;
+}
+
+void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
+                         ObjectRelationIndex& relations, std::vector<uint8_t>& takes) {
+    takes.assign(objects.size(), 0);
+    const double precision = relations.precision();
+    if (!ObjectsMayTakeCopies(objects, precision))
+        return;
+    std::vector<Box> boxes = BoxesOf(objects);
+    CountSharers(boxes, precision, relations.translations(), [&](const Box& a, const Box& b) {
+        takes[a.position] = 1;
+        takes[b.position] = 1;
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What one grouping run of a score item keeps from object to object: its candidates
-// by place, the groups it has kept so far, and the lists of the paper's run it fills.
+// by place, the objects that take copies, the groups it has kept so far, and the lists of
+// the paper's run it fills.
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -8,20 +10,31 @@
 #include "rules/MatchRun.h"
 #include "rules/SettledGroups.h"
 
+class ObjectRelationIndex;
 class VkScoreObjectRule;
 
 // Two of the objects could take one exam entity and a copy of it drawn over it: their
 // boxes may share a bucket and their centres lie within two precisions of each other, so
-// one exam place can stand in the relation of both. Such an item needs every copy as a
-// choice of its own (a group takes a handle once); in any other item no group can hold
+// one exam place can stand in the relation of both. In any other item no group can hold
 // an entity and its copy, and the first copy stands for the rest (EntityRepeats.h).
 bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision);
 
+// Per object of an item for which ObjectsMayTakeCopies holds, whether it takes every copy
+// of an exam entity as a choice of its own (1) or lets the first at a place stand for the
+// others (0): only an object that has a *sharer*, another object that could hold a copy of
+// an entity it holds in one group (a box that may share its bucket and, where every
+// relation is a centre translation, a centre within two precisions; else any box that may
+// share it), takes them. A group holds copies of one entity only for sharers, so an object
+// without one holds one entity at a place, and the first there stands in every relation as
+// any copy does. Every object of any other item lets the first stand for the rest.
+void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
+                         ObjectRelationIndex& relations, std::vector<uint8_t>& takes);
+
 struct ItemGrouping {
-    ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, double precision,
-                 MatchScratch& scratch)
-        : takeCopies(ObjectsMayTakeCopies(objects, precision)),
-          windows(objects, precision, scratch.windows, takeCopies), scratch(scratch) {
+    ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, ObjectRelationIndex& relations,
+                 double precision, MatchScratch& scratch)
+        : windows(objects, precision, scratch.windows, TakingCopies(objects, relations)),
+          scratch(scratch) {
         // The run's tables, so that a paper's items do not grow them afresh one by one.
         std::swap(settled, scratch.settled);
         settled.clear();
@@ -30,8 +43,15 @@ struct ItemGrouping {
     ItemGrouping(const ItemGrouping&) = delete;
     ItemGrouping& operator=(const ItemGrouping&) = delete;
 
-    bool takeCopies;
     CandidateWindows windows;
     SettledGroups settled;
     MatchScratch& scratch;
+
+private:
+    static std::vector<uint8_t> TakingCopies(const std::vector<VkScoreObjectRule*>& objects,
+                                             ObjectRelationIndex& relations) {
+        std::vector<uint8_t> takes;
+        ObjectsTakingCopies(objects, relations, takes);
+        return takes;
+    }
 };

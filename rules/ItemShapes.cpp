@@ -43,8 +43,11 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
         return false;
     key.words.push_back(Bits(relations.precision()));
     key.words.push_back(n);
-    // Whether copies are choices changes the groups of the same lists.
-    key.words.push_back(ObjectsMayTakeCopies(objects, relations.precision()) ? 1 : 0);
+    // Which objects take copies changes the groups of the same lists.
+    std::vector<uint8_t> copies;
+    ObjectsTakingCopies(objects, relations, copies);
+    for (const uint8_t taken : copies)
+        key.words.push_back(taken);
     for (const VkScoreObjectRule* object : objects) {
         if (!object) {
             key.words.push_back(SlotEmpty);

@@ -67,13 +67,13 @@ public:
     bool previous() override {
         while (mNext > 0) {
             --mNext;
-            // A copy of an earlier entity: that one stands for it unless two objects may
-            // need both. A missing entry relates to nothing.
+            // A copy of an earlier entity: that one stands for it unless the object takes
+            // copies. A missing entry relates to nothing.
             mRecord = mObject->candidateRecord(mNext);
             mHead = mNext;
             if (!mRecord)
                 continue;
-            if (mGrouping.takeCopies)
+            if (mGrouping.windows.takesCopies(static_cast<size_t>(mIndex)))
                 return true;
             if (!mRecord->drawnHere)
                 return true;
@@ -242,7 +242,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
         return false;
-    ItemGrouping grouping(objects, relations.precision(), run.scratch);
+    ItemGrouping grouping(objects, relations, relations.precision(), run.scratch);
     // A grouping the later items of its shape may take notes how near each of its tests
     // came to the precision, and looks as much further for members as their relations may
     // lie apart from its own: parts of one size drawn at other places, whose relations are
@@ -494,7 +494,7 @@ bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
     ObjectRelationIndex relations(this);
     MatchScratch ownScratch;
     MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
-    ItemGrouping grouping(objects, relations.precision(), scratch);
+    ItemGrouping grouping(objects, relations, relations.precision(), scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
             freeCandidates();

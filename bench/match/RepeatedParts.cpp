@@ -233,4 +233,29 @@ bool WriteHoleGrid(const std::string& path, int n, int times, int missing) {
     return SaveShapes(path, shapes);
 }
 
+bool WriteCopiedGrid(const std::string& path, const CopiedGrid& grid) {
+    const double pitch = grid.chamfered ? 15.0 : 12.0;
+    std::vector<Shape> pass;
+    for (int i = 0; i < grid.n * grid.n; ++i) {
+        const double x = pitch * (i % grid.n), y = pitch * (i / grid.n);
+        AddCircle(pass, 0, Bolts, x, y, 3.0);
+        if (grid.chamfered)
+            AddCircle(pass, 0, Bolts, x, y, 3.4);
+    }
+    std::vector<Shape> shapes = pass;
+    if (grid.doubled >= 0 && grid.doubled < grid.n * grid.n)
+        shapes.push_back(pass[size_t(grid.doubled)]);
+    for (int t = 1; t < grid.times; ++t) {
+        for (Shape s : pass) {
+            s.layer = grid.againOn;
+            shapes.push_back(s);
+        }
+    }
+    if (grid.shuffle != 0) {
+        std::mt19937 rng(grid.shuffle);
+        std::shuffle(shapes.begin(), shapes.end(), rng);
+    }
+    return SaveShapes(path, shapes);
+}
+
 } // namespace benchmatch

@@ -29,4 +29,19 @@ bool BuildRepeatedItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
 // (every entity drawn again at its place), with the hole at `missing` (-1: none) left out.
 bool WriteHoleGrid(const std::string& path, int n, int times, int missing);
 
+// A square grid of n x n places drawn `times` over, every pass after the first on
+// `againOn`, in an order shuffled by `shuffle` (0: drawing order). A place holds an r3 hole
+// (12 apart) or, `chamfered`, an r3 hole and an r3.4 chamfer circle (15 apart); the first
+// pass draws the hole at `doubled` (-1: none) a second time after the grid, as a sample
+// that holds an entity twice.
+struct CopiedGrid {
+    int n = 10;
+    bool chamfered = false;
+    int doubled = -1;
+    int times = 1;
+    const char* againOn = "孔";
+    unsigned shuffle = 0;
+};
+bool WriteCopiedGrid(const std::string& path, const CopiedGrid& grid);
+
 } // namespace benchmatch

@@ -15,7 +15,8 @@
 // size, 31 unless --sizes says); the candidates per sample object; the resident memory
 // along the class; the largest share of an item's work budget used. Then grids of 36, 64
 // and 100 equal holes, identical, every entity twice, twice with a hole missing and three
-// times over; and the crafted papers of the tests, when their folder is given.
+// times over; samples holding a hole twice or holes with chamfer circles against papers
+// that draw them twice; and the crafted papers of the tests, when their folder is given.
 // With --size only the per-entity cost at a sample of E entities is measured (for a
 // profiler: one short run of the grading alone).
 // Times are process CPU time: single-threaded, and meaningful on a busy machine.
@@ -467,6 +468,66 @@ void HoleGrids(const fs::path& dir) {
     }
 }
 
+// Samples that hold an entity twice (one hole of a grid drawn again) or whose objects lie
+// at one place (holes with chamfer circles), one item of all of them, against papers that
+// draw the sample once, twice (the copy on the sample's layer or on layer 0), and twice
+// shuffled: such items take copies of an entity as choices of their own.
+void CopiedGrids(const fs::path& dir) {
+    const struct {
+        const char* what;
+        benchmatch::CopiedGrid sample;
+    } samples[] = {{"8 x 8, a hole twice", {8, false, 9}},
+                   {"10 x 10, a hole twice", {10, false, 34}},
+                   {"7 x 7 chamfered", {7, true, -1}}};
+    const struct {
+        const char* what;
+        int times;
+        const char* againOn;
+        unsigned shuffle;
+    } papers[] = {{"identical", 1, "孔", 0},
+                  {"twice", 2, "孔", 0},
+                  {"twice, the copy on layer 0", 2, "0", 0},
+                  {"twice, shuffled", 2, "孔", 7}};
+    for (const auto& s : samples) {
+        const std::string samplePath = (dir / "copied_sample.dxf").string();
+        DbHelp drawing;
+        VkScoreSampleRule sample;
+        if (!benchmatch::WriteCopiedGrid(samplePath, s.sample) ||
+            !drawing.readDrawing(HrString(samplePath.c_str()))) {
+            std::printf("%s not written\n", s.what);
+            continue;
+        }
+        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+        const std::vector<DnDbObjectId> ids =
+            space ? space->entities() : std::vector<DnDbObjectId>();
+        if (space)
+            space->close();
+        if (!sample.appendEntityRuleFromIds(ids, HrString("孔阵"), 30))
+            continue;
+        for (const auto& p : papers) {
+            const std::string path = (dir / "copied_paper.dxf").string();
+            benchmatch::CopiedGrid paper = s.sample;
+            paper.times = p.times;
+            paper.againOn = p.againOn;
+            paper.shuffle = p.shuffle;
+            benchmatch::WriteCopiedGrid(path, paper);
+            std::vector<double> times;
+            Graded g;
+            for (int r = 0; r < 3; ++r) {
+                g = Grade(sample, path);
+                times.push_back(g.seconds);
+            }
+            std::printf("%s, %s: %.2f ms (least %.2f), score %.4f, budget used %lld%s\n", s.what,
+                        p.what, Median(times) * 1e3,
+                        *std::min_element(times.begin(), times.end()) * 1e3,
+                        double(sample.scoreRules().front()->achievedScore()),
+                        static_cast<long long>(g.budgetUsed),
+                        sample.scoreRules().front()->matchBudget().exhausted() ? " (spent)" : "");
+        }
+        sample.resetCandidates();
+    }
+}
+
 // The crafted papers of the tests against the part sample's outline.
 void CraftedPapers(const fs::path& dir, const fs::path& data) {
     DbHelp part;
@@ -544,6 +605,8 @@ int main(int argc, char** argv) {
     }
     std::printf("== grids of equal holes\n");
     HoleGrids(dir);
+    std::printf("== samples that hold an entity twice or two at one place\n");
+    CopiedGrids(dir);
     if (!crafted.empty())
         CraftedPapers(dir, crafted);
     ScoreAppContext::destroy();

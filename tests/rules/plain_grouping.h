@@ -2,6 +2,7 @@
 // Matching as first written, the reference the engine is held to: every candidate of
 // every later object tested against every head, every group split, and the pair loop
 // between items started again after every prune.
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -19,10 +20,43 @@ inline uint32_t KeyOf(const VkScoreObjectRule* object) {
     return TopologyKeyOfHandle(object->handle());
 }
 
+// Per object of an item whose objects may need an entity and its copy, whether another
+// object has a box within two precisions of its own in size and a centre within two
+// precisions of its own (its relations are centre differences): such an object takes
+// every copy. None in any other item.
+inline std::vector<bool> CopiesTaken(const std::vector<VkScoreObjectRule*>& objects) {
+    const double precision = CurrentMatchPrecision();
+    std::vector<bool> copies(objects.size(), false);
+    if (!ObjectsMayTakeCopies(objects, precision))
+        return copies;
+    const double reach = 2 * precision + 4e-7;
+    for (size_t j = 0; j < objects.size(); ++j) {
+        for (size_t i = 0; objects[j] && i < j; ++i) {
+            if (!objects[i])
+                continue;
+            const DnDbExtents a = objects[i]->entityExtents(), b = objects[j]->entityExtents();
+            const double wa = a.maxPoint().x - a.minPoint().x, ha = a.maxPoint().y - a.minPoint().y;
+            const double wb = b.maxPoint().x - b.minPoint().x, hb = b.maxPoint().y - b.minPoint().y;
+            const double dx =
+                (a.minPoint().x + a.maxPoint().x - b.minPoint().x - b.maxPoint().x) / 2;
+            const double dy =
+                (a.minPoint().y + a.maxPoint().y - b.minPoint().y - b.maxPoint().y) / 2;
+            if (wa >= 0 && wb >= 0 && std::fabs(wa - wb) < 2 * precision &&
+                std::fabs(ha - hb) < 2 * precision && std::fabs(dx) <= reach &&
+                std::fabs(dy) <= reach) {
+                copies[i] = true;
+                copies[j] = true;
+            }
+        }
+    }
+    return copies;
+}
+
 // With `everyCopy` an entity drawn again over an earlier one is always a choice of its
-// own; else only in an item whose objects may need both, and the earlier one stands for
-// it elsewhere. A copy of a record of its own (another layer or colour) is always a
-// choice of its own here: the engine's folding of such copies is held to this.
+// own; else only of an object that another object could hold it beside (CopiesTaken),
+// and the earlier one stands for it elsewhere. A copy of a record of its own (another layer
+// or colour) is always a choice of its own here: the engine's folding of such copies is
+// held to this.
 inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     if (!item.isGraphic())
         return;
@@ -30,9 +64,10 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     auto* list = new MatchCandidateList();
     item.setCandidates(list);
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
-    const bool copies = everyCopy || ObjectsMayTakeCopies(objects, CurrentMatchPrecision());
-    auto takes = [copies](const MatchEntry* entry) {
-        return entry && (copies || !entry->repeatsEarlier() || entry->record().ownRecord);
+    const std::vector<bool> sharers = CopiesTaken(objects);
+    auto takes = [&](const MatchEntry* entry, size_t object) {
+        return entry && (everyCopy || sharers[object] || !entry->repeatsEarlier() ||
+                         entry->record().ownRecord);
     };
     for (size_t i = 0; i < objects.size(); ++i) {
         VkScoreObjectRule* object = objects[i];
@@ -42,8 +77,8 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
         // beside, and heads where the walk from the back meets the last of them.
         const std::vector<MatchEntry*>& candidates = object->candidates();
         auto folded = [&](const MatchEntry* entry) {
-            return entry && !copies && entry->record().drawnHere &&
-                   (!entry->repeatsEarlier() || !takes(entry));
+            return entry && !everyCopy && !sharers[i] && entry->record().drawnHere &&
+                   (!entry->repeatsEarlier() || !takes(entry, i));
         };
         std::map<uint64_t, size_t> lastAt;
         std::map<uint64_t, MatchEntry*> firstAt;
@@ -62,7 +97,7 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
                 const uint64_t first = entry->record().drawnHere->front().value();
                 if (lastAt[first] == k && firstAt.count(first))
                     heads.push_back(firstAt[first]);
-            } else if (takes(entry)) {
+            } else if (takes(entry, i)) {
                 heads.push_back(entry);
             }
         }
@@ -75,7 +110,7 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
                 if (!relation)
                     continue;
                 for (MatchEntry* candidate : objects[j]->candidates()) {
-                    if (takes(candidate) &&
+                    if (takes(candidate, j) &&
                         ItemRelationHoldsWith(head, candidate, relation->vector(),
                                               relation->directionCode()))
                         group->addMember(candidate);
