@@ -421,6 +421,15 @@ void PerEntityReport(const fs::path& dir, const ClassKind& kind, int rounds) {
                 at500.candidates, at2000.candidates, at8000.candidates);
 }
 
+// Makes `sample` one item of every entity of the sample drawing read into `drawing`.
+bool OneItemOfAll(DbHelp& drawing, VkScoreSampleRule& sample) {
+    DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+    const std::vector<DnDbObjectId> ids = space ? space->entities() : std::vector<DnDbObjectId>();
+    if (space)
+        space->close();
+    return sample.appendEntityRuleFromIds(ids, HrString("孔阵"), 30);
+}
+
 // Grids of equal holes, one item of all of them (full score 30), against papers that
 // hold the grid once, twice, twice with its middle hole missing, and three times.
 void HoleGrids(const fs::path& dir) {
@@ -441,12 +450,7 @@ void HoleGrids(const fs::path& dir) {
             std::printf("grid of %d not written\n", n * n);
             continue;
         }
-        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
-        const std::vector<DnDbObjectId> ids =
-            space ? space->entities() : std::vector<DnDbObjectId>();
-        if (space)
-            space->close();
-        if (!sample.appendEntityRuleFromIds(ids, HrString("孔阵"), 30))
+        if (!OneItemOfAll(drawing, sample))
             continue;
         for (const auto& p : papers) {
             const std::string path = (dir / "grid_paper.dxf").string();
@@ -497,12 +501,7 @@ void CopiedGrids(const fs::path& dir) {
             std::printf("%s not written\n", s.what);
             continue;
         }
-        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
-        const std::vector<DnDbObjectId> ids =
-            space ? space->entities() : std::vector<DnDbObjectId>();
-        if (space)
-            space->close();
-        if (!sample.appendEntityRuleFromIds(ids, HrString("孔阵"), 30))
+        if (!OneItemOfAll(drawing, sample))
             continue;
         for (const auto& p : papers) {
             const std::string path = (dir / "copied_paper.dxf").string();

@@ -23,7 +23,7 @@ namespace {
 using slicetest::Data;
 using slicetest::Slice;
 
-enum class Grouping { Engine, Plain, EveryCopy };
+using plaintest::Grouping;
 
 class GradeChoice : public ::testing::Test {
 protected:
@@ -43,14 +43,7 @@ protected:
         DbExamHelp exam;
         EXPECT_TRUE(exam.readDrawing(HrString(Data(paper).c_str()))) << paper;
         EXPECT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam)) << paper;
-        if (grouping == Grouping::Engine) {
-            EXPECT_TRUE(sample->matchItemTopology()) << paper;
-            EXPECT_TRUE(sample->matchTopologyBetweenItems()) << paper;
-        } else {
-            for (VkScoreRule* item : sample->scoreRules())
-                plaintest::PlainGrouping(*item, grouping == Grouping::EveryCopy);
-            plaintest::PlainPairLoop(*sample);
-        }
+        plaintest::GroupAndPrune(*sample, grouping, paper);
         sample->keepBestCandidates();
         sample->matchReferencedItems(&exam);
         sample->resetAchievedScores();

@@ -40,7 +40,7 @@ namespace {
 using slicetest::Data;
 using slicetest::Slice;
 
-enum class Grouping { Engine, Plain, EveryCopy };
+using plaintest::Grouping;
 
 struct Graded {
     std::vector<std::vector<uint64_t>> groups; // per item its groups, then its objects' candidates
@@ -68,14 +68,7 @@ protected:
         DbExamHelp exam;
         EXPECT_TRUE(exam.readDrawing(HrString(Data(paper).c_str()))) << paper;
         EXPECT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam)) << paper;
-        if (grouping == Grouping::Engine) {
-            EXPECT_TRUE(sample->matchItemTopology()) << paper;
-            EXPECT_TRUE(sample->matchTopologyBetweenItems()) << paper;
-        } else {
-            for (VkScoreRule* item : sample->scoreRules())
-                plaintest::PlainGrouping(*item, grouping == Grouping::EveryCopy);
-            plaintest::PlainPairLoop(*sample);
-        }
+        plaintest::GroupAndPrune(*sample, grouping, paper);
         for (VkScoreRule* item : sample->scoreRules()) {
             g.spent = g.spent || item->matchBudget().exhausted();
             g.budget = std::max(g.budget, item->matchBudget().used());

@@ -2,8 +2,11 @@
 // Matching as first written, the reference the engine is held to: every candidate of
 // every later object tested against every head, every group split, and the pair loop
 // between items started again after every prune.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/RuleEnvironment.h"
@@ -154,6 +157,22 @@ inline void PlainPairLoop(VkScoreSampleRule& sample) {
         if (item)
             item->distributeCandidates();
     }
+}
+
+// How a test groups a paper's candidates: the engine's steps, the plain loop, or the plain
+// loop taking every copy as a choice of its own.
+enum class Grouping { Engine, Plain, EveryCopy };
+
+// Groups the candidates collected from `paper` and prunes between items as `grouping` says.
+inline void GroupAndPrune(VkScoreSampleRule& sample, Grouping grouping, const std::string& paper) {
+    if (grouping == Grouping::Engine) {
+        EXPECT_TRUE(sample.matchItemTopology()) << paper;
+        EXPECT_TRUE(sample.matchTopologyBetweenItems()) << paper;
+        return;
+    }
+    for (VkScoreRule* item : sample.scoreRules())
+        PlainGrouping(*item, grouping == Grouping::EveryCopy);
+    PlainPairLoop(sample);
 }
 
 } // namespace plaintest
