@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/RuleEnvironment.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
@@ -148,6 +149,14 @@ private:
     };
 
     void gather();
+    // Joins the places of entities that a relation between two objects of one centre
+    // would take for one place: a near copy, a chamfer circle a hair off its hole.
+    void joinNearPlaces();
+    Place placeOf(const MatchEntry* entry) const;
+    const std::vector<Option>* optionsAt(const Place& place) const;
+    // Whether the group with the changes answers every relation test between its
+    // entries as it did: a choice at a joined place must leave it a group.
+    bool keepsRelations(const MatchGroup& group, const std::vector<Change>& changes);
     void findTwins();
     // Every relation of the object at `position` is the difference of the two objects'
     // centres, active (asked once per object, and only of objects that could stand in).
@@ -168,6 +177,12 @@ private:
     const ExtentBucketArray* mBuckets;
     // The entities of the list's groups and their copies, by place, in handle order.
     std::unordered_map<Place, std::vector<Option>, PlaceHash> mPlaces;
+    // A place joined with others: the first of them, and their entities together. Off
+    // (`mExactPlaces`) for a group that a choice there would leave no group.
+    std::unordered_map<Place, Place, PlaceHash> mJoined;
+    std::unordered_map<Place, std::vector<Option>, PlaceHash> mJoinedOptions;
+    bool mExactPlaces = false;
+    std::unordered_map<const void*, size_t> mPositions; // of every object
     // The entities some group gives an object (and their copies).
     std::unordered_set<std::pair<const void*, uint64_t>, PairHash> mGiven;
     std::unordered_map<std::pair<const void*, uint64_t>, double, PairHash> mScores;
@@ -235,6 +250,127 @@ void Chooser::gather() {
         std::sort(options.begin(), options.end(),
                   [](const Option& a, const Option& b) { return a.handle < b.handle; });
     }
+}
+
+void Chooser::joinNearPlaces() {
+    std::vector<Place> places;
+    places.reserve(mPlaces.size());
+    for (const auto& [place, options] : mPlaces)
+        places.push_back(place);
+    std::sort(places.begin(), places.end());
+    // The relation of two objects of one centre: no difference, level on every axis.
+    ToleranceVector none;
+    none.dx = none.dy = none.dz = 0.0;
+    const int32_t level = TopologyDirectionCode(0.0, 0.0, 0.0);
+    const double precision = CurrentMatchPrecision();
+    std::vector<size_t> first(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        first[i] = i;
+    auto root = [&](size_t i) {
+        while (first[i] != i)
+            i = first[i] = first[first[i]];
+        return i;
+    };
+    // Only places less than the level bound apart along x can be taken for one.
+    for (size_t i = 0; i < places.size(); ++i) {
+        const DnGePoint3d a{places[i].x, places[i].y, places[i].z};
+        for (size_t j = i + 1; j < places.size() && places[j].x - a.x < kTopologyLevelBound; ++j) {
+            const DnGePoint3d b{places[j].x, places[j].y, places[j].z};
+            if (!ItemRelationHoldsAt(a, b, none, level, precision))
+                continue;
+            const size_t ra = root(i), rb = root(j);
+            first[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    }
+    std::vector<size_t> count(places.size(), 0);
+    for (size_t i = 0; i < places.size(); ++i)
+        ++count[root(i)];
+    for (size_t i = 0; i < places.size(); ++i) {
+        const size_t r = root(i);
+        if (count[r] < 2)
+            continue;
+        mJoined[places[i]] = places[r];
+        std::vector<Option>& joined = mJoinedOptions[places[r]];
+        const std::vector<Option>& own = mPlaces[places[i]];
+        joined.insert(joined.end(), own.begin(), own.end());
+    }
+    for (auto& [place, options] : mJoinedOptions) {
+        std::sort(options.begin(), options.end(),
+                  [](const Option& a, const Option& b) { return a.handle < b.handle; });
+        options.erase(
+            std::unique(options.begin(), options.end(),
+                        [](const Option& a, const Option& b) { return a.handle == b.handle; }),
+            options.end());
+    }
+}
+
+Place Chooser::placeOf(const MatchEntry* entry) const {
+    const Place place = PlaceOf(entry);
+    if (mExactPlaces)
+        return place;
+    auto at = mJoined.find(place);
+    return at != mJoined.end() ? at->second : place;
+}
+
+const std::vector<Option>* Chooser::optionsAt(const Place& place) const {
+    if (!mExactPlaces) {
+        auto joined = mJoinedOptions.find(place);
+        if (joined != mJoinedOptions.end())
+            return &joined->second;
+    }
+    auto at = mPlaces.find(place);
+    return at != mPlaces.end() ? &at->second : nullptr;
+}
+
+bool Chooser::keepsRelations(const MatchGroup& group, const std::vector<Change>& changes) {
+    struct Held {
+        const VkScoreObjectRule* object;
+        DnGePoint3d centre;
+    };
+    const std::vector<VkScoreObjectRule*>& objects = mItem.objectRules();
+    if (mPositions.empty()) {
+        for (size_t i = 0; i < objects.size(); ++i)
+            mPositions.emplace(objects[i], i);
+    }
+    const ScoreTopologyMap* map = mItem.objectTopology();
+    std::vector<Held> before, after;
+    auto add = [&](const MatchEntry* entry) {
+        const Held held{entry ? entry->objectRule() : nullptr,
+                        entry ? entry->box().mCentre : DnGePoint3d()};
+        before.push_back(held);
+        after.push_back(held);
+    };
+    add(group.head());
+    for (const MatchEntry* member : group.members())
+        add(member);
+    std::vector<char> moved(before.size(), 0);
+    for (const Change& change : changes) {
+        const size_t at = static_cast<size_t>(change.index + 1);
+        after[at] = {change.object, change.option.source->box().mCentre};
+        moved[at] = 1;
+    }
+    const double precision = CurrentMatchPrecision();
+    // As splitting tests a pair: from the earlier object to the later.
+    auto holds = [&](const Held& a, const Held& b) {
+        if (!a.object || !b.object || !map)
+            return false;
+        auto pa = mPositions.find(a.object), pb = mPositions.find(b.object);
+        if (pa == mPositions.end() || pb == mPositions.end())
+            return false;
+        const Held& from = pa->second < pb->second ? a : b;
+        const Held& to = pa->second < pb->second ? b : a;
+        const ScoreTopoBase* relation = map->findRelation(
+            TopologyKeyOfHandle(from.object->handle()), TopologyKeyOfHandle(to.object->handle()));
+        return relation && ItemRelationHoldsAt(from.centre, to.centre, relation->vector(),
+                                               relation->directionCode(), precision);
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        for (size_t j = i + 1; j < before.size(); ++j) {
+            if ((moved[i] || moved[j]) && holds(before[i], before[j]) != holds(after[i], after[j]))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool Chooser::translationRelations(size_t position) {
@@ -308,7 +444,7 @@ bool Chooser::slotsOf(MatchGroup& group, std::vector<Slot>& slots) const {
     slots.clear();
     auto add = [&](int index, const MatchEntry* entry) {
         if (entry && entry->objectRule())
-            slots.push_back({index, entry->objectRule(), entry, PlaceOf(entry)});
+            slots.push_back({index, entry->objectRule(), entry, placeOf(entry)});
     };
     add(-1, group.head());
     for (size_t i = 0; i < group.members().size(); ++i)
@@ -406,11 +542,8 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool d
             if (kind >= 0)
                 ++atPlace[kind];
         }
-        const std::vector<Option>* here = nullptr;
-        if (FinitePlace(slots[from].own)) {
-            auto at = mPlaces.find(slots[from].place);
-            here = at != mPlaces.end() ? &at->second : nullptr;
-        }
+        const std::vector<Option>* here =
+            FinitePlace(slots[from].own) ? optionsAt(slots[from].place) : nullptr;
         // Twins the group leaves out may stand in for those it holds where all it holds of
         // their class lie here, when some entity here is a candidate of theirs.
         for (const auto& [kind, count] : atPlace) {
@@ -600,6 +733,7 @@ int Chooser::choose() {
     if (!mExam)
         return equal.front();
     gather();
+    joinNearPlaces();
     findTwins();
     if (equal.size() == 1 && evaluate(*mList.at(equal.front()), nullptr, true) == 0.0)
         return equal.front();
@@ -611,7 +745,12 @@ int Chooser::choose() {
     std::vector<Change> changes;
     std::vector<Change> bestChanges;
     for (const int index : equal) {
-        const double sum = evaluate(*mList.at(index), &changes, false);
+        double sum = evaluate(*mList.at(index), &changes, false);
+        if (!mJoined.empty() && !changes.empty() && !keepsRelations(*mList.at(index), changes)) {
+            mExactPlaces = true;
+            sum = evaluate(*mList.at(index), &changes, false);
+            mExactPlaces = false;
+        }
         if (best < 0 || Better(sum, bestSum)) {
             best = index;
             bestSum = sum;

@@ -5,7 +5,8 @@
 // twice. Every item must score at least as the reference, alike in every order of the
 // paper's entities, and full on a paper identical to the sample. Two more hold chamfer
 // circles standing in for their holes among copies, and a part drawn twice with a stray
-// entity between the passes.
+// entity between the passes; one a chamfer circle 1e-9 off its hole in every order, and
+// one a paper without copies whose groups must be the reference's.
 //
 // A row whose `knownFault` is set is graded but skipped, with the reason and what it found;
 // once the engine passes it the skip says so: clear the flag then.
@@ -48,6 +49,9 @@ struct Row {
     // reference's score only.
     std::vector<float> atLeast;
     const char* knownFault = nullptr;
+    // A paper without copies: the engine keeps the reference's groups after the step
+    // between items, not only its score.
+    bool sameGroups = false;
 };
 
 std::vector<std::string> Numbered(const char* stem, int count) {
@@ -64,6 +68,10 @@ std::vector<std::string> Numbered(const char* stem, int count) {
 const char* const kLineFirst = "in some orders splitting leaves no group of all eight lines (the "
                                "plain loop neither): the largest gives an outer line's object the "
                                "inner line and leaves the inner line's object out";
+
+const char* const kSettled = "a group lying in a kept one is not offered to the split list, so a "
+                             "later chain over the same entities may enter where the plain "
+                             "loop's stops at it";
 
 std::vector<Row> Rows() {
     const std::vector<Slice> grid = {{"孔阵", 16, 40}};
@@ -125,6 +133,21 @@ std::vector<Row> Rows() {
          {{"倒角", 4, 10}},
          {"chamfer_copies.dxf"},
          {}},
+        // A chamfer circle 1e-9 off its hole: the two are one place to every relation.
+        {"chamfer circle a hair off its hole",
+         "hair_sample.dxf",
+         {{"倒角", 4, 10}},
+         Numbered("hair", 24),
+         {10}},
+        // A group of a later object lying in a kept one must not keep a later chain from
+        // meeting its equal, as the plain loop's does.
+        {"near sizes, a group of the kept entities in another assignment",
+         "settled_sample.dxf",
+         {{"孔与倒角", 8, 8}},
+         {"settled_paper.dxf", "settled_mixed.dxf"},
+         {},
+         kSettled,
+         true},
         // The stray hole's group holds the corner's first entity before its turn comes.
         {"a diamond drawn twice, a stray hole between",
          "diamond_sample.dxf",
@@ -171,7 +194,7 @@ TEST_P(GradeReference, EveryItemScoresAtLeastAsTheReferenceInEveryOrder) {
         if (engine.spent)
             fault(paper, "the work budget is spent");
         const reftest::Comparison c = reftest::Compare(engine, reference);
-        if (!c.below.empty())
+        if (!c.below.empty() || (row.sameGroups && !c.sameGroups))
             fault(paper, c.what);
         std::vector<float> scores;
         for (const reftest::EngineItem& item : engine.items)

@@ -17,6 +17,11 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
 - Two holes with chamfer circles (r3 and r3.2, one item) against a paper where one place
   holds a chamfer circle on layer 0 and its copy on the right layer, the other both of its
   entities drawn right and the chamfer circle twice, with stray circles about.
+- Two holes with chamfer circles (r3 and r3.2, one item) against the same drawing whose
+  first chamfer circle lies 1e-9 off its hole, in every drawing order.
+- Seven circles of a 2 x 2 grid of holes with chamfer circles, far from the origin, one
+  hole a hair off at the margin of a level code: the plain loop's groups give one object
+  another of the circles at a place than a settled group's shortcut did.
 - Four holes in a diamond, one item, against the diamond drawn twice over with a stray
   hole drawn between the two passes, 7.5 off one corner."""
 import itertools
@@ -136,6 +141,32 @@ def chamfer_copies():
     save("chamfer_copies.dxf", paper)
 
 
+def chamfer_hair():
+    sample = [("circle", (0.0, 0.0), 3.0), ("circle", (0.0, 0.0), 3.2),
+              ("circle", (0.0, 15.0), 3.0), ("circle", (0.0, 15.0), 3.2)]
+    save("hair_sample.dxf", sample)
+    paper = [sample[0], ("circle", (-1e-9, -1e-9), 3.2)] + sample[2:]
+    for n, order in enumerate(itertools.permutations(range(len(paper)))):
+        save("hair_%02d.dxf" % n, [paper[i] for i in order])
+
+
+def settled_far():
+    x, y = -64127.552312490414, -277235.347862624
+    sample = [("circle", (x, y), 3.0), ("circle", (x, y), 3.2),
+              ("circle", (x + 15.0, y), 3.0), ("circle", (x + 15.0, y), 3.2),
+              ("circle", (x, y + 15.0), 3.0), ("circle", (x, y + 15.0), 3.2),
+              ("circle", (x + 15.0, y + 15.0), 3.0), ("circle", (x + 15.0, y + 15.0), 3.2)]
+    save("settled_sample.dxf", sample)
+    x, y = -64027.552312490414, -277285.347862624
+    paper = [("circle", (x, y), 3.0), ("circle", (x, y), 3.2),
+             ("circle", (-64012.552312490414, -277285.34776261396), 3.0),
+             ("circle", (-64027.552312465414, y + 15.0), 3.0),
+             ("circle", (x, y + 15.0), 3.2), ("circle", (x + 15.0, y + 15.0), 3.0),
+             ("circle", (x + 15.0, y + 15.0), 3.2)]
+    save("settled_paper.dxf", paper)
+    save("settled_mixed.dxf", [paper[i] for i in (0, 3, 5, 4, 2, 6, 1)])
+
+
 def diamond_twice():
     d = 8.485281374
     s, e, w, n = (0.0, 0.0), (d, d), (-d, d), (0.0, 2 * d)
@@ -151,4 +182,6 @@ if __name__ == "__main__":
     double_lines()
     hole_twice()
     chamfer_copies()
+    chamfer_hair()
+    settled_far()
     diamond_twice()
