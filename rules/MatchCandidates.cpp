@@ -1074,6 +1074,62 @@ private:
     MatchGroup* mGroup = nullptr;
 };
 
+// The relation a head's object keeps to a member's, as the member search read it.
+const ScoreTopoBase* RelationToMember(const MatchEntry* head, const MatchEntry* member,
+                                      ObjectRelationIndex* relations) {
+    const ScoreTopoBase* relation = nullptr;
+    if (relations && relations->find(head, member, relation))
+        return relation;
+    // As in Compatible: a relation the index does not give leaves no margin.
+    if (relations && relations->slack())
+        relations->slack()->least = 0;
+    ScoreRuleBase* drawing = head->objectRule() ? head->objectRule()->parent() : nullptr;
+    ScoreRuleBase* item =
+        drawing && drawing->ruleKind() == Rule_ScoreDrawing ? drawing->parent() : nullptr;
+    if (!item || item->ruleKind() != Rule_Score || !member->objectRule())
+        return nullptr;
+    const ScoreTopologyMap* map = static_cast<VkScoreRule*>(item)->objectTopology();
+    return map ? map->findRelation(TopologyKeyOfHandle(head->objectRule()->handle()),
+                                   TopologyKeyOfHandle(member->objectRule()->handle()))
+               : nullptr;
+}
+
+// Of a head's members of one object, those its relation places where the sample has the
+// object go to the tree first, the others after them, each in their order. The tree hangs
+// a member of an object a chain already holds one of only under the root, so the member
+// listed first would decide the chains: an outline drawn double a fraction apart, its
+// inner lines listed first, kept no group of all its lines.
+void PlacedMembersFirst(MatchGroup& group, ObjectRelationIndex* relations,
+                        std::vector<MatchEntry*>& off) {
+    const MatchEntry* head = group.head();
+    MemberList& members = group.members();
+    if (!head)
+        return;
+    RelationSlack* slack = relations ? relations->slack() : nullptr;
+    for (size_t start = 0; start < members.size();) {
+        size_t end = start + 1;
+        while (end < members.size() && members[start] && members[end] &&
+               members[end]->objectRule() == members[start]->objectRule())
+            ++end;
+        const ScoreTopoBase* relation = end - start > 1 && members[start]
+                                            ? RelationToMember(head, members[start], relations)
+                                            : nullptr;
+        if (relation) {
+            off.clear();
+            size_t placed = start;
+            for (size_t k = start; k < end; ++k) {
+                if (ItemRelationPlacesAt(head->box().mCentre, members[k]->box().mCentre,
+                                         relation->vector(), slack))
+                    members[placed++] = members[k];
+                else
+                    off.push_back(members[k]);
+            }
+            std::copy(off.begin(), off.end(), members.begin() + static_cast<ptrdiff_t>(placed));
+        }
+        start = end;
+    }
+}
+
 } // namespace
 
 bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
@@ -1112,6 +1168,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
     MatchCombinationTree tree(budget, relations, &scratch);
+    std::vector<MatchEntry*> off;
     bool made = true;
     while (source.previous()) {
         const MatchEntity* head = source.headRecord();
@@ -1135,6 +1192,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
         }
         if (!group)
             continue;
+        PlacedMembersFirst(*group, relations, off);
         bool stored = tree.add(group->head());
         for (MatchEntry* member : group->members()) {
             if (stored)

@@ -569,3 +569,18 @@ inline bool ItemRelationHoldsAt(const DnGePoint3d& from, const DnGePoint3d& to,
     return ox <= precision && oy <= precision && oz <= precision &&
            TopologyDirectionCode(dx, dy, dz) == code;
 }
+// Whether `to` lies where the relation places it from `from`, to within the level bound
+// on every axis: an entity drawn where the sample has its object, not one of near size a
+// fraction off. With `slack`, each axis's margin from that bound is noted in it.
+inline bool ItemRelationPlacesAt(const DnGePoint3d& from, const DnGePoint3d& to,
+                                 const ToleranceVector& vector, RelationSlack* slack = nullptr) {
+    const double ox = std::fabs(from.x - to.x - vector.dx),
+                 oy = std::fabs(from.y - to.y - vector.dy),
+                 oz = std::fabs(from.z - to.z - vector.dz);
+    if (slack) {
+        slack->note(ox, kTopologyLevelBound);
+        slack->note(oy, kTopologyLevelBound);
+        slack->note(oz, kTopologyLevelBound);
+    }
+    return ox < kTopologyLevelBound && oy < kTopologyLevelBound && oz < kTopologyLevelBound;
+}

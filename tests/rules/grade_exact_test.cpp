@@ -135,9 +135,10 @@ TEST_F(GradeExact, TheEngineGroupsAsThePlainLoop) {
         {"grid_sample.dxf", &kSmallGrid, "grid_off_missing_mixed.dxf", {30.0f * 35 / 36}},
         // Holes a hair off their places, around every margin grouping leans on, the whole
         // moved by no round amount, and a second pass a billionth off: five holes lie
-        // too far off to be placed with the others.
-        {"grid_sample.dxf", &kSmallGrid, "grid_hairs.dxf", {30.0f * 31 / 36}},
-        {"grid_sample.dxf", &kSmallGrid, "grid_hairs_mixed.dxf", {30.0f * 31 / 36}},
+        // too far off to be placed with the others, and their second pass, at its place,
+        // is taken first.
+        {"grid_sample.dxf", &kSmallGrid, "grid_hairs.dxf", {30}},
+        {"grid_sample.dxf", &kSmallGrid, "grid_hairs_mixed.dxf", {30}},
         // A second pass whose rows lie off by amounts around the 0.0001 of the codes and
         // around the precision, in x, in y and in both.
         {"grid_sample.dxf", &kSmallGrid, "grid_passes.dxf", {30}},
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridRow{&kGrid8, "grid_off_mixed.dxf", 30},
                       GridRow{&kGrid8, "grid_off_missing.dxf", 30.0f * 63 / 64},
                       GridRow{&kGrid8, "grid_off_missing_mixed.dxf", 30.0f * 63 / 64},
-                      GridRow{&kGrid8, "grid_hairs_mixed.dxf", 24.375f},
+                      GridRow{&kGrid8, "grid_hairs_mixed.dxf", 30},
                       GridRow{&kGrid10, "grid_off.dxf", 30},
                       GridRow{&kGrid10, "grid_off_mixed.dxf", 30},
                       GridRow{&kGrid10, "grid_off_missing.dxf", 30.0f * 99 / 100},

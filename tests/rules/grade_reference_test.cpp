@@ -64,11 +64,6 @@ std::vector<std::string> Numbered(const char* stem, int count) {
     return names;
 }
 
-// Why a row fails today.
-const char* const kLineFirst = "in some orders splitting leaves no group of all eight lines (the "
-                               "plain loop neither): the largest gives an outer line's object the "
-                               "inner line and leaves the inner line's object out";
-
 const char* const kSettled = "a group lying in a kept one is not offered to the split list, so a "
                              "later chain over the same entities may enter where the plain "
                              "loop's stops at it";
@@ -113,9 +108,9 @@ std::vector<Row> Rows() {
         {"outline drawn double",
          "double_sample.dxf",
          lines,
-         {"double_sample.dxf", "double_mixed_1.dxf", "double_mixed_2.dxf"},
-         {20},
-         kLineFirst},
+         {"double_sample.dxf", "double_mixed_1.dxf", "double_mixed_2.dxf",
+          "double_inner_first.dxf"},
+         {20}},
         {"a hole twice, identical", "twice_sample.dxf", twice, {"twice_sample.dxf"}, {30}},
         {"a hole twice, grid drawn twice",
          "twice_sample.dxf",

@@ -215,6 +215,42 @@ private:
         }
     }
 
+    // Whether the relation places the member where the sample has its object, as seen from
+    // the head: every axis off by less than the level bound.
+    bool placed(const Entry& head, const Entry& m) const {
+        const Relation& r = relation(size_t(head.slot), size_t(m.slot));
+        const DnGePoint3d& a = mEntities[size_t(head.entity)].box.mCentre;
+        const DnGePoint3d& b = mEntities[size_t(m.entity)].box.mCentre;
+        const double off[3] = {a.x - b.x - r.vector.dx, a.y - b.y - r.vector.dy,
+                               a.z - b.z - r.vector.dz};
+        for (double d : off) {
+            if (!(std::fabs(d) < kTopologyLevelBound))
+                return false;
+        }
+        return true;
+    }
+
+    // The members in the order the tree takes them: per object, those placed where the
+    // sample has it first, each part in the group's order.
+    std::vector<Entry> placedFirst(const Group& g) const {
+        std::vector<Entry> order;
+        for (size_t k = 0; k < g.members.size();) {
+            size_t end = k;
+            while (end < g.members.size() && g.members[end].slot == g.members[k].slot)
+                ++end;
+            for (size_t n = k; n < end; ++n) {
+                if (placed(g.head, g.members[n]))
+                    order.push_back(g.members[n]);
+            }
+            for (size_t n = k; n < end; ++n) {
+                if (!placed(g.head, g.members[n]))
+                    order.push_back(g.members[n]);
+            }
+            k = end;
+        }
+        return order;
+    }
+
     void leaves(const std::vector<Node>& tree, int n, std::vector<int>& out) const {
         if (tree[size_t(n)].children.empty()) {
             out.push_back(n);
@@ -252,7 +288,7 @@ private:
                 continue;
             std::vector<Node> tree;
             add(tree, g.head);
-            for (const Entry& m : g.members)
+            for (const Entry& m : placedFirst(g))
                 add(tree, m);
             std::vector<int> ends;
             leaves(tree, 0, ends);

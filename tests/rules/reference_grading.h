@@ -10,6 +10,8 @@
 // - every exam entity of an object's size is a candidate, an entity drawn again over
 //   another (same class and box) a choice of its own like any other;
 // - two groups of one size are equal only when each holds the other's head and members;
+// - the combination tree takes a head's members of one object that the relation places
+//   where the sample has the object (each axis within the level bound) before the others;
 // - scoring keeps, among an item's largest groups after the step between items, the one
 //   whose details score best, the first in list order of those that tie;
 // - an object scored against an entity is scored against every other entity drawn at its

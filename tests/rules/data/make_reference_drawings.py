@@ -10,7 +10,7 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
   one item; the identical paper in drawing order and shuffled, the sample drawn twice
   0.01 off, and papers of a few of its circles 0.01 off.
 - Double lines: an outline drawn twice, the inner one 0.3 in, one item; the identical
-  paper in drawing order and shuffled.
+  paper in drawing order, shuffled, reversed, and with the inner outline listed first.
 - A hole drawn twice: a 3 x 3 grid whose middle hole the sample holds twice, against the
   grid drawn twice (the second pass on the same layer, or on layer 0), in order and
   shuffled.
@@ -117,6 +117,7 @@ def double_lines():
     save("double_sample.dxf", sample)
     save("double_mixed_1.dxf", shuffled(sample, 1))
     save("double_mixed_2.dxf", list(reversed(sample)))
+    save("double_inner_first.dxf", outline(0.3) + outline(0.0))
 
 
 def hole_twice():
