@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/RuleEnvironment.h"
+#include "core/SCalExtents.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
@@ -149,6 +150,11 @@ private:
     };
 
     void gather();
+    // Nothing is drawn over any entity of the list's groups, no two of their places lie
+    // near enough to be joined, no class of twins lies in `chosen` in part, and no entity
+    // at a place of `chosen` is a candidate of an object there besides the object's own:
+    // every object keeps its entity, and none is left to another.
+    bool nothingToChoose(const MatchGroup& chosen);
     // Joins the places of entities that a relation between two objects of one centre
     // would take for one place: a near copy, a chamfer circle a hair off its hole.
     void joinNearPlaces();
@@ -163,8 +169,9 @@ private:
     bool translationRelations(size_t position);
     bool slotsOf(MatchGroup& group, std::vector<Slot>& slots) const;
     // The group's best sum, and the entries that give it where they are not its own;
-    // with `dry`, only whether any place offers a choice (a sum above zero).
-    double evaluate(MatchGroup& group, std::vector<Change>* changes, bool dry);
+    // Without `summed` only the places with a choice are scored and the sum is left
+    // short: a group compared with none needs only its changes.
+    double evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed);
     double score(VkScoreObjectRule* object, uint64_t handle);
     bool candidate(VkScoreObjectRule* object, const Option& option);
     const ExtentBucket* bucketOfObject(VkScoreObjectRule* object);
@@ -250,6 +257,84 @@ void Chooser::gather() {
         std::sort(options.begin(), options.end(),
                   [](const Option& a, const Option& b) { return a.handle < b.handle; });
     }
+}
+
+bool Chooser::nothingToChoose(const MatchGroup& chosen) {
+    // The entities the list's groups offer at their places, as gather notes them.
+    struct Held {
+        Place place;
+        const MatchEntry* entry;
+        bool operator<(const Held& other) const { return place < other.place; }
+    };
+    std::vector<Held> held;
+    for (const MatchGroup* group : mList.groups()) {
+        if (group)
+            held.reserve(held.size() + 1 + group->members().size());
+    }
+    auto hold = [&](const MatchEntry* entry) {
+        if (!entry)
+            return true;
+        const MatchEntity& record = entry->record();
+        if (record.drawnHere || !record.copies.empty())
+            return false;
+        if (!entry->handle().isNull() && FinitePlace(entry))
+            held.push_back({PlaceOf(entry), entry});
+        return true;
+    };
+    for (const MatchGroup* group : mList.groups()) {
+        if (!group)
+            continue;
+        if (!hold(group->head()))
+            return false;
+        for (const MatchEntry* member : group->members()) {
+            if (!hold(member))
+                return false;
+        }
+    }
+    std::sort(held.begin(), held.end());
+    // Places joinNearPlaces could join: level on every axis apart.
+    for (size_t i = 0; i < held.size(); ++i) {
+        const Place& a = held[i].place;
+        for (size_t j = i + 1; j < held.size() && held[j].place.x - a.x < kTopologyLevelBound;
+             ++j) {
+            const Place& b = held[j].place;
+            if (!(b == a) && std::fabs(b.y - a.y) < kTopologyLevelBound &&
+                std::fabs(b.z - a.z) < kTopologyLevelBound)
+                return false;
+        }
+    }
+    std::vector<const MatchEntry*> slots{chosen.head()};
+    slots.insert(slots.end(), chosen.members().begin(), chosen.members().end());
+    // A class of twins the group holds in part leaves a twin to stand in.
+    if (!mKinds.empty()) {
+        std::vector<size_t> ofKind(mKinds.size(), 0);
+        for (const MatchEntry* slot : slots) {
+            if (!slot || !slot->objectRule())
+                continue;
+            if (auto at = mKindOf.find(slot->objectRule()); at != mKindOf.end())
+                ++ofKind[static_cast<size_t>(at->second)];
+        }
+        for (size_t kind = 0; kind < mKinds.size(); ++kind) {
+            if (ofKind[kind] != 0 && ofKind[kind] != mKinds[kind].size())
+                return false;
+        }
+    }
+    // Each object keeps its entity unless another entity at its place is a candidate of
+    // its own (every entry of that entity asked, whichever gather would keep).
+    for (const MatchEntry* slot : slots) {
+        if (!slot || !slot->objectRule() || !FinitePlace(slot))
+            continue;
+        const Held at{PlaceOf(slot), slot};
+        const auto [from, to] = std::equal_range(held.begin(), held.end(), at);
+        for (auto other = from; other != to; ++other) {
+            const uint64_t handle = other->entry->handle().value();
+            if (handle == slot->handle().value())
+                continue;
+            if (!mBuckets || candidate(slot->objectRule(), {handle, other->entry, false}))
+                return false;
+        }
+    }
+    return true;
 }
 
 void Chooser::joinNearPlaces() {
@@ -473,8 +558,20 @@ bool Chooser::candidate(VkScoreObjectRule* object, const Option& option) {
         return true;
     if (!mBuckets)
         return mGiven.count({object, option.handle}) != 0;
+    // Boxes in one bucket lie within the precision of its box each, so within twice it of
+    // each other (a rounded difference keeps its side of a bound): a box farther from the
+    // object's is looked up no further, as the crossing lines of a centre mark.
+    const SCalExtents box(option.source->box().toExtents());
+    const SCalExtents objectBox(object->entityExtents());
+    const double reach = 2.0 * CurrentMatchPrecision();
+    if (std::fabs(box.mWidth - objectBox.mWidth) > reach ||
+        std::fabs(box.mHeight - objectBox.mHeight) > reach)
+        return false;
     const ExtentBucket* own = bucketOfObject(object);
     if (!own)
+        return false;
+    // The bucket found holds the box within the precision.
+    if (!IsSameBoxSize(own->box, box))
         return false;
     auto [at, added] = mEntryBuckets.try_emplace(option.source, nullptr);
     if (added)
@@ -493,14 +590,14 @@ double Chooser::score(VkScoreObjectRule* object, uint64_t handle) {
     return at->second;
 }
 
-double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool dry) {
+double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed) {
     if (changes)
         changes->clear();
     std::vector<Slot> slots;
     const bool distinct = slotsOf(group, slots);
     double total = 0.0;
     if (!distinct) {
-        if (dry)
+        if (!summed)
             return 0.0;
         std::vector<const VkScoreObjectRule*> scored;
         for (const Slot& slot : slots) {
@@ -604,13 +701,11 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool d
             choice = feasible[r] > 1;
         if (!whole || !choice) {
             // Nothing to choose at this place: each object keeps its entity.
-            for (size_t i = from; i < to && !dry; ++i)
+            for (size_t i = from; i < to && summed; ++i)
                 total += score(slots[i].object, slots[i].own->handle().value());
             from = to;
             continue;
         }
-        if (dry)
-            return 1.0;
         // The gain of each object with each entity there, none where the entity is no
         // candidate of it; a class's spare columns leave as many of its objects out.
         const size_t columns = offered.size() + dummyKinds.size();
@@ -732,23 +827,35 @@ int Chooser::choose() {
         return -1;
     if (!mExam)
         return equal.front();
+    findTwins();
+    if (equal.size() == 1 && nothingToChoose(*mList.at(equal.front())))
+        return equal.front();
     gather();
     joinNearPlaces();
-    findTwins();
-    if (equal.size() == 1 && evaluate(*mList.at(equal.front()), nullptr, true) == 0.0)
+    std::vector<Change> changes;
+    if (equal.size() == 1) {
+        // Each place chooses on its own: the group's sum decides nothing.
+        MatchGroup& group = *mList.at(equal.front());
+        evaluate(group, &changes, false);
+        if (!mJoined.empty() && !changes.empty() && !keepsRelations(group, changes)) {
+            mExactPlaces = true;
+            evaluate(group, &changes, false);
+            mExactPlaces = false;
+        }
+        apply(group, changes);
         return equal.front();
+    }
     double full = 0.0;
     for (const VkScoreObjectRule* object : mItem.objectRules())
         full += object ? object->fullScore() : 0.0;
     int best = -1;
     double bestSum = 0.0;
-    std::vector<Change> changes;
     std::vector<Change> bestChanges;
     for (const int index : equal) {
-        double sum = evaluate(*mList.at(index), &changes, false);
+        double sum = evaluate(*mList.at(index), &changes, true);
         if (!mJoined.empty() && !changes.empty() && !keepsRelations(*mList.at(index), changes)) {
             mExactPlaces = true;
-            sum = evaluate(*mList.at(index), &changes, false);
+            sum = evaluate(*mList.at(index), &changes, true);
             mExactPlaces = false;
         }
         if (best < 0 || Better(sum, bestSum)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ge/DnDbExtents.h"
+#include "rules/MatchCandidates.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/VkScoreObjectRule.h"
 
@@ -103,4 +104,19 @@ void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
         takes[a.position] = 1;
         takes[b.position] = 1;
     });
+}
+
+const std::unordered_map<uint64_t, size_t>&
+ItemGrouping::firstsOf(const VkScoreObjectRule& object) {
+    const void* list = object.handedFromStart();
+    auto [at, added] = mFirsts.try_emplace(list ? list : &object);
+    if (added) {
+        const size_t count = object.candidateCount();
+        for (size_t k = 0; k < count; ++k) {
+            const MatchEntity* record = object.candidateRecord(k);
+            if (record && record->drawnHere && !record->repeat)
+                at->second.emplace(record->handle.value(), k);
+        }
+    }
+    return at->second;
 }

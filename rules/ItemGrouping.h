@@ -3,6 +3,7 @@
 // by place, the objects that take copies, the groups it has kept so far, and the lists of
 // the paper's run it fills.
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,14 @@ struct ItemGrouping {
     SettledGroups settled;
     MatchScratch& scratch;
 
+    // The first entity at each place of copies among the object's candidates, by handle,
+    // and its position: found once for the objects that share one handed list from its
+    // start (those of one bucket), as they hold it at the same positions.
+    const std::unordered_map<uint64_t, size_t>& firstsOf(const VkScoreObjectRule& object);
+
 private:
+    std::unordered_map<const void*, std::unordered_map<uint64_t, size_t>> mFirsts;
+
     static std::vector<uint8_t> TakingCopies(const std::vector<VkScoreObjectRule*>& objects,
                                              ObjectRelationIndex& relations) {
         std::vector<uint8_t> takes;

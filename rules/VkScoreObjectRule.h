@@ -128,6 +128,11 @@ public:
     const std::shared_ptr<const HandedEntities>* untouchedHanded() const {
         return mHanded && mHandedFrom == 0 && mCandidates.empty() ? &mHanded : nullptr;
     }
+    // The handed list when the candidates are it from their start (made or not), or null:
+    // objects that share it hold its entities at the same positions.
+    const HandedEntities* handedFromStart() const {
+        return mHandedFrom == 0 ? mHanded.get() : nullptr;
+    }
     MatchEntry* madeCandidate(size_t index) const {
         return index < mCandidates.size() ? mCandidates[index] : nullptr;
     }

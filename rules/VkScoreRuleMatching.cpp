@@ -61,8 +61,9 @@ bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArr
 class ObjectGroups : public MatchGroupSource {
 public:
     ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping)
-        : mObject(object), mIndex(index), mSingle(single), mGrouping(grouping),
-          mNext(object->candidateCount()) {}
+        : mObject(object), mIndex(index), mSingle(single),
+          mTakesCopies(grouping.windows.takesCopies(static_cast<size_t>(index))),
+          mGrouping(grouping), mNext(object->candidateCount()) {}
 
     bool previous() override {
         while (mNext > 0) {
@@ -73,20 +74,7 @@ public:
             mHead = mNext;
             if (!mRecord)
                 continue;
-            if (mGrouping.windows.takesCopies(static_cast<size_t>(mIndex)))
-                return true;
-            if (!mRecord->drawnHere)
-                return true;
-            // The first at a place heads where the walk meets its last copy, as the copy
-            // would head there if it were a choice of its own: a group split before the
-            // first's own turn may hold the first and pass it over then.
-            const uint64_t first = mRecord->drawnHere->front().value();
-            if (!mHeaded.insert(first).second)
-                continue;
-            if (!mRecord->repeat)
-                return true;
-            mRecord = firstAt(first);
-            if (mRecord)
+            if (mTakesCopies || !mRecord->drawnHere || headsItsPlace())
                 return true;
         }
         mRecord = nullptr;
@@ -153,18 +141,26 @@ public:
     }
 
 private:
-    // The record of the first entity at a place, and its position, found once per object.
+    // Whether the entity met, one of several drawn at a place, heads a group: the first
+    // there heads where the walk meets its last copy, as the copy would head there if it
+    // were a choice of its own (a group split before the first's own turn may hold the
+    // first and pass it over then), and the others not. Apart from the walk, which meets
+    // few such entities.
+    [[gnu::noinline]] bool headsItsPlace() {
+        const uint64_t first = mRecord->drawnHere->front().value();
+        if (!mHeaded.insert(first).second)
+            return false;
+        if (!mRecord->repeat)
+            return true;
+        mRecord = firstAt(first);
+        return mRecord != nullptr;
+    }
+    // The record of the first entity at a place, and its position.
     const MatchEntity* firstAt(uint64_t handle) {
-        if (!mFirstsFound) {
-            mFirstsFound = true;
-            for (size_t k = 0; k < mObject->candidateCount(); ++k) {
-                const MatchEntity* record = mObject->candidateRecord(k);
-                if (record && record->drawnHere && !record->repeat)
-                    mFirsts.emplace(record->handle.value(), k);
-            }
-        }
-        auto at = mFirsts.find(handle);
-        if (at == mFirsts.end())
+        if (!mFirsts)
+            mFirsts = &mGrouping.firstsOf(*mObject);
+        auto at = mFirsts->find(handle);
+        if (at == mFirsts->end())
             return nullptr;
         mHead = at->second;
         return mObject->candidateRecord(mHead);
@@ -173,14 +169,14 @@ private:
     VkScoreObjectRule* mObject;
     int mIndex;
     bool mSingle; // the item's only object: a head alone is a group
+    bool mTakesCopies;
     ItemGrouping& mGrouping;
     size_t mNext;
     size_t mHead = 0; // the position of the head taken
     const MatchEntity* mRecord = nullptr;
     // The first entities at places of copies already taken as heads, and where they lie.
     std::unordered_set<uint64_t> mHeaded;
-    std::unordered_map<uint64_t, size_t> mFirsts;
-    bool mFirstsFound = false;
+    const std::unordered_map<uint64_t, size_t>* mFirsts = nullptr;
     std::vector<CandidateWindows::Member> mKept; // the members of the group found
     std::vector<uint64_t> mHandles;              // theirs, for the settled groups
 };
