@@ -73,6 +73,42 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
 
 } // namespace
 
+size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, size_t most) {
+    std::vector<uint64_t> copies;
+    std::vector<const HandedEntities*> walked;
+    for (const VkScoreObjectRule* object : objects) {
+        if (!object)
+            continue;
+        // Objects of one size share the entities a scan handed them: one walk each.
+        if (const std::shared_ptr<const HandedEntities>* handed = object->untouchedHanded()) {
+            if (std::find(walked.begin(), walked.end(), handed->get()) != walked.end())
+                continue;
+            walked.push_back(handed->get());
+        }
+        for (size_t k = 0; k < object->candidateCount(); ++k) {
+            const MatchEntity* record = object->candidateRecord(k);
+            if (!record || !record->repeat)
+                continue;
+            const uint64_t handle = record->handle.value();
+            if (std::find(copies.begin(), copies.end(), handle) != copies.end())
+                continue;
+            copies.push_back(handle);
+            if (copies.size() > most)
+                return copies.size();
+        }
+    }
+    return copies.size();
+}
+
+bool FewCopies(const std::vector<VkScoreObjectRule*>& objects) {
+    const double n = static_cast<double>(objects.size());
+    auto cost = [n](double copies) { return n * copies * (n * n + copies * copies); };
+    // Copies beyond what the bound could allow are not counted.
+    const size_t most = static_cast<size_t>(std::cbrt(kFewCopiesWork / std::max(n, 1.0)));
+    const size_t copies = CopiesAmongCandidates(objects, most);
+    return copies <= most && cost(static_cast<double>(copies)) <= kFewCopiesWork;
+}
+
 bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision) {
     std::vector<Box> boxes = BoxesOf(objects);
     // A precision that bounds nothing lets any two objects share a place.
@@ -96,6 +132,13 @@ bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double
 void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
                          ObjectRelationIndex& relations, std::vector<uint8_t>& takes) {
     takes.assign(objects.size(), 0);
+    // With few copies every object takes them, as the plain algorithm does: a copy starts
+    // a chain of its own in the combination tree and keeps groups apart by its handle,
+    // which the step between items may keep where the first's would go.
+    if (FewCopies(objects)) {
+        takes.assign(objects.size(), 1);
+        return;
+    }
     const double precision = relations.precision();
     if (!ObjectsMayTakeCopies(objects, precision))
         return;

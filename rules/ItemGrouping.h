@@ -2,6 +2,7 @@
 // What one grouping run of a score item keeps from object to object: its candidates
 // by place, the objects that take copies, the groups it has kept so far, and the lists of
 // the paper's run it fills.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -20,7 +21,19 @@ class VkScoreObjectRule;
 // an entity and its copy, and the first copy stands for the rest (EntityRepeats.h).
 bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision);
 
-// Per object of an item for which ObjectsMayTakeCopies holds, whether it takes every copy
+// The entities drawn over earlier ones among the objects' candidates, counted until there
+// are more than `most`.
+size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, size_t most);
+
+// Whether every object of the item takes every copy as a choice of its own, as the plain
+// algorithm does: what that costs the combination tree, a chain per copy in the group of
+// every head whose members hold it, about objects × copies × (objects² + copies²) units
+// of work, is at most kFewCopiesWork. Folding them can give other groups.
+constexpr double kFewCopiesWork = 1 << 20;
+bool FewCopies(const std::vector<VkScoreObjectRule*>& objects);
+
+// Per object, whether it takes every copy: each of an item with few copies (FewCopies).
+// Else, per object of an item for which ObjectsMayTakeCopies holds, whether it takes every copy
 // of an exam entity as a choice of its own (1) or lets the first at a place stand for the
 // others (0): only an object that has a *sharer*, another object that could hold a copy of
 // an entity it holds in one group (a box that may share its bucket and, where every

@@ -219,7 +219,7 @@ bool BuildRepeatedItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts) {
     return true;
 }
 
-bool WriteHoleGrid(const std::string& path, int n, int times, int missing) {
+bool WriteHoleGrid(const std::string& path, int n, int times, int missing, int every) {
     std::vector<Shape> shapes;
     for (int i = 0; i < n * n; ++i) {
         if (i == missing)
@@ -228,7 +228,7 @@ bool WriteHoleGrid(const std::string& path, int n, int times, int missing) {
     }
     const size_t once = shapes.size();
     for (int t = 1; t < times; ++t)
-        for (size_t i = 0; i < once; ++i)
+        for (size_t i = 0; i < once; i += size_t(std::max(every, 1)))
             shapes.push_back(shapes[i]);
     return SaveShapes(path, shapes);
 }

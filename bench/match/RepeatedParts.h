@@ -25,9 +25,10 @@ bool WriteRepeatedParts(const std::string& path, int parts, const PaperOfClass& 
 // dimensions, texts and hatches belong to no item.
 bool BuildRepeatedItems(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
 
-// A square grid of n x n equal holes, 12 apart, once, twice, or three times over
-// (every entity drawn again at its place), with the hole at `missing` (-1: none) left out.
-bool WriteHoleGrid(const std::string& path, int n, int times, int missing);
+// A square grid of n x n equal holes, 12 apart, drawn `times` over (every `every`-th entity
+// drawn again at its place in each pass after the first), with the hole at `missing` (-1:
+// none) left out.
+bool WriteHoleGrid(const std::string& path, int n, int times, int missing, int every = 1);
 
 // A square grid of n x n places drawn `times` over, every pass after the first on
 // `againOn`, in an order shuffled by `shuffle` (0: drawing order). A place holds an r3 hole

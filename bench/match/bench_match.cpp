@@ -13,10 +13,11 @@
 // median and maximum; the whole class with its marked copies; the per-entity cost at
 // samples of 500, 2,000 and 8,000 entities (N papers of 8,000 entities' worth at each
 // size, 31 unless --sizes says); the candidates per sample object; the resident memory
-// along the class; the largest share of an item's work budget used. Then grids of 36, 64
-// and 100 equal holes, identical, every entity twice, twice with a hole missing and three
-// times over; samples holding a hole twice or holes with chamfer circles against papers
-// that draw them twice; and the crafted papers of the tests, when their folder is given.
+// along the class; the largest share of an item's work budget used. Then grids of 9 to
+// 100 equal holes, identical, every entity twice, twice with a hole missing, three, four
+// and eight times over, and with every tenth hole twice; samples holding a hole twice or
+// holes with chamfer circles against papers that draw them twice; and the crafted papers
+// of the tests, when their folder is given.
 // With --size only the per-entity cost at a sample of E entities is measured (for a
 // profiler: one short run of the grading alone).
 // Times are process CPU time: single-threaded, and meaningful on a busy machine.
@@ -431,17 +432,22 @@ bool OneItemOfAll(DbHelp& drawing, VkScoreSampleRule& sample) {
 }
 
 // Grids of equal holes, one item of all of them (full score 30), against papers that
-// hold the grid once, twice, twice with its middle hole missing, and three times.
+// hold the grid once, twice, twice with its middle hole missing, three, four and eight times,
+// and every tenth hole twice.
 void HoleGrids(const fs::path& dir) {
     const struct {
         const char* what;
         int times;
         bool missing;
-    } papers[] = {{"identical", 1, false},
-                  {"twice", 2, false},
-                  {"twice, one missing", 2, true},
-                  {"three times", 3, false}};
-    for (int n : {6, 8, 10}) {
+        int every;
+    } papers[] = {{"identical", 1, false, 1},
+                  {"twice", 2, false, 1},
+                  {"twice, one missing", 2, true, 1},
+                  {"three times", 3, false, 1},
+                  {"four times", 4, false, 1},
+                  {"eight times", 8, false, 1},
+                  {"every tenth hole twice", 2, false, 10}};
+    for (int n : {3, 4, 6, 8, 10}) {
         const std::string samplePath = (dir / "grid_sample.dxf").string();
         DbHelp drawing;
         VkScoreSampleRule sample;
@@ -454,7 +460,8 @@ void HoleGrids(const fs::path& dir) {
             continue;
         for (const auto& p : papers) {
             const std::string path = (dir / "grid_paper.dxf").string();
-            benchmatch::WriteHoleGrid(path, n, p.times, p.missing ? n * n / 2 + n / 2 : -1);
+            benchmatch::WriteHoleGrid(path, n, p.times, p.missing ? n * n / 2 + n / 2 : -1,
+                                      p.every);
             std::vector<double> times;
             Graded g;
             for (int r = 0; r < 3; ++r) {

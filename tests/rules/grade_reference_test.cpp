@@ -4,9 +4,10 @@
 // sizes, an outline drawn double, a sample that holds a hole twice against a grid drawn
 // twice. Every item must score at least as the reference, alike in every order of the
 // paper's entities, and full on a paper identical to the sample. Two more hold chamfer
-// circles standing in for their holes among copies, and a part drawn twice with a stray
-// entity between the passes; one a chamfer circle 1e-9 off its hole in every order, and
-// one a paper without copies whose groups must be the reference's.
+// circles standing in for their holes among copies, a part drawn twice with a stray
+// entity between the passes, an outline whose copied line starts a chain of its own, and
+// two parts of one shape drawn twice; one a chamfer circle 1e-9 off its hole in every
+// order, and one a paper without copies whose groups must be the reference's.
 //
 // A row whose `knownFault` is set is graded but skipped, with the reason and what it found;
 // once the engine passes it the skip says so: clear the flag then.
@@ -149,6 +150,21 @@ std::vector<Row> Rows() {
          {{"菱形", 4, 10}},
          {"diamond_twice.dxf", "diamond_twice_mixed.dxf"},
          {10}},
+        // The top line's copy starts a chain of its own that the left line joins, past the
+        // right line lying low on layer 0: a group of the three lines drawn right, where the
+        // original's chains hold the low one.
+        {"an outline with its top line drawn again",
+         "outline_sample.dxf",
+         {{"外形", 4, 10}},
+         {"outline_top_twice.dxf"},
+         {}},
+        // Groups that differ only by a copy are apart, so the step between items keeps the
+        // full group of the first grid for the first item.
+        {"two grids of one shape drawn twice",
+         "shapes_sample.dxf",
+         {{"孔阵", 9, 10}, {"孔阵二", 9, 10}},
+         {"shapes_twice.dxf"},
+         {}},
     };
 }
 

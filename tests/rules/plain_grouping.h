@@ -55,9 +55,10 @@ inline std::vector<bool> CopiesTaken(const std::vector<VkScoreObjectRule*>& obje
     return copies;
 }
 
-// With `everyCopy` an entity drawn again over an earlier one is always a choice of its
-// own; else only of an object that another object could hold it beside (CopiesTaken),
-// and the earlier one stands for it elsewhere. A copy of a record of its own (another layer
+// With `everyCopy`, or in an item with few copies among its candidates (FewCopies), an
+// entity drawn again over an earlier one is always a choice of its own; else only of an
+// object that another object could hold it beside (CopiesTaken), and the earlier one
+// stands for it elsewhere. A copy of a record of its own (another layer
 // or colour) is always a choice of its own here: the engine's folding of such copies is
 // held to this.
 inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
@@ -68,6 +69,7 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
     item.setCandidates(list);
     const std::vector<VkScoreObjectRule*>& objects = item.objectRules();
     const std::vector<bool> sharers = CopiesTaken(objects);
+    everyCopy = everyCopy || FewCopies(objects);
     auto takes = [&](const MatchEntry* entry, size_t object) {
         return entry && (everyCopy || sharers[object] || !entry->repeatsEarlier() ||
                          entry->record().ownRecord);

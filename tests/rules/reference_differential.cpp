@@ -107,7 +107,7 @@ const FindingRow kFindings[] = {
     {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, true},
     {Finding::Groups, "other groups", true, false},
     {Finding::BelowByChoice, "below, another of the largest groups scored", true, false},
-    {Finding::BelowCopies, "below, a paper with copies", true, true},
+    {Finding::BelowCopies, "below, a paper with copies", true, false},
     {Finding::BelowAtOnePlace, "below, two candidates at one place", true, true},
     {Finding::Below, "below", true, false},
     {Finding::OrderCopies, "another order scores otherwise, copies", true, false},

@@ -23,7 +23,13 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
   hole a hair off at the margin of a level code: the plain loop's groups give one object
   another of the circles at a place than a settled group's shortcut did.
 - Four holes in a diamond, one item, against the diamond drawn twice over with a stray
-  hole drawn between the two passes, 7.5 off one corner."""
+  hole drawn between the two passes, 7.5 off one corner.
+- An outline, one item, against a paper whose right line lies 0.5 low on layer 0 and whose
+  top line is drawn again on layer 0 last: the copy starts a chain of its own that the left
+  line joins.
+- Two 3 x 3 grids of r1 holes, pitch 7.5, two items of one shape, against both drawn twice
+  (the second pass on layer 0) with three holes of the first pass shifted by a margin of a
+  direction code: the partial groups over a copy steer the step between items."""
 import itertools
 import os
 import random
@@ -177,6 +183,27 @@ def diamond_twice():
     save("diamond_twice_mixed.dxf", shuffled(moved(paper, 100.0, 50.0), 8))
 
 
+def outline_copy():
+    b, r, t, l = (("line", (0.0, 0.0), (60.0, 0.0)), ("line", (60.0, 0.0), (60.0, 20.0)),
+                  ("line", (60.0, 20.0), (0.0, 20.0)), ("line", (0.0, 20.0), (0.0, 0.0)))
+    save("outline_sample.dxf", [b, r, t, l])
+    low = ("line", (60.0, -0.5), (60.0, 19.5), "0")
+    save("outline_top_twice.dxf", moved([b, low, t, l, t[:3] + ("0",)], 100.0, 50.0))
+
+
+def shapes_twice():
+    def grid(x, y):
+        return [("circle", (x + 7.5 * (i % 3), y + 7.5 * (i // 3)), 1.0) for i in range(9)]
+    first, second = grid(35.26478399143491, -484.08681528152744), grid(35.36478409143491,
+                                                                       -438.4079140475274)
+    save("shapes_sample.dxf", first + second)
+    paper = moved(first + second, 1000.0, 300.0)
+    again = [e[:3] + ("0",) for e in paper]
+    shift = {3: (0.0, 0.00021), 7: (0.0001001, 0.0), 16: (0.0, 0.0001)}
+    paper = [moved([e], *shift[i])[0] if i in shift else e for i, e in enumerate(paper)]
+    save("shapes_twice.dxf", paper + again)
+
+
 if __name__ == "__main__":
     copy_order()
     concentric()
@@ -186,3 +213,5 @@ if __name__ == "__main__":
     chamfer_hair()
     settled_far()
     diamond_twice()
+    outline_copy()
+    shapes_twice()
