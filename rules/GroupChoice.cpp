@@ -172,6 +172,8 @@ private:
     // Without `summed` only the places with a choice are scored and the sum is left
     // short: a group compared with none needs only its changes.
     double evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed);
+    // As evaluate, at joined places where that leaves the group a group, else at exact ones.
+    double evaluateKeepingRelations(MatchGroup& group, std::vector<Change>& changes, bool summed);
     double score(VkScoreObjectRule* object, uint64_t handle);
     bool candidate(VkScoreObjectRule* object, const Option& option);
     const ExtentBucket* bucketOfObject(VkScoreObjectRule* object);
@@ -812,6 +814,17 @@ void Chooser::apply(MatchGroup& group, const std::vector<Change>& changes) {
     group.computeCentre();
 }
 
+double Chooser::evaluateKeepingRelations(MatchGroup& group, std::vector<Change>& changes,
+                                         bool summed) {
+    double sum = evaluate(group, &changes, summed);
+    if (!mJoined.empty() && !changes.empty() && !keepsRelations(group, changes)) {
+        mExactPlaces = true;
+        sum = evaluate(group, &changes, summed);
+        mExactPlaces = false;
+    }
+    return sum;
+}
+
 int Chooser::choose() {
     int largest = -1;
     for (const MatchGroup* group : mList.groups()) {
@@ -836,12 +849,7 @@ int Chooser::choose() {
     if (equal.size() == 1) {
         // Each place chooses on its own: the group's sum decides nothing.
         MatchGroup& group = *mList.at(equal.front());
-        evaluate(group, &changes, false);
-        if (!mJoined.empty() && !changes.empty() && !keepsRelations(group, changes)) {
-            mExactPlaces = true;
-            evaluate(group, &changes, false);
-            mExactPlaces = false;
-        }
+        evaluateKeepingRelations(group, changes, false);
         apply(group, changes);
         return equal.front();
     }
@@ -852,12 +860,7 @@ int Chooser::choose() {
     double bestSum = 0.0;
     std::vector<Change> bestChanges;
     for (const int index : equal) {
-        double sum = evaluate(*mList.at(index), &changes, true);
-        if (!mJoined.empty() && !changes.empty() && !keepsRelations(*mList.at(index), changes)) {
-            mExactPlaces = true;
-            sum = evaluate(*mList.at(index), &changes, true);
-            mExactPlaces = false;
-        }
+        const double sum = evaluateKeepingRelations(*mList.at(index), changes, true);
         if (best < 0 || Better(sum, bestSum)) {
             best = index;
             bestSum = sum;
