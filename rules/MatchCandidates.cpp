@@ -390,12 +390,29 @@ bool ItemRelationHoldsWith(const MatchEntry* a, const MatchEntry* b, const Toler
            ItemRelationHoldsAt(a->box().mCentre, b->box().mCentre, vector, code, precision);
 }
 
-bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
+namespace {
+
+// The score item whose object the entry is a candidate of.
+VkScoreRule* ItemOfEntry(const MatchEntry* entry) {
+    ScoreRuleBase* drawing = entry && entry->objectRule() ? entry->objectRule()->parent() : nullptr;
+    if (!drawing || drawing->ruleKind() != Rule_ScoreDrawing)
+        return nullptr;
+    ScoreRuleBase* item = drawing->parent();
+    return item && item->ruleKind() == Rule_Score ? static_cast<VkScoreRule*>(item) : nullptr;
+}
+
+// The sample relation from a's object to b's, as the item's topology holds it.
+const ScoreTopoBase* ItemRelationOf(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
     if (!item || !a || !b || !a->objectRule() || !b->objectRule() || !item->objectTopology())
-        return false;
-    const ScoreTopoBase* relation =
-        item->objectTopology()->findRelation(TopologyKeyOfHandle(a->objectRule()->handle()),
-                                             TopologyKeyOfHandle(b->objectRule()->handle()));
+        return nullptr;
+    return item->objectTopology()->findRelation(TopologyKeyOfHandle(a->objectRule()->handle()),
+                                                TopologyKeyOfHandle(b->objectRule()->handle()));
+}
+
+} // namespace
+
+bool ItemRelationHolds(VkScoreRule* item, const MatchEntry* a, const MatchEntry* b) {
+    const ScoreTopoBase* relation = ItemRelationOf(item, a, b);
     return relation && ItemRelationHoldsWith(a, b, relation->vector(), relation->directionCode());
 }
 
@@ -414,13 +431,7 @@ bool Compatible(const MatchEntry* a, const MatchEntry* b, ObjectRelationIndex* r
     // A test the index does not make leaves no margin to share the grouping by.
     if (relations && relations->slack())
         relations->slack()->least = 0;
-    ScoreRuleBase* drawing = a->objectRule() ? a->objectRule()->parent() : nullptr;
-    if (!drawing || drawing->ruleKind() != Rule_ScoreDrawing)
-        return false;
-    ScoreRuleBase* item = drawing->parent();
-    if (!item || item->ruleKind() != Rule_Score)
-        return false;
-    return ItemRelationHolds(static_cast<VkScoreRule*>(item), a, b);
+    return ItemRelationHolds(ItemOfEntry(a), a, b);
 }
 
 void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*>& leaves) {
@@ -1083,15 +1094,7 @@ const ScoreTopoBase* RelationToMember(const MatchEntry* head, const MatchEntry* 
     // As in Compatible: a relation the index does not give leaves no margin.
     if (relations && relations->slack())
         relations->slack()->least = 0;
-    ScoreRuleBase* drawing = head->objectRule() ? head->objectRule()->parent() : nullptr;
-    ScoreRuleBase* item =
-        drawing && drawing->ruleKind() == Rule_ScoreDrawing ? drawing->parent() : nullptr;
-    if (!item || item->ruleKind() != Rule_Score || !member->objectRule())
-        return nullptr;
-    const ScoreTopologyMap* map = static_cast<VkScoreRule*>(item)->objectTopology();
-    return map ? map->findRelation(TopologyKeyOfHandle(head->objectRule()->handle()),
-                                   TopologyKeyOfHandle(member->objectRule()->handle()))
-               : nullptr;
+    return ItemRelationOf(ItemOfEntry(head), head, member);
 }
 
 // Of a head's members of one object, those its relation places where the sample has the
