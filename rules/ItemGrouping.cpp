@@ -32,11 +32,15 @@ std::vector<Box> BoxesOf(const std::vector<VkScoreObjectRule*>& objects) {
     return boxes;
 }
 
-// Calls `count` for every two objects that could hold copies of one entity in one group:
-// boxes that may share a bucket and, where every relation is a centre translation,
-// centres within two precisions (and what a translation may differ from its centres by).
+// Calls `count` for every two objects that could hold copies of one entity in one group
+// on a paper drawn as the sample: boxes of one size (each side within the level bound,
+// as an entity and its copy have one box) and, where every relation is a centre
+// translation, centres within two precisions (and what a translation may differ from its
+// centres by). Two objects of near sizes at one place (a hole and its chamfer circle)
+// take two entities of their own there.
 template <typename Count>
 void CountSharers(std::vector<Box>& boxes, double precision, bool translations, Count count) {
+    // A precision that bounds nothing lets any entity stand for any object.
     if (!(precision >= 0) || !std::isfinite(precision)) {
         for (size_t a = 0; a < boxes.size(); ++a) {
             for (size_t b = a + 1; b < boxes.size(); ++b)
@@ -44,10 +48,11 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
         }
         return;
     }
-    const double sizes = 2 * precision;
-    auto sameSize = [&](const Box& a, const Box& b) {
-        return std::fabs(a.width - b.width) < sizes && std::fabs(a.height - b.height) < sizes;
+    auto sameSize = [](const Box& a, const Box& b) {
+        return std::fabs(a.width - b.width) < kTopologyLevelBound &&
+               std::fabs(a.height - b.height) < kTopologyLevelBound;
     };
+    const double sizes = 2 * precision;
     if (translations) {
         // Two objects take entities at one place in one group only where each stands in
         // the relation of a third (or of the other) to it.
@@ -64,7 +69,8 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
     std::sort(boxes.begin(), boxes.end(),
               [](const Box& a, const Box& b) { return a.width < b.width; });
     for (size_t a = 0; a < boxes.size(); ++a) {
-        for (size_t b = a + 1; b < boxes.size() && boxes[b].width - boxes[a].width < sizes; ++b) {
+        for (size_t b = a + 1;
+             b < boxes.size() && boxes[b].width - boxes[a].width < kTopologyLevelBound; ++b) {
             if (sameSize(boxes[a], boxes[b]))
                 count(boxes[a], boxes[b]);
         }

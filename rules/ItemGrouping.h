@@ -36,9 +36,11 @@ bool FewCopies(const std::vector<VkScoreObjectRule*>& objects);
 // Else, per object of an item for which ObjectsMayTakeCopies holds, whether it takes every copy
 // of an exam entity as a choice of its own (1) or lets the first at a place stand for the
 // others (0): only an object that has a *sharer*, another object that could hold a copy of
-// an entity it holds in one group (a box that may share its bucket and, where every
-// relation is a centre translation, a centre within two precisions; else any box that may
-// share it), takes them. A group holds copies of one entity only for sharers, so an object
+// an entity it holds in one group on a paper drawn as the sample (a box of its size, each
+// side within the level bound, and, where every relation is a centre translation, a centre
+// within two precisions; else any box of its size), takes them. Objects of near sizes at
+// one place have an entity of each size there, whose firsts stand in every relation as
+// their copies do. A group holds copies of one entity only for sharers, so an object
 // without one holds one entity at a place, and the first there stands in every relation as
 // any copy does. Every object of any other item lets the first stand for the rest.
 void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,

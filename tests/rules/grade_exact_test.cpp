@@ -361,31 +361,21 @@ const std::vector<Slice> kDoubled = {{"孔阵8", 65, 30}, {"孔阵10", 101, 30},
 
 // Items whose objects could take an entity and its copy at once (a hole the sample holds
 // twice, a hole and its chamfer circle): only the objects that could hold a copy beside
-// another take copies. Papers that draw the sample once or twice over, the second pass on
-// the sample's layer or on layer 0, in drawing order and shuffled, and twice with the
-// doubled holes and a chamfered place left out of the second pass: the grids whose sample
-// holds a hole twice are graded to the end on a small share of their budget and score full,
-// but on the shuffled paper with the copies on layer 0, where one object may keep a copy on
-// layer 0 for a detail. The chamfered grid drawn twice still spends its budget in a
-// shuffled order (each hole and chamfer object takes every copy) and keeps the largest
-// group it found; where it does not, it scores full.
+// another of their size take copies. Papers that draw the sample once or twice over, the
+// second pass on the sample's layer or on layer 0, in drawing order and shuffled, and twice
+// with the doubled holes and a chamfered place left out of the second pass: every item is
+// graded to the end on a small share of its budget and scores full.
 TEST_F(GradeExact, ObjectsThatMayTakeCopiesGradeToTheEndAndScoreFull) {
     load("doubled_sample.dxf", kDoubled);
-    const int holes[2] = {65, 101};
     for (const char* paper : {"doubled_sample.dxf", "doubled_same_mixed.dxf", "doubled_twice.dxf",
                               "doubled_twice_mixed.dxf", "doubled_thin.dxf", "doubled_layer.dxf",
                               "doubled_layer_mixed.dxf"}) {
         const Graded engine = grade(paper, Grouping::Engine);
         ASSERT_EQ(engine.items.size(), kDoubled.size()) << paper;
-        const bool layerMixed = std::string(paper) == "doubled_layer_mixed.dxf";
-        for (size_t i = 0; i < 2; ++i) {
+        for (size_t i = 0; i < kDoubled.size(); ++i) {
             EXPECT_LT(engine.budgets[i], MatchWorkBudget::kUnits / 20) << paper << " item " << i;
-            EXPECT_LE(engine.items[i], 30.0f) << paper << " item " << i;
-            EXPECT_GE(engine.items[i], layerMixed ? 30.0f - 30.0f / holes[i] : 30.0f)
+            EXPECT_FLOAT_EQ(engine.items[i], static_cast<float>(kDoubled[i].score))
                 << paper << " item " << i;
-        }
-        if (engine.budgets[2] < MatchWorkBudget::kUnits) {
-            EXPECT_FLOAT_EQ(engine.items[2], 40.0f) << paper;
         }
     }
 }

@@ -24,8 +24,8 @@ inline uint32_t KeyOf(const VkScoreObjectRule* object) {
 }
 
 // Per object of an item whose objects may need an entity and its copy, whether another
-// object has a box within two precisions of its own in size and a centre within two
-// precisions of its own (its relations are centre differences): such an object takes
+// object has a box of its own size (each side within the level bound) and a centre within
+// two precisions of its own (its relations are centre differences): such an object takes
 // every copy. None in any other item.
 inline std::vector<bool> CopiesTaken(const std::vector<VkScoreObjectRule*>& objects) {
     const double precision = CurrentMatchPrecision();
@@ -44,8 +44,8 @@ inline std::vector<bool> CopiesTaken(const std::vector<VkScoreObjectRule*>& obje
                 (a.minPoint().x + a.maxPoint().x - b.minPoint().x - b.maxPoint().x) / 2;
             const double dy =
                 (a.minPoint().y + a.maxPoint().y - b.minPoint().y - b.maxPoint().y) / 2;
-            if (wa >= 0 && wb >= 0 && std::fabs(wa - wb) < 2 * precision &&
-                std::fabs(ha - hb) < 2 * precision && std::fabs(dx) <= reach &&
+            if (wa >= 0 && wb >= 0 && std::fabs(wa - wb) < kTopologyLevelBound &&
+                std::fabs(ha - hb) < kTopologyLevelBound && std::fabs(dx) <= reach &&
                 std::fabs(dy) <= reach) {
                 copies[i] = true;
                 copies[j] = true;
