@@ -537,8 +537,11 @@ std::string UnusableNumberOf(DnDbEntity* entity) {
 } // namespace
 
 int DbHelp::passOverUnusableEntities() {
+    // Reading looked at every number already.
+    if (!mDatabase || !mDatabase->readNumbersMayBeUnusable())
+        return 0;
     DnDbBlockTable* blocks = nullptr;
-    if (!mDatabase || mDatabase->getBlockTable(blocks, DnDb::kForRead) != Dn::eOk || !blocks)
+    if (mDatabase->getBlockTable(blocks, DnDb::kForRead) != Dn::eOk || !blocks)
         return 0;
     std::vector<std::pair<DnDbObjectId, std::string>> unusable;
     DnDbSymbolTableIterator* it = nullptr;

@@ -317,6 +317,10 @@ uint64_t DnDbDatabase::changeCount() const {
     return mImpl->changes;
 }
 
+bool DnDbDatabase::readNumbersMayBeUnusable() const {
+    return mImpl->readNumbersMayBeUnusable;
+}
+
 size_t DnDbDatabase::openObjectCount() const {
     return mImpl->openCount;
 }

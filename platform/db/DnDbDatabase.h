@@ -88,6 +88,10 @@ public:
     // Grows with every open for write and header write: equal counts mean no change between.
     uint64_t changeCount() const;
     size_t objectCount() const;
+    // False when no real number an object was read with can be unusable
+    // (DnDbRecord::isUnusableNumber), so looking for them right after reading finds none;
+    // objects changed or added since are not counted.
+    bool readNumbersMayBeUnusable() const;
 
     // For the library's own use.
     DnDbDetail::DatabaseImpl& impl() { return *mImpl; }

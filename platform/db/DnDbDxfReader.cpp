@@ -234,7 +234,8 @@ private:
     }
 
     // Reads the tags after the current "0 NAME" tag up to the next 0 tag (left unread).
-    DnDbRecord readRecord() {
+    // Everything it calls is inlined: it reads every tag of the drawing.
+    __attribute__((flatten)) DnDbRecord readRecord() {
         DnDbRecord r;
         r.setDxfNameRaw(trim(cur.value));
         startLine = cur.line;
@@ -250,9 +251,18 @@ private:
             }
             if (store.pending() >= kMaxTagsPerRecord)
                 fail("too many tags in one object", cur.line);
+            if (!d.readNumbersMayBeUnusable && binaryValueOf(cur.code) == BinaryValue::Double)
+                noteNumber(cur.value);
             store.push(cur.code, cur.value.data(), uint32_t(cur.value.size()));
         }
         fail("the file ends inside an object", line);
+    }
+
+    // Every real number is looked at as it is read, so that a drawing whose numbers are all
+    // plain is not walked again for unusable ones.
+    void noteNumber(std::string_view value) {
+        if (DnDbRecord::mayBeUnusableNumber(value))
+            d.readNumbersMayBeUnusable = true;
     }
 
     bool isZero(std::string_view name) { return cur.code == 0 && trim(cur.value) == name; }
@@ -337,7 +347,8 @@ std::string upper(std::string_view s) {
 }
 
 void Reader::run() {
-    d.version = "AC1009"; // unless the header says otherwise
+    d.version = "AC1009";               // unless the header says otherwise
+    d.readNumbersMayBeUnusable = false; // until one is read
     if (size_t(end - p) >= kBinarySentinelSize &&
         std::memcmp(p, kBinarySentinel, kBinarySentinelSize) == 0) {
         p += kBinarySentinelSize;

@@ -167,6 +167,9 @@ struct DatabaseImpl {
     std::deque<std::string> classNames;
     size_t openCount = 0;
     uint64_t changes = 0; // write opens and header writes, for the host's modified mark
+    // Whether a real number of some object as read may be unusable; true unless the reader
+    // looked at every one and found none that could be.
+    bool readNumbersMayBeUnusable = true;
     bool dirtyHandles = false;
 
     bool isUtf8File() const { return version >= "AC1021"; }

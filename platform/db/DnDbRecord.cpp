@@ -349,25 +349,13 @@ bool DnDbRecord::parseDouble(std::string_view s, double& out) {
     return true;
 }
 
-// An exponent, "nan" or "inf": what a short number needs to leave the bound. One pass over
-// the text, as every real number of a drawing is asked on reading; a letter's lower case
-// is its upper case with the 0x20 bit set.
-static bool mayLeaveBound(std::string_view s) {
-    for (const char c : s) {
-        const char lower = static_cast<char>(c | 0x20);
-        if (lower == 'e' || lower == 'n' || lower == 'i')
-            return true;
-    }
-    return false;
-}
-
 bool DnDbRecord::isUnusableNumber(std::string_view s) {
     // Most values are short plain decimals, below the bound whatever their digits; the
     // blanks trimming takes away are none of those letters.
-    if (s.size() <= 100 && !mayLeaveBound(s))
+    if (!mayBeUnusableNumber(s))
         return false;
     s = trimNumber(s);
-    if (s.size() <= 100 && !mayLeaveBound(s))
+    if (!mayBeUnusableNumber(s))
         return false;
     double v;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,24 @@ public:
     // so large (above kMostMagnitude) that sums and products of it leave that range.
     static constexpr double kMostMagnitude = 1e100;
     static bool isUnusableNumber(std::string_view s);
+    // False for a short plain decimal, which is never unusable whatever its digits: only a
+    // text above 100 letters or holding a letter (of an exponent, "nan" or "inf") may be.
+    // Eight letters at a time, as every real number of a drawing is asked on reading: every
+    // letter has the 0x40 bit, which no digit, sign, point or blank has.
+    static bool mayBeUnusableNumber(std::string_view s) {
+        if (s.size() > 100)
+            return true;
+        uint64_t bits = 0;
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            bits |= word;
+        }
+        for (; i < s.size(); ++i)
+            bits |= static_cast<unsigned char>(s[i]);
+        return (bits & 0x4040404040404040ull) != 0;
+    }
     // Index of the first tag whose code holds a real number and whose value is an unusable
     // number; -1 when none.
     int firstUnusableNumber() const;

@@ -114,6 +114,38 @@ TEST(HostileFiles, UnusableNumbersAreNoNumbers) {
     EXPECT_EQ(found, (std::vector<int>{21, 0}));
 }
 
+// Reading notes whether a real number it read could be unusable, wherever it stands, so that
+// a drawing of plain numbers is not walked again for them.
+TEST(HostileFiles, ReadingNotesNumbersThatMayBeUnusable) {
+    const std::string polyline = "  0\nPOLYLINE\n  5\n20\n  8\n0\n 66\n1\n 10\n0\n 20\n0\n"
+                                 "  0\nVERTEX\n  5\n21\n  8\n0\n 10\n0\n 20\n";
+    const std::string seqend = "  0\nSEQEND\n  5\n22\n  8\n0\n";
+    const std::string block =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  8\n0\n 10\n0\n 20\n0\n"
+        "  0\nCIRCLE\n  8\n0\n 10\ninf\n 20\n0\n 40\n1\n  0\nENDBLK\n  8\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool may;
+    } kCases[] = {
+        {"plain numbers", r2000("  9\n$LTSCALE\n 40\n1e-05\n", line("20")), false},
+        {"a layer named nan", r2000("", "  0\nLINE\n  5\n20\n  8\nnan\n 10\n0\n 20\n0\n"), false},
+        {"an exponent", r2000("", "  0\nLINE\n  5\n20\n  8\n0\n 10\n1E-05\n 20\n0\n"), true},
+        {"a long decimal",
+         r2000("", "  0\nLINE\n  5\n20\n  8\n0\n 10\n1" + std::string(101, '0') + "\n"), true},
+        {"nan in a vertex", r2000("", polyline + "nan\n" + seqend), true},
+        {"a plain vertex", r2000("", polyline + "-2.5\n" + seqend), false},
+        {"inf in a block", block, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfBuffer(c.text.data(), c.text.size()), Dn::eOk) << db.lastError();
+        EXPECT_EQ(db.readNumbersMayBeUnusable(), c.may);
+    }
+}
+
 TEST(HostileFiles, CarriageReturnLineEndsAreNamed) {
     const std::string text = "  0\rSECTION\r  2\rENTITIES\r  0\rENDSEC\r  0\rEOF\r";
     DnDbDatabase db(false);
