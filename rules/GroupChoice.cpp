@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,13 +25,6 @@ bool Better(double a, double b) {
     return a > b + 1e-9 * (1.0 + std::fabs(b));
 }
 
-uint64_t Bits(double value) {
-    value += 0.0; // -0 and 0 alike
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 uint64_t Mix(uint64_t a, uint64_t b) {
     return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))) * 0xBF58476D1CE4E5B9ull;
 }
@@ -47,12 +39,6 @@ struct Place {
         return x != other.x ? x < other.x : y != other.y ? y < other.y : z < other.z;
     }
 };
-struct PlaceHash {
-    size_t operator()(const Place& place) const {
-        return static_cast<size_t>(Mix(Mix(Bits(place.x), Bits(place.y)), Bits(place.z)));
-    }
-};
-
 struct PairHash {
     size_t operator()(const std::pair<const void*, uint64_t>& key) const {
         return static_cast<size_t>(Mix(reinterpret_cast<uintptr_t>(key.first), key.second));
@@ -65,6 +51,36 @@ struct Option {
     const MatchEntry* source;
     bool copy;
 };
+struct PlacedOption {
+    Place place;
+    Option option;
+};
+bool ByPlaceAndHandle(const PlacedOption& a, const PlacedOption& b) {
+    return a.place < b.place || (a.place == b.place && a.option.handle < b.option.handle);
+}
+// The entities at one place, in handle order; empty where none is noted.
+class Options {
+public:
+    Options() = default;
+    Options(const PlacedOption* first, const PlacedOption* last) : mFirst(first), mLast(last) {}
+    size_t size() const { return static_cast<size_t>(mLast - mFirst); }
+    bool empty() const { return mFirst == mLast; }
+    const Option& operator[](size_t i) const { return mFirst[i].option; }
+
+private:
+    const PlacedOption* mFirst = nullptr;
+    const PlacedOption* mLast = nullptr;
+};
+// The entries of a sorted list at `place`.
+Options OptionsOf(const std::vector<PlacedOption>& list, const Place& place) {
+    const auto from =
+        std::lower_bound(list.begin(), list.end(), place,
+                         [](const PlacedOption& a, const Place& p) { return a.place < p; });
+    auto to = from;
+    while (to != list.end() && to->place == place)
+        ++to;
+    return from == to ? Options() : Options(&*from, &*from + (to - from));
+}
 
 // The assignment of rows to distinct columns with the least sum of costs (rows <= columns).
 std::vector<int> LeastCostAssignment(const std::vector<std::vector<double>>& cost) {
@@ -159,7 +175,7 @@ private:
     // would take for one place: a near copy, a chamfer circle a hair off its hole.
     void joinNearPlaces();
     Place placeOf(const MatchEntry* entry) const;
-    const std::vector<Option>* optionsAt(const Place& place) const;
+    Options optionsAt(const Place& place) const;
     // Whether the group with the changes answers every relation test between its
     // entries as it did: a choice at a joined place must leave it a group.
     bool keepsRelations(const MatchGroup& group, const std::vector<Change>& changes);
@@ -184,12 +200,15 @@ private:
     VkScoreRule& mItem;
     DbHelp* mExam;
     const ExtentBucketArray* mBuckets;
-    // The entities of the list's groups and their copies, by place, in handle order.
-    std::unordered_map<Place, std::vector<Option>, PlaceHash> mPlaces;
-    // A place joined with others: the first of them, and their entities together. Off
-    // (`mExactPlaces`) for a group that a choice there would leave no group.
-    std::unordered_map<Place, Place, PlaceHash> mJoined;
-    std::unordered_map<Place, std::vector<Option>, PlaceHash> mJoinedOptions;
+    // The places of the list's groups' entries, in order, and their entities and copies by
+    // place and handle.
+    std::vector<Place> mPlaces;
+    std::vector<PlacedOption> mOptions;
+    // A place joined with others: the first of them (by place), and their entities
+    // together, by that first place and handle. Off (`mExactPlaces`) for a group that a
+    // choice there would leave no group.
+    std::vector<std::pair<Place, Place>> mJoined;
+    std::vector<PlacedOption> mJoinedOptions;
     bool mExactPlaces = false;
     std::unordered_map<const void*, size_t> mPositions; // of every object
     // The entities some group gives an object (and their copies).
@@ -220,16 +239,21 @@ Place PlaceOf(const MatchEntry* entry) {
 }
 
 void Chooser::gather() {
-    std::unordered_set<uint64_t> seen;
+    // Every entity once, at the place where it is met first.
+    struct Met {
+        PlacedOption at;
+        size_t order;
+    };
+    std::vector<Met> met;
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull() || !FinitePlace(entry))
             return;
         const uint64_t handle = entry->handle().value();
         if (!mBuckets)
             mGiven.insert({entry->objectRule(), handle});
-        std::vector<Option>& options = mPlaces[PlaceOf(entry)];
-        if (seen.insert(handle).second)
-            options.push_back({handle, entry, false});
+        const Place place = PlaceOf(entry);
+        mPlaces.push_back(place);
+        met.push_back({{place, {handle, entry, false}}, met.size()});
         // Every entity drawn at its place (the same class and box) stands in its relations
         // alike; a copy of the same record scores alike, but may be the one left free.
         auto offer = [&](const DnDbHandle& copy) {
@@ -237,8 +261,7 @@ void Chooser::gather() {
                 return;
             if (!mBuckets)
                 mGiven.insert({entry->objectRule(), copy.value()});
-            if (seen.insert(copy.value()).second)
-                options.push_back({copy.value(), entry, true});
+            met.push_back({{place, {copy.value(), entry, true}}, met.size()});
         };
         if (const auto& drawn = entry->record().drawnHere) {
             for (const DnDbHandle& copy : *drawn)
@@ -254,11 +277,19 @@ void Chooser::gather() {
         for (const MatchEntry* member : group->members())
             note(member);
     }
-    // Drawing order, so that of entities that score alike the earlier is taken.
-    for (auto& [place, options] : mPlaces) {
-        std::sort(options.begin(), options.end(),
-                  [](const Option& a, const Option& b) { return a.handle < b.handle; });
+    std::sort(mPlaces.begin(), mPlaces.end());
+    mPlaces.erase(std::unique(mPlaces.begin(), mPlaces.end()), mPlaces.end());
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+        return a.at.option.handle != b.at.option.handle ? a.at.option.handle < b.at.option.handle
+                                                        : a.order < b.order;
+    });
+    mOptions.reserve(met.size());
+    for (size_t i = 0; i < met.size(); ++i) {
+        if (i == 0 || met[i].at.option.handle != met[i - 1].at.option.handle)
+            mOptions.push_back(met[i].at);
     }
+    // Drawing order, so that of entities that score alike the earlier is taken.
+    std::sort(mOptions.begin(), mOptions.end(), ByPlaceAndHandle);
 }
 
 bool Chooser::nothingToChoose(const MatchGroup& chosen) {
@@ -340,11 +371,7 @@ bool Chooser::nothingToChoose(const MatchGroup& chosen) {
 }
 
 void Chooser::joinNearPlaces() {
-    std::vector<Place> places;
-    places.reserve(mPlaces.size());
-    for (const auto& [place, options] : mPlaces)
-        places.push_back(place);
-    std::sort(places.begin(), places.end());
+    const std::vector<Place>& places = mPlaces;
     // The relation of two objects of one centre: no difference, level on every axis.
     ToleranceVector none;
     none.dx = none.dy = none.dz = 0.0;
@@ -372,41 +399,36 @@ void Chooser::joinNearPlaces() {
     std::vector<size_t> count(places.size(), 0);
     for (size_t i = 0; i < places.size(); ++i)
         ++count[root(i)];
+    // Places in order, so the joined ones are in order too; an entity lies at one place.
     for (size_t i = 0; i < places.size(); ++i) {
         const size_t r = root(i);
         if (count[r] < 2)
             continue;
-        mJoined[places[i]] = places[r];
-        std::vector<Option>& joined = mJoinedOptions[places[r]];
-        const std::vector<Option>& own = mPlaces[places[i]];
-        joined.insert(joined.end(), own.begin(), own.end());
+        mJoined.emplace_back(places[i], places[r]);
+        const Options own = OptionsOf(mOptions, places[i]);
+        for (size_t k = 0; k < own.size(); ++k)
+            mJoinedOptions.push_back({places[r], own[k]});
     }
-    for (auto& [place, options] : mJoinedOptions) {
-        std::sort(options.begin(), options.end(),
-                  [](const Option& a, const Option& b) { return a.handle < b.handle; });
-        options.erase(
-            std::unique(options.begin(), options.end(),
-                        [](const Option& a, const Option& b) { return a.handle == b.handle; }),
-            options.end());
-    }
+    std::sort(mJoinedOptions.begin(), mJoinedOptions.end(), ByPlaceAndHandle);
 }
 
 Place Chooser::placeOf(const MatchEntry* entry) const {
     const Place place = PlaceOf(entry);
     if (mExactPlaces)
         return place;
-    auto at = mJoined.find(place);
-    return at != mJoined.end() ? at->second : place;
+    const auto at = std::lower_bound(
+        mJoined.begin(), mJoined.end(), place,
+        [](const std::pair<Place, Place>& a, const Place& p) { return a.first < p; });
+    return at != mJoined.end() && at->first == place ? at->second : place;
 }
 
-const std::vector<Option>* Chooser::optionsAt(const Place& place) const {
+Options Chooser::optionsAt(const Place& place) const {
     if (!mExactPlaces) {
-        auto joined = mJoinedOptions.find(place);
-        if (joined != mJoinedOptions.end())
-            return &joined->second;
+        const Options joined = OptionsOf(mJoinedOptions, place);
+        if (!joined.empty())
+            return joined;
     }
-    auto at = mPlaces.find(place);
-    return at != mPlaces.end() ? &at->second : nullptr;
+    return OptionsOf(mOptions, place);
 }
 
 bool Chooser::keepsRelations(const MatchGroup& group, const std::vector<Change>& changes) {
@@ -508,8 +530,10 @@ void Chooser::findTwins() {
         if (std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.z))
             byCentre.emplace_back(place, i);
     }
-    std::stable_sort(byCentre.begin(), byCentre.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // In place order, and in position order at one place.
+    std::sort(byCentre.begin(), byCentre.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
     for (size_t from = 0; from < byCentre.size();) {
         size_t to = from + 1;
         while (to < byCentre.size() && byCentre[to].first == byCentre[from].first)
@@ -613,12 +637,12 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
     std::stable_sort(slots.begin(), slots.end(),
                      [](const Slot& a, const Slot& b) { return a.place < b.place; });
     // The group's objects, and per class of twins how many of them it holds.
-    std::unordered_set<const void*> inGroup;
-    std::unordered_map<int, int> heldOfKind;
+    std::vector<const VkScoreObjectRule*> inGroup;
+    std::vector<int> heldOfKind(mKinds.size(), 0);
     for (const Slot& slot : slots) {
-        inGroup.insert(slot.object);
+        inGroup.push_back(slot.object);
         if (auto at = mKindOf.find(slot.object); at != mKindOf.end())
-            ++heldOfKind[at->second];
+            ++heldOfKind[static_cast<size_t>(at->second)];
     }
     const double none = -std::numeric_limits<double>::infinity();
     std::vector<Option> offered;
@@ -641,20 +665,20 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
             if (kind >= 0)
                 ++atPlace[kind];
         }
-        const std::vector<Option>* here =
-            FinitePlace(slots[from].own) ? optionsAt(slots[from].place) : nullptr;
+        const Options here =
+            FinitePlace(slots[from].own) ? optionsAt(slots[from].place) : Options();
         // Twins the group leaves out may stand in for those it holds where all it holds of
         // their class lie here, when some entity here is a candidate of theirs.
         for (const auto& [kind, count] : atPlace) {
-            bool standIn = heldOfKind[kind] == count && here;
+            bool standIn = heldOfKind[static_cast<size_t>(kind)] == count && !here.empty();
             const size_t before = rows.size();
             for (const size_t position : mKinds[static_cast<size_t>(kind)]) {
                 VkScoreObjectRule* twin = mItem.objectRules()[position];
-                if (!standIn || inGroup.count(twin) != 0)
+                if (!standIn || std::find(inGroup.begin(), inGroup.end(), twin) != inGroup.end())
                     continue;
                 bool wanted = false;
-                for (size_t j = 0; j < here->size() && !wanted; ++j)
-                    wanted = candidate(twin, (*here)[j]);
+                for (size_t j = 0; j < here.size() && !wanted; ++j)
+                    wanted = candidate(twin, here[j]);
                 if (wanted && translationRelations(position)) {
                     rows.push_back({twin, -1, kind});
                     dummyKinds.push_back(kind);
@@ -679,8 +703,8 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
         offered.clear();
         std::vector<int> own(k, -1);
         std::vector<int> feasible(rows.size(), 0);
-        for (size_t j = 0; here && j < here->size(); ++j) {
-            const Option& option = (*here)[j];
+        for (size_t j = 0; j < here.size(); ++j) {
+            const Option& option = here[j];
             bool any = false;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const bool mine =

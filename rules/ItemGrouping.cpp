@@ -85,13 +85,23 @@ size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, siz
     for (const VkScoreObjectRule* object : objects) {
         if (!object)
             continue;
-        // Objects of one size share the entities a scan handed them: one walk each.
+        // Objects of one size share the entities a scan handed them: their copies are
+        // found once for the paper.
         if (const std::shared_ptr<const HandedEntities>* handed = object->untouchedHanded()) {
             if (std::find(walked.begin(), walked.end(), handed->get()) != walked.end())
                 continue;
             walked.push_back(handed->get());
+            for (const uint64_t handle : (*handed)->repeats()) {
+                if (std::find(copies.begin(), copies.end(), handle) != copies.end())
+                    continue;
+                copies.push_back(handle);
+                if (copies.size() > most)
+                    return copies.size();
+            }
+            continue;
         }
-        for (size_t k = 0; k < object->candidateCount(); ++k) {
+        const size_t count = object->candidateCount();
+        for (size_t k = 0; k < count; ++k) {
             const MatchEntity* record = object->candidateRecord(k);
             if (!record || !record->repeat)
                 continue;

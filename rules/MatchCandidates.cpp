@@ -155,6 +155,18 @@ HandedEntities::~HandedEntities() {
         Release(entity);
 }
 
+const std::vector<uint64_t>& HandedEntities::repeats() const {
+    if (mRepeatsOf != entities.size()) {
+        mRepeats.clear();
+        for (const MatchEntity* entity : entities) {
+            if (entity && entity->repeat)
+                mRepeats.push_back(entity->handle.value());
+        }
+        mRepeatsOf = entities.size();
+    }
+    return mRepeats;
+}
+
 // ---- MatchGroup ----
 
 DnDbExtents ObjectsBox(VkScoreDrawingRule& drawing) {
@@ -1109,11 +1121,14 @@ void PlacedMembersFirst(MatchGroup& group, ObjectRelationIndex* relations,
     if (!head)
         return;
     RelationSlack* slack = relations ? relations->slack() : nullptr;
-    for (size_t start = 0; start < members.size();) {
+    const size_t count = members.size();
+    for (size_t start = 0; start < count;) {
         size_t end = start + 1;
-        while (end < members.size() && members[start] && members[end] &&
-               members[end]->objectRule() == members[start]->objectRule())
-            ++end;
+        if (const MatchEntry* first = members[start]) {
+            const VkScoreObjectRule* object = first->objectRule();
+            while (end < count && members[end] && members[end]->objectRule() == object)
+                ++end;
+        }
         const ScoreTopoBase* relation = end - start > 1 && members[start]
                                             ? RelationToMember(head, members[start], relations)
                                             : nullptr;

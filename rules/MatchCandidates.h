@@ -77,6 +77,15 @@ struct HandedEntities {
     HandedEntities& operator=(const HandedEntities&) = delete;
 
     std::vector<MatchEntity*> entities;
+
+    // The handles of the entities drawn over earlier ones, in list order:
+    // worked out once for every object of the size and item that shares the list, after
+    // the scan that hands it out (again should the list have grown since).
+    const std::vector<uint64_t>& repeats() const;
+
+private:
+    mutable std::vector<uint64_t> mRepeats;
+    mutable size_t mRepeatsOf = SIZE_MAX; // the list's size when they were found
 };
 
 // One exam entity handed to one object; owned by that object's candidate array.
