@@ -193,7 +193,23 @@ private:
     double score(VkScoreObjectRule* object, uint64_t handle);
     bool candidate(VkScoreObjectRule* object, const Option& option);
     const ExtentBucket* bucketOfObject(VkScoreObjectRule* object);
-    size_t PositionOf(const VkScoreObjectRule* object) const { return mPositionOf.at(object); }
+    // The class and position of an object of a class; null for any other.
+    struct Twin {
+        const void* object;
+        int kind;
+        size_t position;
+    };
+    const Twin* twinOf(const void* object) const {
+        const auto at =
+            std::lower_bound(mTwins.begin(), mTwins.end(), object,
+                             [](const Twin& twin, const void* o) { return twin.object < o; });
+        return at != mTwins.end() && at->object == object ? &*at : nullptr;
+    }
+    int kindOf(const void* object) const {
+        const Twin* twin = twinOf(object);
+        return twin ? twin->kind : -1;
+    }
+    size_t PositionOf(const VkScoreObjectRule* object) const { return twinOf(object)->position; }
     void apply(MatchGroup& group, const std::vector<Change>& changes);
 
     MatchCandidateList& mList;
@@ -221,11 +237,21 @@ private:
     bool mTwinsFound = false;
     // One centre in the sample makes a class; an object stands in for another of its class
     // once both have translation relations.
-    std::unordered_map<const void*, int> mKindOf;
+    std::vector<Twin> mTwins; // by object
+    // evaluate's lists.
+    std::vector<Slot> mSlots;
+    std::vector<const VkScoreObjectRule*> mInGroup;
+    std::vector<int> mHeldOfKind;
+    std::vector<Option> mOffered;
+    std::vector<Row> mRows;
+    std::vector<int> mDummyKinds;
+    std::vector<std::vector<double>> mGain;
+    std::unordered_map<int, int> mAtPlace;
+    std::vector<int> mOwn, mFeasible, mChosen;
+    std::vector<char> mUsed;
     std::vector<std::vector<size_t>> mKinds; // positions
     std::vector<DnGePoint3d> mCentres;
-    std::vector<int8_t> mTranslation;                    // per position: -1 not asked yet
-    std::unordered_map<const void*, size_t> mPositionOf; // of the objects in a class
+    std::vector<int8_t> mTranslation; // per position: -1 not asked yet
 };
 
 bool FinitePlace(const MatchEntry* entry) {
@@ -344,8 +370,8 @@ bool Chooser::nothingToChoose(const MatchGroup& chosen) {
         for (const MatchEntry* slot : slots) {
             if (!slot || !slot->objectRule())
                 continue;
-            if (auto at = mKindOf.find(slot->objectRule()); at != mKindOf.end())
-                ++ofKind[static_cast<size_t>(at->second)];
+            if (const int kind = kindOf(slot->objectRule()); kind >= 0)
+                ++ofKind[static_cast<size_t>(kind)];
         }
         for (size_t kind = 0; kind < mKinds.size(); ++kind) {
             if (ofKind[kind] != 0 && ofKind[kind] != mKinds[kind].size())
@@ -522,6 +548,7 @@ void Chooser::findTwins() {
     mCentres.assign(objects.size(), DnGePoint3d());
     mTranslation.assign(objects.size(), -1);
     std::vector<std::pair<Place, size_t>> byCentre;
+    byCentre.reserve(objects.size());
     for (size_t i = 0; i < objects.size(); ++i) {
         if (!objects[i])
             continue;
@@ -541,14 +568,25 @@ void Chooser::findTwins() {
         if (to - from > 1) {
             std::vector<size_t> kind;
             for (size_t k = from; k < to; ++k) {
-                mKindOf[objects[byCentre[k].second]] = static_cast<int>(mKinds.size());
-                mPositionOf[objects[byCentre[k].second]] = byCentre[k].second;
+                mTwins.push_back({objects[byCentre[k].second], static_cast<int>(mKinds.size()),
+                                  byCentre[k].second});
                 kind.push_back(byCentre[k].second);
             }
             mKinds.push_back(std::move(kind));
         }
         from = to;
     }
+    // An object listed twice is of the class it was found in last.
+    std::stable_sort(mTwins.begin(), mTwins.end(),
+                     [](const Twin& a, const Twin& b) { return a.object < b.object; });
+    size_t kept = 0;
+    for (size_t i = 0; i < mTwins.size(); ++i) {
+        if (kept > 0 && mTwins[kept - 1].object == mTwins[i].object)
+            mTwins[kept - 1] = mTwins[i];
+        else
+            mTwins[kept++] = mTwins[i];
+    }
+    mTwins.resize(kept);
 }
 
 bool Chooser::slotsOf(MatchGroup& group, std::vector<Slot>& slots) const {
@@ -619,7 +657,8 @@ double Chooser::score(VkScoreObjectRule* object, uint64_t handle) {
 double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed) {
     if (changes)
         changes->clear();
-    std::vector<Slot> slots;
+    // The lists are kept from group to group and place to place.
+    std::vector<Slot>& slots = mSlots;
     const bool distinct = slotsOf(group, slots);
     double total = 0.0;
     if (!distinct) {
@@ -637,19 +676,21 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
     std::stable_sort(slots.begin(), slots.end(),
                      [](const Slot& a, const Slot& b) { return a.place < b.place; });
     // The group's objects, and per class of twins how many of them it holds.
-    std::vector<const VkScoreObjectRule*> inGroup;
-    std::vector<int> heldOfKind(mKinds.size(), 0);
+    std::vector<const VkScoreObjectRule*>& inGroup = mInGroup;
+    std::vector<int>& heldOfKind = mHeldOfKind;
+    inGroup.clear();
+    heldOfKind.assign(mKinds.size(), 0);
     for (const Slot& slot : slots) {
         inGroup.push_back(slot.object);
-        if (auto at = mKindOf.find(slot.object); at != mKindOf.end())
-            ++heldOfKind[static_cast<size_t>(at->second)];
+        if (const int kind = kindOf(slot.object); kind >= 0)
+            ++heldOfKind[static_cast<size_t>(kind)];
     }
     const double none = -std::numeric_limits<double>::infinity();
-    std::vector<Option> offered;
-    std::vector<Row> rows;
-    std::vector<int> dummyKinds; // per column after the entities, the class it frees
-    std::vector<std::vector<double>> gain;
-    std::unordered_map<int, int> atPlace;
+    std::vector<Option>& offered = mOffered;
+    std::vector<Row>& rows = mRows;
+    std::vector<int>& dummyKinds = mDummyKinds; // per column after the entities, the class it frees
+    std::vector<std::vector<double>>& gain = mGain;
+    std::unordered_map<int, int>& atPlace = mAtPlace;
     for (size_t from = 0; from < slots.size();) {
         size_t to = from + 1;
         while (to < slots.size() && slots[to].place == slots[from].place)
@@ -659,8 +700,7 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
         dummyKinds.clear();
         atPlace.clear();
         for (size_t i = from; i < to; ++i) {
-            auto at = mKindOf.find(slots[i].object);
-            const int kind = at != mKindOf.end() ? at->second : -1;
+            const int kind = kindOf(slots[i].object);
             rows.push_back({slots[i].object, static_cast<int>(i - from), kind});
             if (kind >= 0)
                 ++atPlace[kind];
@@ -701,8 +741,10 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
             }
         }
         offered.clear();
-        std::vector<int> own(k, -1);
-        std::vector<int> feasible(rows.size(), 0);
+        std::vector<int>& own = mOwn;
+        std::vector<int>& feasible = mFeasible;
+        own.assign(k, -1);
+        feasible.assign(rows.size(), 0);
         for (size_t j = 0; j < here.size(); ++j) {
             const Option& option = here[j];
             bool any = false;
@@ -735,7 +777,9 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
         // The gain of each object with each entity there, none where the entity is no
         // candidate of it; a class's spare columns leave as many of its objects out.
         const size_t columns = offered.size() + dummyKinds.size();
-        gain.assign(rows.size(), std::vector<double>(columns, none));
+        gain.resize(rows.size());
+        for (std::vector<double>& row : gain)
+            row.assign(columns, none);
         for (size_t r = 0; r < rows.size(); ++r) {
             const Row& row = rows[r];
             for (size_t j = 0; j < offered.size(); ++j) {
@@ -751,7 +795,8 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
         double kept = 0.0;
         for (size_t i = 0; i < k; ++i)
             kept += gain[i][static_cast<size_t>(own[i])];
-        std::vector<int> chosen(rows.size(), -1);
+        std::vector<int>& chosen = mChosen;
+        chosen.assign(rows.size(), -1);
         for (size_t i = 0; i < k; ++i)
             chosen[i] = own[i];
         if (rows.size() == 1) {
@@ -796,7 +841,8 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
         total += sum;
         // The objects that take an entity, handed to the group's slots of their class (an
         // object of no class keeps its own slot).
-        std::vector<char> used(rows.size(), 0);
+        std::vector<char>& used = mUsed;
+        used.assign(rows.size(), 0);
         for (size_t i = 0; i < k && changes; ++i) {
             size_t taker = i;
             if (rows[i].kind >= 0) {
