@@ -90,6 +90,18 @@ std::vector<Row> Rows() {
          rings,
          {"ring_twice.dxf", "ring_twice_mixed.dxf"},
          {40}},
+        // Every place holds a copy of its hole and of its chamfer circle: each object takes the
+        // first of its own size, and scoring weighs the copies.
+        {"concentric, drawn twice over",
+         "ring4_sample.dxf",
+         {{"孔与倒角", 32, 40}},
+         {"ring4_copies_same.dxf", "ring4_copies_same_mixed.dxf"},
+         {40}},
+        {"concentric, copied onto layer 0",
+         "ring4_sample.dxf",
+         {{"孔与倒角", 32, 40}},
+         {"ring4_copies_layer_mixed.dxf"},
+         {40}},
         // r3 at (80.01,65); r3 and r3.4 at (50.01,80); r3.4 at (80.01,80).
         {"concentric, four circles",
          "ring_sample.dxf",

@@ -8,7 +8,9 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
   (on the same layer, or on layer 0) and the hole at (0,12), in every drawing order.
 - Concentric circles: a 5 x 5 grid of r3 holes, pitch 15, each with an r3.4 chamfer circle,
   one item; the identical paper in drawing order and shuffled, the sample drawn twice
-  0.01 off, and papers of a few of its circles 0.01 off.
+  0.01 off, and papers of a few of its circles 0.01 off; and its first 4 x 4 places drawn
+  once, twice over in order and shuffled, and twice over with the second pass on layer 0,
+  shuffled.
 - Double lines: an outline drawn twice, the inner one 0.3 in, one item; the identical
   paper in drawing order, shuffled, reversed, and with the inner outline listed first.
 - A hole drawn twice: a 3 x 3 grid whose middle hole the sample holds twice, against the
@@ -103,6 +105,14 @@ def concentric():
     twice = sample + moved(sample, 0.01, 0.01)
     save("ring_twice.dxf", twice)
     save("ring_twice_mixed.dxf", shuffled(twice, 3))
+    # The first 4 x 4 places drawn twice over, the second pass on the same layer or on
+    # layer 0: every place holds a copy of both its circles.
+    small = [e for e in sample if e[1][0] < 80.0 and e[1][1] < 80.0]
+    save("ring4_sample.dxf", small)
+    same = small + small
+    save("ring4_copies_same.dxf", same)
+    save("ring4_copies_same_mixed.dxf", shuffled(same, 4))
+    save("ring4_copies_layer_mixed.dxf", shuffled(small + [e[:3] + ("0",) for e in small], 4))
     four = [("circle", (80.01, 65.0), 3.0), ("circle", (50.01, 80.0), 3.0),
             ("circle", (50.01, 80.0), 3.4), ("circle", (80.01, 80.0), 3.4)]
     save("ring_four.dxf", four)
