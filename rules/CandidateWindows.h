@@ -86,6 +86,8 @@ public:
     const MatchEntity* recordOf(const Member& member) const {
         return mT.records[mLaterFrom[member.first] + member.second];
     }
+    // The position of the member's object.
+    size_t positionOf(const Member& member) const { return (*mLater)[member.first].first; }
     // Whether the object at `position` takes the candidate as a choice of its own: an entity
     // drawn over an earlier one only if the object takes copies.
     bool takes(size_t position, const MatchEntity& candidate) const;

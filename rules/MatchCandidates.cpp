@@ -18,6 +18,7 @@
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
+#include "rules/SettledChains.h"
 #include "rules/SettledGroups.h"
 #include "rules/VkScoreDrawingRule.h"
 #include "rules/VkScoreObjectRule.h"
@@ -825,7 +826,7 @@ void KeepLarger(MatchGroup** largest, MatchGroup* group) {
 } // namespace
 
 void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest, HandleSet* listed,
-                                      const SettledGroups* settled) {
+                                      const SettledGroups* settled, SettledChains* chains) {
     // Every entry lies in a chain, and every chain ends in the list, in a group of it that
     // holds it, or in a settled group: each entry's entity is listed once, not once a chain.
     const bool entriesListed = listed && mAlongBranches && !(mBudget && mBudget->exhausted());
@@ -854,6 +855,9 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
                     for (const uint64_t handle : mChainHandles)
                         listed->add(handle);
                 }
+                if (chains)
+                    chains->noteChain(leaf->mEntry->handle().value(), mChainHandles.data(),
+                                      mChainHandles.size());
                 continue;
             }
             auto* group = new MatchGroup(leaf->mEntry);
@@ -863,7 +867,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
             // Every chain of the tree is consistent, also of one cut short.
-            if (!spent && list.addUnlessSubsumed(group, mBudget)) {
+            if (!spent && list.addUnlessSubsumed(group, mBudget, chains)) {
                 if (listed && !entriesListed)
                     listed->addGroup(*group);
                 continue;
@@ -1013,12 +1017,14 @@ int64_t CompareCost(const MatchGroup* a, const MatchGroup* b) {
 
 } // namespace
 
-bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget) {
+bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget,
+                                       SettledChains* chains) {
     if (!group)
         return true;
     if (group->hasNoHead())
         return false;
-    MatchGroupListNode* inside = nullptr;
+    MatchGroupListNode* ends = nullptr; // the listed group the walk ends at
+    int endsWith = -1;
     const MatchHandleBits bits = MatchHandleBits::of(group);
     for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
@@ -1026,20 +1032,41 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
         if (budget && !budget->spend(may ? CompareCost(node->mGroup, group) : 1))
             return false;
         const int relation = may && node->mGroup ? node->mGroup->compare(group) : -1;
-        if (relation == 0 || relation == 1)
-            return false;
-        if (relation == 2) {
-            inside = node;
+        if (relation != -1) {
+            ends = node;
+            endsWith = relation;
             break;
         }
     }
+    // A settled chain listed before that group, lying in this one, ends the walk there
+    // instead. Without a group met the group is appended either way; which chain it puts
+    // out is worked out when a later walk needs it.
+    int chain = -1;
+    if (chains && ends && !chains->idle()) {
+        int relation = -1;
+        chain = chains->firstBefore(*group, ends->mOrder, relation);
+        if (chain >= 0) {
+            if (relation == 0 || relation == 1)
+                return false;
+            ends = nullptr;
+        }
+    }
+    if (ends && (endsWith == 0 || endsWith == 1))
+        return false;
     // The node first: without one the list stays as it was, and keeps its entities.
     auto* node = new MatchGroupListNode();
     if (!node)
         return false;
-    if (inside)
-        remove(inside);
+    if (ends)
+        remove(ends);
+    if (chain >= 0)
+        chains->drop(chain);
     link(node, group, bits);
+    if (chains) {
+        node->mOrder = chains->nextOrder();
+        if (!ends && chain < 0 && !chains->idle())
+            chains->noteAppended(node);
+    }
     return true;
 }
 
@@ -1068,7 +1095,8 @@ namespace {
 // The groups of a list, taken from its back.
 class ListedGroups : public MatchGroupSource {
 public:
-    explicit ListedGroups(MatchGroupList& list) : mList(list) {}
+    ListedGroups(MatchGroupList& list, ObjectRelationIndex* relations)
+        : mList(list), mRelations(relations) {}
     ~ListedGroups() override { delete mGroup; }
     bool previous() override {
         delete mGroup;
@@ -1079,12 +1107,16 @@ public:
         return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
     }
     bool seek() override { return mGroup != nullptr; }
-    bool heldBy(const SettledGroups& settled, HandleSet& taken) override {
+    bool heldBy(const SettledGroups& settled, HandleSet& taken, uint32_t& held) override {
         if (!settled.hold(*mGroup))
             return false;
         taken.addGroup(*mGroup);
+        held = static_cast<uint32_t>(mHeld.size());
+        mHeld.emplace_back(mGroup);
+        mGroup = nullptr;
         return true;
     }
+    void heldChains(uint32_t held, SettledChains& chains, uint64_t order) override;
     MatchGroup* take(bool& failed) override {
         failed = false;
         MatchGroup* group = mGroup;
@@ -1094,7 +1126,9 @@ public:
 
 private:
     MatchGroupList& mList;
+    ObjectRelationIndex* mRelations;
     MatchGroup* mGroup = nullptr;
+    std::vector<std::unique_ptr<MatchGroup>> mHeld; // the groups settled ones hold
 };
 
 // The relation a head's object keeps to a member's, as the member search read it.
@@ -1114,8 +1148,9 @@ const ScoreTopoBase* RelationToMember(const MatchEntry* head, const MatchEntry* 
 // a member of an object a chain already holds one of only under the root, so the member
 // listed first would decide the chains: an outline drawn double a fraction apart, its
 // inner lines listed first, kept no group of all its lines.
-void PlacedMembersFirst(MatchGroup& group, ObjectRelationIndex* relations,
-                        std::vector<MatchEntry*>& off) {
+[[gnu::always_inline]] inline void PlacedMembersFirst(MatchGroup& group,
+                                                      ObjectRelationIndex* relations,
+                                                      std::vector<MatchEntry*>& off) {
     const MatchEntry* head = group.head();
     MemberList& members = group.members();
     if (!head)
@@ -1148,6 +1183,27 @@ void PlacedMembersFirst(MatchGroup& group, ObjectRelationIndex* relations,
     }
 }
 
+void ListedGroups::heldChains(uint32_t held, SettledChains& chains, uint64_t order) {
+    MatchGroup& group = *mHeld[held];
+    std::vector<MatchEntry*> off;
+    PlacedMembersFirst(group, mRelations, off);
+    std::vector<MatchEntry*> entries{group.head()};
+    for (MatchEntry* member : group.members()) {
+        if (member)
+            entries.push_back(member);
+    }
+    std::vector<std::vector<uint32_t>> branches;
+    std::vector<uint8_t> known;
+    SplitIntoBranches(
+        static_cast<uint32_t>(entries.size()),
+        [&](uint32_t a, uint32_t b) { return Compatible(entries[a], entries[b], mRelations); },
+        branches, known);
+    std::vector<uint64_t> handles;
+    for (const MatchEntry* entry : entries)
+        handles.push_back(entry->handle().value());
+    chains.offerBranches(branches, handles, order);
+}
+
 } // namespace
 
 bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
@@ -1168,7 +1224,7 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
     groups.mCount = mCount;
     mFirst = mLast = nullptr;
     mCount = 0;
-    ListedGroups source(groups);
+    ListedGroups source(groups, relations);
     splitFrom(source, budget, relations, settled, scratch);
 }
 
@@ -1187,6 +1243,8 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     MatchGroup* largest = nullptr;
     MatchCombinationTree tree(budget, relations, &scratch);
     std::vector<MatchEntry*> off;
+    // The settled chains the plain split list would hold among its groups.
+    SettledChains chains(split, &source, scratch.chainNotes);
     bool made = true;
     while (source.previous()) {
         const MatchEntity* head = source.headRecord();
@@ -1200,8 +1258,11 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
             continue;
         if (budget && !budget->spend(1 + split.count()))
             break;
-        if (settled && source.heldBy(*settled, taken))
+        uint32_t held = 0;
+        if (settled && source.heldBy(*settled, taken, held)) {
+            chains.noteHeld(held);
             continue;
+        }
         bool failed = false;
         MatchGroup* group = source.take(failed);
         if (failed) {
@@ -1217,7 +1278,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
                 stored = tree.add(member);
         }
         delete group;
-        tree.emitGroups(split, &largest, &inSplit, settled);
+        tree.emitGroups(split, &largest, &inSplit, settled, settled ? &chains : nullptr);
         if (budget && budget->exhausted())
             break;
     }

@@ -31,6 +31,7 @@ class MatchWorkBudget;
 class ObjectRelationIndex;
 struct ObjectLevelClasses;
 struct MatchScratch;
+class SettledChains;
 class SettledGroups;
 
 // What an exam entity is to matching: made once per entity of a paper and shared by
@@ -331,8 +332,10 @@ public:
     // of each group the list takes in are added to `listed`. A group one of `settled`
     // holds is not offered: the item's list would drop it in the end (SettledGroups.h);
     // its entities are added to `listed` as if the list had taken it.
+    // With `chains`, such a group is noted there in its place (SettledChains.h).
     void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr,
-                    HandleSet* listed = nullptr, const SettledGroups* settled = nullptr);
+                    HandleSet* listed = nullptr, const SettledGroups* settled = nullptr,
+                    SettledChains* chains = nullptr);
     // Destroys the nodes; the entries are not touched.
     void clear();
     const MatchCombinationNode* root() const { return mRoot; }
@@ -429,8 +432,12 @@ public:
     // when it heads none.
     virtual bool seek() = 0;
     // Whether a settled group holds the group found; if so its handles join `taken`
-    // (HandleSet::addGroup) and the group is never made.
-    virtual bool heldBy(const SettledGroups& settled, HandleSet& taken) = 0;
+    // (HandleSet::addGroup), the group is never made, and the source keeps what it needs
+    // to split it later as `held`.
+    virtual bool heldBy(const SettledGroups& settled, HandleSet& taken, uint32_t& held) = 0;
+    // Splits the group kept as `held` as the combination tree would, and offers each chain
+    // to `chains` in the tree's order, at the places after `order`.
+    virtual void heldChains(uint32_t held, SettledChains& chains, uint64_t order) = 0;
     // The group found, members cleaned (MatchGroup::removeDuplicateMembers); null with
     // `failed` set when storage runs out.
     virtual MatchGroup* take(bool& failed) = 0;
@@ -445,6 +452,7 @@ struct MatchGroupListNode {
     MatchGroupListNode* mNext = nullptr;
     MatchGroup* mGroup = nullptr;
     MatchHandleBits mBits; // of mGroup
+    uint64_t mOrder = 0;   // in the split list's order, shared with its settled chains
 };
 
 // A linked list of owned groups, used while an item's groups are resolved.
@@ -490,7 +498,10 @@ private:
     void remove(MatchGroupListNode* node);
     // Appends the group, whose handle bits are given, on a node of its own.
     void link(MatchGroupListNode* node, MatchGroup* group, const MatchHandleBits& bits);
-    bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget);
+    // With `chains`, the walk ends at the first of them or of the list's groups that the
+    // plain list, holding both, would end it at.
+    bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget,
+                           SettledChains* chains = nullptr);
     // Splits the source's groups into this list, which must be empty; false when the
     // source ran out of storage.
     bool splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,

@@ -11,6 +11,7 @@
 #include "rules/CandidateWindows.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
+#include "rules/SettledChains.h"
 #include "rules/SettledGroups.h"
 
 class ScoreTopoBase;
@@ -37,6 +38,10 @@ struct MatchScratch {
     std::vector<uint32_t> listedUsed;
     std::vector<uint64_t> treeSlots;
     std::vector<uint32_t> treeUsed;
+    // The settled chains noted while one object's groups are split, and the heads of the
+    // groups settled ones hold.
+    SettledChainNotes chainNotes;
+    std::vector<const MatchEntity*> heldHeads;
     // Dropping the item's groups that another holds: each group's handle bits, and which
     // are dropped.
     std::vector<MatchHandleBits> bits;

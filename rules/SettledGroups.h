@@ -2,8 +2,9 @@
 // The groups an item has kept from its earlier objects while one paper is matched.
 // A later object's group all of whose exam entities lie in one of them can only end
 // up subsumed by it (the item's list keeps no group that another equals or contains):
-// splitting it would change nothing but the work spent. Its entities still count as
-// taken when later groups of its object are split.
+// splitting it would change nothing but the work spent, where it would stay one chain
+// (SettledChains.h keeps that chain's place in the split list). Its entities still count
+// as taken when later groups of its object are split.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

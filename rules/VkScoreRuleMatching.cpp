@@ -18,6 +18,7 @@
 #include "rules/MatchRun.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
+#include "rules/SettledChains.h"
 #include "rules/SettledGroups.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -60,10 +61,14 @@ bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArr
 // split before them, and seeking their members would be wasted.
 class ObjectGroups : public MatchGroupSource {
 public:
-    ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping)
+    ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping,
+                 ObjectRelationIndex& relations)
         : mObject(object), mIndex(index), mSingle(single),
           mTakesCopies(grouping.windows.takesCopies(static_cast<size_t>(index))),
-          mGrouping(grouping), mNext(object->candidateCount()) {}
+          mGrouping(grouping), mRelations(relations), mNext(object->candidateCount()),
+          mHeld(grouping.scratch.heldHeads) {
+        mHeld.clear();
+    }
 
     bool previous() override {
         while (mNext > 0) {
@@ -85,22 +90,10 @@ public:
         const std::vector<CandidateWindows::Member>& found = mGrouping.windows.members(*mRecord);
         if (found.empty() && !mSingle)
             return false;
-        // The members MatchGroup::removeDuplicateMembers keeps: a second entity of the
-        // head's handle goes, with the later members of its object.
-        mKept.clear();
-        const uint64_t head = mRecord->handle.value();
-        for (size_t i = 0; i < found.size();) {
-            if (mGrouping.windows.recordOf(found[i])->handle.value() != head) {
-                mKept.push_back(found[i++]);
-                continue;
-            }
-            const uint32_t object = found[i].first;
-            while (i < found.size() && found[i].first == object)
-                ++i;
-        }
+        clean(found, *mRecord, mKept);
         return true;
     }
-    bool heldBy(const SettledGroups& settled, HandleSet& taken) override {
+    bool heldBy(const SettledGroups& settled, HandleSet& taken, uint32_t& held) override {
         // An entity without a handle lies in no settled group.
         const uint64_t head = mRecord->handle.value();
         if (head == 0)
@@ -118,7 +111,62 @@ public:
         taken.add(head);
         for (const uint64_t handle : handles)
             taken.add(handle);
+        // Split only if a walk of the split list needs its chains: its members are sought
+        // again then.
+        held = static_cast<uint32_t>(mHeld.size());
+        mHeld.push_back(mRecord);
         return true;
+    }
+    void heldChains(uint32_t held, SettledChains& chains, uint64_t order) override {
+        const MatchEntity* head = mHeld[held];
+        clean(mGrouping.windows.members(*head), *head, mHeldMembers);
+        // The head, then the members as splitting takes them: of one object's, those the
+        // head's relation places where the sample has the object first (as
+        // PlacedMembersFirst orders a group's entries).
+        mSplitObjects.assign(1, static_cast<uint32_t>(mIndex));
+        mSplitRecords.assign(1, head);
+        const auto* members = mHeldMembers.data();
+        const auto count = static_cast<uint32_t>(mHeldMembers.size());
+        RelationSlack* slack = mRelations.slack();
+        for (uint32_t start = 0; start < count;) {
+            uint32_t end = start + 1;
+            while (end < count && members[end].first == members[start].first)
+                ++end;
+            const size_t position = mGrouping.windows.positionOf(members[start]);
+            const ScoreTopoBase* relation =
+                end - start > 1 ? mRelations.at(static_cast<size_t>(mIndex), position) : nullptr;
+            for (int pass = relation ? 0 : 1; pass < 2; ++pass) {
+                for (uint32_t k = start; k < end; ++k) {
+                    const MatchEntity* record = mGrouping.windows.recordOf(members[k]);
+                    const bool placed =
+                        relation &&
+                        ItemRelationPlacesAt(head->box.mCentre, record->box.mCentre,
+                                             relation->vector(), pass == 0 ? slack : nullptr);
+                    if (!relation || placed == (pass == 0)) {
+                        mSplitObjects.push_back(static_cast<uint32_t>(position));
+                        mSplitRecords.push_back(record);
+                    }
+                }
+            }
+            start = end;
+        }
+        // The tree's pair test, on the records.
+        auto compatible = [&](uint32_t a, uint32_t b) {
+            const MatchEntity* ra = mSplitRecords[a];
+            const MatchEntity* rb = mSplitRecords[b];
+            if (mSplitObjects[a] == mSplitObjects[b] || ra->handle.value() == rb->handle.value())
+                return false;
+            const ScoreTopoBase* relation = mRelations.at(mSplitObjects[a], mSplitObjects[b]);
+            return relation && ItemRelationHoldsAt(ra->box.mCentre, rb->box.mCentre,
+                                                   relation->vector(), relation->directionCode(),
+                                                   mRelations.precision(), mRelations.slack());
+        };
+        SplitIntoBranches(static_cast<uint32_t>(mSplitRecords.size()), compatible, mBranches,
+                          mKnown);
+        mSplitHandles.clear();
+        for (const MatchEntity* record : mSplitRecords)
+            mSplitHandles.push_back(record->handle.value());
+        chains.offerBranches(mBranches, mSplitHandles, order);
     }
     MatchGroup* take(bool& failed) override {
         failed = false;
@@ -141,6 +189,22 @@ public:
     }
 
 private:
+    // The members MatchGroup::removeDuplicateMembers keeps of those found for the head: a
+    // second entity of the head's handle goes, with the later members of its object.
+    void clean(const std::vector<CandidateWindows::Member>& found, const MatchEntity& record,
+               std::vector<CandidateWindows::Member>& kept) const {
+        kept.clear();
+        const uint64_t head = record.handle.value();
+        for (size_t i = 0; i < found.size();) {
+            if (mGrouping.windows.recordOf(found[i])->handle.value() != head) {
+                kept.push_back(found[i++]);
+                continue;
+            }
+            const uint32_t object = found[i].first;
+            while (i < found.size() && found[i].first == object)
+                ++i;
+        }
+    }
     // Whether the entity met, one of several drawn at a place, heads a group: the first
     // there heads where the walk meets its last copy, as the copy would head there if it
     // were a choice of its own (a group split before the first's own turn may hold the
@@ -171,6 +235,7 @@ private:
     bool mSingle; // the item's only object: a head alone is a group
     bool mTakesCopies;
     ItemGrouping& mGrouping;
+    ObjectRelationIndex& mRelations;
     size_t mNext;
     size_t mHead = 0; // the position of the head taken
     const MatchEntity* mRecord = nullptr;
@@ -179,6 +244,15 @@ private:
     const std::unordered_map<uint64_t, size_t>* mFirsts = nullptr;
     std::vector<CandidateWindows::Member> mKept; // the members of the group found
     std::vector<uint64_t> mHandles;              // theirs, for the settled groups
+    // The heads of the held groups, and the members of the one being split.
+    std::vector<const MatchEntity*>& mHeld;
+    std::vector<CandidateWindows::Member> mHeldMembers;
+    // A held group being split.
+    std::vector<uint32_t> mSplitObjects;
+    std::vector<const MatchEntity*> mSplitRecords;
+    std::vector<uint64_t> mSplitHandles;
+    std::vector<std::vector<uint32_t>> mBranches;
+    std::vector<uint8_t> mKnown;
 };
 
 } // namespace
@@ -379,7 +453,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     }
     grouping.windows.beginObject(static_cast<size_t>(index), later);
     MatchGroupList groups;
-    ObjectGroups source(object, index, n <= 1, grouping);
+    ObjectGroups source(object, index, n <= 1, grouping, relations);
     if (!groups.resolveFrom(source, &mBudget, &relations, &grouping.settled, &grouping.scratch))
         return false;
     while (MatchGroup* group = groups.popBack()) {

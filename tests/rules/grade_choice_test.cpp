@@ -84,9 +84,8 @@ TEST_F(GradeChoice, TheResultNamesTheEntitiesChosen) {
     }
 }
 
-// Four of the circles, two of near size at one place: the settled groups may leave another
-// assignment of them to objects than the plain loop's, but the choice scores both alike, and
-// each circle goes to an object of its size.
+// Four of the circles, two of near size at one place: the settled groups leave the plain
+// loop's assignment of them to objects, and each circle goes to an object of its size.
 TEST_F(GradeChoice, NearSizesAtOnePlaceScoreAsThePlainLoop) {
     load("ring_sample.dxf", kRings);
     for (const char* paper : {"ring_four.dxf", "ring_four_mixed.dxf"}) {

@@ -65,10 +65,6 @@ std::vector<std::string> Numbered(const char* stem, int count) {
     return names;
 }
 
-const char* const kSettled = "a group lying in a kept one is not offered to the split list, so a "
-                             "later chain over the same entities may enter where the plain "
-                             "loop's stops at it";
-
 std::vector<Row> Rows() {
     const std::vector<Slice> grid = {{"孔阵", 16, 40}};
     const std::vector<Slice> rings = {{"孔与倒角", 50, 40}};
@@ -154,7 +150,7 @@ std::vector<Row> Rows() {
          {{"孔与倒角", 8, 8}},
          {"settled_paper.dxf", "settled_mixed.dxf"},
          {},
-         kSettled,
+         nullptr,
          true},
         // The stray hole's group holds the corner's first entity before its turn comes.
         {"a diamond drawn twice, a stray hole between",

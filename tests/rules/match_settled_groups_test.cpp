@@ -1,6 +1,7 @@
 // The groups an item has kept answer whether one of them holds a later group by table
 // look-ups; the answer must be the one of searching every kept group's handles, for
-// groups asked about by their entries and by their handles alike.
+// groups asked about by their entries and by their handles alike. The settled chains of
+// one object's splitting, kept as handles, compare as groups do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "rules/MatchCandidates.h"
+#include "rules/SettledChains.h"
 #include "rules/SettledGroups.h"
 
 namespace {
@@ -136,6 +138,39 @@ TEST_F(SettledGroupsTest, ManyGroupsOfFewHandlesAnswerAsThePlainSearch) {
         }
         EXPECT_GT(held, 50);
     }
+}
+
+TEST_F(SettledGroupsTest, SettledChainsCompareAsGroups) {
+    // Few handles, so that groups often lie in, equal or contain one another; heads
+    // without members, and handles met twice, among them.
+    std::mt19937 random(11);
+    auto draw = [&] {
+        Handles handles;
+        const size_t size = 1 + random() % 5;
+        for (size_t i = 0; i < size; ++i)
+            handles.push_back(1 + random() % 7);
+        return handles;
+    };
+    int related = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Handles a = draw();
+        const Handles b = draw();
+        const auto groupA = Group(a);
+        const auto groupB = Group(b);
+        // A chain holds each handle once, as removeDuplicateMembers leaves it.
+        groupA->removeDuplicateMembers();
+        groupB->removeDuplicateMembers();
+        HandleView viewA, viewB;
+        viewA.assign(*groupA);
+        viewB.assign(*groupB);
+        const int expected = groupA->compare(groupB.get());
+        ASSERT_EQ(CompareHandles(viewA, viewB), expected)
+            << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
+        ASSERT_EQ(CompareWith(*groupA, viewB), expected)
+            << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
+        related += expected != -1;
+    }
+    EXPECT_GT(related, 300);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ const FindingRow kFindings[] = {
     {Finding::Agrees, "agreeing", false, false},
     {Finding::GroupsFoldedCopies, "other groups, copies folded (a mend)", false, false},
     {Finding::GroupsBeyondFolding, "other groups, copies folded, beyond the folding", false, false},
-    {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, true},
+    {Finding::GroupsAtOnePlace, "other groups, two candidates at one place", true, false},
     {Finding::Groups, "other groups", true, false},
     {Finding::BelowByChoice, "below, another of the largest groups scored", true, false},
     {Finding::BelowCopies, "below, a paper with copies", true, false},
