@@ -337,10 +337,48 @@ static std::string_view trimNumber(std::string_view s) {
     return s;
 }
 
+// A plain decimal, an optional minus, digits and an optional point and digits, whose
+// digits make a whole number below 2^53 and whose fraction has at most 22 digits: both
+// the number and the power of ten are exact doubles, so one division rounds as a full
+// conversion does. Most values a drawing holds are such; reading them was a good part
+// of reading a drawing's boxes.
+static bool parsePlainDecimal(std::string_view s, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative)
+        ++i;
+    uint64_t whole = 0;
+    size_t digits = 0, fraction = 0;
+    const size_t intFrom = i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
+        whole = whole * 10 + uint64_t(s[i] - '0');
+    if (i == intFrom)
+        return false;
+    if (i < s.size() && s[i] == '.') {
+        const size_t fracFrom = ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
+            whole = whole * 10 + uint64_t(s[i] - '0');
+        fraction = i - fracFrom;
+        if (fraction == 0)
+            return false;
+    }
+    // 19 digits cannot overflow the whole number.
+    if (i != s.size() || digits > 19 || whole > (uint64_t(1) << 53) || fraction > 22)
+        return false;
+    const double v = double(whole) / kPowers[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 bool DnDbRecord::parseDouble(std::string_view s, double& out) {
     s = trimNumber(s);
     if (s.empty())
         return false;
+    if (parsePlainDecimal(s, out))
+        return true;
     double v;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))

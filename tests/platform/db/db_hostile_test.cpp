@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -61,6 +64,76 @@ TEST(HostileFiles, NotRegularOrTooLargeIsRefusedBeforeReading) {
         ::close(fd);
         EXPECT_EQ(db.readDxfFile(path.c_str()), c.status);
         EXPECT_NE(db.lastError().find(c.message), std::string::npos) << db.lastError();
+    }
+}
+
+// Every number reads to the bits a full conversion gives, the plain decimals read on a
+// short path among them: near the bounds of digits, of 2^53 and of the fraction's length.
+TEST(HostileFiles, NumbersReadAsTheFullConversion) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.000",
+                                      "1",
+                                      "12.5",
+                                      "-123.456",
+                                      "0.1",
+                                      "0.3",
+                                      "1.",
+                                      ".5",
+                                      "-.5",
+                                      "1e5",
+                                      "1.5E-3",
+                                      "  7.25 ",
+                                      "+3.5",
+                                      "00012.5000",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "-9007199254740991.0",
+                                      "0.9007199254740993",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "1.0000000000000000000000",
+                                      "3.14159265358979323846",
+                                      "--1",
+                                      "1..2",
+                                      "1.2.3",
+                                      "-",
+                                      "1-",
+                                      "0x10",
+                                      "1_0"};
+    // Coordinates as drawings write them: up to 17 significant digits.
+    uint64_t state = 12345;
+    for (int k = 0; k < 20000; ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double v =
+            double(int64_t(state >> 11) % 2000000000000) / double(1 + (state & 0xffff));
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.*f", int(state >> 60) + 1, v);
+        texts.emplace_back(buf);
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        texts.emplace_back(buf);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string trimmed = text;
+        while (!trimmed.empty() && trimmed.front() == ' ')
+            trimmed.erase(0, 1);
+        char* end = nullptr;
+        const double expected = std::strtod(trimmed.c_str(), &end);
+        const bool whole = end != trimmed.c_str() && (*end == 0 || *end == ' ');
+        double value = 7;
+        const bool parsed = DnDbRecord::parseDouble(text, value);
+        EXPECT_EQ(parsed, whole && text.find('x') == std::string::npos);
+        if (parsed) {
+            uint64_t got = 0, want = 0;
+            std::memcpy(&got, &value, sizeof got);
+            std::memcpy(&want, &expected, sizeof want);
+            EXPECT_EQ(got, want) << value << " " << expected;
+        }
     }
 }
 
