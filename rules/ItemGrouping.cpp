@@ -81,6 +81,12 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
 
 size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, size_t most) {
     std::vector<uint64_t> copies;
+    // Counts a copy once; true once there are more than `most`.
+    auto beyond = [&](uint64_t handle) {
+        if (std::find(copies.begin(), copies.end(), handle) == copies.end())
+            copies.push_back(handle);
+        return copies.size() > most;
+    };
     std::vector<const HandedEntities*> walked;
     for (const VkScoreObjectRule* object : objects) {
         if (!object)
@@ -92,10 +98,7 @@ size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, siz
                 continue;
             walked.push_back(handed->get());
             for (const uint64_t handle : (*handed)->repeats()) {
-                if (std::find(copies.begin(), copies.end(), handle) != copies.end())
-                    continue;
-                copies.push_back(handle);
-                if (copies.size() > most)
+                if (beyond(handle))
                     return copies.size();
             }
             continue;
@@ -103,13 +106,7 @@ size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, siz
         const size_t count = object->candidateCount();
         for (size_t k = 0; k < count; ++k) {
             const MatchEntity* record = object->candidateRecord(k);
-            if (!record || !record->repeat)
-                continue;
-            const uint64_t handle = record->handle.value();
-            if (std::find(copies.begin(), copies.end(), handle) != copies.end())
-                continue;
-            copies.push_back(handle);
-            if (copies.size() > most)
+            if (record && record->repeat && beyond(record->handle.value()))
                 return copies.size();
         }
     }
