@@ -7,8 +7,18 @@
 class MatchGroup;
 
 // The slot of a handle in an open-addressing table a power of two long whose free slots
-// hold 0: where it is, or the free slot that ends its probe.
-size_t ProbeHandleSlot(const std::vector<uint64_t>& slots, uint64_t handle);
+// hold 0: where it is, or the free slot that ends its probe. Inline, as are the set's
+// look-ups: splitting a part drawn twice over asks millions of them a paper.
+inline size_t ProbeHandleSlot(const std::vector<uint64_t>& table, uint64_t handle) {
+    uint64_t h = handle ^ (handle >> 33);
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    const size_t mask = table.size() - 1;
+    size_t slot = h & mask;
+    while (table[slot] != 0 && table[slot] != handle)
+        slot = (slot + 1) & mask;
+    return slot;
+}
 
 // Exam handles, for the entities splitting has taken or listed and for a tree's entries.
 // Open addressing in a table the paper's run keeps from item to item (`spareSlots`,
@@ -24,14 +34,30 @@ public:
     void addGroup(const MatchGroup& group);
     // False when the handle was in already.
     bool add(uint64_t handle) { return insert(handle); }
-    bool contains(uint64_t handle) const;
+    bool contains(uint64_t handle) const {
+        if (handle == 0)
+            return mHasNull;
+        return mCount != 0 && mSlots[ProbeHandleSlot(mSlots, handle)] == handle;
+    }
     bool empty() const { return mCount == 0 && !mHasNull; }
     // No handle; the table is kept.
     void clear();
 
 private:
-    bool insert(uint64_t handle);
-    size_t slotOf(uint64_t handle) const;
+    bool insert(uint64_t handle) {
+        // At most half full, so a free slot always ends a probe.
+        if (handle == 0 || 2 * (mCount + 1) > mSlots.size())
+            return insertSlowly(handle);
+        const size_t slot = ProbeHandleSlot(mSlots, handle);
+        if (mSlots[slot] == handle)
+            return false;
+        mSlots[slot] = handle;
+        mUsed.push_back(static_cast<uint32_t>(slot));
+        ++mCount;
+        return true;
+    }
+    // The null handle, or a table that must grow first.
+    bool insertSlowly(uint64_t handle);
 
     std::vector<uint64_t>& mSpareSlots;
     std::vector<uint32_t>& mSpareUsed;
