@@ -269,12 +269,17 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
         windowed = last - first <= 4.0 && first + 1.0 != first && top - bottom <= 4.0 &&
                    bottom + 1.0 != bottom;
     }
+    // Whether the members come from the last back, noted as they are found (a cell gives
+    // its members so); unknown for those tested one by one.
+    bool descending = windowed;
     if (!windowed) {
         for (size_t k = 0; k < mLater->size(); ++k)
             testAll(c, k);
     } else {
         for (size_t k : mUnplaced)
             testAll(c, k);
+        descending = mFound.empty();
+        uint64_t lastKey = UINT64_MAX;
         // The cells the window reaches, and in each the places of later objects whose y
         // lies in the window: those a search of the places sorted by column and y finds.
         const double low = y - mReach, high = y + mReach;
@@ -292,8 +297,12 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
                     const LaterObject& later = mLaterAt[it->object];
                     if (later.at >= 0 &&
                         ItemRelationHoldsAt(c, it->record->box.mCentre, later.vector, later.code,
-                                            mPrecision, mSlack))
+                                            mPrecision, mSlack)) {
+                        const uint64_t key = uint64_t(uint32_t(later.at)) << 32 | it->index;
+                        descending = descending && key <= lastKey;
+                        lastKey = key;
                         mFound.emplace_back(static_cast<uint32_t>(later.at), it->index);
+                    }
                 }
             }
         }
@@ -303,7 +312,7 @@ void CandidateWindows::findMembers(const MatchEntity& head) {
     const auto before = [](const Member& a, const Member& b) {
         return (uint64_t(a.first) << 32 | a.second) < (uint64_t(b.first) << 32 | b.second);
     };
-    if (std::is_sorted(mFound.rbegin(), mFound.rend(), before))
+    if (descending || std::is_sorted(mFound.rbegin(), mFound.rend(), before))
         std::reverse(mFound.begin(), mFound.end());
     else
         std::sort(mFound.begin(), mFound.end(), before);

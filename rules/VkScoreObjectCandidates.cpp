@@ -51,7 +51,7 @@ const MatchEntity* VkScoreObjectRule::candidateRecord(size_t index) const {
     return entry ? &entry->record() : nullptr;
 }
 
-MatchEntry* VkScoreObjectRule::candidateAt(size_t index, int32_t position) {
+MatchEntry* VkScoreObjectRule::makeCandidateAt(size_t index, int32_t position) {
     if (!mHanded || index < mHandedFrom)
         return index < mCandidates.size() ? mCandidates[index] : nullptr;
     const size_t count = candidateCount();

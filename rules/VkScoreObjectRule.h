@@ -122,7 +122,12 @@ public:
     // only when it is made.
     size_t candidateCount() const;
     const MatchEntity* candidateRecord(size_t index) const;
-    MatchEntry* candidateAt(size_t index, int32_t position);
+    MatchEntry* candidateAt(size_t index, int32_t position) {
+        // Inline for an entry made already, as splitting asks for most of them often.
+        if (index < mCandidates.size() && mCandidates[index])
+            return mCandidates[index];
+        return makeCandidateAt(index, position);
+    }
     // The handed list when it is the whole candidate list and no entry is made yet,
     // or null.
     const std::shared_ptr<const HandedEntities>* untouchedHanded() const {
@@ -206,6 +211,8 @@ private:
     DnDbObjectId mMatchedId;
     std::weak_ptr<const void> mMatchedIn; // the exam drawing's open token
     std::vector<VkScoreCmpSubRule*> mSubRules;
+    // candidateAt for an entry not made yet.
+    MatchEntry* makeCandidateAt(size_t index, int32_t position);
     // With handed entities: null where an entry is not made yet.
     std::vector<MatchEntry*> mCandidates;
     std::shared_ptr<const HandedEntities> mHanded;
