@@ -101,7 +101,7 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         MatchEntity* record = made.takeEntity();
         MatchEntry* entry = record ? MatchEntry::sharing(record, nullptr) : nullptr;
         if (entry)
-            repeats.file(*record, EntityFingerprint(entity));
+            repeats.file(*record, *entity);
         ReleaseMatchEntity(record);
         if (!entry) {
             outOfStorage = true;

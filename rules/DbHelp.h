@@ -39,6 +39,8 @@ class DbHelp {
 public:
     DbHelp() = default;
     virtual ~DbHelp();
+    // The exam drawing's access, or null: asked per detail compared.
+    virtual DbExamHelp* asExam() { return nullptr; }
     DbHelp(const DbHelp&) = delete;
     DbHelp& operator=(const DbHelp&) = delete;
 
@@ -149,6 +151,7 @@ class DbExamHelp : public DbHelp {
 public:
     DbExamHelp() = default;
     ~DbExamHelp() override = default;
+    DbExamHelp* asExam() final { return this; }
 
     bool prepareOriginMatrices();
     const DnGeMatrix3d& toOriginMatrix() const { return mToOrigin; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
 
 #include "platform/db/DnDb.h"
@@ -86,40 +87,69 @@ void CopyHandles::add(const DnDbHandle& handle) {
 }
 
 RepeatFinder::~RepeatFinder() {
-    for (auto& [key, places] : mPlaces) {
-        for (Place& place : places)
-            ReleaseMatchEntity(place.first);
+    for (Place& place : mPlaces)
+        ReleaseMatchEntity(place.first);
+}
+
+void RepeatFinder::grow() {
+    const size_t size = mSlots.empty() ? 1024 : mSlots.size() * 2;
+    mSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < mPlaces.size(); ++i) {
+        size_t at = size_t(mPlaces[i].key) & mask;
+        while (mSlots[at])
+            at = (at + 1) & mask;
+        mSlots[at] = uint32_t(i + 1);
     }
 }
 
-void RepeatFinder::file(MatchEntity& entity, uint64_t fingerprint) {
+void RepeatFinder::file(MatchEntity& entity, const DnDbEntity& drawn) {
     const HrString& name = entity.name();
     const SCalExtents& box = entity.box;
     uint64_t key = Mix(0, std::hash<std::string_view>()(name.text() ? name.text() : ""));
     for (const double d : {box.mMin.x, box.mMin.y, box.mMin.z, box.mMax.x, box.mMax.y, box.mMax.z})
         key = Mix(key, Bits(d));
-    std::vector<Place>& places = mPlaces[key];
-    for (Place& place : places) {
+    // At most half the slots in use.
+    if ((mPlaces.size() + 1) * 2 > mSlots.size())
+        grow();
+    const size_t mask = mSlots.size() - 1;
+    size_t at = size_t(key) & mask;
+    for (; mSlots[at]; at = (at + 1) & mask) {
+        Place& place = mPlaces[mSlots[at] - 1];
         const MatchEntity& first = *place.first;
-        if (!(first.name() == name) || !SamePoint(first.box.mMin, box.mMin) ||
+        if (place.key != key || !(first.name() == name) || !SamePoint(first.box.mMin, box.mMin) ||
             !SamePoint(first.box.mMax, box.mMax))
             continue;
         entity.repeat = true;
-        if (!place.drawn) {
-            place.drawn = std::make_shared<std::vector<DnDbHandle>>();
-            place.drawn->push_back(place.first->handle);
-            place.first->drawnHere = place.drawn;
+        if (!place.copies) {
+            place.copies = std::make_unique<Copies>();
+            place.copies->drawn = std::make_shared<std::vector<DnDbHandle>>();
+            place.copies->drawn->push_back(place.first->handle);
+            place.first->drawnHere = place.copies->drawn;
+            DnDbEntity* firstDrawn = nullptr;
+            if (dnOpenObject(firstDrawn, place.firstId, DnDb::kForRead) == Dn::eOk) {
+                place.record = EntityFingerprint(firstDrawn);
+                firstDrawn->close();
+            } else {
+                // Unread, the first is unlike any copy.
+                place.record = Mix(key, uint64_t(reinterpret_cast<uintptr_t>(&place)));
+            }
         }
-        place.drawn->push_back(entity.handle);
-        entity.drawnHere = place.drawn;
-        if (fingerprint == place.record ||
-            std::find(place.others.begin(), place.others.end(), fingerprint) != place.others.end())
+        Copies& copies = *place.copies;
+        copies.drawn->push_back(entity.handle);
+        entity.drawnHere = copies.drawn;
+        const uint64_t fingerprint = EntityFingerprint(&drawn);
+        if (fingerprint == place.record || std::find(copies.others.begin(), copies.others.end(),
+                                                     fingerprint) != copies.others.end())
             return;
         entity.ownRecord = true;
-        place.others.push_back(fingerprint);
+        copies.others.push_back(fingerprint);
         place.first->copies.add(entity.handle);
         return;
     }
+    if (mPlaces.size() >= UINT32_MAX - 1)
+        throw std::bad_alloc();
     ++entity.refs;
-    places.push_back({&entity, fingerprint, {}, nullptr});
+    mPlaces.push_back({&entity, drawn.objectId(), key, 0, nullptr});
+    mSlots[at] = uint32_t(mPlaces.size());
 }

@@ -15,6 +15,7 @@
 
 #include "core/SCalExtents.h"
 #include "platform/db/DnDbCore.h"
+#include "platform/db/DnDbObjectId.h"
 
 class DnDbEntity;
 struct MatchEntity;
@@ -55,20 +56,32 @@ public:
     RepeatFinder(const RepeatFinder&) = delete;
     RepeatFinder& operator=(const RepeatFinder&) = delete;
 
-    // Files an entity whose handle, box and class are set, in drawing order. A later
-    // entity at a place is marked `repeat`; one whose fingerprint differs from every
-    // earlier one's there is marked `ownRecord` too and its handle joins the first's
-    // `copies`. Every entity at a place of several shares their handles (`drawnHere`).
-    // The first at each place is held (one reference) until the finder goes.
-    void file(MatchEntity& entity, uint64_t fingerprint);
+    // Files an entity whose handle, box and class are set, in drawing order; `drawn` is
+    // the drawing's entity, open. A later entity at a place is marked `repeat`; one whose
+    // fingerprint differs from every earlier one's there is marked `ownRecord` too and its
+    // handle joins the first's `copies`. Every entity at a place of several shares their
+    // handles (`drawnHere`). The first at each place is held (one reference) until the
+    // finder goes. Fingerprints are worked out only at places of several entities: most
+    // places hold one, and a digest of every record cost more than the rest of a scan's
+    // filing.
+    void file(MatchEntity& entity, const DnDbEntity& drawn);
 
 private:
-    struct Place {
-        MatchEntity* first;
-        uint64_t record;              // the first's fingerprint
-        std::vector<uint64_t> others; // those of its copies with records of their own
-        // The handles of every entity there, shared with them once a copy is met.
+    struct Copies {
+        std::vector<uint64_t> others; // fingerprints of the copies with records of their own
+        // The handles of every entity there, shared with them.
         std::shared_ptr<std::vector<DnDbHandle>> drawn;
     };
-    std::unordered_map<uint64_t, std::vector<Place>> mPlaces;
+    struct Place {
+        MatchEntity* first;
+        DnDbObjectId firstId; // opened again for its fingerprint when a copy is met
+        uint64_t key;
+        uint64_t record = 0; // the first's fingerprint, once a copy is met
+        std::unique_ptr<Copies> copies;
+    };
+    void grow();
+
+    std::vector<Place> mPlaces;
+    // Open addressing over the places' keys: an index into mPlaces plus one, 0 for free.
+    std::vector<uint32_t> mSlots;
 };

@@ -10,6 +10,7 @@
 class DbHelp;
 class DbSampleHelp;
 class DnDbObject;
+class TableSubRule;
 class VkScoreCmpSubRule;
 
 // Returns the detail's full score when the exam object (may be null) matches the
@@ -44,6 +45,9 @@ public:
     void appendCompareFn(SubRuleCompareFn fn);
     // Sum of the compare functions in list order.
     double compareSum(DnDbObject* examObject, DbHelp* examDrawing);
+    // The detail as a member row, or null: compare functions ask it on every paper, where a
+    // dynamic cast down the detail classes cost more than the comparison itself.
+    virtual TableSubRule* asTable() { return nullptr; }
 
 protected:
     // A concrete detail's record starts with this: the detail-base record, then

@@ -28,7 +28,7 @@ const ValueSlot kMultiline[] = {
 };
 
 double CompareMultiline(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
-    auto* self = dynamic_cast<TableSubRule*>(detail);
+    auto* self = TableSubRule::of(detail);
     if (!self || !examObject || !IsKindOf<DnDbAttribute>(*examObject))
         return 0.0;
     MemberValue multiline, contents;

@@ -51,7 +51,7 @@ void PlaceLineInSampleFrame(TableSubRule& detail, DnDbObject&, DnDbExtents& deta
 }
 
 double CompareLineLength(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp* examDrawing) {
-    auto* self = dynamic_cast<TableSubRule*>(detail);
+    auto* self = TableSubRule::of(detail);
     DnDbLine* exam = DnDbLine::cast(examObject);
     if (!self || !exam || !examDrawing)
         return 0.0;
@@ -59,7 +59,7 @@ double CompareLineLength(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHe
     // where the exam line lies and which way it runs play no part.
     DnGePoint3d examStart = exam->startPoint();
     DnGePoint3d examEnd = exam->endPoint();
-    if (auto* examFrame = dynamic_cast<DbExamHelp*>(examDrawing)) {
+    if (DbExamHelp* examFrame = examDrawing->asExam()) {
         examStart.transformBy(examFrame->toOriginMatrix());
         examEnd.transformBy(examFrame->toOriginMatrix());
     }

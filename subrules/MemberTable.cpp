@@ -74,7 +74,7 @@ void TableSubRule::initFromEntity(DnDbObject* object, DnDbExtents& detailBox) {
 }
 
 double TableSubRule::compareValues(VkScoreCmpSubRule* detail, DnDbObject* examObject, DbHelp*) {
-    auto* self = dynamic_cast<TableSubRule*>(detail);
+    auto* self = TableSubRule::of(detail);
     if (!self || !examObject || !self->mRow->accepts(*examObject))
         return 0.0;
     const std::span<const ValueSlot> slots = self->mRow->slots;

@@ -43,6 +43,11 @@ public:
     bool read(VkScoreRuleFiler* filer) override;
     void initFromEntity(DnDbObject* object, DnDbExtents& detailBox) override;
 
+    TableSubRule* asTable() final { return this; }
+    // The detail as a member row; null for null or another kind of detail.
+    static TableSubRule* of(VkScoreCmpSubRule* detail) {
+        return detail ? detail->asTable() : nullptr;
+    }
     const MemberRow& row() const { return *mRow; }
     const MemberValue& value(int i) const { return mValues[i]; }
     double real(int i) const { return mValues[i].real; }

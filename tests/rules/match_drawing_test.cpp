@@ -116,7 +116,7 @@ TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassAndBox) {
             record.box = SCalExtents(box);
             record.className = entity->isA()->dxfName();
             handles.push_back(record.handle);
-            repeats.file(record, EntityFingerprint(entity));
+            repeats.file(record, *entity);
             return true;
         });
     }
