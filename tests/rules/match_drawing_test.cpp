@@ -104,29 +104,38 @@ TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassAndBox) {
     };
     DbHelp drawing;
     ASSERT_TRUE(drawing.readDrawing(DataPath("match_copies.dxf")));
+    // The drawing filed again at many places apart, the places of each round mixed with
+    // the others' in the finder's table as it grows.
+    constexpr int kRounds = 300;
     std::deque<MatchEntity> records; // outlives the finder's hold on them
     std::vector<DnDbHandle> handles;
     {
         RepeatFinder repeats;
-        WalkModelSpace(drawing, [&](DnDbEntity* entity) {
-            DnDbExtents box;
-            EXPECT_EQ(entity->getGeomExtents(box), Dn::eOk);
-            MatchEntity& record = records.emplace_back();
-            record.handle = entity->handle();
-            record.box = SCalExtents(box);
-            record.className = entity->isA()->dxfName();
-            handles.push_back(record.handle);
-            repeats.file(record, *entity);
-            return true;
-        });
+        for (int round = 0; round < kRounds; ++round) {
+            WalkModelSpace(drawing, [&](DnDbEntity* entity) {
+                DnDbExtents box;
+                EXPECT_EQ(entity->getGeomExtents(box), Dn::eOk);
+                const DnGeVector3d apart(1000.0 * round, 0, 0);
+                box.set(box.minPoint() + apart, box.maxPoint() + apart);
+                MatchEntity& record = records.emplace_back();
+                record.handle = entity->handle();
+                record.box = SCalExtents(box);
+                record.className = entity->isA()->dxfName();
+                if (round == 0)
+                    handles.push_back(record.handle);
+                repeats.file(record, *entity);
+                return true;
+            });
+        }
     }
-    ASSERT_EQ(records.size(), std::size(expected));
+    ASSERT_EQ(records.size(), std::size(expected) * kRounds);
     for (size_t i = 0; i < records.size(); ++i) {
+        const auto& want = expected[i % std::size(expected)];
         std::vector<DnDbHandle> copies;
-        for (size_t at : expected[i].copies)
+        for (size_t at : want.copies)
             copies.push_back(handles[at]);
-        EXPECT_EQ(records[i].repeat, expected[i].repeat) << i;
-        EXPECT_EQ(records[i].ownRecord, expected[i].ownRecord) << i;
+        EXPECT_EQ(records[i].repeat, want.repeat) << i;
+        EXPECT_EQ(records[i].ownRecord, want.ownRecord) << i;
         EXPECT_EQ(std::vector<DnDbHandle>(records[i].copies.begin(), records[i].copies.end()),
                   copies)
             << i;
