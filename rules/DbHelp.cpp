@@ -480,6 +480,9 @@ void DbHelp::eraseDuplicateHandles() {
     // Exam entities are known by handle: of entities that share one only the
     // first in model-space order may stay. The handles are sorted with their
     // walk positions (kept between papers): no set of thousands of nodes per paper.
+    // A drawing read with every handle once has nothing to erase: no walk.
+    if (!mDatabase || !mDatabase->readHandlesMayRepeat())
+        return;
     static thread_local std::vector<std::pair<uint64_t, size_t>> handles;
     static thread_local std::vector<DnDbObjectId> ids;
     handles.clear();

@@ -9,6 +9,25 @@
 
 namespace DnDbDetail {
 
+// Group codes whose values are texts, one range after another; TextCodec::isTextCode reads
+// them from a table, as the reader asks it of every tag.
+constexpr bool isTextCodeByRanges(int c) {
+    return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
+           (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) || c == 999 ||
+           (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+}
+inline constexpr int kTextCodes = 1010; // none at or above
+struct TextCodeTable {
+    bool is[kTextCodes];
+};
+constexpr TextCodeTable makeTextCodeTable() {
+    TextCodeTable t{};
+    for (int c = 0; c < kTextCodes; ++c)
+        t.is[c] = isTextCodeByRanges(c);
+    return t;
+}
+inline constexpr TextCodeTable kTextCodeTable = makeTextCodeTable();
+
 class TextCodec {
 public:
     TextCodec() = default;
@@ -23,9 +42,7 @@ public:
     // Group codes whose values are texts. Only these are converted between the file's code
     // page and UTF-8, by the reader and the writer alike: other values keep their bytes.
     static bool isTextCode(int c) {
-        return (c >= 1 && c <= 9 && c != 5) || (c >= 100 && c <= 103) || (c >= 300 && c <= 309) ||
-               (c >= 410 && c <= 419) || (c >= 430 && c <= 439) || (c >= 470 && c <= 479) ||
-               c == 999 || (c >= 1000 && c <= 1009 && c != 1004 && c != 1005);
+        return unsigned(c) < unsigned(kTextCodes) && kTextCodeTable.is[c];
     }
     // True when the text needs decoding (bytes above 127 or a backslash).
     static bool needsDecode(std::string_view s) {

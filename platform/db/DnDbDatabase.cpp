@@ -79,11 +79,11 @@ bool HandleMap::insert(uint64_t h, Stub* s) {
     return true;
 }
 
-void HandleMap::assign(std::vector<std::pair<uint64_t, Stub*>>&& v) {
+bool HandleMap::assign(std::vector<std::pair<uint64_t, Stub*>>&& v) {
     if (size() > 0) {
         for (const auto& e : v)
             insert(e.first, e.second);
-        return;
+        return true;
     }
     auto byHandle = [](const std::pair<uint64_t, Stub*>& a, const std::pair<uint64_t, Stub*>& b) {
         return a.first < b.first;
@@ -93,10 +93,12 @@ void HandleMap::assign(std::vector<std::pair<uint64_t, Stub*>>&& v) {
         std::stable_sort(v.begin(), v.end(), byHandle);
     auto last = std::unique(v.begin(), v.end(),
                             [](const auto& a, const auto& b) { return a.first == b.first; });
+    const bool repeated = last != v.end();
     v.erase(last, v.end());
     mSorted = std::move(v);
     mSlots.clear();
     mCount = 0;
+    return repeated;
 }
 
 // ---- arena ----
@@ -319,6 +321,10 @@ uint64_t DnDbDatabase::changeCount() const {
 
 bool DnDbDatabase::readNumbersMayBeUnusable() const {
     return mImpl->readNumbersMayBeUnusable;
+}
+
+bool DnDbDatabase::readHandlesMayRepeat() const {
+    return mImpl->readHandlesMayRepeat;
 }
 
 size_t DnDbDatabase::openObjectCount() const {

@@ -92,6 +92,10 @@ public:
     // (DnDbRecord::isUnusableNumber), so looking for them right after reading finds none;
     // objects changed or added since are not counted.
     bool readNumbersMayBeUnusable() const;
+    // False when no two objects were read with one handle, so looking for entities that
+    // share one right after reading finds none; objects changed or added since are not
+    // counted.
+    bool readHandlesMayRepeat() const;
 
     // For the library's own use.
     DnDbDetail::DatabaseImpl& impl() { return *mImpl; }

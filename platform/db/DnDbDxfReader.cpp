@@ -220,16 +220,24 @@ private:
     std::string_view decodeValue(int code, std::string_view v) {
         if (prescanning || !TextCodec::isTextCode(code) || !TextCodec::needsDecode(v))
             return v;
-        // Names (layer, linetype, style ...) repeat: each distinct one is decoded once.
+        // Names (layer, linetype, style ...) repeat: each distinct one is decoded once, and
+        // the last one (entity after entity on one layer) is not even looked up.
         const bool name = code >= 2 && code <= 8;
-        if (name)
-            if (auto it = decoded.find(v); it != decoded.end())
+        if (name) {
+            if (v == lastName.first)
+                return lastName.second;
+            if (auto it = decoded.find(v); it != decoded.end()) {
+                lastName = *it;
                 return it->second;
+            }
+        }
         std::string_view out = v;
         if (codec.decode(v, scratch))
             out = std::string_view(d.arena.copy(scratch.data(), scratch.size()), scratch.size());
         if (name && decoded.size() < 100000)
             decoded.emplace(v, out);
+        if (name)
+            lastName = {v, out};
         return out;
     }
 
@@ -333,6 +341,7 @@ private:
     std::vector<std::pair<uint64_t, Stub*>> handled; // entered in the handle map at the end
     std::vector<std::pair<std::string_view, DnDbObjectCreateFn>> factories; // recent kinds
     std::unordered_map<std::string_view, std::string_view> decoded;
+    std::pair<std::string_view, std::string_view> lastName; // as read, as decoded
     // Block records by upper-case name, in table order.
     std::unordered_map<std::string, std::vector<DnDbBlockTableRecord*>> blockNames;
     bool blockNamesBuilt = false;
@@ -401,7 +410,7 @@ void Reader::run() {
     if (!sawSection)
         fail("no section found", line);
     d.fileHasHandles = anyHandle || d.hasSubclassMarkers();
-    d.handles.assign(std::move(handled));
+    d.readHandlesMayRepeat = d.handles.assign(std::move(handled));
     d.finishStructure();
     // New objects must get handles of their own: a drawing whose handles reach the top of
     // the handle space would make them wrap to 0 or onto taken ones.

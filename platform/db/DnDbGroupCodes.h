@@ -6,7 +6,8 @@ namespace DnDbDetail {
 
 enum class BinaryValue { Text, Double, Int16, Int32, Int64, Byte, Chunk };
 
-inline BinaryValue binaryValueOf(int c) {
+// The rule, one range after another; binaryValueOf reads it from a table.
+constexpr BinaryValue binaryValueByRanges(int c) {
     if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
         (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059))
         return BinaryValue::Double;
@@ -22,6 +23,24 @@ inline BinaryValue binaryValueOf(int c) {
     if ((c >= 310 && c <= 319) || c == 1004)
         return BinaryValue::Chunk;
     return BinaryValue::Text;
+}
+
+// Every code above the last range and below 0 is a text.
+inline constexpr int kBinaryValueCodes = 1072;
+struct BinaryValueTable {
+    BinaryValue of[kBinaryValueCodes];
+};
+constexpr BinaryValueTable makeBinaryValueTable() {
+    BinaryValueTable t{};
+    for (int c = 0; c < kBinaryValueCodes; ++c)
+        t.of[c] = binaryValueByRanges(c);
+    return t;
+}
+inline constexpr BinaryValueTable kBinaryValues = makeBinaryValueTable();
+
+// The reader asks it of every tag it reads.
+inline BinaryValue binaryValueOf(int c) {
+    return unsigned(c) < unsigned(kBinaryValueCodes) ? kBinaryValues.of[c] : BinaryValue::Text;
 }
 
 // The first bytes of every binary DXF file.

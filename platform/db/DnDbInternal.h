@@ -60,8 +60,9 @@ public:
     bool insert(uint64_t h, Stub* s);
     size_t size() const { return mSorted.size() + mCount; }
     // Fills an empty map from the handles of a whole file, in file order: sorted once, the
-    // first object keeping a repeated handle.
-    void assign(std::vector<std::pair<uint64_t, Stub*>>&& inFileOrder);
+    // first object keeping a repeated handle. True when a handle may repeat: one did, or
+    // the map was not empty (each is inserted then, and a taken one is passed over).
+    bool assign(std::vector<std::pair<uint64_t, Stub*>>&& inFileOrder);
 
 private:
     Stub* findHashed(uint64_t h) const;
@@ -170,6 +171,9 @@ struct DatabaseImpl {
     // Whether a real number of some object as read may be unusable; true unless the reader
     // looked at every one and found none that could be.
     bool readNumbersMayBeUnusable = true;
+    // Whether two objects as read may share a handle; true unless the reader saw every
+    // handle and none twice.
+    bool readHandlesMayRepeat = true;
     bool dirtyHandles = false;
 
     bool isUtf8File() const { return version >= "AC1021"; }

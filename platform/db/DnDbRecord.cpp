@@ -2,6 +2,7 @@
 #include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbObject.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +35,16 @@ void DnDbRecord::releaseTags() {
         std::free(mData);
     mData = nullptr;
     mSize = mCap = 0;
+    mCodes = 0;
+}
+
+void DnDbRecord::borrowTags(const DnDbDetail::PackedTag* tags, uint32_t n) {
+    releaseTags();
+    mPacked = tags;
+    mSize = n;
+    mCap = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        mCodes |= codeBit(tags[i].code());
 }
 
 void DnDbRecord::makeRoom(size_t extra) {
@@ -81,11 +92,13 @@ DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
             mPacked = o.mPacked;
         mSize = o.mSize;
         mCap = o.mCap;
+        mCodes = o.mCodes;
         mOwned = o.mOwned;
         o.mOwned = nullptr;
         o.mName = {};
         o.mData = nullptr;
         o.mSize = o.mCap = 0;
+        o.mCodes = 0;
     }
     return *this;
 }
@@ -112,16 +125,37 @@ DnDbRecord DnDbRecord::clone() const {
     return r;
 }
 
+// Every property read searches its record: a read record's packed tags are matched by
+// their code bits, one mask and compare a tag, wide tags by their full code.
 int DnDbRecord::find(int code, int from) const {
-    if (from < 0)
-        from = 0;
-    for (size_t i = size_t(from); i < mSize; ++i)
-        if (codeAt(i) == code)
+    if (!(mCodes & codeBit(code)))
+        return -1;
+    size_t i = from < 0 ? 0 : size_t(from);
+    if (mCap) {
+        for (; i < mSize; ++i)
+            if (mData[i].code == code)
+                return int(i);
+        return -1;
+    }
+    using DnDbDetail::PackedTag;
+    if (code < PackedTag::kMinCode || code > PackedTag::kMaxCode) {
+        for (; i < mSize; ++i)
+            if (mPacked[i].code() == code)
+                return int(i);
+        return -1;
+    }
+    const uint64_t want = PackedTag::codeBits(code);
+    for (; i < mSize; ++i) {
+        const uint64_t raw = mPacked[i].raw();
+        if ((raw & PackedTag::kCodeMask) == want || ((raw & 1) && mPacked[i].code() == code))
             return int(i);
+    }
     return -1;
 }
 
 int DnDbRecord::findSubclass(std::string_view marker) const {
+    if (!(mCodes & codeBit(100)))
+        return -1;
     for (size_t i = 0; i < mSize; ++i)
         if (codeAt(i) == 100 && (*this)[i].value() == marker)
             return int(i);
@@ -185,13 +219,24 @@ int32_t DnDbRecord::intAt(int i, int32_t def) const {
 DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
     if (i < 0 || uint32_t(i) >= mSize)
         return def;
-    int code = codeAt(size_t(i));
+    // Each tag fetched once: every box of a drawing reads its points here.
+    const size_t at = size_t(i);
+    const DnDbTag x = (*this)[at];
     DnGePoint3d p = def;
-    p.x = doubleAt(i, def.x);
-    if (uint32_t(i) + 1 < mSize && codeAt(size_t(i) + 1) == code + 10) {
-        p.y = doubleAt(i + 1, def.y);
-        if (uint32_t(i) + 2 < mSize && codeAt(size_t(i) + 2) == code + 20)
-            p.z = doubleAt(i + 2, def.z);
+    double v;
+    if (parseDouble(x.value(), v))
+        p.x = v;
+    if (at + 1 < mSize) {
+        const DnDbTag y = (*this)[at + 1];
+        if (y.code == x.code + 10) {
+            if (parseDouble(y.value(), v))
+                p.y = v;
+            if (at + 2 < mSize) {
+                const DnDbTag z = (*this)[at + 2];
+                if (z.code == x.code + 20 && parseDouble(z.value(), v))
+                    p.z = v;
+            }
+        }
     }
     return p;
 }
@@ -199,6 +244,7 @@ DnGePoint3d DnDbRecord::pointAt(int i, const DnGePoint3d& def) const {
 void DnDbRecord::put(int at, int code, std::string_view v) {
     makeRoom(1);
     DnDbTag t{code, uint32_t(v.size()), v.data()};
+    mCodes |= codeBit(code);
     if (at < 0 || uint32_t(at) >= mSize) {
         mData[mSize++] = t;
         return;
@@ -257,6 +303,7 @@ void DnDbRecord::setCodeAt(int i, int code) {
         return;
     makeRoom(0);
     mData[i].code = code;
+    mCodes |= codeBit(code);
 }
 
 void DnDbRecord::setString(int code, std::string_view v, int insertAt) {
@@ -337,6 +384,43 @@ static std::string_view trimNumber(std::string_view s) {
     return s;
 }
 
+// Eight digits read at once, the first in the lowest byte (the order memcpy gives here).
+static_assert(std::endian::native == std::endian::little);
+static bool eightDigits(uint64_t w) {
+    // Every byte 0x30 to 0x39: its high half 3, and so after adding 6.
+    return ((w & 0xF0F0F0F0F0F0F0F0ull) |
+            (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
+static uint64_t eightDigitsValue(uint64_t w) {
+    w -= 0x3030303030303030ull;
+    w = w * 10 + (w >> 8); // pairs of digits
+    return (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+// Append the digits from p on to value (wrapping past 2^64: the caller counts them and
+// refuses too many) and return where they end. A coordinate's fraction, its longest run,
+// goes eight digits at a time.
+static inline __attribute__((always_inline)) const char*
+appendDigits(const char* p, const char* end, uint64_t& value) {
+    for (; p < end && unsigned(*p - '0') < 10u; ++p)
+        value = value * 10 + uint64_t(*p - '0');
+    return p;
+}
+static inline __attribute__((always_inline)) const char*
+appendFraction(const char* p, const char* end, uint64_t& value) {
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (!eightDigits(w))
+            break;
+        value = value * 100000000ull + eightDigitsValue(w);
+        p += 8;
+    }
+    return appendDigits(p, end, value);
+}
+
 // A plain decimal, an optional minus, digits and an optional point and digits, whose
 // digits make a whole number below 2^53 and whose fraction has at most 22 digits: both
 // the number and the power of ten are exact doubles, so one division rounds as a full
@@ -346,27 +430,27 @@ static bool parsePlainDecimal(std::string_view s, double& out) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    const bool negative = !s.empty() && s[0] == '-';
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p < end && *p == '-';
     if (negative)
-        ++i;
+        ++p;
     uint64_t whole = 0;
-    size_t digits = 0, fraction = 0;
-    const size_t intFrom = i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
-        whole = whole * 10 + uint64_t(s[i] - '0');
-    if (i == intFrom)
+    const char* const intFrom = p;
+    p = appendDigits(p, end, whole);
+    if (p == intFrom)
         return false;
-    if (i < s.size() && s[i] == '.') {
-        const size_t fracFrom = ++i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
-            whole = whole * 10 + uint64_t(s[i] - '0');
-        fraction = i - fracFrom;
+    size_t digits = size_t(p - intFrom), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const fracFrom = ++p;
+        p = appendFraction(p, end, whole);
+        fraction = size_t(p - fracFrom);
         if (fraction == 0)
             return false;
+        digits += fraction;
     }
     // 19 digits cannot overflow the whole number.
-    if (i != s.size() || digits > 19 || whole > (uint64_t(1) << 53) || fraction > 22)
+    if (p != end || digits > 19 || whole > (uint64_t(1) << 53) || fraction > 22)
         return false;
     const double v = double(whole) / kPowers[fraction];
     out = negative ? -v : v;
@@ -374,7 +458,10 @@ static bool parsePlainDecimal(std::string_view s, double& out) {
 }
 
 bool DnDbRecord::parseDouble(std::string_view s, double& out) {
-    s = trimNumber(s);
+    // Writers put nearly every number without blanks or a plus: nothing to trim.
+    if (s.empty() || unsigned(s.back() - '0') >= 10u ||
+        (unsigned(s.front() - '0') >= 10u && s.front() != '-'))
+        s = trimNumber(s);
     if (s.empty())
         return false;
     if (parsePlainDecimal(s, out))

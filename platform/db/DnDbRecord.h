@@ -129,7 +129,10 @@ public:
     void erase(int at, int count = 1);
     // Removes every tag with the code; returns how many.
     int eraseAll(int code);
-    void clear() { mSize = 0; }
+    void clear() {
+        mSize = 0;
+        mCodes = 0;
+    }
     void reserve(size_t n);
 
     // Locale-free number parsing and formatting (shortest text that reads back the same).
@@ -170,12 +173,7 @@ public:
     }
     void setDxfNameRaw(std::string_view name) { mName = name; }
     // For the reader: the record uses tags kept by the database (copied on the first change).
-    void borrowTags(const DnDbDetail::PackedTag* tags, uint32_t n) {
-        releaseTags();
-        mPacked = tags;
-        mSize = n;
-        mCap = 0;
-    }
+    void borrowTags(const DnDbDetail::PackedTag* tags, uint32_t n);
 
     struct Chunk;
 
@@ -185,6 +183,12 @@ private:
 
     void makeRoom(size_t extra); // owned storage for at least size() + extra tags
     void releaseTags();
+    // One bit of 64 per code; a code whose bit is clear is not in the record. Most reads of
+    // an entity's properties ask for codes its record lacks (a colour, a line weight, a
+    // linetype left by layer), which would each walk every tag.
+    static uint64_t codeBit(int code) {
+        return uint64_t(1) << ((uint32_t(code) * 0x9E3779B1u) >> 26);
+    }
 
     std::string_view mName;
     union {
@@ -194,6 +198,7 @@ private:
     uint32_t mSize = 0;
     uint32_t mCap = 0;
     Chunk* mOwned = nullptr; // texts set after reading, freed with the record
+    uint64_t mCodes = 0;     // codeBit of every code held (and maybe of some no longer)
 };
 
 class DnDbObject;

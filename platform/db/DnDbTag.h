@@ -54,6 +54,11 @@ public:
     int32_t code() const {
         return isWide() ? tag().code : int32_t((mRaw >> 17) & 0xFFF) + kMinCode;
     }
+    // For a search by code: a tag packed with a code between kMinCode and kMaxCode holds
+    // codeBits(code) under kCodeMask; a wide tag never does (its lowest bit is set).
+    static constexpr uint64_t kCodeMask = (uint64_t(0xFFF) << 17) | 1;
+    static constexpr uint64_t codeBits(int32_t code) { return uint64_t(code - kMinCode) << 17; }
+    uint64_t raw() const { return mRaw; }
 
 private:
     uint64_t mRaw;

@@ -105,6 +105,12 @@ TEST(HostileFiles, NumbersReadAsTheFullConversion) {
                                       "1-",
                                       "0x10",
                                       "1_0"};
+    // Runs of eight digits are read together: such runs, and the bytes that end one (the
+    // neighbours of the digits in the code table).
+    for (const char* run :
+         {"12345678", "-87654321.12345678", "1234567.8901234567", "0.12345678", "0.123456789012345",
+          "12345678/", "1234567:8", "0.1234567/", "12345678.9:"})
+        texts.emplace_back(run);
     // Coordinates as drawings write them: up to 17 significant digits.
     uint64_t state = 12345;
     for (int k = 0; k < 20000; ++k) {
@@ -219,6 +225,36 @@ TEST(HostileFiles, ReadingNotesNumbersThatMayBeUnusable) {
     }
 }
 
+// Reading notes whether two objects came with one handle, so that a drawing of distinct
+// handles is not walked again for entities that share one.
+TEST(HostileFiles, ReadingNotesHandlesThatRepeat) {
+    const std::string blockLine =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  5\n30\n  2\nB\n  8\n0\n 10\n0\n 20\n0\n" +
+        line("20") + "  0\nENDBLK\n  5\n31\n  8\n0\n  0\nENDSEC\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool may;
+    } kCases[] = {
+        {"distinct handles", r2000("", line("20") + line("21")), false},
+        {"no handles", r2000("", "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n"), false},
+        {"one handle twice", r2000("", line("20") + line("21") + line("20")), true},
+        {"one spelled two ways", r2000("", line("2A") + line("02a")), true},
+        {"a block's entity and a model-space one",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n" + blockLine +
+             "  0\nSECTION\n  2\nENTITIES\n" + line("20") + "  0\nENDSEC\n  0\nEOF\n",
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        DnDbDatabase db(false);
+        ASSERT_EQ(db.readDxfBuffer(c.text.data(), c.text.size()), Dn::eOk) << db.lastError();
+        EXPECT_EQ(db.readHandlesMayRepeat(), c.may);
+    }
+    // A database that was not read says it may.
+    EXPECT_TRUE(DnDbDatabase(false).readHandlesMayRepeat());
+}
+
 TEST(HostileFiles, CarriageReturnLineEndsAreNamed) {
     const std::string text = "  0\rSECTION\r  2\rENTITIES\r  0\rENDSEC\r  0\rEOF\r";
     DnDbDatabase db(false);
@@ -324,6 +360,19 @@ TEST(HostileFiles, NamesAreFoundIgnoringCase) {
         DnDbObjectId id;
         EXPECT_EQ(bt->getAt(c.name, id), c.id.isNull() ? Dn::eKeyNotFound : Dn::eOk) << c.name;
         EXPECT_EQ(id, c.id) << c.name;
+    }
+    // An erased record is passed over, unless erased ones are asked for: the next of its
+    // name in another case stands for it.
+    DnDbObject* door = nullptr;
+    ASSERT_EQ(dnOpenObject(door, records[0], DnDb::kForWrite), Dn::eOk);
+    ASSERT_EQ(door->erase(), Dn::eOk);
+    door->close();
+    for (const char* name : {"Door", "DOOR", "door"}) {
+        DnDbObjectId id;
+        EXPECT_EQ(bt->getAt(name, id), Dn::eOk) << name;
+        EXPECT_EQ(id, records[2]) << name;
+        EXPECT_EQ(bt->getAt(name, id, true), Dn::eOk) << name;
+        EXPECT_EQ(id, std::string(name) == "door" ? records[2] : records[0]) << name;
     }
     // A new record may not take a name another has in another case.
     auto* twin = new DnDbBlockTableRecord;

@@ -1,11 +1,16 @@
 // How the reader keeps tags: packed into 8 bytes where they fit, wide where they do not, in
 // blocks mapped for the read.
 #include "platform/db/DnDbBigBlock.h"
+#include "platform/db/DnDbCodePage.h"
+#include "platform/db/DnDbGroupCodes.h"
+#include "platform/db/DnDbRecord.h"
 #include "platform/db/DnDbTag.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using DnDbDetail::PackedTag;
 
@@ -96,3 +101,62 @@ TEST(BigBlockDeathTest, KeptBlocksAndTheirEndsArePoisoned) {
 #endif
 
 } // namespace
+
+// A read record's search by code: packed tags by their code bits, wide ones by their
+// full tag, from any start.
+TEST(PackedTag, ARecordFindsEachCodeAsAWalkOverItsTags) {
+    const int lowest = PackedTag::kMinCode, highest = PackedTag::kMaxCode;
+    const int packedCodes[] = {0,  5,  330, 100, 8,   lowest, highest, 10,  20,  30,
+                               11, 21, 31,  10,  370, 62,     420,     999, 1071};
+    // The tags and their text side by side, near enough to pack.
+    struct {
+        PackedTag tags[std::size(packedCodes)];
+        char text[64];
+    } block{};
+    const DnDbTag wideTags[] = {
+        {10, 70000, block.text}, {5000, 1, block.text}, {-32768, 1, block.text}};
+    for (size_t i = 0; i < std::size(packedCodes); ++i) {
+        if (i % 5 == 3)
+            block.tags[i].setWide(&wideTags[i % 3]);
+        else
+            ASSERT_TRUE(block.tags[i].pack(packedCodes[i], block.text, 1));
+    }
+    const int codes[] = {-32768, -9,  -8,  0,    5,    8,    10,   11,    30,  62,
+                         370,    420, 999, 1071, 4087, 4088, 5000, 32767, 100, 6};
+    auto findsAsAWalk = [&](const DnDbRecord& record) {
+        for (int code : codes) {
+            for (int from = -1; from <= int(record.size()); ++from) {
+                int want = -1;
+                for (size_t i = size_t(std::max(from, 0)); i < record.size() && want < 0; ++i)
+                    if (record.codeAt(i) == code)
+                        want = int(i);
+                EXPECT_EQ(record.find(code, from), want) << code << " from " << from;
+            }
+        }
+    };
+    DnDbRecord record;
+    record.borrowTags(block.tags, uint32_t(std::size(block.tags)));
+    findsAsAWalk(record);
+    // Changed, the record keeps its own tags: new codes are found, removed ones are not.
+    record.insert(2, 370, "5");
+    record.setCodeAt(0, 6);
+    record.append(100, "AcDbLine");
+    record.eraseAll(10);
+    findsAsAWalk(record);
+    DnDbRecord moved = std::move(record);
+    findsAsAWalk(moved);
+    findsAsAWalk(record);
+    EXPECT_EQ(moved.findSubclass("AcDbLine"), int(moved.size()) - 1);
+    moved.clear();
+    findsAsAWalk(moved);
+}
+
+// The reader's tables of group codes hold the ranges they are made from, at every code a
+// file can hold.
+TEST(GroupCodes, TablesAnswerAsTheirRanges) {
+    for (int code = -32768; code <= 32767; ++code) {
+        ASSERT_EQ(DnDbDetail::binaryValueOf(code), DnDbDetail::binaryValueByRanges(code)) << code;
+        ASSERT_EQ(DnDbDetail::TextCodec::isTextCode(code), DnDbDetail::isTextCodeByRanges(code))
+            << code;
+    }
+}
