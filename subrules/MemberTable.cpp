@@ -79,8 +79,8 @@ double TableSubRule::compareValues(VkScoreCmpSubRule* detail, DnDbObject* examOb
         return 0.0;
     const std::span<const ValueSlot> slots = self->mRow->slots;
     for (size_t i = 0; i < slots.size(); ++i) {
-        MemberValue exam;
-        InitValue(slots[i], exam);
+        // Made as the slot starts it: every detail of every paper compares one.
+        MemberValue exam = InitialValue(slots[i]);
         slots[i].get(*examObject, exam);
         if (!ValueMatches(slots[i], exam, self->mValues[i]))
             return 0.0;

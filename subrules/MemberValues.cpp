@@ -4,11 +4,16 @@
 #include "rules/VkScoreRuleFiler.h"
 #include "subrules/SubRuleFamily.h"
 
-void InitValue(const ValueSlot& slot, MemberValue& value) {
-    value = MemberValue();
+MemberValue InitialValue(const ValueSlot& slot) {
+    MemberValue value;
     value.real = slot.initialReal;
     if (slot.valueClass == ValueClass::Integer)
         value.integer = static_cast<int32_t>(slot.initialReal);
+    return value;
+}
+
+void InitValue(const ValueSlot& slot, MemberValue& value) {
+    value = InitialValue(slot);
 }
 
 bool WriteValue(VkScoreRuleFiler& filer, const ValueSlot& slot, const MemberValue& value) {

@@ -47,6 +47,8 @@ struct ValueSlot {
     ValueMatcher matcher = nullptr; // null: the class's own comparison
 };
 
+// A value as the slot starts it; InitValue sets one back to that.
+MemberValue InitialValue(const ValueSlot& slot);
 void InitValue(const ValueSlot& slot, MemberValue& value);
 bool WriteValue(VkScoreRuleFiler& filer, const ValueSlot& slot, const MemberValue& value);
 bool ReadValue(VkScoreRuleFiler& filer, const ValueSlot& slot, MemberValue& value);

@@ -21,19 +21,18 @@ DnDbEntity::~DnDbEntity() = default;
 
 // The name as the table record it refers to spells it (writers differ in letter
 // case); the name as stored when the table has no such record.
-static std::string RecordName(DnDbDatabase* db, DnDbObjectId table, std::string stored) {
+static std::string RecordName(DnDbDatabase* db, DnDbObjectId table, std::string_view stored) {
     DnDbSymbolTable* t = db ? implOf(db).table(table) : nullptr;
     DnDbObjectId id;
     if (!t || t->getAt(stored, id) != Dn::eOk)
-        return stored;
+        return std::string(stored);
     auto* record = DnDbSymbolTableRecord::cast(implOf(db).objectOf(id));
-    return record ? record->name() : stored;
+    return record ? record->name() : std::string(stored);
 }
 
 std::string DnDbEntity::layer() const {
     DnDbDatabase* db = database();
-    return RecordName(db, db ? implOf(db).layerTable : DnDbObjectId(),
-                      std::string(mRecord.getString(8, "0")));
+    return RecordName(db, db ? implOf(db).layerTable : DnDbObjectId(), mRecord.getString(8, "0"));
 }
 
 DnDbObjectId DnDbEntity::layerId() const {
@@ -147,7 +146,7 @@ Dn::ErrorStatus DnDbEntity::setColorIndex(uint16_t index, bool doSubents) {
 }
 
 std::string DnDbEntity::linetype() const {
-    std::string stored(mRecord.getString(6, "ByLayer"));
+    const std::string_view stored = mRecord.getString(6, "ByLayer");
     if (ieq(stored, "BYLAYER"))
         return "ByLayer";
     if (ieq(stored, "BYBLOCK"))

@@ -430,6 +430,14 @@ std::string DnDbSymbolTable::tableName() const {
     return std::string(record().getString(2));
 }
 
+// FNV-1a over the name's bytes: names are short.
+static size_t exactHash(std::string_view name) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : name)
+        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    return size_t(h ^ (h >> 29));
+}
+
 void DnDbSymbolTable::rebuildIndex() const {
     mIndex.clear();
     mIndex.reserve(mRecords.size());
@@ -441,6 +449,17 @@ void DnDbSymbolTable::rebuildIndex() const {
     // Stable: records whose names differ only in case stay in table order.
     std::stable_sort(mIndex.begin(), mIndex.end(),
                      [](const auto& a, const auto& b) { return iless(a.first, b.first); });
+    size_t slots = 8;
+    while (slots < mIndex.size() * 2)
+        slots *= 2;
+    mExact.assign(slots, 0);
+    for (size_t i = 0; i < mIndex.size(); ++i) {
+        size_t at = exactHash(mIndex[i].first) & (slots - 1);
+        while (mExact[at] && mIndex[mExact[at] - 1].first != mIndex[i].first)
+            at = (at + 1) & (slots - 1);
+        if (!mExact[at])
+            mExact[at] = uint32_t(i + 1);
+    }
     mIndexValid = true;
 }
 
@@ -449,6 +468,19 @@ Dn::ErrorStatus DnDbSymbolTable::getAt(std::string_view name, DnDbObjectId& id,
     id = {};
     if (!mIndexValid)
         rebuildIndex();
+    // Spelt as a record is: the first such record in table order wins, as below, unless it
+    // is erased.
+    for (size_t at = exactHash(name) & (mExact.size() - 1); mExact[at];
+         at = (at + 1) & (mExact.size() - 1)) {
+        const auto& [spelt, place] = mIndex[mExact[at] - 1];
+        if (spelt != name)
+            continue;
+        const DnDbObjectId r = mRecords[place];
+        if (r.isErased() && !getErased)
+            break;
+        id = r;
+        return Dn::eOk;
+    }
     auto it = std::lower_bound(mIndex.begin(), mIndex.end(), name,
                                [](const auto& a, std::string_view n) { return iless(a.first, n); });
     // A file may hold names that differ only in case: the exact spelling wins, else the

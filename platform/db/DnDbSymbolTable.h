@@ -227,6 +227,9 @@ private:
     void rebuildIndex() const;
     std::vector<DnDbObjectId> mRecords;
     mutable std::vector<std::pair<std::string_view, uint32_t>> mIndex; // sorted by name
+    // Each name as spelt, at the first place of mIndex that holds it (plus one; 0 is free),
+    // hashed: most look-ups name a record as it is spelt, an entity's layer among them.
+    mutable std::vector<uint32_t> mExact;
     mutable bool mIndexValid = false;
 };
 
