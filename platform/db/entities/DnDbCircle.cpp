@@ -84,6 +84,22 @@ Dn::ErrorStatus DnDbCircle::getDistAtParam(double param, double& dist) const {
     return Dn::eOk;
 }
 Dn::ErrorStatus DnDbCircle::extentsIn(DnDbExtents& ext, const DnGeMatrix3d& xf, int) const {
+    // A circle in the world's plane measured for its own box, as nearly every one is: the
+    // general path's extremes are the centre plus and minus the radius on each axis (cos 0,
+    // cos pi, sin pi/2 and sin 3pi/2 are exact), its other points lie between, and every z
+    // is the centre's, a zero of it positive. Work them out without the sines.
+    const DnDbRecord& rec = record();
+    if (&xf == &DnGeMatrix3d::kIdentity && rec.find(210) < 0) {
+        const double r = rec.getDouble(40);
+        const DnGePoint3d c = rec.getPoint(10);
+        if (r > 0 && std::isfinite(r) && std::isfinite(c.x) && std::isfinite(c.y) &&
+            std::isfinite(c.z)) {
+            const double z = c.z + 0.0;
+            ext.addPoint(DnGePoint3d(c.x - r, c.y - r, z));
+            ext.addPoint(DnGePoint3d(c.x + r, c.y + r, z));
+            return Dn::eOk;
+        }
+    }
     addCircleArc(ext, xf, record(), 0, kTwoPi);
     return Dn::eOk;
 }

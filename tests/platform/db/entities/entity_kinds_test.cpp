@@ -2,6 +2,8 @@
 
 #include "tests/platform/db/entities/entity_fixture.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -233,6 +235,44 @@ TEST(EntityExtents, ChineseTextCountsFullWidth) {
     ASSERT_EQ(m->getGeomExtents(mext), Dn::eOk);
     EXPECT_TRUE(mext.minPoint().isEqualTo(DnGePoint3d(0, 8.8, 0), DnGeTol(1e-9, 1e-9)));
     EXPECT_TRUE(mext.maxPoint().isEqualTo(DnGePoint3d(2, 10, 0), DnGeTol(1e-9, 1e-9)));
+}
+
+// A circle in the world's plane measured for its own box takes a short way: the box is the
+// general way's to the bit (the general way runs for any other matrix, an equal copy of the
+// identity among them), for centres and radii near and far, zeros of either sign, and on
+// a box that holds a point already.
+TEST(EntityExtents, APlaneCircleBoxIsTheGeneralOneToTheBit) {
+    const double coordinates[] = {0.0,      -0.0,   1.0,    -1.0,  3.4,     1e9 + 0.3,
+                                  -123.456, 1e-300, 5e-324, 1e300, -7.25e8, 0.1};
+    const double radii[] = {1.0, 1e-9, 3.4, 1e9, 1e300, 5e-324, 0.1, 0.0, -2.0};
+    const DnGeMatrix3d identity = DnGeMatrix3d::kIdentity; // another address: the general way
+    auto bits = [](const DnDbExtents& e) {
+        std::vector<uint64_t> out;
+        for (const DnGePoint3d& p : {e.minPoint(), e.maxPoint()})
+            for (int i = 0; i < 3; ++i) {
+                const double v = p[i];
+                uint64_t b = 0;
+                std::memcpy(&b, &v, sizeof b);
+                out.push_back(b);
+            }
+        return out;
+    };
+    for (double x : coordinates)
+        for (double y : {0.0, -0.0, 2.5, -1e9 - 0.7})
+            for (double z : {0.0, -0.0, 7.5})
+                for (double r : radii)
+                    for (bool held : {false, true}) {
+                        DnDbCircle circle(DnGePoint3d(x, y, z), DnGeVector3d::kZAxis, r);
+                        DnDbExtents quick, general;
+                        if (held) {
+                            quick.addPoint(DnGePoint3d(5, 5, 5));
+                            general.addPoint(DnGePoint3d(5, 5, 5));
+                        }
+                        ASSERT_EQ(circle.extentsIn(quick, DnGeMatrix3d::kIdentity, 0), Dn::eOk);
+                        ASSERT_EQ(circle.extentsIn(general, identity, 0), Dn::eOk);
+                        EXPECT_EQ(bits(quick), bits(general))
+                            << x << " " << y << " " << z << " r " << r << " held " << held;
+                    }
 }
 
 } // namespace
