@@ -1,8 +1,10 @@
 // Buckets of sample objects and the offers of exam entries to them.
 #include "rules/ExtentBuckets.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/RuleEnvironment.h"
@@ -88,6 +90,7 @@ ExtentBucketArray::~ExtentBucketArray() {
 void ExtentBucketArray::clear() {
     DeleteBuckets(mBuckets);
     mCells.clear();
+    mCellsUsed = 0;
     mIndexed = 0;
 }
 
@@ -102,9 +105,54 @@ ExtentBucket* ExtentBucketArray::at(int index) const {
     return index >= 0 && index < count() ? mBuckets[static_cast<size_t>(index)] : nullptr;
 }
 
-size_t ExtentBucketArray::CellHash::operator()(const Cell& cell) const {
-    const size_t w = std::hash<double>()(cell.w);
-    return w ^ (std::hash<double>()(cell.h) + 0x9e3779b97f4a7c15ULL + (w << 6) + (w >> 2));
+// Every paper entity looks up four cells: a few multiplications over the bits, where the
+// library's hash of a double walked its bytes. Both zeros are one cell, as they compare
+// equal.
+size_t ExtentBucketArray::cellHash(const Cell& cell) {
+    uint64_t w = 0, h = 0;
+    const double cw = cell.w + 0.0, ch = cell.h + 0.0;
+    std::memcpy(&w, &cw, sizeof w);
+    std::memcpy(&h, &ch, sizeof h);
+    uint64_t z = (w * 0x9e3779b97f4a7c15ULL) ^ h;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return size_t(z ^ (z >> 31));
+}
+
+const std::vector<int>* ExtentBucketArray::bucketsOfCell(const Cell& cell) const {
+    if (mCells.empty())
+        return nullptr;
+    const size_t mask = mCells.size() - 1;
+    for (size_t at = cellHash(cell) & mask; !mCells[at].buckets.empty(); at = (at + 1) & mask) {
+        if (mCells[at].cell == cell)
+            return &mCells[at].buckets;
+    }
+    return nullptr;
+}
+
+void ExtentBucketArray::fileInCell(const Cell& cell, int bucket) const {
+    if ((mCellsUsed + 1) * 2 > mCells.size()) {
+        std::vector<CellSlot> old(std::max<size_t>(16, mCells.size() * 2));
+        old.swap(mCells);
+        const size_t mask = mCells.size() - 1;
+        for (CellSlot& slot : old) {
+            if (slot.buckets.empty())
+                continue;
+            size_t at = cellHash(slot.cell) & mask;
+            while (!mCells[at].buckets.empty())
+                at = (at + 1) & mask;
+            mCells[at] = std::move(slot);
+        }
+    }
+    const size_t mask = mCells.size() - 1;
+    size_t at = cellHash(cell) & mask;
+    while (!mCells[at].buckets.empty() && !(mCells[at].cell == cell))
+        at = (at + 1) & mask;
+    if (mCells[at].buckets.empty()) {
+        mCells[at].cell = cell;
+        ++mCellsUsed;
+    }
+    mCells[at].buckets.push_back(bucket);
 }
 
 ExtentBucket* ExtentBucketArray::scanSameSize(const SCalExtents& box) const {
@@ -118,6 +166,7 @@ ExtentBucket* ExtentBucketArray::scanSameSize(const SCalExtents& box) const {
 void ExtentBucketArray::indexBuckets(double precision) const {
     if (precision != mIndexPrecision) {
         mCells.clear();
+        mCellsUsed = 0;
         mIndexed = 0;
         mIndexPrecision = precision;
     }
@@ -128,7 +177,7 @@ void ExtentBucketArray::indexBuckets(double precision) const {
             continue;
         const Cell cell{std::floor(bucket->box.mWidth / (2.0 * precision)),
                         std::floor(bucket->box.mHeight / (2.0 * precision))};
-        mCells[cell].push_back(static_cast<int>(mIndexed));
+        fileInCell(cell, static_cast<int>(mIndexed));
     }
 }
 
@@ -156,10 +205,10 @@ ExtentBucket* ExtentBucketArray::findSameSize(const DnDbExtents& extents) const 
     int first = -1;
     for (double w = w0; w <= w1; w += 1.0) {
         for (double h = h0; h <= h1; h += 1.0) {
-            const auto found = mCells.find(Cell{w, h});
-            if (found == mCells.end())
+            const std::vector<int>* found = bucketsOfCell(Cell{w, h});
+            if (!found)
                 continue;
-            for (int index : found->second) {
+            for (int index : *found) {
                 if (first >= 0 && index >= first)
                     break;
                 if (IsSameBoxSize(mBuckets[static_cast<size_t>(index)]->box, box)) {

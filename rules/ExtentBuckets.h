@@ -4,7 +4,6 @@
 // is looked up once and handed to the objects that could match it.
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/SCalExtents.h"
@@ -57,9 +56,14 @@ private:
         double w, h;
         bool operator==(const Cell& other) const { return w == other.w && h == other.h; }
     };
-    struct CellHash {
-        size_t operator()(const Cell& cell) const;
+    // A cell and its buckets; open addressing, an empty list for a free slot.
+    struct CellSlot {
+        Cell cell{0.0, 0.0};
+        std::vector<int> buckets;
     };
+    static size_t cellHash(const Cell& cell);
+    const std::vector<int>* bucketsOfCell(const Cell& cell) const;
+    void fileInCell(const Cell& cell, int bucket) const;
     ExtentBucket* scanSameSize(const SCalExtents& box) const;
     void indexBuckets(double precision) const;
 
@@ -67,7 +71,8 @@ private:
     // Every paper entity looks its size up: the buckets by size cell of the match
     // precision (bucket indices in order), so that only the buckets of the cells
     // around a box are compared. Brought up to date on demand.
-    mutable std::unordered_map<Cell, std::vector<int>, CellHash> mCells;
+    mutable std::vector<CellSlot> mCells; // a power of two, at most half in use
+    mutable size_t mCellsUsed = 0;
     mutable size_t mIndexed = 0;
     mutable double mIndexPrecision = 0.0;
 };
