@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,14 +23,25 @@ namespace {
 
 // Pools with magazines; each has its slot in every thread's magazines.
 constexpr int kMagazinePools = 12;
+
 std::atomic<int> gMagazineSlots{0};
 
 int TakeSlot(bool magazines) {
     if (!magazines)
-        return -1;
+        return kMagazinePools;
     const int slot = gMagazineSlots.fetch_add(1);
-    return slot < kMagazinePools ? slot : -1;
+    return slot < kMagazinePools ? slot : kMagazinePools;
 }
+
+thread_local bool tMagazinesGone = false;
+thread_local BlockPool::ThreadMagazines* tMagazines = nullptr;
+
+// The list of every thread's magazines and the key that ends a thread's.
+std::mutex gThreadsLock; // made at load, nothing of it on the heap
+BlockPool::ThreadMagazines* gFirst = nullptr;
+pthread_key_t gThreadKey;
+bool gThreadKeyMade = false;
+bool gThreadsEnded = false;
 
 } // namespace
 
@@ -40,103 +52,88 @@ int TakeSlot(bool magazines) {
 // which the next paper needs again.
 constexpr std::size_t kHeapBlocks = std::size_t(1) << 21;
 
+// A thread's released blocks of one pool.
 struct BlockPool::Magazine {
     BlockPool* pool = nullptr;
     int count = 0;
     void* blocks[kMagazine];
-    std::vector<void*> heap; // poisoned while they wait
+    // The thread's own heap, poisoned while they wait; room for at most kHeapBlocks.
+    void** heap = nullptr;
+    std::size_t heapCount = 0;
+    std::size_t heapRoom = 0;
 };
-
-namespace {
-// The calling thread's magazines. Plain values: the module may be unloaded while the
-// process runs on, and a thread-local with a destructor would be called into it.
-thread_local BlockPool::ThreadMagazines* tMagazines = nullptr;
-thread_local bool tMagazinesGone = false;
-} // namespace
 
 // A thread's magazines, linked into the list of all so that the blocks they hold are
 // always reachable, and given back to their pools when the thread ends.
 struct BlockPool::ThreadMagazines {
-    Magazine slots[kMagazinePools];
+    // One more than there are slots: the one of every pool without magazines, which no
+    // pool takes, so finding a pool's own magazine needs no other test.
+    Magazine bySlot[kMagazinePools + 1];
     ThreadMagazines* prev = nullptr;
     ThreadMagazines* next = nullptr;
 
-    static std::mutex& lock() { return sLock; }
-    static std::mutex sLock; // made at load, nothing of it on the heap
-    static ThreadMagazines* sFirst;
-    static pthread_key_t sKey;
-    static bool sKeyMade;
-    static bool sEnded;
-
     // Null when the thread's magazines cannot be made or are no longer made.
-    static ThreadMagazines* start() {
-        std::lock_guard<std::mutex> guard(lock());
-        if (!sKeyMade && !sEnded)
-            sKeyMade = pthread_key_create(&sKey, &ThreadMagazines::end) == 0;
-        if (!sKeyMade || sEnded)
-            return nullptr;
-        auto* mine = new (std::nothrow) ThreadMagazines();
-        if (!mine)
-            return nullptr;
-        if (pthread_setspecific(sKey, mine) != 0) {
-            delete mine;
-            return nullptr;
-        }
-        mine->next = sFirst;
-        if (sFirst)
-            sFirst->prev = mine;
-        sFirst = mine;
-        return mine;
-    }
-
+    static ThreadMagazines* start();
     // At the end of a thread other than the first, while the module is loaded.
-    static void end(void* data) {
-        auto* mine = static_cast<ThreadMagazines*>(data);
-        tMagazinesGone = true;
-        tMagazines = nullptr;
-        for (Magazine& m : mine->slots) {
-            if (m.pool) {
-                m.pool->drain(m, 0);
-                m.pool->releaseHeap(m);
-            }
-        }
-        std::lock_guard<std::mutex> guard(lock());
-        if (mine->prev)
-            mine->prev->next = mine->next;
-        else
-            sFirst = mine->next;
-        if (mine->next)
-            mine->next->prev = mine->prev;
-        delete mine;
-    }
+    static void end(void* data);
 };
 
-std::mutex BlockPool::ThreadMagazines::sLock;
-BlockPool::ThreadMagazines* BlockPool::ThreadMagazines::sFirst = nullptr;
-pthread_key_t BlockPool::ThreadMagazines::sKey;
-bool BlockPool::ThreadMagazines::sKeyMade = false;
-bool BlockPool::ThreadMagazines::sEnded = false;
+BlockPool::ThreadMagazines* BlockPool::ThreadMagazines::start() {
+    std::lock_guard<std::mutex> guard(gThreadsLock);
+    if (!gThreadKeyMade && !gThreadsEnded)
+        gThreadKeyMade = pthread_key_create(&gThreadKey, &ThreadMagazines::end) == 0;
+    if (!gThreadKeyMade || gThreadsEnded)
+        return nullptr;
+    auto* mine = new (std::nothrow) ThreadMagazines();
+    if (!mine)
+        return nullptr;
+    if (pthread_setspecific(gThreadKey, mine) != 0) {
+        delete mine;
+        return nullptr;
+    }
+    mine->next = gFirst;
+    if (gFirst)
+        gFirst->prev = mine;
+    gFirst = mine;
+    return mine;
+}
+
+void BlockPool::ThreadMagazines::end(void* data) {
+    auto* mine = static_cast<ThreadMagazines*>(data);
+    tMagazinesGone = true;
+    tMagazines = nullptr;
+    for (Magazine& m : mine->bySlot) {
+        if (m.pool)
+            m.pool->giveBack(m);
+    }
+    std::lock_guard<std::mutex> guard(gThreadsLock);
+    if (mine->prev)
+        mine->prev->next = mine->next;
+    else
+        gFirst = mine->next;
+    if (mine->next)
+        mine->next->prev = mine->prev;
+    delete mine;
+}
 
 void BlockPool::endThreadMagazines() {
     ThreadMagazines* all = nullptr;
     {
-        std::lock_guard<std::mutex> guard(ThreadMagazines::lock());
-        if (ThreadMagazines::sKeyMade)
-            pthread_key_delete(ThreadMagazines::sKey);
-        ThreadMagazines::sKeyMade = false;
-        ThreadMagazines::sEnded = true;
-        all = ThreadMagazines::sFirst;
-        ThreadMagazines::sFirst = nullptr;
+        std::lock_guard<std::mutex> guard(gThreadsLock);
+        if (gThreadKeyMade)
+            pthread_key_delete(gThreadKey);
+        gThreadKeyMade = false;
+        gThreadsEnded = true;
+        all = gFirst;
+        gFirst = nullptr;
     }
     // Every thread's blocks go back to their pools: no code of the module runs
     // in another thread once it is being unloaded or the process ends.
     while (all) {
         ThreadMagazines* next = all->next;
-        for (Magazine& m : all->slots) {
-            if (m.pool) {
-                m.pool->drain(m, 0);
-                m.pool->releaseHeap(m);
-            }
+        for (Magazine& m : all->bySlot) {
+            if (m.pool)
+                m.pool->giveBack(m);
         }
         delete all;
         all = next;
@@ -155,7 +152,7 @@ BlockPool::~BlockPool() {
 }
 
 BlockPool::Magazine* BlockPool::magazine() const {
-    if (mSlot < 0 || tMagazinesGone)
+    if (mSlot == kMagazinePools || tMagazinesGone)
         return nullptr;
     if (!tMagazines) {
         tMagazines = ThreadMagazines::start();
@@ -164,7 +161,7 @@ BlockPool::Magazine* BlockPool::magazine() const {
             return nullptr;
         }
     }
-    Magazine& m = tMagazines->slots[mSlot];
+    Magazine& m = tMagazines->bySlot[mSlot];
     m.pool = const_cast<BlockPool*>(this);
     return &m;
 }
@@ -203,16 +200,76 @@ void BlockPool::drain(Magazine& m, int keep) {
     }
 }
 
-void BlockPool::releaseHeap(Magazine& m) {
-    const std::size_t size = blockSize();
-    for (void* block : m.heap) {
-        ORV_UNPOISON(block, size);
-        std::free(block);
-    }
-    std::vector<void*>().swap(m.heap);
+void BlockPool::giveBack(Magazine& m) {
+    drain(m, 0);
+    releaseHeap(m);
 }
 
+bool BlockPool::growHeap(Magazine& m) {
+    if (m.heapRoom >= kHeapBlocks)
+        return false;
+    const std::size_t room = m.heapRoom == 0 ? 1024 : std::min(2 * m.heapRoom, kHeapBlocks);
+    void* grown = std::realloc(m.heap, room * sizeof(void*));
+    if (!grown)
+        return false;
+    m.heap = static_cast<void**>(grown);
+    m.heapRoom = room;
+    return true;
+}
+
+void BlockPool::releaseHeap(Magazine& m) {
+    const std::size_t size = blockSize();
+    for (std::size_t i = 0; i < m.heapCount; ++i) {
+        ORV_UNPOISON(m.heap[i], size);
+        std::free(m.heap[i]);
+    }
+    std::free(m.heap);
+    m.heap = nullptr;
+    m.heapCount = 0;
+    m.heapRoom = 0;
+}
+
+// The calling thread's magazine and heap serve a block where neither needs the shared
+// cache nor has to be made; the calls below do the rest.
 void* BlockPool::alloc(std::size_t size) {
+    if (ThreadMagazines* mine = tMagazines; mine && size == blockSize()) {
+        Magazine& m = mine->bySlot[mSlot];
+        if (m.pool == this) {
+            if (m.count > 0) {
+                void* block = m.blocks[--m.count];
+                ORV_UNPOISON(block, size);
+                return block;
+            }
+            if (m.heapCount > 0 && mShared.load(std::memory_order_relaxed) == 0) {
+                void* block = m.heap[--m.heapCount];
+                ORV_UNPOISON(block, size);
+                return std::memset(block, 0, size);
+            }
+        }
+    }
+    return allocShared(size);
+}
+
+void BlockPool::free(void* block, std::size_t size) {
+    if (ThreadMagazines* mine = tMagazines; mine && block && size == blockSize()) {
+        Magazine& m = mine->bySlot[mSlot];
+        if (m.pool == this && m.count < kMagazine && !mClosed.load(std::memory_order_relaxed)) {
+            if (m.count + mShared.load(std::memory_order_relaxed) < mCap) {
+                ORV_POISON(block, size);
+                m.blocks[m.count++] = block;
+                return;
+            }
+            if (m.heapCount < m.heapRoom) {
+                ORV_POISON(block, size);
+                m.heap[m.heapCount++] = block;
+                return;
+            }
+        }
+    }
+    freeShared(block, size);
+}
+
+void* BlockPool::allocShared(std::size_t size) {
     if (size == 0)
         size = 1;
     if (size == blockSize()) {
@@ -226,9 +283,8 @@ void* BlockPool::alloc(std::size_t size) {
                 ORV_UNPOISON(block, size);
                 return block;
             }
-            if (!m->heap.empty()) {
-                void* block = m->heap.back();
-                m->heap.pop_back();
+            if (m->heapCount > 0) {
+                void* block = m->heap[--m->heapCount];
                 ORV_UNPOISON(block, size);
                 return std::memset(block, 0, size);
             }
@@ -250,7 +306,7 @@ void* BlockPool::alloc(std::size_t size) {
     return std::calloc(1, size);
 }
 
-void BlockPool::free(void* block, std::size_t size) {
+void BlockPool::freeShared(void* block, std::size_t size) {
     if (!block)
         return;
     int held = 0; // by the calling thread's magazine
@@ -264,14 +320,10 @@ void BlockPool::free(void* block, std::size_t size) {
                 return;
             }
             // The cache is full as far as this thread sees: the block goes to its heap.
-            if (m->heap.size() < kHeapBlocks) {
-                try {
-                    m->heap.push_back(block);
-                    ORV_POISON(block, size);
-                    return;
-                } catch (...) {
-                    // no room to keep it: release it below
-                }
+            if (m->heapCount < m->heapRoom || growHeap(*m)) {
+                ORV_POISON(block, size);
+                m->heap[m->heapCount++] = block;
+                return;
             }
             held = m->count;
         }
@@ -311,10 +363,8 @@ void BlockPool::releaseCache() {
         mShared.store(0, std::memory_order_relaxed);
         mClosed = true;
     }
-    if (Magazine* m = magazine()) {
-        drain(*m, 0);
-        releaseHeap(*m);
-    }
+    if (Magazine* m = magazine())
+        giveBack(*m);
     const std::size_t size = blockSize();
     for (void* block : blocks) {
         ORV_UNPOISON(block, size);
@@ -322,23 +372,50 @@ void BlockPool::releaseCache() {
     }
 }
 
+namespace {
+// Short buffers (most names and values) come from the sized pools: scoring a paper makes
+// and drops them by the hundred thousand.
+constexpr std::size_t kShortBuffer = 64;
+} // namespace
+
 void* PlainHeap::alloc(std::size_t size) {
-    return std::calloc(1, size == 0 ? 1 : size);
+    if (size == 0)
+        size = 1;
+    if (size > kShortBuffer)
+        return std::calloc(1, size);
+    void* block = MemoryPools::instance().arrays.alloc(size);
+    if (!block)
+        return nullptr;
+    // The rest of the pool's block stays out of reach, as past the end of a heap block.
+    ORV_POISON(static_cast<char*>(block) + size, SizedPools::blockFor(size) - size);
+    return std::memset(block, 0, size);
 }
 
-void PlainHeap::free(void* block) {
-    std::free(block);
+void PlainHeap::free(void* block, std::size_t size) {
+    if (size == 0)
+        size = 1;
+    if (size > kShortBuffer)
+        std::free(block);
+    else
+        MemoryPools::instance().arrays.free(block, size);
 }
 
 SizedPools::SizedPools()
     : mPools{{256, 32, true}, {256, 64, true}, {256, 128, true}, {256, kLargest, true}} {}
 
 BlockPool* SizedPools::poolFor(std::size_t size) {
-    for (BlockPool& pool : mPools) {
-        if (size <= pool.blockSize())
-            return &pool;
+    switch (blockFor(size)) {
+    case 32:
+        return &mPools[0];
+    case 64:
+        return &mPools[1];
+    case 128:
+        return &mPools[2];
+    case kLargest:
+        return &mPools[3];
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 void* SizedPools::alloc(std::size_t size) {
@@ -362,6 +439,7 @@ void SizedPools::releaseCaches() {
 MemoryPools::MemoryPools() : pool4(512, sizeof(HrString)), pool5(512, sizeof(PathNamePair)) {}
 
 void MemoryPools::releaseCaches() {
+    pool6.releaseCache();
     arrays.releaseCaches();
     pool5.releaseCache();
     pool4.releaseCache();

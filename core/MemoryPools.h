@@ -47,14 +47,21 @@ public:
 
 private:
     struct Magazine;
+    // The calls alloc and free make where the thread's magazine cannot serve them.
+    void* allocShared(std::size_t size);
+    void freeShared(void* block, std::size_t size);
     Magazine* magazine() const;
     // Moves up to half a magazine of blocks from the shared cache into it.
     void refill(Magazine& m);
     // Gives the magazine's blocks beyond `keep` to the shared cache, or to the heap
     // where the cache is full or closed.
     void drain(Magazine& m, int keep);
+    // More room in the thread's own heap, within its bound; false where there is none.
+    bool growHeap(Magazine& m);
     // Gives the blocks of the thread's own heap back to the general allocator.
     void releaseHeap(Magazine& m);
+    // Gives back every block the magazine and its heap hold (its thread ends).
+    void giveBack(Magazine& m);
 
     mutable std::mutex mLock;
     std::vector<void*> mCache;
@@ -62,14 +69,15 @@ private:
     std::atomic<int> mShared{0}; // mCache.size(), for a look without the lock
     int mCap;
     std::atomic<bool> mClosed{false};
-    const int mSlot; // in every thread's magazines; -1 without
+    const int mSlot; // in every thread's magazines; past the last without
 };
 
 // Zero-filled blocks of any size (string buffers).
 class PlainHeap {
 public:
     void* alloc(std::size_t size);
-    void free(void* block);
+    // Gives back a block alloc gave for the same size; null is ignored.
+    void free(void* block, std::size_t size);
 };
 
 // Short arrays of a few sizes, each size from a pool of its own with magazines;
@@ -80,6 +88,14 @@ public:
     static constexpr std::size_t kLargest = 256;
 
     SizedPools();
+    // The size of the block alloc gives for `size` bytes; 0 beyond the largest.
+    static constexpr std::size_t blockFor(std::size_t size) {
+        if (size <= 64)
+            return size <= 32 ? 32 : 64;
+        if (size <= 128)
+            return 128;
+        return size <= kLargest ? kLargest : 0;
+    }
     // At least `size` bytes; null when memory runs out.
     void* alloc(std::size_t size);
     // Gives back a block alloc gave for the same size; null is ignored.
@@ -104,6 +120,7 @@ public:
     PlainHeap heap;                // HrString text buffers
     BlockPool pool5;               // PathNamePair
     SizedPools arrays;             // member lists of MatchGroup
+    BlockPool pool6{512, 0, true}; // MatchEntity
 
     // Frees the cached blocks of every pool (run at module exit).
     void releaseCaches();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -43,6 +44,15 @@ void* MatchGroupListNode::operator new(std::size_t size) noexcept {
 }
 void MatchGroupListNode::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool2.free(block, size);
+}
+void* MatchEntity::operator new(std::size_t size) noexcept {
+    return MemoryPools::instance().pool6.alloc(size);
+}
+void* MatchEntity::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return MemoryPools::instance().pool6.alloc(size);
+}
+void MatchEntity::operator delete(void* block, std::size_t size) noexcept {
+    MemoryPools::instance().pool6.free(block, size);
 }
 void* MatchCombinationNode::operator new(std::size_t size) noexcept {
     return MemoryPools::instance().pool3.alloc(size);
@@ -1231,8 +1241,8 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
 bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,
                                ObjectRelationIndex* relations, const SettledGroups* settled,
                                MatchScratch* runScratch) {
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     MatchGroupList split;
     // The entities of groups a settled group holds: not split, but taken as if they were.
     HandleSet taken(scratch.spareSlots, scratch.spareUsed);

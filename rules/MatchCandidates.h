@@ -61,6 +61,10 @@ struct MatchEntity {
     std::shared_ptr<const std::vector<DnDbHandle>> drawnHere;
 
     const HrString& name() const { return sharedName ? *sharedName : className; }
+
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 // Drops a reference to `entity`; the last one deletes it.

@@ -1,5 +1,6 @@
 // Candidate exam entities of a score object, owned by its candidate list.
 #include <algorithm>
+#include <optional>
 
 #include "core/SCalExtents.h"
 #include "rules/DbHelp.h"
@@ -246,7 +247,8 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
     // A wanted entry is its own candidate or the one of its handle; once taken, no other
     // candidate has that handle.
     taken.assign(mCandidates.size(), 0);
-    std::vector<MatchEntry*> kept;
+    std::vector<MatchEntry*>& kept = scratch.kept;
+    kept.clear();
     for (const MatchEntry* entry : wanted) {
         if (!entry)
             continue;
@@ -261,7 +263,7 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
         if (!taken[i])
             delete mCandidates[i];
     }
-    mCandidates.swap(kept);
+    mCandidates.assign(kept.begin(), kept.end());
     mHanded.reset();
     mHandedFrom = 0;
     return true;
@@ -270,8 +272,8 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
 bool VkScoreObjectRule::candidatesDistinct(MatchScratch* runScratch) const {
     if (mHanded)
         return false;
-    MatchScratch ownScratch;
-    std::vector<uint64_t>& handles = (runScratch ? *runScratch : ownScratch).handles;
+    std::optional<MatchScratch> ownScratch;
+    std::vector<uint64_t>& handles = (runScratch ? *runScratch : ownScratch.emplace()).handles;
     handles.clear();
     for (const MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -285,8 +287,8 @@ bool VkScoreObjectRule::candidatesDistinct(MatchScratch* runScratch) const {
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
                                                MatchScratch* runScratch) {
     // The run's: every object of every item passes here on every paper.
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     std::vector<const MatchEntry*>& wanted = scratch.wanted; // each group's entry, or null
     wanted.clear();
     for (MatchGroup* group : groups)
@@ -296,8 +298,8 @@ void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& g
 
 void VkScoreObjectRule::keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted,
                                                 MatchScratch* runScratch) {
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     keepHandedOfGroups(wanted, scratch);
     std::erase(mCandidates, nullptr);
     if (keepUniqueHandles(wanted, scratch))
@@ -334,6 +336,7 @@ bool VkScoreObjectRule::makeListed(const uint32_t* indices, size_t count, int32_
         return true;
     if (!untouchedHanded())
         return false;
+    made.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         MatchEntry* entry = makeListedAt(indices[i], position);
         if (!entry) {

@@ -3,6 +3,7 @@
 // manual choice.
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -295,8 +296,8 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     if (!mGraphic)
         return true;
     freeCandidates();
-    MatchRun ownRun;
-    MatchRun& run = paperRun ? *paperRun : ownRun;
+    std::optional<MatchRun> ownRun;
+    MatchRun& run = paperRun ? *paperRun : ownRun.emplace();
     ItemShapes* shapes = run.shareShapes ? &run.shapes : nullptr;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
@@ -562,8 +563,8 @@ bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     ItemGrouping grouping(objects, relations, relations.precision(), scratch);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
@@ -599,8 +600,8 @@ void VkScoreRule::distributeCandidates(MatchScratch* runScratch) {
     mDistributionDeferred = false;
     if (!makePendingEntries(false, runScratch) || !mCandidates)
         return;
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const std::vector<MatchGroup*>& groups = mCandidates->groups();
     // Every object's entry in each group (MatchGroup::entryForRule: the head, else the
@@ -920,8 +921,8 @@ void VkScoreRule::makeEntries() {
 bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {
     if (!mPending.active())
         return true;
-    MatchScratch ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     PendingGroups pending = std::move(mPending);
     mPending.clear();
     const ItemShapeGroups& shape = pending.shape();

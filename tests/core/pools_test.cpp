@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -178,7 +179,63 @@ TEST(BlockPoolTest, BlocksBeyondTheCapComeBackZeroFilled) {
         pool.free(b, 32);
 }
 
+// A paper's thousands of entries come back from the thread's heap, however far it grew:
+// none is lost to the general allocator on the way.
+TEST(BlockPoolTest, TheThreadsHeapKeepsEveryBlockItGrowsFor) {
+    BlockPool& pool = MagazinePool();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i)
+        blocks.push_back(std::memset(pool.alloc(32), 0xCD, 32));
+    for (void* b : blocks)
+        pool.free(b, 32);
+    std::vector<void*> again;
+    for (int i = 0; i < 5000; ++i)
+        again.push_back(pool.alloc(32));
+    std::sort(blocks.begin(), blocks.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, blocks);
+    for (void* b : again)
+        pool.free(b, 32);
+}
+
+// String buffers come zero-filled whatever size they have and whoever had the block
+// before, short ones from the sized pools included.
+TEST(MemoryPoolsTest, TextBuffersComeBackZeroFilled) {
+    PlainHeap& heap = MemoryPools::instance().heap;
+    for (std::size_t size : {std::size_t(1), std::size_t(9), std::size_t(33), std::size_t(64),
+                             std::size_t(65), std::size_t(300)}) {
+        for (int round = 0; round < 3; ++round) {
+            auto* block = static_cast<unsigned char*>(heap.alloc(size));
+            ASSERT_NE(block, nullptr);
+            for (std::size_t i = 0; i < size; ++i)
+                ASSERT_EQ(block[i], 0) << size << " " << i;
+            std::memset(block, 0xEE, size);
+            heap.free(block, size);
+        }
+    }
+    heap.free(nullptr, 10); // ignored
+    // A member list freed into the pool a buffer comes from is cleared as well.
+    SizedPools& arrays = MemoryPools::instance().arrays;
+    void* list = std::memset(arrays.alloc(24), 0x77, 24);
+    arrays.free(list, 24);
+    auto* text = static_cast<unsigned char*>(heap.alloc(20));
+    EXPECT_EQ(std::memcmp(text, std::vector<unsigned char>(20, 0).data(), 20), 0);
+    heap.free(text, 20);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
+// A short buffer lies in a larger block of a pool: past its end is reported as past the
+// end of a heap block.
+TEST(BlockPoolDeathTest, PastTheEndOfAShortBufferIsPoisoned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* text = static_cast<volatile char*>(MemoryPools::instance().heap.alloc(10));
+            (void)text[12];
+        },
+        "use-after-poison");
+}
+
 // A block waiting in a thread's magazine is reported on use as on the general heap.
 TEST(BlockPoolDeathTest, ABlockInAMagazineIsPoisoned) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
