@@ -443,7 +443,6 @@ void MemoryPools::releaseCaches() {
     arrays.releaseCaches();
     pool5.releaseCache();
     pool4.releaseCache();
-    pool3.releaseCache();
     pool2.releaseCache();
     pool1.releaseCache();
     pool0.releaseCache();

@@ -115,7 +115,6 @@ public:
     BlockPool pool0{256, 0, true}; // MatchEntry
     BlockPool pool1{256, 0, true}; // MatchGroup
     BlockPool pool2{512, 0, true}; // nodes of MatchGroupList
-    BlockPool pool3{512, 0, true}; // MatchCombinationNode
     BlockPool pool4;               // HrString objects and arrays
     PlainHeap heap;                // HrString text buffers
     BlockPool pool5;               // PathNamePair

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -53,12 +54,6 @@ void* MatchEntity::operator new(std::size_t size, const std::nothrow_t&) noexcep
 }
 void MatchEntity::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool6.free(block, size);
-}
-void* MatchCombinationNode::operator new(std::size_t size) noexcept {
-    return MemoryPools::instance().pool3.alloc(size);
-}
-void MatchCombinationNode::operator delete(void* block, std::size_t size) noexcept {
-    MemoryPools::instance().pool3.free(block, size);
 }
 
 // ---- MatchEntry ----
@@ -476,28 +471,43 @@ MatchCombinationTree::MatchCombinationTree(MatchWorkBudget* budget, ObjectRelati
 
 MatchCombinationTree::~MatchCombinationTree() {
     clear();
-    for (MatchCombinationNode* node : mSpareNodes) {
-        ASAN_UNPOISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
-        MatchCombinationNode::operator delete(node, sizeof(MatchCombinationNode));
+    for (MatchCombinationNode* block : mNodeBlocks) {
+        ASAN_UNPOISON_MEMORY_REGION(block, kBlockNodes * sizeof(MatchCombinationNode));
+        ::operator delete(block);
     }
 }
 
+static_assert(std::is_trivially_destructible_v<MatchCombinationNode>,
+              "a cleared tree's nodes are taken back without being destroyed");
+
 MatchCombinationNode* MatchCombinationTree::makeNode(MatchEntry* entry,
                                                      MatchCombinationNode* parent) {
-    if (mSpareNodes.empty())
-        return new MatchCombinationNode(entry, parent);
-    MatchCombinationNode* node = mSpareNodes.back();
-    mSpareNodes.pop_back();
+    const size_t block = mNodesMade / kBlockNodes;
+    if (block == mNodeBlocks.size()) {
+        void* made = ::operator new(kBlockNodes * sizeof(MatchCombinationNode), std::nothrow);
+        if (!made)
+            return nullptr;
+        // Poisoned until each node is handed out, so a stale pointer into a cleared tree
+        // is reported as a use of freed memory.
+        ASAN_POISON_MEMORY_REGION(made, kBlockNodes * sizeof(MatchCombinationNode));
+        mNodeBlocks.push_back(static_cast<MatchCombinationNode*>(made));
+    }
+    MatchCombinationNode* node = mNodeBlocks[block] + mNodesMade % kBlockNodes;
+    ++mNodesMade;
     ASAN_UNPOISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
     return ::new (node) MatchCombinationNode(entry, parent);
 }
 
-void MatchCombinationTree::recycle(MatchCombinationNode* node) {
-    node->~MatchCombinationNode();
-    // Poisoned while it waits, so a stale pointer into a cleared tree is reported as
-    // a use of freed memory.
-    ASAN_POISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
-    mSpareNodes.push_back(node);
+void MatchCombinationTree::unmake(size_t count) {
+    const size_t from = mNodesMade - std::min(count, mNodesMade);
+    for (size_t at = from; at < mNodesMade;) {
+        const size_t first = at % kBlockNodes;
+        const size_t taken = std::min(kBlockNodes - first, mNodesMade - at);
+        ASAN_POISON_MEMORY_REGION(mNodeBlocks[at / kBlockNodes] + first,
+                                  taken * sizeof(MatchCombinationNode));
+        at += taken;
+    }
+    mNodesMade = from;
 }
 
 void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node) {
@@ -731,8 +741,7 @@ bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
     for (size_t made = 0; made < std::max<size_t>(1, mTaking.size()); ++made) {
         auto* node = makeNode(entry, nullptr);
         if (!node) {
-            for (MatchCombinationNode* unused : mMade)
-                recycle(unused);
+            unmake(mMade.size());
             mMade.clear();
             return false;
         }
@@ -892,20 +901,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
 }
 
 void MatchCombinationTree::clear() {
-    // Read as a binary tree (first child left, next sibling right) and rotated left
-    // child by left child, so a chain of any length is deleted without a stack.
-    MatchCombinationNode* node = mRoot;
-    while (node) {
-        if (MatchCombinationNode* child = node->mChildren.mFirst) {
-            node->mChildren.mFirst = child->mSibling;
-            child->mSibling = node;
-            node = child;
-        } else {
-            MatchCombinationNode* next = node->mSibling;
-            recycle(node);
-            node = next;
-        }
-    }
+    unmake(mNodesMade);
     mRoot = nullptr;
     mRootLast = nullptr;
     mAdded = 0;

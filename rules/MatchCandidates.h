@@ -284,9 +284,6 @@ public:
     MatchCombinationNode(const MatchCombinationNode&) = delete;
     MatchCombinationNode& operator=(const MatchCombinationNode&) = delete;
 
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block, std::size_t size) noexcept;
-
     MatchEntry* mEntry;
     MatchCombinationNode* mParent;
     MatchCombinationChildren mChildren;
@@ -352,11 +349,14 @@ private:
     bool addAlongBranches(MatchEntry* entry, uint32_t index);
     // Every node the entries reach, breadth first, as splitting was first written.
     bool addBreadthFirst(MatchEntry* entry, uint32_t index);
-    // Nodes come from the tree's spares, those of groups split before, and go back to
-    // them when the tree is cleared: a paper's grouping makes and drops millions.
+    // Nodes come from blocks the tree keeps, in turn, and are all taken back at once when
+    // the tree is cleared: a paper's grouping makes and drops millions.
     MatchCombinationNode* makeNode(MatchEntry* entry, MatchCombinationNode* parent);
-    void recycle(MatchCombinationNode* node);
-    std::vector<MatchCombinationNode*> mSpareNodes;
+    // Takes back the last `count` nodes made.
+    void unmake(size_t count);
+    static constexpr size_t kBlockNodes = 256;
+    std::vector<MatchCombinationNode*> mNodeBlocks;
+    size_t mNodesMade = 0;
     // Makes the node the last child of the parent.
     void hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node);
 
