@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "core/ScoreAppContext.h"
 #include "core/ScoreUtils.h"
@@ -413,7 +414,10 @@ void CScoreResultDlg::message(const QString& text) {
 }
 
 void CScoreResultDlg::putBack(int row, int column, float stored) {
-    mScoreList->setItemText(row, column, QString::asprintf("%.2f", double(stored)));
+    // A paper the run could not grade has no score to put back.
+    mScoreList->setItemText(row, column,
+                            std::isnan(stored) ? Q(CScoreData::kNotGradedText)
+                                               : QString::asprintf("%.2f", double(stored)));
 }
 
 namespace {
@@ -467,9 +471,12 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
     const ScoreLimit limit = scoreLimit(level, parent, child);
     if (v > limit.value + kScoreSlack) {
         putBack(row, column, child->score());
-        if (limit.own)
-            message(QString::fromUtf8("分数不能超出其自身的满分 %1！")
-                        .arg(QString::asprintf("%.2f", double(limit.value))));
+        const QString cap = QString::asprintf("%.2f", double(limit.value));
+        if (limit.kind == LimitKind::Own)
+            message(QString::fromUtf8("分数不能超出其自身的满分 %1！").arg(cap));
+        else if (limit.kind == LimitKind::Items)
+            message(QString::fromUtf8("分数不能超出其各%1所能得到的总分 %2！")
+                        .arg(Q(TermText(TermItem)), cap));
         else
             message("分数不能超出其父项的总分！");
         return 1;
@@ -520,9 +527,20 @@ int CScoreResultDlg::onCellEdited(int row, int column) {
 CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* parent,
                                                         CScoreData* child) const {
     switch (level) {
-    case 0:
-        // A paper up to its own full score.
-        return {child->fullScore(), false};
+    case 0: {
+        // A paper up to its own full score, and no further than its items can hold: each up
+        // to its full score, an item added by hand no more than it has.
+        auto* paper = static_cast<CScorePaperData*>(child);
+        if (paper->childCount() == 0)
+            return {child->fullScore(), LimitKind::Parent};
+        float room = 0;
+        for (const CScoreBigitemData* item : paper->children())
+            if (item)
+                room += item->fullScore() > 0 ? item->fullScore() : std::max(item->score(), 0.0f);
+        if (room < child->fullScore())
+            return {room, LimitKind::Items};
+        return {child->fullScore(), LimitKind::Parent};
+    }
     case 1: {
         // A score item up to its own full score, and no further than the paper's full
         // score leaves beside its other items. An item added by hand has no full score of
@@ -530,8 +548,8 @@ CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* p
         auto* paper = static_cast<CScorePaperData*>(parent);
         const float room = paper->fullScore() - ItemsScore(paper, child);
         if (child->fullScore() > 0 && child->fullScore() < room)
-            return {child->fullScore(), true};
-        return {room, false};
+            return {child->fullScore(), LimitKind::Own};
+        return {room, LimitKind::Parent};
     }
     case 2:
     default: {
@@ -540,8 +558,8 @@ CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* p
         const float cap = level == 2 ? static_cast<CScoreObjectData*>(child)->scoreCap()
                                      : static_cast<CScoreDetailData*>(child)->scoreCap();
         if (cap < parent->score())
-            return {cap, true};
-        return {parent->score(), false};
+            return {cap, LimitKind::Own};
+        return {parent->score(), LimitKind::Parent};
     }
     }
 }
@@ -613,6 +631,8 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
         mResult->removeChild(static_cast<CScorePaperData*>(node));
         mCorrected.erase(static_cast<CScorePaperData*>(node));
         mPaperRemoved = true;
+        if (const char* path = static_cast<CScorePaperData*>(node)->path().text())
+            mRemovedPaths.emplace_back(path);
         break;
     case 2: {
         auto* paper = static_cast<CScorePaperData*>(parent);
@@ -623,12 +643,16 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
     }
     default: {
         // The item loses what the object brought it, no more: points an item holds beyond
-        // its objects' (a score set by hand, objects without a share) stay. The paper's
-        // score stays the sum of its items', as the tables write it.
+        // its objects' (a score set by hand, objects without a share) stay. Its full score
+        // loses the object's share, so that the others keep their full scores as graded.
+        // The paper's score stays the sum of its items', as the tables write it.
         auto* scoreItem = static_cast<CScoreBigitemData*>(parent);
         auto* object = static_cast<CScoreObjectData*>(node);
+        const float share = object->scoreCap();
         scoreItem->removeChild(object);
         scoreItem->setScore(std::max(0.0f, scoreItem->score() - object->score()));
+        const float full = scoreItem->fullScore() - share;
+        scoreItem->setFullScore(full > kScoreSlack ? full : 0.0f);
         if (auto* paper = dynamic_cast<CScorePaperData*>(scoreItem->parent())) {
             paper->recomputeScore();
             noteCorrected(paper);

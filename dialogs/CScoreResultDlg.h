@@ -63,11 +63,12 @@ private:
     void onTreeClick();
     int onCellEdited(int row, int column);
     void putBack(int row, int column, float stored);
-    // The highest score a child of the list may take; own: the child's own full score is
-    // what limits it, not its parent.
+    // The highest score a child of the list may take, and what sets it: the parent's
+    // score, the child's own full score, or what the child's score items can hold.
+    enum class LimitKind { Parent, Own, Items };
     struct ScoreLimit {
         float value;
-        bool own;
+        LimitKind kind;
     };
     ScoreLimit scoreLimit(int level, CScoreData* parent, CScoreData* child) const;
     void onContextMenu(const QPoint& globalPos);
@@ -129,6 +130,9 @@ private:
     // wrote them; a paper removed since the last export that wrote the total table.
     std::set<const CScorePaperData*> mCorrected;
     bool mPaperRemoved = false;
+    // Paths of the papers removed in this dialog: an export into an earlier set that holds
+    // them asks whether they go from it too.
+    std::vector<std::string> mRemovedPaths;
     void noteCorrected(const CScorePaperData* paper) {
         if (paper)
             mCorrected.insert(paper);

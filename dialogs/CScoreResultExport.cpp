@@ -110,7 +110,7 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
         return;
     }
     ResultExport outcome;
-    ScoreResultExporter().exportResults(total, mResult, &outcome);
+    ScoreResultExporter().exportResults(total, mResult, &outcome, mRemovedPaths);
     if (!outcome.failed.empty()) {
         reportFailedWrites(outcome.failed);
         return;
@@ -131,18 +131,34 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     for (const CScorePaperData* paper : outcome.written)
         mCorrected.erase(paper);
     mPaperRemoved = false;
-    if (outcome.kept.empty() && outcome.earlierWithoutItems == 0) {
-        message(kExportDone, kResultQuestionCaption);
+    auto names = [](const std::vector<std::string>& list) {
+        QString text;
+        for (const std::string& name : list)
+            text += "\n[" + QString::fromStdString(name) + "]";
+        return text;
+    };
+    if (outcome.kept.empty() && outcome.leftOut.empty() && outcome.earlierWithoutItems == 0) {
+        QString text = QString::fromUtf8(kExportDone);
+        if (!outcome.dropped.empty())
+            text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉"
+                                      "（总表中的行、成绩文件中的评分项和得分明细）：") +
+                    names(outcome.dropped);
+        DqModal::messageBox(this, text, QString::fromUtf8(kResultQuestionCaption),
+                            DqModal::kOkOnly);
         return;
     }
     QString text;
-    if (!outcome.kept.empty()) {
+    if (!outcome.kept.empty() || !outcome.leftOut.empty()) {
         text = QString::fromUtf8("成绩已部分导出：总表、成绩文件和 %1 份试卷的得分明细已写入；"
                                  "以下试卷的成绩已经存在，按您的选择保留了原有成绩，"
                                  "本次的成绩未写入：")
-                   .arg(outcome.written.size());
-        for (const std::string& name : outcome.kept)
-            text += "\n[" + QString::fromStdString(name) + "]";
+                   .arg(outcome.written.size()) +
+               names(outcome.kept);
+        // Kept tables without a row of the earlier total table: the paper is in no file.
+        if (!outcome.leftOut.empty())
+            text += QString::fromUtf8("\n其中以下试卷在先前导出的总表中没有成绩，"
+                                      "本次也未导出，总表和成绩文件中没有它们：") +
+                    names(outcome.leftOut);
     } else {
         text = QString::fromUtf8("成绩已导出。");
     }
@@ -155,6 +171,9 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
                     .arg(PathToText(outcome.withoutItemsFile))
                     .arg(outcome.earlierWithoutItems);
     }
+    if (!outcome.dropped.empty())
+        text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉：") +
+                names(outcome.dropped);
     DqModal::messageBox(this, text, QString::fromUtf8(kResultQuestionCaption), DqModal::kOkOnly,
                         DqModal::kWarning);
 }

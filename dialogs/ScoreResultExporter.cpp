@@ -193,7 +193,8 @@ ScoreResultPath* ScoreResultExporter::buildHandlerChain(const ResultFileEntryArr
 }
 
 bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultData* result,
-                                        ResultExport* outcome) {
+                                        ResultExport* outcome,
+                                        const std::vector<std::string>& removed) {
     ResultExport own;
     ResultExport& out = outcome ? *outcome : own;
     out = ResultExport();
@@ -222,14 +223,19 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
         ScoreResultFileHelper files;
         ResultFileEntry total;
         ResultFileEntryArray entries;
+        const DetailTables held = ScoreResultFileHelper::readDetailTables(totalPath);
         if (files.makeExportTotalEntry(totalPath, result, total))
-            files.makeExportDetailEntries(totalPath, result, entries);
+            files.makeExportDetailEntries(totalPath, result, entries, &held);
         std::vector<std::string> watched{str(totalPath), str(binary)};
         for (const auto& e : entries)
             watched.push_back(str(e->mPath));
         const std::vector<FileMark> marks = MarksOf(watched);
 
         ScoreResultMergeState state;
+        state.mRemoved.insert(removed.begin(), removed.end());
+        for (const CScorePaperData* p : result->children())
+            if (p)
+                state.mRemoved.erase(str(p->path()));
         // No other export waits on a question: the lock is let go before one is asked.
         state.mBeforeQuestion = [&lock] { lock.release(); };
         ScoreResultPath* chain = buildHandlerChain(entries, &total, result);
@@ -267,6 +273,8 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                 out.earlierWithoutItems = state.mEarlierWithoutItems;
                 if (out.earlierWithoutItems > 0)
                     out.withoutItemsFile = str(binary);
+                out.dropped = state.mDroppedNames;
+                out.leftOut = state.mLeftOut;
             } else {
                 out.damaged = str(binary);
             }
@@ -292,6 +300,12 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
             }
             if (!files.saveBinaryResult(totalPath, &set))
                 out.failed.push_back(str(binary));
+            // The dropped papers' tables go once the set that lacks them is written.
+            if (out.done())
+                for (const DetailTable& t : held)
+                    if (state.mDropped.count(t.paperPath) && ::unlink(t.file.c_str()) != 0 &&
+                        errno != ENOENT)
+                        out.failed.push_back(t.file);
         }
         DeleteChain(chain);
         return out.done();

@@ -32,6 +32,11 @@ struct ResultExport {
     // rows only (the file is named in withoutItemsFile).
     int earlierWithoutItems = 0;
     std::string withoutItemsFile;
+    // Earlier papers dropped with their detail tables, as the user chose for the papers
+    // deleted before the export; this run's papers left out of the set (their existing
+    // table kept, with no row of the earlier total table to go with it).
+    std::vector<std::string> dropped;
+    std::vector<std::string> leftOut;
     bool done() const { return !declined && failed.empty() && damaged.empty(); }
 };
 
@@ -39,9 +44,11 @@ class ScoreResultExporter {
 public:
     // True when the total table, every detail table and the binary file it set out to
     // write were written; a table the user declined to replace is no failure (outcome
-    // names it).
+    // names it). removed: paths of papers deleted from the result; an earlier set that
+    // holds them asks whether they go from it too.
     bool exportResults(const HrString& totalPath, CScoreResultData* result,
-                       ResultExport* outcome = nullptr);
+                       ResultExport* outcome = nullptr,
+                       const std::vector<std::string>& removed = {});
 
     ScoreResultPath* makeTotalHandler(const ResultFileEntry* total);
     ScoreResultPath* makePaperHandler(const ResultFileEntry& entry);

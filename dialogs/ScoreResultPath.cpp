@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "core/ScoreUtils.h"
 #include "dialogs/CScoreMsgboxDlg.h"
@@ -15,6 +16,10 @@ bool askYesNo(ScoreResultMergeState& state, const char* text) {
     state.aboutToAsk();
     return DqModal::messageBox(nullptr, QString::fromUtf8(text), kResultQuestionCaption,
                                DqModal::kYesNo, DqModal::kQuestion, DqModal::kYes) == DqModal::kYes;
+}
+
+std::string Text(const HrString& s) {
+    return s.text() ? std::string(s.text()) : std::string();
 }
 
 // Anything at the path counts, a pipe or a folder too: it is never silently replaced.
@@ -66,6 +71,21 @@ void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeSta
         state.mCancelled = mDeclined = true;
         return;
     }
+    // Papers deleted from the result before the export that the earlier set still holds:
+    // the user says whether they go from it as well.
+    std::string names;
+    std::vector<std::string> paths;
+    for (const CScorePaperData* p : earlier->children())
+        if (p && state.mRemoved.count(Text(p->path()))) {
+            paths.push_back(Text(p->path()));
+            names.append("\n[").append(paths.back()).append("]");
+        }
+    if (!paths.empty() &&
+        askYesNo(state, ("以下试卷已在成绩结果中删除，但先前导出的成绩中仍有它们：" + names +
+                         "\n是否将它们从成绩中去掉（总表中的行、成绩文件中的评分项和得分明细）？"
+                         "选“否”保留先前导出的成绩。")
+                            .c_str()))
+        state.mDropped.insert(paths.begin(), paths.end());
     // This run's papers replace the earlier table's rows of their paths; the earlier
     // table's other papers stay.
     state.mEarlier = std::move(earlier);
@@ -89,10 +109,14 @@ void SingleScoreResultMsgPath::prepare(CScoreResultData* result, ScoreResultMerg
     mDeclined = false;
     if (!result || !mPaper || state.mCancelled || state.mUnreadable || state.mReplaceAll)
         return;
+    // The question names what would be replaced: the paper's earlier table.
     const std::string text =
         std::string("[")
-            .append(mPaper->name().text() ? mPaper->name().text() : "")
-            .append("]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？");
+            .append(Text(mPaper->name()))
+            .append("]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？\n将被替换：")
+            .append(Text(mPaper->path()))
+            .append(" 先前导出的得分明细 ")
+            .append(Text(mFilePath));
     CScoreMsgboxDlg box(text.c_str(), kResultQuestionCaption);
     state.aboutToAsk();
     if (DqModal::exec(&box) != 1) {

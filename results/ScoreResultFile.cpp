@@ -94,6 +94,13 @@ bool ScoreResultFile::ruleName(HrString& out) const {
     return true;
 }
 
+bool ScoreResultFile::paperName(HrString& out) const {
+    if (mPaperText.isEmpty())
+        return false;
+    out = mPaperText;
+    return true;
+}
+
 bool ScoreResultFile::setVersion(int version) {
     if (version < 0)
         return false;

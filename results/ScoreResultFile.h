@@ -31,6 +31,8 @@ public:
     bool setPaperName(const HrString& value);
     bool sampleName(HrString& out) const;
     bool ruleName(HrString& out) const;
+    // The path of the paper a detail table was written for.
+    bool paperName(HrString& out) const;
     bool setVersion(int version);
     bool version(int& out) const;
     bool setCurrentScore(float score);

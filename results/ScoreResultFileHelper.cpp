@@ -132,23 +132,57 @@ bool ScoreResultFileHelper::makeExportTotalEntry(const HrString& totalPath,
     return true;
 }
 
+DetailTables ScoreResultFileHelper::readDetailTables(const HrString& totalPath) {
+    const HrString folder =
+        HrString((str(GetFolderOfPath(totalPath)) + kDetailFolderName + "/").c_str());
+    ScoreStringArray names;
+    ListFolder(folder, HrString((std::string("*") + kDetailFileSuffix + ".csv").c_str()), false,
+               names, true);
+    DetailTables tables;
+    tables.reserve(std::size_t(names.count()));
+    for (int i = 0; i < names.count(); ++i) {
+        SingleScoreResultFile table;
+        HrString paper;
+        if (!table.read(names.at(i)) || !table.paperName(paper))
+            paper = HrString();
+        tables.push_back({str(paper), str(names.at(i))});
+    }
+    return tables;
+}
+
 void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
                                                     CScoreResultData* result,
-                                                    ResultFileEntryArray& entries) {
+                                                    ResultFileEntryArray& entries,
+                                                    const DetailTables* held) {
     if (!result)
         return;
     const std::string folder = str(GetFolderOfPath(totalPath)) + kDetailFolderName + "/";
     const std::string suffix = std::string(kDetailFileSuffix) + ".csv";
+    const DetailTables read = held ? DetailTables() : readDetailTables(totalPath);
+    // The table each paper path was written to before (the first by name).
+    std::unordered_map<std::string_view, std::string_view> tableOf;
+    for (const DetailTable& t : held ? *held : read)
+        if (!t.paperPath.empty())
+            tableOf.emplace(t.paperPath, t.file);
     std::set<std::string> used;
     for (CScorePaperData* paper : result->children()) {
         if (!paper)
             continue;
-        const std::string stem = str(GetFileNameWithoutExt(paper->path()));
-        std::string name;
-        for (int n = 1; name.empty() || !used.insert(name).second; ++n)
-            name = FitFileName("", stem, n, suffix);
+        std::string path;
+        auto earlier = tableOf.find(View(paper->path()));
+        if (earlier != tableOf.end() && used.insert(std::string(earlier->second)).second) {
+            path = earlier->second;
+        } else {
+            // A name the folder does not hold yet: another paper's table stays whole.
+            const std::string stem = str(GetFileNameWithoutExt(paper->path()));
+            for (int n = 1; path.empty(); ++n) {
+                const std::string name = folder + FitFileName("", stem, n, suffix);
+                if (!PathExists(HrString(name.c_str())) && used.insert(name).second)
+                    path = name;
+            }
+        }
         auto entry = std::make_unique<ResultFileEntry>();
-        entry->mPath = HrString((folder + name).c_str());
+        entry->mPath = HrString(path.c_str());
         entry->mExists = PathExists(entry->mPath);
         entry->mPaperName = paper->name();
         entry->mSampleName = result->name();
@@ -163,6 +197,8 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
                                            ScoreResultMergeState& state, CScoreResultData& set) {
     set.reset();
     state.mEarlierWithoutItems = 0;
+    state.mDroppedNames.clear();
+    state.mLeftOut.clear();
     if (!result)
         return true;
     set.copyValues(result);
@@ -229,16 +265,25 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     // the user kept that paper's earlier data. A second earlier row of the same path goes.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto m = mine.find(View(rows[i]->path()));
-        if (m == mine.end() || state.mKept.count(m->second))
+        if (m == mine.end() && state.mDropped.count(str(rows[i]->path())))
+            state.mDroppedNames.push_back(str(rows[i]->name()));
+        else if (m == mine.end())
             addEarlier(i);
-        else if (!placed.count(m->second))
+        else if (state.mKept.count(m->second)) {
+            addEarlier(i);
+            placed.insert(m->second);
+        } else if (!placed.count(m->second))
             addMine(m->second);
     }
     // This run's papers the earlier table lacks follow; one whose earlier table the user
-    // kept, with no earlier row, is left out.
+    // kept, with no earlier row, is left out, and the user is told.
     for (const CScorePaperData* p : result->children())
-        if (p && !placed.count(p) && !state.mKept.count(p))
-            addMine(p);
+        if (p && !placed.count(p)) {
+            if (state.mKept.count(p))
+                state.mLeftOut.push_back(str(p->name()));
+            else
+                addMine(p);
+        }
     for (CScorePaperData* p : rows)
         delete p;
     for (CScorePaperData* p : full)

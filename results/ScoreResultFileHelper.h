@@ -26,6 +26,13 @@ struct ResultFileEntry {
 
 using ResultFileEntryArray = std::vector<std::unique_ptr<ResultFileEntry>>;
 
+// A detail table of a folder and the path of the paper it was written for.
+struct DetailTable {
+    std::string paperPath;
+    std::string file;
+};
+using DetailTables = std::vector<DetailTable>;
+
 // What the questions of one export decided, shared by its save handlers.
 struct ScoreResultMergeState {
     ScoreResultMergeState();
@@ -44,6 +51,14 @@ struct ScoreResultMergeState {
     // Papers whose existing detail table the user chose to keep: the set keeps their
     // earlier data.
     std::unordered_set<const CScorePaperData*> mKept;
+    // Paths of the papers deleted from the result before the export, and of those the user
+    // chose to drop from the earlier set with their detail tables.
+    std::unordered_set<std::string> mRemoved;
+    std::unordered_set<std::string> mDropped;
+    // Names of the earlier papers dropped, and of this run's papers left out: the user kept
+    // their existing detail table, and the earlier total table has no row of them.
+    std::vector<std::string> mDroppedNames;
+    std::vector<std::string> mLeftOut;
     // What the total table and the binary file hold, once every question is answered.
     const CScoreResultData* mSet = nullptr;
     // Run before each question to the user: the export lets go of its folder lock then, so
@@ -79,13 +94,19 @@ public:
 
     bool makeExportTotalEntry(const HrString& totalPath, const CScoreResultData* result,
                               ResultFileEntry& entry);
+    // The detail tables beside the total path, in name order; a table that does not read
+    // is listed without paper.
+    static DetailTables readDetailTables(const HrString& totalPath);
     // Papers of one stem get distinct tables: "a", "a(2)", "a(3)"; a stem too long for a
-    // file name is cut first, by whole characters.
+    // file name is cut first, by whole characters. A paper whose table the folder holds
+    // (held, read here when not given) replaces it; any other paper takes a name the
+    // folder does not hold, so that no earlier paper's table is written over.
     void makeExportDetailEntries(const HrString& totalPath, CScoreResultData* result,
-                                 ResultFileEntryArray& entries);
+                                 ResultFileEntryArray& entries, const DetailTables* held = nullptr);
     // What the total table and the binary file hold once the handlers asked: the earlier
     // table's rows, each replaced by this run's paper of its path (but where the user kept
-    // its earlier data), then this run's other papers; earlier papers keep their items from
+    // its earlier data, or chose to drop it), then this run's other papers; earlier papers
+    // keep their items from
     // the earlier binary file (state counts those left without, the file being gone).
     // The earlier table's papers are moved into the set. False, with the set empty, when
     // earlier papers are to stay but the earlier binary file is there and cannot be read:

@@ -206,11 +206,16 @@ protected:
 
     // Grades the class, then runs every row's sessions; the transcript of each row. The host
     // ends with status 1 when a command failed to write what it had to.
-    std::vector<std::string> run(const std::vector<Row>& rows, int status = 0) {
+    // The class graded is every paper of kPapers, or the papers given.
+    std::vector<std::string> run(const std::vector<Row>& rows, int status = 0,
+                                 const std::vector<fs::path>& graded = {}) {
         std::ofstream script(sRoot / "rows.scr");
         std::string papers;
         for (const Paper& p : kPapers)
-            papers += (papers.empty() ? "" : ";") + (Class() / p.name).string();
+            if (graded.empty())
+                papers += (papers.empty() ? "" : ";") + (Class() / p.name).string();
+        for (const fs::path& p : graded)
+            papers += (papers.empty() ? "" : ";") + p.string();
         script << "APPLOAD " ORV_PLUGIN_MODULE "\nAddandOpenSamplePaper\n@" << Sample().string()
                << "\nGetAllExamPaper\n@" << papers << "\nAutoScoreExamToWork\n";
         for (const Row& row : rows)
@@ -351,7 +356,7 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
            Remove(kPapers[kChinese250].name), Remove(kPapers[kLong41B].name), Remove(long41.name),
            "@click exportButton", "@cancel", Path(E / "合并/总.csv"), "@ok"},
           {Remove(first.name), Remove(second.name), "@click exportButton", "@cancel",
-           Path(E / "合并/总.csv"), "@ok"}},
+           Path(E / "合并/总.csv"), "@no", "@ok"}},
          [&](const std::string& shown) {
              EXPECT_EQ(Count(shown, kDone), 2) << shown;
              EXPECT_EQ(Count(shown, "HalvekTessarion - 成绩表\": ["), 0) << shown;
@@ -470,7 +475,7 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
            Remove(kPapers[kLong41B].name), Remove(long41.name), "@click exportButton", "@cancel",
            Path(E / "再次/总.csv"), "@ok"},
           {Remove(apostrophe.name), "@click exportButton", "@cancel", Path(E / "再次/总.csv"),
-           "@ok", "@ok"}},
+           "@no", "@ok", "@ok"}},
          [&](const std::string& shown) {
              EXPECT_EQ(Count(shown, kDone), 2) << shown;
              EXPECT_EQ(Count(shown, "该试卷成绩已经存在"), 1) << shown;
@@ -599,6 +604,194 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].what);
         rows[i].check(shown[i]);
+    }
+}
+
+// Merges and corrections that must keep every paper, each step a host run of its own (the
+// host started again between them) grading the papers it names; after each step the total
+// table, the binary file, the detail tables and the workbook are read back and agree.
+TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
+    const fs::path E = Exports() / "保留";
+    const fs::path C = Class();
+    // Another student's drawing of the same file name, in another folder.
+    const fs::path other = sRoot / "另班" / "01-完全相同.dxf";
+    fs::create_directories(other.parent_path());
+    fs::copy_file(fs::path(ORV_SOURCE_DIR) / "data" / "示例班级" / "试卷" / "03-大孔图层错误.dxf",
+                  other, fs::copy_options::overwrite_existing);
+    const Paper& first = kPapers[kFirst];
+    const Paper& second = kPapers[kSecond];
+    const Paper& apostrophe = kPapers[kApostrophe];
+    const std::string otherRow = other.string() + ",38.00,40.00";
+    // The detail tables of a folder by the paper each was written for.
+    auto tablesOf = [](const fs::path& folder) {
+        std::map<std::string, std::vector<std::string>> tables;
+        if (fs::exists(folder / "得分明细"))
+            for (const auto& e : fs::directory_iterator(folder / "得分明细")) {
+                const std::string text = ReadAll(e.path());
+                const size_t key = text.find("[试卷名称]\r\n");
+                const size_t at = key == std::string::npos ? key : key + 16;
+                tables[at == key ? "" : text.substr(at, text.find("\r\n", at) - at)].push_back(
+                    e.path().filename().string());
+            }
+        return tables;
+    };
+    // Total table and binary file hold the rows, each paper exactly one detail table.
+    auto agree = [&](const fs::path& folder, const std::vector<std::string>& rows) {
+        EXPECT_EQ(TotalRows(folder / "T.csv"), rows);
+        EXPECT_EQ(BinaryRows(folder / "T.vko", nullptr), rows);
+        EXPECT_EQ(PartsThatDisagree(folder / "T.vko"), (std::map<std::string, std::string>{}));
+        const auto tables = tablesOf(folder);
+        EXPECT_EQ(tables.size(), rows.size());
+        for (const std::string& row : rows) {
+            const auto t = tables.find(row.substr(0, row.find(',')));
+            EXPECT_TRUE(t != tables.end() && t->second.size() == 1u) << row;
+        }
+    };
+    // One result dialog: what is done in it, its closing line, then the answers to the
+    // boxes and dialogs its actions open, in turn.
+    auto session = [](std::vector<std::string> actions, const std::vector<std::string>& answers) {
+        actions.push_back("@cancel");
+        actions.insert(actions.end(), answers.begin(), answers.end());
+        return actions;
+    };
+    const std::string exportButton = "@click exportButton";
+    const std::string replaced = "该试卷成绩已经存在";
+    const std::string removedAsked = "是否将它们从成绩中去掉";
+    struct Step {
+        const char* what;
+        std::vector<fs::path> graded;
+        std::vector<std::vector<std::string>> sessions;
+        std::function<void(const std::string& shown)> check;
+    };
+    const std::vector<Step> steps = {
+        {"a class exported",
+         {C / first.name, C / second.name},
+         {session({exportButton}, {Path(E / "同名/T.csv"), "@ok"})},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             agree(E / "同名/T", {TotalRow(C, first, 40), TotalRow(C, second, 35)});
+         }},
+        {"a paper of the same name from another folder: a table of its own, nothing asked",
+         {other},
+         {session({exportButton}, {Path(E / "同名/T.csv"), "@ok"})},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, replaced), 0) << shown;
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             agree(E / "同名/T", {TotalRow(C, first, 40), TotalRow(C, second, 35), otherRow});
+             const auto tables = tablesOf(E / "同名/T");
+             EXPECT_EQ(tables.at((C / first.name).string()),
+                       std::vector<std::string>{"01-完全相同_得分明细.csv"});
+             EXPECT_EQ(tables.at(other.string()),
+                       std::vector<std::string>{"01-完全相同(2)_得分明细.csv"});
+             const std::string earlier = ReadAll(E / "同名/T/得分明细/01-完全相同_得分明细.csv");
+             EXPECT_NE(earlier.find("大孔,10.00,10.00"), std::string::npos) << earlier;
+             const std::string added = ReadAll(E / "同名/T/得分明细/01-完全相同(2)_得分明细.csv");
+             EXPECT_NE(added.find("大孔,8.00,10.00"), std::string::npos) << added;
+         }},
+        {"that paper corrected and exported again: the question names its own earlier table; "
+         "Cancel keeps its earlier scores and says so, OK replaces that table only",
+         {other},
+         {session({"@cell scoreList 01-完全相同.dxf 1 30", exportButton},
+                  {"@ok", Path(E / "同名/T.csv"), "@cancel", "@ok", "@yes"}),
+          session({"@cell scoreList 01-完全相同.dxf 1 30", exportButton},
+                  {"@ok", Path(E / "同名/T.csv"), "@ok", "@ok"})},
+         [&](const std::string& shown) {
+             const std::string question = "[01-完全相同.dxf]\n" + replaced;
+             EXPECT_EQ(Count(shown, question), 2) << shown;
+             EXPECT_NE(shown.find("将被替换：" + other.string() + " 先前导出的得分明细 " +
+                                  (E / "同名/T/得分明细/01-完全相同(2)_得分明细.csv").string()),
+                       std::string::npos)
+                 << shown;
+             EXPECT_NE(
+                 shown.find("按您的选择保留了原有成绩，本次的成绩未写入：\n[01-完全相同.dxf]"),
+                 std::string::npos)
+                 << shown;
+             agree(E / "同名/T", {TotalRow(C, first, 40), TotalRow(C, second, 35),
+                                  other.string() + ",30.00,40.00"});
+             const std::string earlier = ReadAll(E / "同名/T/得分明细/01-完全相同_得分明细.csv");
+             EXPECT_NE(earlier.find("[当前得分]\r\n40.00"), std::string::npos) << earlier;
+             const std::string added = ReadAll(E / "同名/T/得分明细/01-完全相同(2)_得分明细.csv");
+             EXPECT_NE(added.find("[当前得分]\r\n30.00"), std::string::npos) << added;
+         }},
+        {"three papers exported",
+         {C / apostrophe.name, C / first.name, C / second.name},
+         {session({exportButton, exportButton},
+                  {Path(E / "删除/T.csv"), "@ok", Path(E / "删除否/T.csv"), "@ok"})},
+         [&](const std::string& shown) { EXPECT_EQ(Count(shown, kDone), 2) << shown; }},
+        {"a paper deleted before exporting into that set again: asked; Yes drops its row, its "
+         "items and its table; No keeps them",
+         {C / apostrophe.name, C / first.name, C / second.name},
+         {session({Remove(apostrophe.name), exportButton},
+                  {Path(E / "删除/T.csv"), "@yes", "@ok", "@ok"}),
+          session({Remove(apostrophe.name), exportButton},
+                  {Path(E / "删除否/T.csv"), "@no", "@ok", "@ok"})},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, removedAsked), 2) << shown;
+             EXPECT_NE(shown.find("[" + (C / apostrophe.name).string() + "]"), std::string::npos)
+                 << shown;
+             EXPECT_NE(shown.find("已从先前导出的成绩中去掉（总表中的行、成绩文件中的评分项和"
+                                  "得分明细）：\n[" +
+                                  apostrophe.name + "]"),
+                       std::string::npos)
+                 << shown;
+             agree(E / "删除/T", {TotalRow(C, first, 40), TotalRow(C, second, 35)});
+             agree(E / "删除否/T",
+                   {TotalRow(C, apostrophe, 39), TotalRow(C, first, 40), TotalRow(C, second, 35)});
+         }},
+        {"an object deleted: its siblings keep their full scores as graded, the item's full "
+         "score loses the object's share; a paper typed above what its items can hold is "
+         "refused, naming it",
+         {C / apostrophe.name, C / first.name},
+         {session(
+             {Remove(apostrophe.name + "|外形|直线"), "@select resultTree " + Tree(apostrophe.name),
+              "@cell scoreList 外形 1 20", "@cell scoreList 外形 1 15",
+              Remove(first.name + "|外形"), "@select resultTree \"底板.dxf\"",
+              "@cell scoreList " + first.name + " 1 35", "@cell scoreList " + first.name + " 1 15",
+              exportButton, exportButton},
+             {"@ok", "@ok", "@ok", Path(E / "上限/T.csv"), "@ok", Path(E / "上限.xlsx"), "@ok"})},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, "分数不能超出其自身的满分 15.00！"), 1) << shown;
+             EXPECT_EQ(Count(shown, "分数不能超出其各评分项所能得到的总分 20.00！"), 1) << shown;
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             agree(E / "上限/T", {TotalRow(C, apostrophe, 35), TotalRow(C, first, 15)});
+             std::vector<std::string> items;
+             BinaryRows(E / "上限/T/T.vko", &items);
+             ASSERT_EQ(items.size(), 2u);
+             EXPECT_EQ(items[0], "外形=15.00 大孔=10.00 小孔=10.00 ");
+             EXPECT_EQ(items[1], "大孔=7.50 小孔=7.50 ");
+             vko::Node root;
+             ASSERT_TRUE(vko::Reader((E / "上限/T/T.vko").string()).read(root));
+             ASSERT_EQ(root.children.size(), 2u);
+             const vko::Node& outline = root.children[0].children.at(0);
+             EXPECT_EQ(outline.fullScore, 15.0f);
+             ASSERT_EQ(outline.children.size(), 3u);
+             for (const vko::Node& line : outline.children) {
+                 EXPECT_EQ(line.score, 5.0f);
+                 EXPECT_EQ(line.fullScore, 5.0f);
+             }
+             const std::string table =
+                 ReadAll(E / "上限/T/得分明细" / (apostrophe.stem() + "_得分明细.csv"));
+             EXPECT_NE(table.find("外形,15.00,15.00,直线,5.00,"), std::string::npos) << table;
+             const readback::Sheets book = readback::ReadWorkbook(E / "上限.xlsx", ORV_SOURCE_DIR);
+             ASSERT_EQ(book.sheets.size(), 3u);
+             EXPECT_EQ(book.sheets[0].second.at({2, 2}), "35.00");
+             EXPECT_EQ(book.sheets[0].second.at({3, 2}), "15.00");
+             const readback::Grid& sheet = book.sheets[1].second;
+             EXPECT_EQ(sheet.at({2, 1}), "外形");
+             EXPECT_EQ(sheet.at({2, 3}), "15.00");
+             std::vector<std::string> lines;
+             for (const auto& [cell, text] : sheet)
+                 if (cell.second == 4 && text == "直线")
+                     lines.push_back(sheet.at({cell.first, 5}));
+             EXPECT_EQ(lines, (std::vector<std::string>{"5.00", "5.00", "5.00"}));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::vector<std::string> shown =
+            run({{step.what, [] {}, step.sessions, {}}}, 0, step.graded);
+        ASSERT_EQ(shown.size(), 1u);
+        step.check(shown[0]);
     }
 }
 

@@ -410,10 +410,15 @@ TEST_F(ResultDialog, DeletingAnObjectTakesAwayOnlyWhatItBrought) {
         const char* what;
         ItemSpec item;
         float itemAfter;
+        float fullAfter; // the item's full score loses the object's share
     } cases[] = {
-        {"the only object, holding the item's points", {"甲", 5, 5, {{"o", 5, 5, {}}}}, 0},
-        {"one of two weighted objects", {"甲", 10, 6, {{"o", 5, 4, {}}, {"p", 5, 2, {}}}}, 2},
-        {"an object without weight", {"甲", 10, 10, {{"o", 0, 0, {}}}}, 10},
+        {"the only object, holding the item's points", {"甲", 5, 5, {{"o", 5, 5, {}}}}, 0, 0},
+        {"one of two weighted objects", {"甲", 10, 6, {{"o", 5, 4, {}}, {"p", 5, 2, {}}}}, 2, 5},
+        {"one of two, scaled to the item",
+         {"甲", 20, 12, {{"o", 5, 4, {}}, {"p", 5, 2, {}}}},
+         4,
+         10},
+        {"an object without weight", {"甲", 10, 10, {{"o", 0, 0, {}}}}, 10, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,7 +432,71 @@ TEST_F(ResultDialog, DeletingAnObjectTakesAwayOnlyWhatItBrought) {
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         const CScorePaperData* paper = deleting.resultData()->childAt(0);
         EXPECT_NEAR(paper->childAt(0)->score(), c.itemAfter, 1e-4);
+        EXPECT_NEAR(paper->childAt(0)->fullScore(), c.fullAfter, 1e-4);
         EXPECT_NEAR(paper->score(), c.itemAfter + 3, 1e-4);
+        // What is left scores no more than its full score as graded.
+        for (const CScoreObjectData* o : paper->childAt(0)->children())
+            EXPECT_NEAR(o->scoreCap(),
+                        o->fullScore() * c.item.full / (c.item.objects.size() * 5.0f), 1e-4);
+    }
+}
+
+// A score refused on a paper the run could not grade puts back what the paper shows, not a
+// number; a paper typed above what its items can hold is refused naming that sum.
+TEST_F(ResultDialog, RefusedPaperScoresNameTheirLimitAndPutBackWhatWasShown) {
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> lines; // after "@cell", before the closing line
+        const char* cell;
+        const char* refusal;
+        int row;           // of the paper in the list
+        const char* shown; // its cell afterwards
+    } cases[] = {
+        {"not graded, above its full score",
+         {},
+         "@cell scoreList n.dxf 1 40.5",
+         "分数不能超出其父项的总分！",
+         1,
+         "未评分"},
+        {"not graded, no number",
+         {},
+         "@cell scoreList n.dxf 1 abc",
+         "请重新输入有效分数！",
+         1,
+         "未评分"},
+        {"items that hold less than the full score",
+         {},
+         "@cell scoreList g.dxf 1 12.01",
+         "分数不能超出其各评分项所能得到的总分 12.00！",
+         0,
+         "9.00"},
+        {"an item deleted: what the others hold",
+         {"@menu resultTree s.dxf|g.dxf|尺寸 删除"},
+         "@cell scoreList g.dxf 1 7.5",
+         "分数不能超出其各评分项所能得到的总分 7.00！",
+         0,
+         "7.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScoreResultData root;
+        Name(root, (dir + "s.dxf").c_str(), "规则");
+        AddPaper(root, (dir + "g.dxf").c_str(),
+                 {{"尺寸", 5, 2, {{"o", 5, 2, {}}}}, {"主观", 7, 7, {{"p", 7, 7, {}}}}})
+            ->setFullScore(20);
+        AddPaper(root, (dir + "n.dxf").c_str(), {})->setScore(std::nanf(""));
+        root.childAt(1)->setFullScore(40);
+        CScoreResultDlg refusing;
+        refusing.setResultData(&root);
+        transcript.clear();
+        for (const char* line : c.lines)
+            script({line});
+        script({"@select resultTree s.dxf", c.cell, "@cancel", "@ok", "@yes"});
+        DqModal::exec(&refusing);
+        DqModal::clearAnswers();
+        EXPECT_TRUE(saw(QString::fromUtf8(c.refusal))) << transcript.join("\n").toStdString();
+        auto* list = refusing.findChild<CVkCanEditReportCtrl*>("scoreList");
+        EXPECT_EQ(list->getItemText(c.row, 1), QString::fromUtf8(c.shown));
     }
 }
 
@@ -537,12 +606,12 @@ TEST_F(ResultDialog, ADeletedEarlierBinaryFileIsNamedInTheExportsMessage) {
         ASSERT_TRUE(std::filesystem::exists(vko));
         if (deleted)
             std::filesystem::remove(vko);
-        // Only b exported again: a stays from the earlier set.
+        // Only b exported again: a stays from the earlier set (No to dropping it).
         CScoreResultDlg again;
         again.setResultData(&source);
         transcript.clear();
         script({"@menu resultTree s.dxf|a.dxf 删除", "@click exportButton", "@cancel",
-                ("@" + target).c_str(), "@ok", "@ok"});
+                ("@" + target).c_str(), "@no", "@ok", "@ok"});
         DqModal::exec(&again);
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         DqModal::clearAnswers();

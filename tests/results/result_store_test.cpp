@@ -85,6 +85,13 @@ public:
             paths.push_back(p->path().text());
         return paths;
     }
+    // An earlier run's detail table of the paper at that path.
+    static std::string oldTable(const char* paper) {
+        return std::string(
+                   "评分项,得分,满分,评分对象,得分,评分细项,得分\r\n旧,1.00,1.00,o,1.00,d,1.00"
+                   "\r\n[试卷名称]\r\n") +
+               paper + "\r\n[版本信息]\r\n1.0\r\n";
+    }
     bool exportAll() {
         return ScoreResultExporter().exportResults(HrString(total().c_str()), &result);
     }
@@ -107,8 +114,8 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
     };
     const auto none = [](ResultStore&) {};
     const auto oldDetails = [](ResultStore& t) {
-        WriteFile(t.detail("a"), "old a");
-        WriteFile(t.detail("b"), "old b");
+        WriteFile(t.detail("a"), t.oldTable("/e/a.dxf"));
+        WriteFile(t.detail("b"), t.oldTable("/e/b.dxf"));
     };
     const auto earlier = [](const char* sample, const char* rule, std::vector<const char*> papers) {
         return [=](ResultStore& t) { t.existingTotal(sample, rule, papers); };
@@ -142,7 +149,7 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         {"other sample, No: nothing written",
          [](ResultStore& t) {
              t.existingTotal("/s/样卷B.dxf", "规则1", {"/e/c.dxf"});
-             WriteFile(t.detail("a"), "old a");
+             WriteFile(t.detail("a"), t.oldTable("/e/a.dxf"));
          },
          {"@no"},
          {c},
@@ -187,8 +194,8 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         {"first declined: its earlier row and items stay, as does the earlier-only paper",
          [](ResultStore& t) {
              t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"});
-             WriteFile(t.detail("a"), "old a");
-             WriteFile(t.detail("b"), "old b");
+             WriteFile(t.detail("a"), t.oldTable("/e/a.dxf"));
+             WriteFile(t.detail("b"), t.oldTable("/e/b.dxf"));
          },
          {"@cancel", "@ok"},
          {"/e/a.dxf 1.00 旧", c, b},
@@ -242,9 +249,12 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
             EXPECT_EQ(totalRows(), rows);
         }
         const std::string written = c.written;
-        EXPECT_EQ(ReadFile(detail("a")).find("[试卷名称]\r\n/e/a.dxf") != std::string::npos,
+        // This run's tables hold the item "i", the earlier ones "旧".
+        EXPECT_EQ(ReadFile(detail("a")).find("[试卷名称]\r\n/e/a.dxf") != std::string::npos &&
+                      ReadFile(detail("a")).find("\ni,") != std::string::npos,
                   written.find('a') != std::string::npos);
-        EXPECT_EQ(ReadFile(detail("b")).find("[试卷名称]\r\n/e/b.dxf") != std::string::npos,
+        EXPECT_EQ(ReadFile(detail("b")).find("[试卷名称]\r\n/e/b.dxf") != std::string::npos &&
+                      ReadFile(detail("b")).find("\ni,") != std::string::npos,
                   written.find('b') != std::string::npos);
         if (written.find('a') == std::string::npos) {
             EXPECT_EQ(ReadFile(detail("a")), oldA);
@@ -266,6 +276,73 @@ TEST_F(ResultStore, PapersOfOneFileNameGetTheirOwnTables) {
     EXPECT_NE(ReadFile(detail("a(2)")).find("[试卷名称]\r\n/f/a.dxf"), std::string::npos);
     EXPECT_NE(ReadFile(detail("a(3)")).find("[试卷名称]\r\n/g/a.dxf"), std::string::npos);
     EXPECT_NE(ReadFile(detail("a(3)")).find("k,4.00,4.00"), std::string::npos);
+}
+
+// A later export never writes over another paper's table: a paper whose table the folder
+// holds replaces that one (asked, naming it), any other takes a name the folder lacks.
+TEST_F(ResultStore, ALaterPaperOfTheSameNameKeepsTheEarlierPapersTable) {
+    WriteFile(detail("a"), oldTable("/x/a.dxf"));
+    WriteFile(detail("a(2)"), oldTable("/e/a.dxf"));
+    WriteFile(detail("b"), oldTable("/y/b.dxf"));
+    WriteFile(detail("b(3)"), "not a table");
+    script({"@ok"});
+    ResultExport outcome;
+    EXPECT_TRUE(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    EXPECT_EQ(questions(kReplaceQuestion), 1);
+    EXPECT_TRUE(
+        saw(QString::fromUtf8("[a.dxf]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？\n"
+                              "将被替换：/e/a.dxf 先前导出的得分明细 ") +
+            QString::fromStdString(detail("a(2)"))));
+    EXPECT_EQ(ReadFile(detail("a")), oldTable("/x/a.dxf"));
+    EXPECT_NE(ReadFile(detail("a(2)")).find("i,1.00,2.00"), std::string::npos);
+    EXPECT_EQ(ReadFile(detail("b")), oldTable("/y/b.dxf"));
+    EXPECT_NE(ReadFile(detail("b(2)")).find("[试卷名称]\r\n/e/b.dxf"), std::string::npos);
+    EXPECT_EQ(ReadFile(detail("b(3)")), "not a table");
+}
+
+// Papers deleted from the result before the export that the earlier set holds: Yes drops
+// their rows, items and tables; No keeps them; a deleted paper the set lacks asks nothing.
+TEST_F(ResultStore, PapersDeletedBeforeTheExportGoFromTheEarlierSetWhenTheUserSays) {
+    const struct {
+        const char* what;
+        std::vector<std::string> removed;
+        std::initializer_list<const char*> answers;
+        std::vector<std::string> rows;
+        bool tableOfC;
+    } cases[] = {
+        {"Yes", {"/e/c.dxf"}, {"@yes"}, {"/e/a.dxf 1.00", "/e/b.dxf 2.00"}, false},
+        {"No", {"/e/c.dxf"}, {"@no"}, {"/e/a.dxf 1.00", "/e/c.dxf 1.00", "/e/b.dxf 2.00"}, true},
+        {"not in the set",
+         {"/e/d.dxf"},
+         {},
+         {"/e/a.dxf 1.00", "/e/c.dxf 1.00", "/e/b.dxf 2.00"},
+         true},
+        {"deleted, yet another paper of its path is in the result",
+         {"/e/a.dxf"},
+         {},
+         {"/e/a.dxf 1.00", "/e/c.dxf 1.00", "/e/b.dxf 2.00"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        existingTotal("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"});
+        WriteFile(detail("c"), oldTable("/e/c.dxf"));
+        script(c.answers);
+        transcript.clear();
+        ResultExport outcome;
+        EXPECT_TRUE(ScoreResultExporter().exportResults(HrString(total().c_str()), &result,
+                                                        &outcome, c.removed));
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        EXPECT_EQ(questions("是否将它们从成绩中去掉"), int(c.answers.size()));
+        EXPECT_EQ(totalRows(), c.rows);
+        EXPECT_EQ(binaryPapers().size(), c.rows.size());
+        EXPECT_EQ(std::filesystem::exists(detail("c")), c.tableOfC);
+        EXPECT_EQ(outcome.dropped,
+                  c.tableOfC ? std::vector<std::string>{} : std::vector<std::string>{"c.dxf"});
+    }
 }
 
 // Detail tables of papers whose names are too long for a file name: cut by whole
@@ -311,12 +388,14 @@ TEST_F(ResultStore, RefusedWritesAreNamed) {
         bool pipe;           // a named pipe there, else a folder
         std::initializer_list<const char*> answers;
         bool aWritten;
+        std::vector<std::string> failed = {}; // when not the blocked path
     } cases[] = {
-        {"a detail table, replacing confirmed",
-         "out/得分明细/b_得分明细.csv",
+        {"the detail tables' folder is a file",
+         "out/得分明细",
          false,
-         {"@ok"},
-         true},
+         {},
+         false,
+         {"out/得分明细/a_得分明细.csv", "out/得分明细/b_得分明细.csv"}},
         {"the total table", "out/r.csv", false, {}, false},
         {"the earlier total table is a pipe", "out/r.csv", true, {}, false},
         {"the binary file", "out/r.vko", false, {}, true},
@@ -326,15 +405,23 @@ TEST_F(ResultStore, RefusedWritesAreNamed) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        if (c.pipe)
+        std::vector<std::string> failed{dir + c.blocked};
+        if (!c.failed.empty()) {
+            failed.clear();
+            for (const std::string& f : c.failed)
+                failed.push_back(dir + f);
+            std::filesystem::remove_all(dir + c.blocked);
+            WriteFile(dir + c.blocked, "a file where the folder should be");
+        } else if (c.pipe) {
             ASSERT_EQ(::mkfifo((dir + c.blocked).c_str(), 0600), 0);
-        else
+        } else {
             std::filesystem::create_directories(dir + c.blocked);
+        }
         script(c.answers);
         ResultExport outcome;
         EXPECT_FALSE(
             ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
-        EXPECT_EQ(outcome.failed, std::vector<std::string>{dir + c.blocked});
+        EXPECT_EQ(outcome.failed, failed);
         EXPECT_EQ(ReadFile(detail("a")).find("/e/a.dxf") != std::string::npos, c.aWritten);
         EXPECT_EQ(std::filesystem::is_fifo(dir + c.blocked), c.pipe);
     }
@@ -470,7 +557,7 @@ TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
             WriteFile(vko, "not a result file");
         else
             std::filesystem::remove(vko);
-        WriteFile(detail("a"), "old a");
+        WriteFile(detail("a"), oldTable("/e/a.dxf"));
         const std::string table = ReadFile(total()), damaged = ReadFile(vko);
         script(c.answers);
         ResultExport outcome;
@@ -485,7 +572,7 @@ TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
         if (c.refused) {
             EXPECT_EQ(ReadFile(total()), table);
             EXPECT_EQ(ReadFile(vko), damaged);
-            EXPECT_EQ(ReadFile(detail("a")), "old a");
+            EXPECT_EQ(ReadFile(detail("a")), oldTable("/e/a.dxf"));
             EXPECT_FALSE(std::filesystem::exists(detail("b")));
         } else {
             // Whatever was written, the binary file holds the table's papers.
@@ -605,7 +692,7 @@ TEST_F(ResultStore, HandlerChainLinksInOrder) {
     ScoreResultFileHelper helper;
     ResultFileEntry totalEntry;
     ASSERT_TRUE(helper.makeExportTotalEntry(HrString(total().c_str()), &result, totalEntry));
-    WriteFile(detail("b"), "old");
+    WriteFile(detail("b"), oldTable("/e/b.dxf"));
     ResultFileEntryArray entries;
     helper.makeExportDetailEntries(HrString(total().c_str()), &result, entries);
     ASSERT_EQ(entries.size(), 2u);
