@@ -167,14 +167,14 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         const HrString reason = ReasonText(exam->readError().isEmpty() ? path : exam->readError());
         if (exam->readFailedForMemory()) {
             passed.notGraded.push_back(reason);
-            WriteLog(HrString("试卷未能评分：") + reason, 2);
+            WriteLogAlways(HrString("试卷未能评分：") + reason);
             sample->resetCandidates();
             if (CScoreResultData* data = context->resultData())
                 data->addNotGradedPaper(sample, path);
             return;
         }
         passed.unreadable.push_back(reason);
-        WriteLog(HrString("试卷无法读取：") + reason, 2);
+        WriteLogAlways(HrString("试卷无法读取：") + reason);
         AddZeroPaper(context, sample, path);
         return;
     }
@@ -200,7 +200,7 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
 void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
                     const std::string& why, PassedOver& passed) {
     const HrString reason = ReasonText(std::string(path.text()) + ": " + why);
-    WriteLog(HrString("自动评分异常，试卷未能评分：") + reason, 2);
+    WriteLogAlways(HrString("自动评分异常，试卷未能评分：") + reason);
     passed.notGraded.push_back(reason);
     sample->resetCandidates();
     sample->resetAchievedScores();

@@ -537,6 +537,10 @@ std::string UnusableNumberOf(DnDbEntity* entity) {
     return {};
 }
 
+// The entities a paper loses are logged with the log left off too, as they cost it marks; a
+// paper of thousands of them writes the first few and how many more.
+constexpr size_t kUnusableAlwaysLogged = 20;
+
 } // namespace
 
 int DbHelp::passOverUnusableEntities() {
@@ -575,16 +579,26 @@ int DbHelp::passOverUnusableEntities() {
         record->close();
     }
     delete it;
+    const HrString paper(mDatabase->fileName().c_str());
+    size_t told = 0;
     for (const auto& [id, what] : unusable) {
         DnDbObject* object = nullptr;
         if (dnOpenObject(object, id, DnDb::kForWrite) == Dn::eOk && object) {
             object->erase();
             object->close();
         }
-        WriteLog(HrString(mDatabase->fileName().c_str()) + ": 实体 " + what.c_str() +
-                     " 不是可用的数值，评分时略过该实体",
-                 2);
+        const HrString line =
+            paper + ": 实体 " + what.c_str() + " 不是可用的数值，评分时略过该实体";
+        if (told < kUnusableAlwaysLogged) {
+            WriteLogAlways(line);
+            ++told;
+        } else {
+            WriteLog(line, 2);
+        }
     }
+    if (told < unusable.size() && !LogWanted(2))
+        WriteLogAlways(paper + ": 另有 " + std::to_string(unusable.size() - told).c_str() +
+                       " 个实体含不可用的数值，评分时略过这些实体");
     return int(unusable.size());
 }
 

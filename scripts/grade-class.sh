@@ -11,21 +11,25 @@
 # previous results as they were. The script removes only its own run folders: named as it
 # names them and holding the file ".orvelle-class-run" it wrote there, which records the
 # folder's name, device and inode (a copy or a renamed folder matches neither, and is kept),
-# and, once the run succeeded, every file the run wrote with its size and hash. A run holds a
-# lock on that file while it runs, and a run folder is removed only while no run holds it and
-# its files are still those (a run that never finished is removed too); one the teacher
-# changed is kept and named. Results of an earlier version of the script, which listed no
-# files, are set aside as "OUT.earlier-<id>" and named.
+# and, once the run ended, every file the run wrote with its size and hash. A run holds a lock
+# on that file while it runs, and a run folder is removed only while no run holds it and its
+# files are still those, whether the run succeeded or failed (one killed before it listed
+# them is removed, and named); one the teacher changed is kept and named. Results of an
+# earlier version of the script, which listed no files, are set aside as "OUT.earlier-<id>"
+# and named.
 # It refuses an OUT that holds the class or lies inside it, and an OUT it did not make.
 # Papers are the regular files "*.dxf" of 试卷/ (and links to such files). Anything else there
 # (a folder, a named pipe, a device, a link to one, a file that cannot be read, a file named
 # as the plug-in names its marked copies, "匹配查询-…") is reported and passed over, and the
-# other papers are graded. A paper that cannot be copied (a full disk), or that changes while
-# it is copied on every try (still being written), fails the run. A file name that is not
-# UTF-8 (GBK, as archives made on Windows unpack) is graded under its name read as GBK, or
-# with its odd bytes written as "%XX" when it is not GBK either; such a name is cut to 255
+# other papers are graded; its kind is checked on every try to copy it, and no more of it is
+# copied than its size said. A paper written to within the last seconds is waited for until
+# it holds still; one that cannot be copied (a full disk), that is still being written after
+# that wait, or that changes while it is copied on every try, fails the run. A file name that
+# is not UTF-8 (GBK, as archives made on Windows unpack) is graded under its name read as GBK,
+# or with its odd bytes written as "%XX" when it is not GBK either; such a name is cut to 255
 # bytes by whole characters and numbered "(2)", "(3)" ... when another paper has it.
-# Prints one line per paper: its file name and its score, read from the total table written.
+# Prints one line per paper: its file name and its score, read from the total table written,
+# and for a paper the host could not read or grade the reason it gave.
 # A name holding control characters or bytes that are not UTF-8 is printed quoted, those
 # escaped.
 # Fails when the host fails (its last lines are printed: they name a paper it could not
@@ -187,8 +191,16 @@ retire() {
   if [ "$state" -eq 1 ]; then
     echo "the earlier results $(shown "$dir") are kept: changed since the run wrote them" \
       "($(shown "$changes"))" >&2
-  elif [ "$state" -eq 0 ] || [ "$state" -eq 2 ]; then
+  elif [ "$state" -eq 0 ]; then
     rm -rf -- "$dir" || echo "the earlier run $(shown "$dir") could not be removed" >&2
+  elif [ "$state" -eq 2 ]; then
+    # Killed before it could list its files: what it holds cannot be told from a change.
+    if rm -rf -- "$dir"; then
+      echo "the earlier run $(shown "$dir") never listed its files (killed before it ended, or" \
+        "run by an earlier version of this script); its folder is removed" >&2
+    else
+      echo "the earlier run $(shown "$dir") could not be removed" >&2
+    fi
   else
     echo "the earlier results $(shown "$dir") are kept: their files could not be checked" >&2
   fi
@@ -244,14 +256,26 @@ for stale in "$parent/$name".*; do
   [ "$stale" != "$previous" ] && own_run "$stale" && ! alive "$stale" || continue
   retire "$stale"
 done
-# A run that fails keeps its folder for its transcript; the next run removes it. The marker
-# is locked before it is in place, so that no other run ever finds it unlocked.
+# A run that fails keeps its folder for its transcript. The marker is locked before it is in
+# place, so that no other run ever finds it unlocked.
 run=$(mktemp -d "$parent/$name.$(date +%Y%m%d-%H%M%S)-XXXXXX")
 chmod "$(printf '%o' $((0777 & ~0$(umask))))" "$run"
 printf '%s\n%s\n' "$(identity $$ "$run")" "$lock_mark" >"$run/$marker.new"
 exec {held}<"$run/$marker.new"
 flock -n "$held"
 mv -- "$run/$marker.new" "$run/$marker"
+# However the run ends (but killed outright), its marker lists what it wrote before its lock
+# goes, as a run that succeeded lists it: the next run removes a failed run's folder only while
+# its files are still those, and keeps and names it when the teacher added a note to it.
+listed=
+list_files() {
+  listed=1
+  /usr/bin/python3 -c "$files_tool" list "$run" "$marker" >>"$run/$marker"
+}
+trap '[ -n "$listed" ] || list_files 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 mkdir "$run"/样卷 "$run"/试卷 "$run"/成绩
 
 skipped=0
@@ -263,52 +287,178 @@ stop() {
   echo "the run stopped (its folder: $(shown "$run")); the previous results are kept" >&2
   exit 1
 }
-# The file's device, inode, size and time of change, followed through links.
-state_of() {
-  stat -L -c '%d:%i %s %y' -- "$1" 2>/dev/null || true
-}
-# Copies a regular file (or what a link to one leads to); false, with the reason, for
-# anything else. Nothing is opened before its kind is known: a named pipe would hold the run.
-# A readable file that cannot be copied (a full disk) ends the run: its student would be
-# missing from every table. So does one that changes on every try while it is copied (still
-# being written): a copy taken meanwhile may hold part of it only.
-copy_regular() {
-  local from=$1 to=$2 why before after try
-  if [ -L "$from" ] && [ ! -f "$from" ]; then
-    why="a link to something that is not a regular file"
-  elif [ -d "$from" ]; then
-    why="a folder"
-  elif [ -p "$from" ]; then
-    why="a named pipe"
-  elif [ -b "$from" ] || [ -c "$from" ]; then
-    why="a device"
-  elif [ ! -f "$from" ]; then
-    why="not a regular file"
-  elif [ ! -r "$from" ]; then
-    why="it cannot be read"
-  else
-    for try in 1 2 3 4; do
-      [ "$try" -eq 1 ] || sleep 1
-      before=$(state_of "$from")
-      if ! why=$(cp --dereference --preserve=timestamps -- "$from" "$to" 2>&1); then
-        rm -f -- "$to"
-        echo "$(shown "$from") cannot be copied: $(shown "$why")" >&2
-        stop
-      fi
-      after=$(state_of "$from")
-      if [ -n "$before" ] && [ "$before" = "$after" ] &&
-        [ "$(stat -c %s -- "$to")" = "$(echo "$before" | cut -d ' ' -f 2)" ]; then
-        return 0
-      fi
-    done
-    rm -f -- "$to"
-    echo "$(shown "$from") changed while it was copied, $try times: it is still being" \
-      "written; grade the class when it is complete" >&2
-    stop
-  fi
-  skip "$from" "$why"
-  return 1
-}
+# Copies files, given as "FROM\0TO\0" each: a regular file or what a link to one leads to.
+# Each try opens the path once without reading it, takes its kind from what was opened (a
+# named pipe or a device put in a paper's place between tries is never read) and reads that
+# very file, no more of it than its size said, then checks it still holds that size and time.
+# A file written to within the last seconds may still be being written: every such file is
+# waited for first, until it holds still. Prints "KIND\0FROM\0DETAIL\0" per file: copied,
+# skipped (not a paper, DETAIL the reason), wait (still written to, DETAIL the seconds it is
+# waited for at most); and stops after one of
+# failed (cannot be copied, DETAIL the error), changing (changed on every try, DETAIL the
+# tries), writing (still written to after waiting, DETAIL the seconds waited); "end" at the end.
+copy_tool=$(
+  cat <<'PY'
+import os
+import stat
+import sys
+import time
+
+# A paper written to within this many seconds may still be being written: it is waited for,
+# all papers at once, until it has held still as long, for at most LIMIT seconds.
+QUIET = 2.0
+LIMIT = 20.0
+TRIES = 4
+
+# What a path that is not a paper leads to, by its kind.
+KINDS = (
+    (stat.S_ISDIR, "a folder"),
+    (stat.S_ISFIFO, "a named pipe"),
+    (stat.S_ISCHR, "a device"),
+    (stat.S_ISBLK, "a device"),
+    (stat.S_ISSOCK, "a socket"),
+)
+
+def say(*fields):
+    sys.stdout.buffer.write(b"".join(os.fsencode(f) + b"\0" for f in fields))
+    sys.stdout.buffer.flush()
+
+def kind_of(path, info):
+    if os.path.islink(path):
+        return "a link to something that is not a regular file"
+    for test, why in KINDS:
+        if test(info.st_mode):
+            return why
+    return "not a regular file"
+
+def state(path):
+    try:
+        info = os.stat(path)
+    except OSError:
+        return None
+    if not stat.S_ISREG(info.st_mode):
+        return None
+    return (info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns)
+
+# Waits while a paper changed within the last QUIET seconds (or bears a time to come) until
+# every such paper has held still that long (a class copied just now waits that once); names
+# each one still changing then; the ones still changing after LIMIT seconds.
+def wait_still(paths):
+    start = time.monotonic()
+    watched, named = {}, set()
+    for path in paths:
+        now = state(path)
+        if now and time.time() - now[3] / 1e9 < QUIET:
+            watched[path] = (now, start)
+    while watched:
+        time.sleep(0.2)
+        clock = time.monotonic()
+        for path, (last, since) in list(watched.items()):
+            now = state(path)
+            if now != last:
+                watched[path] = (now, clock)
+            elif clock - since >= QUIET:
+                del watched[path]
+        if clock - start >= QUIET:
+            for path in sorted(set(watched) - named):
+                say("wait", path, "%d" % LIMIT)
+                named.add(path)
+        if watched and clock - start >= LIMIT:
+            return sorted(watched)
+    return []
+
+# A file opened without reading it, opened again to read: through its descriptor nothing but
+# that very file is opened (it waits for a lease another program holds on it, as a saving
+# program may); by its path, only without waiting on a named pipe put there meanwhile.
+def reopen(path, fd):
+    flags = os.O_RDONLY | os.O_NOCTTY | os.O_CLOEXEC
+    try:
+        return os.open("/proc/self/fd/%d" % fd, flags)
+    except FileNotFoundError:
+        return os.open(path, flags | os.O_NONBLOCK)
+
+# One try: the copy's bytes and the file's state while it was read, or the reason it is not
+# a paper (None: copied).
+def copy_once(source, target):
+    try:
+        handle = os.open(source, os.O_PATH | os.O_CLOEXEC)
+    except OSError as e:
+        if os.path.islink(source):
+            return "a link to something that is not a regular file", None
+        return e.strerror, None
+    try:
+        info = os.fstat(handle)
+        if not stat.S_ISREG(info.st_mode):
+            return kind_of(source, info), None
+        try:
+            fd = reopen(source, handle)
+        except PermissionError:
+            return "it cannot be read", None
+    finally:
+        os.close(handle)
+    try:
+        opened = os.fstat(fd)
+        if (opened.st_dev, opened.st_ino) != (info.st_dev, info.st_ino) or \
+                not stat.S_ISREG(opened.st_mode):
+            return None, False
+        left = opened.st_size
+        out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC,
+                      0o666)
+        try:
+            while left > 0:
+                block = os.read(fd, min(left, 1 << 20))
+                if not block:
+                    break
+                left -= len(block)
+                while block:
+                    block = block[os.write(out, block):]
+        finally:
+            os.close(out)
+        os.utime(target, ns=(opened.st_atime_ns, opened.st_mtime_ns))
+        after = os.fstat(fd)
+    finally:
+        os.close(fd)
+    whole = left == 0 and state(source) == (opened.st_dev, opened.st_ino, opened.st_size,
+                                             opened.st_mtime_ns) and \
+        (after.st_size, after.st_mtime_ns) == (opened.st_size, opened.st_mtime_ns)
+    return None, whole
+
+fields = sys.stdin.buffer.read().split(b"\0")[:-1]
+pairs = list(zip(fields[0::2], fields[1::2]))
+still = wait_still([source for source, _ in pairs])
+for path in still:
+    say("writing", path, "%d" % LIMIT)
+if still:
+    sys.exit(0)
+for source, target in pairs:
+    for attempt in range(1, TRIES + 1):
+        if attempt > 1:
+            time.sleep(1)
+        try:
+            why, whole = copy_once(source, target)
+        except OSError as e:
+            try:
+                os.unlink(target)
+            except OSError:
+                pass
+            say("failed", source, e.strerror or str(e))
+            sys.exit(0)
+        if why or whole:
+            break
+        try:
+            os.unlink(target)
+        except FileNotFoundError:
+            pass
+    if why:
+        say("skipped", source, why)
+    elif whole:
+        say("copied", source, "")
+    else:
+        say("changing", source, "%d" % TRIES)
+        sys.exit(0)
+say("end", "", "")
+PY
+)
 # What a folder takes of a name, as the plug-in cuts its own names: at most NAME_MAX bytes,
 # cut at the start of a UTF-8 character. The two tools below start with it.
 name_rule=$(
@@ -368,11 +518,12 @@ for name in names:
     sys.stdout.buffer.write(name + b"\0")
 PY
 )
+# What is copied into the run: the sample with its files, then the papers.
+sources=()
+targets=()
 for f in "$class"/样卷/"$stem".*; do
-  if ! copy_regular "$f" "$run/样卷/$(basename "$f")" && [ "$f" = "${samples[0]}" ]; then
-    echo "the sample drawing cannot be copied" >&2
-    exit 1
-  fi
+  sources+=("$f")
+  targets+=("$run/样卷/$(basename "$f")")
 done
 found=()
 while IFS= read -r -d '' f; do
@@ -390,7 +541,6 @@ if [ ${#graded_names[@]} -ne ${#found[@]} ]; then
   echo "the names of the papers could not be read" >&2
   stop
 fi
-papers=()
 for i in "${!found[@]}"; do
   f=${found[$i]}
   base=$(basename "$f")
@@ -403,7 +553,51 @@ for i in "${!found[@]}"; do
     skip "$f" "named as a marked copy (\"匹配查询-…\"), not a paper"
     continue
   fi
-  copy_regular "$f" "$run/试卷/$graded" && papers+=("$run/试卷/$graded")
+  sources+=("$f")
+  targets+=("$run/试卷/$graded")
+done
+# A file that cannot be copied (a full disk) ends the run: its student would be missing from
+# every table. So does one still being written: a copy taken meanwhile may hold part of it.
+declare -A copied=()
+ended=
+while IFS= read -r -d '' kind && IFS= read -r -d '' from && IFS= read -r -d '' detail; do
+  case "$kind" in
+  copied) copied[$from]=1 ;;
+  skipped) skip "$from" "$detail" ;;
+  wait)
+    echo "$(shown "$from") is being written to: waiting until it holds still (at most" \
+      "$detail seconds)" >&2
+    ;;
+  failed)
+    echo "$(shown "$from") cannot be copied: $(shown "$detail")" >&2
+    stop
+    ;;
+  changing)
+    echo "$(shown "$from") changed while it was copied, $detail times: it is still being" \
+      "written; grade the class when it is complete" >&2
+    stop
+    ;;
+  writing)
+    echo "$(shown "$from") is still being written (it did not hold still for $detail" \
+      "seconds); grade the class when it is complete" >&2
+    ended=writing
+    ;;
+  end) ended=end ;;
+  esac
+done < <(for i in "${!sources[@]}"; do printf '%s\0%s\0' "${sources[$i]}" "${targets[$i]}"; done |
+  /usr/bin/python3 -c "$copy_tool")
+[ "$ended" = end ] || {
+  [ -n "$ended" ] || echo "the papers could not be copied" >&2
+  stop
+}
+if [ -z "${copied[${samples[0]}]:-}" ]; then
+  echo "the sample drawing cannot be copied" >&2
+  exit 1
+fi
+papers=()
+for i in "${!sources[@]}"; do
+  [[ "${targets[$i]}" == "$run/试卷/"* && -n "${copied[${sources[$i]}]:-}" ]] &&
+    papers+=("${targets[$i]}")
 done
 
 # Every path in double quotes: any byte but a quote, a backslash or a line break stands as
@@ -468,23 +662,56 @@ if [ ! -f "$table" ]; then
     "the previous results are kept" >&2
   exit 1
 fi
-# Each paper's name and score, one pair of texts ending in a NUL each.
-while IFS= read -r -d '' paper && IFS= read -r -d '' score; do
-  printf '%s\t%s\n' "$(shown "$paper")" "$(shown "$score")"
-done < <(/usr/bin/python3 - "$table" <<'PY'
+# How the host's transcript writes a path: each byte that is no part of a UTF-8 character as
+# U+FFFD. Only the folder's part of a paper's path can hold such bytes (its name is UTF-8),
+# so the paper is still told from the others.
+logged_rule=$(
+  cat <<'PY'
+import codecs
+
+codecs.register_error("each_byte", lambda e: ("\ufffd" * (e.end - e.start), e.end))
+
+def as_logged(path):
+    return path.decode("utf-8", "each_byte").encode()
+PY
+)
+# Each paper's name, its score and, for a paper the host passed over, the reason the host gave
+# in its transcript ("<paper>: <reason>"; empty for the others): three texts ending in a NUL.
+while IFS= read -r -d '' paper && IFS= read -r -d '' score && IFS= read -r -d '' reason; do
+  if [ -n "$reason" ]; then
+    printf '%s\t%s\t%s\n' "$(shown "$paper")" "$(shown "$score")" "$(shown "$reason")"
+  else
+    printf '%s\t%s\n' "$(shown "$paper")" "$(shown "$score")"
+  fi
+done < <(/usr/bin/python3 -c "$logged_rule"$'\n'"$(
+  cat <<'PY'
 import csv
+import re
 import sys
 
 # A path's bytes that are not UTF-8 (a folder named in GBK) pass through unchanged.
 with open(sys.argv[1], encoding="utf-8-sig", errors="surrogateescape", newline="") as f:
     rows = list(csv.reader(f))
+# The first line of the transcript after each "<text>: ", by that text; the answer the host
+# notes after a message's last line (" -> OK") is no part of it.
+answer = re.compile(rb" -> (OK|Cancel|Abort|Retry|Ignore|Yes|No|result -?[0-9]+)$")
+said = {}
+with open(sys.argv[2], "rb") as f:
+    for line in f.read().split(b"\n"):
+        line = answer.sub(b"", line.rstrip(b"\r"))
+        at = line.find(b": ")
+        while at >= 0:
+            said.setdefault(line[:at], line[at + 2:])
+            at = line.find(b": ", at + 2)
 at = next(i for i, row in enumerate(rows) if row and row[0] == "试卷名称")
 for row in rows[at + 1:]:
     if len(row) >= 3:
+        path = row[0].encode("utf-8", "surrogateescape")
+        reason = said.get(path, said.get(as_logged(path), b""))
         text = "%s\0%s / %s\0" % (row[0].rsplit("/", 1)[-1], row[1], row[2])
-        sys.stdout.buffer.write(text.encode("utf-8", "surrogateescape"))
+        sys.stdout.buffer.write(text.encode("utf-8", "surrogateescape") + reason + b"\0")
 PY
-)
+)" "$table" "$run/host.log")
 
 # Every file of the run: the binary result, the workbook, a detail table and a marked copy of
 # each paper (no copy of a paper the host could not read: its message names the paper), each
@@ -492,7 +719,6 @@ PY
 # told apart by "(2)", "(3)" ... when cut names meet.
 check=$(
   cat <<'PY'
-import codecs
 import os
 import sys
 
@@ -505,14 +731,6 @@ def fit(prefix, stem, n, suffix):
     if fixed > NAME_MAX:
         return None
     return prefix + stem[:cut_length(stem, NAME_MAX - fixed)] + number + suffix
-
-# The host's transcript writes each byte of a path that is no part of a UTF-8 character as
-# U+FFFD. Only the folder's part of a paper's path can hold such bytes (its name is UTF-8),
-# so the paper is still told from the others.
-codecs.register_error("each_byte", lambda e: ("\ufffd" * (e.end - e.start), e.end))
-
-def as_logged(path):
-    return path.decode("utf-8", "each_byte").encode()
 
 def stem_of(name):
     point = name.rfind(b".")
@@ -566,7 +784,7 @@ while IFS= read -r -d '' file; do
     missing=$((missing + 1))
   fi
 done < <(printf '%s\0' "${papers[@]}" |
-  /usr/bin/python3 -c "$name_rule"$'\n'"$check" "$export_folder/${stem}_成绩总表.vko" \
+  /usr/bin/python3 -c "$name_rule"$'\n'"$logged_rule"$'\n'"$check" "$export_folder/${stem}_成绩总表.vko" \
     "$workbook" "$run/host.log")
 if [ -z "$checked" ]; then
   echo "the files of the run could not be checked; the previous results are kept" >&2
@@ -588,7 +806,7 @@ fi
 
 # What the run wrote, listed in its marker: the next run removes this folder only while its
 # files are still these.
-if ! /usr/bin/python3 -c "$files_tool" list "$run" "$marker" >>"$run/$marker"; then
+if ! list_files; then
   echo "the files of the run could not be listed" >&2
   stop
 fi

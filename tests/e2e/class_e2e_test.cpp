@@ -174,8 +174,10 @@ int ClassRun::sStatus = -1;
 TEST_F(ClassRun, PrintsEachPaperWithItsScore) {
     ASSERT_EQ(sStatus, 0) << sPrinted << sErrors;
     std::string expected;
+    // A paper the host could not read carries the host's reason.
     for (const Paper& p : kPapers)
-        expected += std::string(p.file) + "\t" + Text(Total(p)) + " / 40.00\n";
+        expected += std::string(p.file) + "\t" + Text(Total(p)) + " / 40.00" +
+                    (p.drawing ? "" : "\t不是 DXF 图纸") + "\n";
     EXPECT_EQ(sPrinted.substr(0, expected.size()), expected) << sPrinted << sErrors;
     EXPECT_NE(sPrinted.find(Out().string() + "/成绩"), std::string::npos) << sPrinted;
     // The shipped class is as it was: nothing was written into it.

@@ -15,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -174,6 +180,19 @@ open(workbook, "w").close()
             grown << "999\nnotes written by the program that made this drawing\n";
         grown << ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
     }
+    // The host's log goes to a temporary folder of the test's own, its level left at its
+    // default; what it holds.
+    void logHere() {
+        fs::create_directories(root / "tmp");
+        env.insert("TMPDIR", Q(root / "tmp"));
+    }
+    std::string log() {
+        std::string text;
+        for (const auto& e : fs::directory_iterator(root / "tmp"))
+            if (e.path().filename().string().rfind("VkOrvelle_", 0) == 0)
+                text += ReadAll(e.path());
+        return text;
+    }
     // Every file of the class, with its bytes.
     std::vector<std::pair<std::string, std::string>> classFiles() {
         std::vector<std::pair<std::string, std::string>> files;
@@ -213,16 +232,22 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
     ASSERT_EQ(longName.size(), 247u);
     fs::copy_file(papers / "03-大孔图层错误.dxf", papers / longName);
     fs::copy_file(papers / "01-完全相同.dxf", papers / "16-]0;x[31m红.dxf");
+    // Cut short, as a copy that did not finish leaves it.
+    std::ofstream(papers / "17-截断.dxf", std::ios::binary)
+        << ReadAll(papers / "01-完全相同.dxf").substr(0, 8000);
+    logHere();
 
     const fs::path out = root / "out";
     QStringList command = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
     command += grade(ORV_HOST_PROGRAM, out);
     const Result r = run(command);
     EXPECT_EQ(r.status, 0) << r.err;
+    // A paper that could not be read carries the host's reason.
     for (const char* line : {
              "01-完全相同.dxf\t40.00 / 40.00\n",
              "02-缺少上边.dxf\t35.00 / 40.00\n",
-             "06-不是图纸.dxf\t0.00 / 40.00\n",
+             "06-不是图纸.dxf\t0.00 / 40.00\t不是 DXF 图纸\n",
+             "17-截断.dxf\t0.00 / 40.00\t第 1482 行: 文件在一个对象的中间结束\n",
              "11-甲;乙.dxf\t40.00 / 40.00\n",
              "$'12-换\\n行.dxf'\t35.00 / 40.00\n",
              "13-中文.dxf\t39.00 / 40.00\n",
@@ -256,6 +281,14 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
     EXPECT_TRUE(fs::exists(out / "试卷" / ("匹配查询-" + cut + ".dxf")));
     EXPECT_TRUE(fs::exists(out / "成绩" / "底板_成绩总表" / "得分明细" / (cut + "_得分明细.csv")));
     EXPECT_FALSE(fs::exists(out / "试卷" / "匹配查询-x.dxf"));
+    const std::string logged = log();
+    const fs::path made = fs::canonical(out);
+    for (const std::string& line : {
+             "->试卷无法读取：" + (made / "试卷" / "06-不是图纸.dxf").string() +
+                 ": 不是 DXF 图纸 at ",
+             "->试卷无法读取：" + (made / "试卷" / "17-截断.dxf").string() + ": ",
+         })
+        EXPECT_NE(logged.find(line), std::string::npos) << line << logged;
 }
 
 // The output folder never takes the class with it, nor a folder the script did not make.
@@ -311,6 +344,11 @@ TEST_F(ClassScript, AKilledRerunKeepsThePreviousResults) {
     r = run(grade(host, out));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(fs::read_symlink(out), first);
+    // Killed outright, it could not list what it wrote: its folder goes, and the run says so.
+    EXPECT_NE(r.err.find("never listed its files (killed before it ended, or run by an earlier "
+                         "version of this script); its folder is removed"),
+              std::string::npos)
+        << r.err;
     runs = 0;
     for (const auto& e : fs::directory_iterator(root))
         runs += e.path().filename().string().rfind("out.", 0) == 0 ? 1 : 0;
@@ -461,6 +499,50 @@ TEST_F(ClassScript, APublishedRunTheTeacherChangedIsKept) {
     }
 }
 
+// A run that failed keeps its folder for its transcript; the next run removes it only while it
+// holds what the run wrote: a note the teacher added to it (say, beside the papers a run that
+// ran short of memory graded) keeps it, and every run after says so.
+TEST_F(ClassScript, AFailedRunTheTeacherChangedIsKept) {
+    // A host that writes every file of a run, then fails.
+    const fs::path failing = root / "failing_host.sh";
+    std::ofstream(failing) << "#!/bin/sh\n'" << fakeHost().string() << "' \"$@\"\nexit 1\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    const struct {
+        const char* name;
+        bool noted;
+    } kCases[] = {{"as the run left it", false}, {"a note added", true}};
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = root / ("out" + std::to_string(++i));
+        Result r = run(grade(failing, out));
+        ASSERT_EQ(r.status, 1) << r.err;
+        ASSERT_FALSE(fs::exists(out));
+        fs::path failed;
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().filename().string().rfind(out.filename().string() + ".", 0) == 0)
+                failed = e.path();
+        ASSERT_TRUE(fs::exists(failed / "host.log"));
+        if (c.noted)
+            std::ofstream(failed / "试卷" / "批注.txt") << "07 ran short of memory";
+        for (int again = 0; again < 2; ++again) {
+            r = run(grade(fakeHost(), out));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(fs::exists(failed), c.noted);
+            if (c.noted) {
+                EXPECT_EQ(ReadAll(failed / "试卷" / "批注.txt"), "07 ran short of memory");
+                EXPECT_NE(r.err.find("the earlier results " + failed.string() +
+                                     " are kept: changed since the run wrote them "
+                                     "(试卷/批注.txt added)"),
+                          std::string::npos)
+                    << r.err;
+            } else {
+                EXPECT_EQ(r.err.find("kept"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 // A run that is still going is left alone by a second run of the class, whatever process-id
 // space or user the second runs in: process ids do not tell it there. The first run's host
 // waits until the second has finished.
@@ -550,53 +632,188 @@ TEST_F(ClassScript, NamesThatAreNotUtf8AreGradedUnderNamesOfTheirOwn) {
     EXPECT_TRUE(fs::exists(root / "out" / "试卷" / (cut + ".dxf")));
 }
 
-// A paper still being written while it is copied: the copy is taken again until the paper
-// holds still, or the run fails naming it. A stand-in for cp plays the writer: each copy of
-// the paper is followed by more of it, as a program saving it writes on.
-TEST_F(ClassScript, APaperWrittenWhileItIsCopiedIsCopiedWhole) {
-    const fs::path bin = root / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "cp") << "#!/bin/sh\n/bin/cp \"$@\" || exit\n"
-                                 "for last; do :; done\n"
-                                 "case \"$last\" in */07-写入中.dxf) ;; *) exit 0 ;; esac\n"
-                                 "n=$(cat \"$ROOT/writes\" 2>/dev/null || echo 0)\n"
-                                 "[ \"$n\" -lt \"$WRITES\" ] || exit 0\n"
-                                 "echo $((n + 1)) >\"$ROOT/writes\"\n"
-                                 "cat \"$ROOT/more.$n\" >>\"$PAPER\"\n";
-    fs::permissions(bin / "cp", fs::perms::owner_all);
+// Plays a program that saves a paper while the run copies it: it holds a write lease on the
+// file at the paper's path, and each time the run opens that file to read it (the open waits
+// for the lease), it first puts what `swap` makes in the paper's place. The run then reads
+// the file it had opened, and its next try finds the swapped one. At most `times` swaps.
+class SwapWhileCopied {
+public:
+    SwapWhileCopied(fs::path paper, int times, std::function<void(const fs::path&)> swap)
+        : mPaper(std::move(paper)), mSwap(std::move(swap)) {
+        // The lease's break is signalled to its holder, which only polls for it.
+        std::signal(SIGIO, SIG_IGN);
+        mThread = std::thread([this, times] {
+            for (int n = 0; n < times && !mStop; ++n)
+                if (!swapOnce())
+                    return;
+        });
+    }
+    ~SwapWhileCopied() {
+        mStop = true;
+        mThread.join();
+    }
+    int swaps() const { return mSwaps; }
+    // Empty when leases work here.
+    std::string failure() const { return mFailure; }
+
+private:
+    bool swapOnce() {
+        int fd = -1;
+        // The lease is had once no reader holds the file open.
+        while (!mStop) {
+            fd = open(mPaper.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+                break;
+            const int error = errno;
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+            if (error != EAGAIN && error != EBUSY) {
+                mFailure = std::string("no lease: ") + std::strerror(error);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (!mStop && fcntl(fd, F_GETLEASE) == F_WRLCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!mStop) {
+            mSwap(mPaper);
+            ++mSwaps;
+        }
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        close(fd);
+        return !mStop;
+    }
+
+    fs::path mPaper;
+    std::function<void(const fs::path&)> mSwap;
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mSwaps{0};
+    std::string mFailure;
+    std::thread mThread;
+};
+
+// A paper replaced while the run reads it: the run checks what the paper's path leads to on
+// every try, and copies no more than the size of the file it opened. A new version is copied
+// whole; one replaced on every try fails the run naming it; a named pipe or a link to
+// /dev/zero put in its place is passed over, and the run neither hangs nor fills the disk.
+TEST_F(ClassScript, APaperReplacedWhileItIsCopiedIsCheckedOnEveryTry) {
     const fs::path paper = root / "class" / "试卷" / "07-写入中.dxf";
     const std::string whole = ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
     ASSERT_GT(whole.size(), 6000u);
-    env.insert("PATH", Q(bin) + ":" + env.value("PATH"));
-    env.insert("ROOT", Q(root));
-    env.insert("PAPER", Q(paper));
+    const fs::path next = root / "next";
+    // Put in the paper's place in one step, as a program saving it does.
+    const auto replaced = [next](std::function<void(const fs::path&)> make) {
+        return [next, make](const fs::path& to) {
+            fs::remove(next);
+            make(next);
+            fs::rename(next, to);
+        };
+    };
+    const auto version =
+        replaced([whole](const fs::path& at) { std::ofstream(at, std::ios::binary) << whole; });
     const struct {
         const char* name;
-        int writes;
-        bool graded;
+        int swaps;
+        std::function<void(const fs::path&)> swap;
+        int status;
+        const char* said;
+        bool copied;
     } kCases[] = {
-        {"written on during one copy", 1, true},
-        {"written on during every copy", 9, false},
+        {"a new version saved once", 1, version, 0, "", true},
+        {"a new version saved on every try", 4, version, 1,
+         "07-写入中.dxf changed while it was copied, 4 times", false},
+        {"replaced by a named pipe", 1,
+         replaced([](const fs::path& at) { EXPECT_EQ(mkfifo(at.c_str(), 0600), 0); }), 0,
+         "07-写入中.dxf: a named pipe", false},
+        {"replaced by a link to /dev/zero", 1,
+         replaced([](const fs::path& at) { fs::create_symlink("/dev/zero", at); }), 0,
+         "07-写入中.dxf: a link to something that is not a regular file", false},
     };
     int i = 0;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(paper, std::ios::binary | std::ios::trunc) << whole.substr(0, 6000);
-        std::ofstream(root / "more.0", std::ios::binary) << whole.substr(6000);
-        for (int n = 1; n < c.writes; ++n)
-            std::ofstream(root / ("more." + std::to_string(n))) << "999\nstill writing\n";
-        fs::remove(root / "writes");
-        env.insert("WRITES", QString::number(c.writes));
+        fs::remove(paper);
+        std::ofstream(paper, std::ios::binary) << whole.substr(0, 6000);
         const fs::path out = root / ("out" + std::to_string(++i));
-        const Result r = run(grade(fakeHost(), out));
-        if (c.graded) {
-            EXPECT_EQ(r.status, 0) << r.err;
+        Result r;
+        int swaps = 0;
+        {
+            SwapWhileCopied writer(paper, c.swaps, c.swap);
+            r = run(grade(fakeHost(), out), 120000);
+            if (!writer.failure().empty())
+                GTEST_SKIP() << writer.failure();
+            swaps = writer.swaps();
+        }
+        EXPECT_EQ(swaps, c.swaps);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+        if (c.status == 0) {
+            const fs::path copy = out / "试卷" / "07-写入中.dxf";
+            EXPECT_EQ(fs::exists(copy), c.copied);
+            if (c.copied) {
+                EXPECT_EQ(ReadAll(copy), whole);
+            }
+            EXPECT_NE(r.out.find("01-完全相同.dxf\t1.00 / 2.00\n"), std::string::npos) << r.out;
+        }
+        // Nothing the run made holds more than a paper.
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_regular_file()) {
+                EXPECT_LT(e.file_size(), 1u << 20) << e.path();
+            }
+        }
+    }
+}
+
+// A paper a student's program is still writing when the run starts (1,000 bytes every half
+// second, the run started 1.2 s in) is waited for until it has held still, then graded whole;
+// one still written to when the wait ends fails the run, naming it.
+TEST_F(ClassScript, APaperStillBeingWrittenIsWaitedFor) {
+    const fs::path paper = root / "class" / "试卷" / "07-写入中.dxf";
+    const std::string whole = ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
+    const struct {
+        const char* name;
+        bool ends; // the writer ends with the paper whole; else it writes on until stopped
+        int status;
+        const char* said;
+    } kCases[] = {
+        {"a writer that ends", true, 0,
+         "07-写入中.dxf is being written to: waiting until it holds still"},
+        {"a writer that goes on", false, 1,
+         "07-写入中.dxf is still being written (it did not hold still for 20 seconds)"},
+    };
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(paper);
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            std::ofstream to(paper, std::ios::binary);
+            for (size_t at = 0; !stop; at += 1000) {
+                if (at < whole.size())
+                    to << whole.substr(at, 1000);
+                else if (c.ends)
+                    break;
+                else
+                    to << "999\nstill writing\n";
+                to.flush();
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        const fs::path out = root / ("out" + std::to_string(++i));
+        const Result r = run(grade(c.ends ? fs::path(ORV_HOST_PROGRAM) : fakeHost(), out));
+        stop = true;
+        writer.join();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        if (c.ends) {
+            EXPECT_NE(r.out.find("07-写入中.dxf\t40.00 / 40.00\n"), std::string::npos) << r.out;
             EXPECT_EQ(ReadAll(out / "试卷" / "07-写入中.dxf"), whole);
         } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("07-写入中.dxf changed while it was copied"), std::string::npos)
-                << r.err;
             EXPECT_FALSE(fs::exists(out));
+            EXPECT_NE(r.err.find("the previous results are kept"), std::string::npos) << r.err;
         }
     }
 }
@@ -635,7 +852,7 @@ TEST_F(ClassScript, AnOutputFolderUnderAFolderNamedInGbkIsGraded) {
              "03-大孔图层错误.dxf\t38.00 / 40.00\n",
              "04-上边颜色错误.dxf\t39.00 / 40.00\n",
              "05-小孔尺寸错误.dxf\t38.00 / 40.00\n",
-             "06-不是图纸.dxf\t0.00 / 40.00\n",
+             "06-不是图纸.dxf\t0.00 / 40.00\t不是 DXF 图纸\n",
          })
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     ASSERT_TRUE(fs::is_symlink(gbk / "out"));
@@ -815,6 +1032,7 @@ TEST_F(ClassScript, APaperRefusedForWantOfMemoryIsNotGradedAndFailsTheRun) {
         GTEST_SKIP() << "no mount namespace can be made here";
     grownPaper(root / "class" / "试卷" / "07-大.dxf");
     const fs::path papers = root / "class" / "试卷";
+    logHere();
     const struct {
         const char* name;
         bool shortOfMemory;
@@ -846,6 +1064,10 @@ TEST_F(ClassScript, APaperRefusedForWantOfMemoryIsNotGradedAndFailsTheRun) {
                       std::string::npos)
                 << shown;
             EXPECT_FALSE(fs::exists(papers / "匹配查询-07-大.dxf"));
+            EXPECT_NE(log().find("->试卷未能评分：" + (papers / "07-大.dxf").string() +
+                                 ": 图纸太大，当前可用内存不够"),
+                      std::string::npos)
+                << log();
             // The binary result holds no score for it, and its items are not made up.
             vko::Node root;
             ASSERT_TRUE(
@@ -862,7 +1084,9 @@ TEST_F(ClassScript, APaperRefusedForWantOfMemoryIsNotGradedAndFailsTheRun) {
     command += grade(ORV_HOST_PROGRAM, root / "out");
     const Result r = run(command);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("07-大.dxf\t未评分 / 40.00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("07-大.dxf\t未评分 / 40.00\t图纸太大，当前可用内存不够"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("01-完全相同.dxf\t40.00 / 40.00\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("the host ended with status 1"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("missing:"), std::string::npos) << r.err;
@@ -906,6 +1130,7 @@ TEST_F(ClassScript, EntitiesWithUnusableNumbersArePassedOver) {
     }
     const fs::path results = root / "results";
     fs::create_directories(results);
+    logHere();
     std::string shown;
     EXPECT_EQ(gradeInHost(names, results, shown), 0) << shown;
     const std::string table = readback::ReadAll(results / "底板_成绩总表" / "底板_成绩总表.csv");
@@ -913,6 +1138,16 @@ TEST_F(ClassScript, EntitiesWithUnusableNumbersArePassedOver) {
         EXPECT_NE(table.find((papers / k.paper).string() + ",40.00,40.00"), std::string::npos)
             << k.paper << "\n"
             << table;
+    // Each entity passed over is named in the log.
+    const std::string logged = log();
+    EXPECT_NE(logged.find((papers / "11-线起点nan.dxf").string() +
+                          ": 实体 LINE FFF0: 10 = nan 不是可用的数值，评分时略过该实体 at "),
+              std::string::npos)
+        << logged;
+    for (const auto& k : kKinds)
+        EXPECT_NE(logged.find((papers / k.paper).string() + ": 实体 "), std::string::npos)
+            << k.paper << "\n"
+            << logged;
 }
 
 } // namespace
