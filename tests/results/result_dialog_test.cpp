@@ -449,8 +449,9 @@ TEST_F(ResultDialog, RefusedPaperScoresNameTheirLimitAndPutBackWhatWasShown) {
         std::initializer_list<const char*> lines; // after "@cell", before the closing line
         const char* cell;
         const char* refusal;
-        int row;           // of the paper in the list
-        const char* shown; // its cell afterwards
+        int row;                                         // of the paper in the list
+        const char* shown;                               // its cell afterwards
+        std::initializer_list<const char*> answers = {}; // to what the lines open
     } cases[] = {
         {"not graded, above its full score",
          {},
@@ -476,6 +477,13 @@ TEST_F(ResultDialog, RefusedPaperScoresNameTheirLimitAndPutBackWhatWasShown) {
          "分数不能超出其各评分项所能得到的总分 7.00！",
          0,
          "7.00"},
+        {"not graded, an item added by hand: what that item has",
+         {"@menu resultTree s.dxf|n.dxf 添加"},
+         "@cell scoreList n.dxf 1 29.18",
+         "分数不能超出其各评分项所能得到的总分 0.43！",
+         1,
+         "0.43",
+         {"@set nameEdit 附加", "@set valueEdit 0.43", "@ok"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +499,9 @@ TEST_F(ResultDialog, RefusedPaperScoresNameTheirLimitAndPutBackWhatWasShown) {
         transcript.clear();
         for (const char* line : c.lines)
             script({line});
-        script({"@select resultTree s.dxf", c.cell, "@cancel", "@ok", "@yes"});
+        script({"@select resultTree s.dxf", c.cell, "@cancel"});
+        script(c.answers);
+        script({"@ok", "@yes"});
         DqModal::exec(&refusing);
         DqModal::clearAnswers();
         EXPECT_TRUE(saw(QString::fromUtf8(c.refusal))) << transcript.join("\n").toStdString();

@@ -111,6 +111,7 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
         const char* questions; // how often each was asked: sample name, rule name, replace
         const char* written;   // this run's detail tables written: "a", "b"
         bool done;
+        std::vector<std::string> leftOut = {}; // in no file of the set, and told
     };
     const auto none = [](ResultStore&) {};
     const auto oldDetails = [](ResultStore& t) {
@@ -190,7 +191,8 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
          {b},
          "002",
          "b",
-         true},
+         true,
+         {"a.dxf"}},
         {"first declined: its earlier row and items stay, as does the earlier-only paper",
          [](ResultStore& t) {
              t.existingTotal("/s/样卷A.dxf", "规则1", {"/e/a.dxf", "/e/c.dxf"});
@@ -208,7 +210,8 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
          {},
          "002",
          "",
-         false},
+         false,
+         {"a.dxf", "b.dxf"}},
         {"unrelated tables beside the total ask nothing",
          [](ResultStore& t) {
              WriteFile(t.dir + "out/a_r.csv", "x");
@@ -233,6 +236,7 @@ TEST_F(ResultStore, ExportAnswersAndFiles) {
                   c.done);
         EXPECT_EQ(outcome.declined, !c.done);
         EXPECT_TRUE(outcome.failed.empty());
+        EXPECT_EQ(outcome.leftOut, c.leftOut);
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         const std::string asked = std::to_string(questions(kNameQuestion)) +
                                   std::to_string(questions(kRuleQuestion)) +
