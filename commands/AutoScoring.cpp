@@ -11,6 +11,7 @@
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
 #include "commands/ScoringCommands.h"
+#include "core/AllocationFaults.h"
 #include "core/CommandEngine.h"
 #include "core/FileUtils.h"
 #include "core/FreedMemory.h"
@@ -35,14 +36,20 @@
 #include "rules/VkScoreSampleRule.h"
 
 #include <QDialog>
+#include <QString>
 #include <QWidget>
+#include <QtGlobal>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +169,13 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     const auto waitEnd = std::chrono::steady_clock::now() + kPaperPause;
     FinishMatchCheckPaper(pending);
     std::this_thread::sleep_until(waitEnd);
+    // From here on, a step that could not have its memory leaves the paper not graded, for
+    // want of memory, whatever the step made of it: a sound paper must not score 0.
+    const unsigned long refused = AllocationsRefused();
+    const auto memoryFailed = [refused] {
+        if (AllocationsRefused() != refused)
+            throw std::bad_alloc();
+    };
     if (!readable) {
         // The reason names the paper.
         const HrString reason = ReasonText(exam->readError().isEmpty() ? path : exam->readError());
@@ -179,6 +193,7 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         return;
     }
     if (!PreprocessExamAuto(exam.get())) {
+        memoryFailed();
         ShowInfoMessage("预处理出错！");
         AddZeroPaper(context, sample, path);
         return;
@@ -186,7 +201,9 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     sample->keepBestCandidates();
     sample->matchReferencedItems(exam.get());
     sample->resetAchievedScores();
-    if (!sample->toCompWork(exam.get())) {
+    const bool scored = sample->toCompWork(exam.get());
+    memoryFailed();
+    if (!scored) {
         WriteLog("评分出错", 2);
         ShowInfoMessage("评分出错！");
     }
@@ -246,6 +263,7 @@ void ScoreAllPapers(ScoreAppContext* context) {
     PendingMarkedCopy pending;
     PassedOver passed;
     bool failed = false;
+    const CountRefusedAllocations counted;
     try {
         context->setWorkState(WorkStateAutoScoring);
         SetMainPaletteBusy(true);
@@ -380,6 +398,49 @@ void AutoScoreWorker() {
     context->progressDialog()->postScoringDone();
 }
 
+namespace {
+
+// Qt's own threads (the painting of the progress dialog fills in a pool of them) are made on
+// demand; one that cannot be made leaves its caller waiting for it for good, the window thread
+// under the dialog and the worker with it. While a run goes on that ends the host at once,
+// saying why, instead of a hang.
+std::atomic<bool> gRunGoingOn = false;
+QtMessageHandler gPreviousHandler = nullptr;
+
+constexpr const char* kNoThreads = "系统不允许再创建线程，自动评分无法进行。请关闭其他程序或提高进"
+                                   "程数限制（ulimit -u）后重新评分。";
+
+void WatchThreadCreation(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+    if (gPreviousHandler)
+        gPreviousHandler(type, where, text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (!gRunGoingOn || !text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        return;
+    WriteLogAlways(HrString(kNoThreads));
+    std::fprintf(stderr, "%s\n", kNoThreads);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// The worker, or nothing when no thread can be made (said, and the run fails).
+bool StartWorker(std::thread& worker) {
+    try {
+        if (AllocationFailsOnPurpose(AllocationSite::WorkerThread))
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        worker = std::thread(AutoScoreThreadProc);
+        return true;
+    } catch (const std::system_error& e) {
+        WriteLogAlways(HrString("自动评分线程无法创建：") + e.what());
+        ShowInfoMessage(kNoThreads);
+        NoteCommandFailed();
+        return false;
+    }
+}
+
+} // namespace
+
 unsigned AutoScoreThreadProc() {
     AutoScoreWorker();
     return 0;
@@ -401,10 +462,17 @@ void AutoScoreExamToWork() {
         view->setEnabled(false);
     if (frame)
         frame->setEnabled(false);
-    std::thread worker(AutoScoreThreadProc);
-    const int result = DqModal::execSelfClosing(progress);
-    // The completion is the worker's last call to this thread: joining cannot wait on us.
-    worker.join();
+    gPreviousHandler = qInstallMessageHandler(&WatchThreadCreation);
+    gRunGoingOn = true;
+    std::thread worker;
+    int result = QDialog::Rejected;
+    if (StartWorker(worker)) {
+        result = DqModal::execSelfClosing(progress);
+        // The completion is the worker's last call to this thread: joining cannot wait on us.
+        worker.join();
+    }
+    gRunGoingOn = false;
+    qInstallMessageHandler(gPreviousHandler);
     // The worker's heaps went back to the allocator as it ended; they go back to the system
     // before the result dialog reads the drawings again.
     GiveBackFreedMemory();

@@ -4,6 +4,7 @@
 #include "commands/ItemCommands.h"
 #include "commands/PanelCommands.h"
 #include "commands/RuleFileCommands.h"
+#include "core/AllocationFaults.h"
 #include "core/ArgumentPaths.h"
 #include "core/FileUtils.h"
 #include "core/FreedMemory.h"
@@ -22,10 +23,14 @@
 #include "rules/VkScoreSampleRule.h"
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
+
+constexpr const char* kNoMemory = "内存不足，未能评分，请在内存充足时重新评分！";
 
 HrString ExamTerm() {
     ScoreAppContext* context = ScoreAppContext::instance();
@@ -264,6 +269,7 @@ bool PreprocessExamManual() {
     // The panel shows the new state before the engine holds the thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     bool done = false;
+    const unsigned long refused = AllocationsRefused();
     try {
         done = RunMatchingSteps(context, exam, true);
     } catch (...) {
@@ -273,6 +279,9 @@ bool PreprocessExamManual() {
     }
     SetMainPaletteBusy(false);
     if (!done) {
+        // A step short of memory is no fault of the paper.
+        if (AllocationsRefused() != refused)
+            ShowAndLog(kNoMemory);
         OnlyUpdateUI();
         return false;
     }
@@ -299,7 +308,13 @@ bool ComputeExamScore() {
         return false;
     }
     WriteLog(exam->fileName(), 1);
-    if (sample->toCompWork(exam))
+    const unsigned long refused = AllocationsRefused();
+    const bool scored = sample->toCompWork(exam);
+    if (AllocationsRefused() != refused) {
+        ShowAndLog(kNoMemory);
+        return false;
+    }
+    if (scored)
         return true;
     ShowAndLog("评分出错！");
     return false;
@@ -343,8 +358,8 @@ VkScoreSampleRule* CurrentSample() {
     return context ? context->rules()->currentSample() : nullptr;
 }
 
-bool CopyNotWritten(const HrString& copy) {
-    ShowAndLog(WithReason("写文件失败！", copy));
+bool CopyNotWritten(const HrString& copy, const char* what = "写文件失败！") {
+    ShowAndLog(WithReason(what, copy));
     NoteCommandFailed();
     return false;
 }
@@ -379,7 +394,7 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
 }
 
 bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
-    const std::unique_ptr<DbDiffExamHelp> paper = std::move(pending.paper);
+    std::unique_ptr<DbDiffExamHelp> paper = std::move(pending.paper);
     const HrString copy = pending.copy;
     pending.copy = HrString();
     if (!paper)
@@ -387,7 +402,22 @@ bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
     VkScoreSampleRule* sample = CurrentSample();
     if (!sample)
         return false;
-    return paper->writeMatchMarks(sample, copy) || CopyNotWritten(copy);
+    // Written while the next paper waits: a copy that runs out of memory is its own paper's
+    // loss, said as such, and never the next paper's.
+    try {
+        if (AllocationFailsOnPurpose(AllocationSite::MarkedCopy, copy))
+            throw std::bad_alloc();
+        if (paper->writeMatchMarks(sample, copy))
+            return true;
+    } catch (const std::bad_alloc&) {
+        paper.reset();
+        GiveBackFreedMemory();
+        return CopyNotWritten(copy, "内存不足，匹配结果图纸未写入！");
+    } catch (const std::exception&) {
+        paper.reset();
+        return CopyNotWritten(copy, "匹配结果图纸未写入！");
+    }
+    return CopyNotWritten(copy);
 }
 
 bool WriteMatchCheckPaper(const HrString& paperPath) {
@@ -405,6 +435,7 @@ void ScoreExamToWork() {
         return;
     ShowManualMode(context);
     SaveRulePrompt();
+    const CountRefusedAllocations counted;
     try {
         for (const auto& row : kManualSteps) {
             if (row.state == context->workState()) {

@@ -2,6 +2,7 @@
 // into match entries.
 #include "rules/DbHelp.h"
 
+#include "core/AllocationFaults.h"
 #include "platform/db/DnDb.h"
 #include "rules/DbHelpWalk.h"
 #include "rules/EntityRepeats.h"
@@ -63,15 +64,17 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
     if (!hasDatabase())
         return false;
     bool outOfStorage = false;
-    ModelSpaceBox whole;
+    ModelSpaceBox whole(*this);
     RepeatFinder repeats;
+    const bool refuseEntries = AllocationFailsOnPurpose(AllocationSite::ScanEntry, fileName());
     if (kind == ScanKind::Buckets)
         extentBuckets->endHandOut();
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents extents;
         if (entity->getGeomExtents(extents) != Dn::eOk)
             return true;
-        whole.add(extents);
+        if (kind == ScanKind::Buckets)
+            whole.add(*entity, extents);
         ExtentBucket* bucket = nullptr;
         XOrYBucket* axisBucket = nullptr;
         switch (kind) {
@@ -99,11 +102,14 @@ bool DbExamHelp::scan(ScanKind kind, ExtentBucketArray* extentBuckets, XOrYBucke
         made.setHandle(entity->handle());
         made.setClassName(entity->isA()->dxfName());
         MatchEntity* record = made.takeEntity();
-        MatchEntry* entry = record ? MatchEntry::sharing(record, nullptr) : nullptr;
+        MatchEntry* entry =
+            record && !refuseEntries ? MatchEntry::sharing(record, nullptr) : nullptr;
         if (entry)
             repeats.file(*record, *entity);
         ReleaseMatchEntity(record);
         if (!entry) {
+            // Told from a fault of the paper by whoever sees the scan fail.
+            NoteAllocationRefused();
             outOfStorage = true;
             return false;
         }

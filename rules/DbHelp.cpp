@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/RuleEnvironment.h"
 #include "core/ScoreStringArray.h"
 #include "platform/db/DnDb.h"
 #include "platform/db/entities/DnDbPolyline.h"
@@ -312,19 +315,48 @@ DnDbBlockTableRecord* DbHelp::openModelSpace(int openMode) {
     return space;
 }
 
-void ModelSpaceBox::add(const DnDbExtents& box) {
+namespace {
+
+// Whether every coordinate of the box is held to well within the precision: beyond 2^48
+// precisions the doubles lie further apart than a sixteenth of it, and a drawing moved by such
+// a corner would lose the digits of all its other entities.
+bool IsWithinMatchReach(const DnDbExtents& box, double precision) {
+    const double reach = std::ldexp(precision, 48);
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(box.minPoint()[i]) <= reach && std::fabs(box.maxPoint()[i]) <= reach))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ModelSpaceBox::ModelSpaceBox(DbHelp& drawing)
+    : mDrawing(drawing), mPrecision(CurrentMatchPrecision()) {}
+
+bool ModelSpaceBox::add(const DnDbEntity& entity, const DnDbExtents& box) {
+    if (!IsWithinMatchReach(box, mPrecision)) {
+        const DnGePoint3d& lo = box.minPoint();
+        const DnGePoint3d& hi = box.maxPoint();
+        char where[160];
+        std::snprintf(where, sizeof where, "(%g, %g) - (%g, %g)", lo.x, lo.y, hi.x, hi.y);
+        WriteLogAlways(mDrawing.fileName() + ": 实体 " + entity.isA()->dxfName() + " " +
+                       entity.handle().toText().c_str() + " 的范围 " + where +
+                       " 太远，在匹配精度下无法匹配，不参与对齐和图纸范围");
+        return false;
+    }
     const DnGePoint3d& a = box.minPoint();
     const DnGePoint3d& b = box.maxPoint();
     if (!mAny) {
         mLo = a;
         mHi = b;
         mAny = true;
-        return;
+        return true;
     }
     mLo.x = std::min(mLo.x, a.x);
     mLo.y = std::min(mLo.y, a.y);
     mHi.x = std::max(mHi.x, b.x);
     mHi.y = std::max(mHi.y, b.y);
+    return true;
 }
 
 bool ModelSpaceBox::get(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) const {
@@ -338,11 +370,11 @@ bool ModelSpaceBox::get(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) const {
 bool DbHelp::modelSpaceExtents(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) {
     if (!mDatabase)
         return false;
-    ModelSpaceBox whole;
+    ModelSpaceBox whole(*this);
     const bool walked = WalkModelSpace(*this, [&](DnDbEntity* entity) {
         DnDbExtents box;
         if (entity->getGeomExtents(box) == Dn::eOk)
-            whole.add(box);
+            whole.add(*entity, box);
         return true;
     });
     return walked && whole.get(minPoint, maxPoint);

@@ -12,14 +12,20 @@ class DbHelp;
 class DnDbEntity;
 
 // The box around the boxes of a walk's entities in x and y; the first box
-// sets z for good.
+// sets z for good. An entity too far out to be matched at the match precision
+// is left out, with a line in the log: the drawing is aligned by this box's
+// lower-left, and such a corner would move every other entity off its place.
 class ModelSpaceBox {
 public:
-    void add(const DnDbExtents& box);
+    explicit ModelSpaceBox(DbHelp& drawing);
+    // False when the entity's box was left out.
+    bool add(const DnDbEntity& entity, const DnDbExtents& box);
     // False when no box was added or the box is a single point.
     bool get(DnGePoint3d& minPoint, DnGePoint3d& maxPoint) const;
 
 private:
+    DbHelp& mDrawing;
+    double mPrecision;
     DnGePoint3d mLo, mHi;
     bool mAny = false;
 };

@@ -495,8 +495,22 @@ bool DnDbRecord::isUnusableNumber(std::string_view s) {
 }
 
 int DnDbRecord::firstUnusableNumber() const {
+    // Extended data (codes 1000 and above) belongs to the applications that wrote it and is
+    // never measured nor compared, with one exception: the columns of a multiline text,
+    // which its width and gutter are read from.
+    bool inColumns = false;
     for (size_t i = 0; i < mSize; ++i) {
-        if (DnDbDetail::binaryValueOf(codeAt(i)) != DnDbDetail::BinaryValue::Double)
+        const int code = codeAt(i);
+        if (code == 1000) {
+            const std::string_view s = (*this)[i].value();
+            if (s == "ACAD_MTEXT_COLUMN_INFO_BEGIN")
+                inColumns = true;
+            else if (s == "ACAD_MTEXT_COLUMN_INFO_END")
+                inColumns = false;
+        }
+        if (code >= 1000 && !inColumns)
+            continue;
+        if (DnDbDetail::binaryValueOf(code) != DnDbDetail::BinaryValue::Double)
             continue;
         if (isUnusableNumber((*this)[i].value()))
             return int(i);

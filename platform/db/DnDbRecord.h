@@ -160,8 +160,8 @@ public:
             bits |= static_cast<unsigned char>(s[i]);
         return (bits & 0x4040404040404040ull) != 0;
     }
-    // Index of the first tag whose code holds a real number and whose value is an unusable
-    // number; -1 when none.
+    // Index of the first tag holding a real number the entity uses (extended data only for the
+    // columns of a multiline text) whose value is an unusable number; -1 when none.
     int firstUnusableNumber() const;
     static bool parseInt(std::string_view s, int64_t& out);
     // Writes into buf (at least 32 bytes); returns the length.

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sched.h>
@@ -333,6 +334,106 @@ TEST_F(AutoScoringTest, APaperThatThrowsIsNotGradedAndTheRunGoesOn) {
         EXPECT_EQ(Copied(folder / "class", kRows[i].name), kRows[i].graded);
     }
     EXPECT_EQ(context->workState(), WorkStateIdle);
+}
+
+// A site that fails on purpose for the test's drawings, armed while it lives.
+class FailOnPurpose {
+public:
+    explicit FailOnPurpose(const char* spec) { setenv("ORV_FAIL_ALLOCATION", spec, 1); }
+    ~FailOnPurpose() { unsetenv("ORV_FAIL_ALLOCATION"); }
+};
+
+// A scan that cannot have its match entries, or a step that then fails, is the machine's
+// shortage and not the paper's fault: the paper is not graded (no 0, no "预处理出错！"), the
+// others are graded as usual and the run fails.
+TEST_F(AutoScoringTest, APaperScannedShortOfMemoryIsNotGraded) {
+    const FailOnPurpose armed("scan:b-nomem");
+    paper("grade_same.dxf", "a.dxf");
+    const std::string nomem = paper("grade_same.dxf", "b-nomem.dxf");
+    paper("grade_layer.dxf", "c.dxf");
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    for (const char* wrong : {"预处理出错", "评分出错"}) {
+        EXPECT_EQ(shown.find(wrong), std::string::npos) << shown;
+    }
+    EXPECT_NE(shown.find("以下 1 份试卷本机未能评分"), std::string::npos) << shown;
+    EXPECT_EQ(Count(shown, nomem + ": 内存不足，未能评分"), 1) << shown;
+    CScoreResultData* data = context->resultData();
+    ASSERT_EQ(data->childCount(), 3);
+    EXPECT_FALSE(data->childAt(1)->isGraded());
+    EXPECT_EQ(Text(data->childAt(1)->scoreText()), "未评分");
+    EXPECT_EQ(data->childAt(0)->score(), 30);
+    EXPECT_EQ(data->childAt(2)->score(), 28);
+    EXPECT_FALSE(Copied(folder / "class", "b-nomem.dxf"));
+    EXPECT_EQ(copies(), 2);
+}
+
+// A marked copy that runs out of memory is written while the next paper waits: it is said as
+// its own paper's copy not written, and the next paper (sound, or no drawing at all) is graded
+// as usual; a copy that fails last still leaves a message and a failed command.
+TEST_F(AutoScoringTest, AMarkedCopyShortOfMemoryIsItsOwnPapersLoss) {
+    const FailOnPurpose armed("marked-copy:b.dxf");
+    const struct {
+        const char* name;
+        std::vector<const char*> papers; // b's copy fails
+        std::vector<float> scores;
+    } kRuns[] = {
+        {"b in the middle", {"a.dxf", "b.dxf", "c.dxf", "d.dxf"}, {30, 30, 0, 28}},
+        {"b last", {"a.dxf", "b.dxf"}, {30, 30}},
+    };
+    for (const auto& c : kRuns) {
+        SCOPED_TRACE(c.name);
+        context->examPapers().removeAll();
+        fs::remove_all(folder / "class");
+        for (const char* name : c.papers) {
+            if (std::string(name) == "c.dxf") {
+                fs::create_directories(folder / "class");
+                std::ofstream(folder / "class/c.dxf") << "no drawing\n";
+                context->addExamPaper(HrString((folder / "class/c.dxf").c_str()));
+            } else {
+                paper(std::string(name) == "d.dxf" ? "grade_layer.dxf" : "grade_same.dxf", name);
+            }
+        }
+        const int failures = DnHost::failureCount();
+        const std::string shown = autoRun();
+        EXPECT_EQ(DnHost::failureCount(), failures + 1);
+        EXPECT_EQ(Count(shown, "内存不足，匹配结果图纸未写入！\n" +
+                                   (folder / "class/匹配查询-b.dxf").string()),
+                  1)
+            << shown;
+        EXPECT_EQ(shown.find("本机未能评分"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("EditScoreResult"), std::string::npos) << shown;
+        std::vector<std::pair<std::string, float>> expected;
+        for (size_t i = 0; i < c.papers.size(); ++i)
+            expected.emplace_back(c.papers[i], c.scores[i]);
+        EXPECT_EQ(results(), expected);
+        if (c.papers.size() > 2) {
+            EXPECT_NE(shown.find((folder / "class/c.dxf").string() + ": 不是 DXF 图纸"),
+                      std::string::npos)
+                << shown;
+        }
+        for (const char* name : c.papers) {
+            EXPECT_EQ(Copied(folder / "class", name),
+                      std::string(name) == "a.dxf" || std::string(name) == "d.dxf")
+                << name;
+        }
+    }
+}
+
+// No worker thread can be made: the run fails at once with the reason, nothing waits for a
+// worker, and the host's windows are usable again.
+TEST_F(AutoScoringTest, AWorkerThatCannotBeMadeFailsTheRunAtOnce) {
+    const FailOnPurpose armed("thread");
+    paper("grade_same.dxf", "a.dxf");
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_NE(shown.find("系统不允许再创建线程，自动评分无法进行"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(kProgress), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("EditScoreResult"), std::string::npos) << shown;
+    EXPECT_TRUE(results().empty());
+    EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
 }
 
 // Unreadable papers stand in the results with nothing achieved; the run does not stop on

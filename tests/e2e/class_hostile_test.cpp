@@ -167,7 +167,7 @@ open(workbook, "w").close()
                                   "SwapFree:              0 kB\n";
         return {"/usr/bin/unshare",
                 "-m",
-                "/bin/sh",
+                "/bin/bash",
                 "-c",
                 "mount --bind \"$0\" /proc/meminfo && exec \"$@\"",
                 Q(meminfo)};
@@ -895,7 +895,7 @@ TEST_F(ClassScript, AFullFileSystemFailsTheRun) {
     fs::permissions(host, fs::perms::owner_all);
     QStringList command = {"/usr/bin/unshare",
                            "-m",
-                           "/bin/sh",
+                           "/bin/bash",
                            "-c",
                            "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"",
                            Q(disk)};
@@ -1148,6 +1148,122 @@ TEST_F(ClassScript, EntitiesWithUnusableNumbersArePassedOver) {
         EXPECT_NE(logged.find((papers / k.paper).string() + ": 实体 "), std::string::npos)
             << k.paper << "\n"
             << logged;
+}
+
+// Numbers grading never reads cost nothing (an application's extended data on an outline line),
+// and neither does a stray entity too far out to be matched at the match precision: it is left
+// out of the alignment and the extents, and the log says so at the default level. One paper
+// per case, graded in one run.
+TEST_F(ClassScript, ExtendedDataAndFarStraysCostNoMarks) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const struct {
+        const char* paper;
+        const char* change;  // python, on the correct paper's `doc` and its model space `msp`
+        const char* leftOut; // the entity the log names; empty when none is left out
+    } kCases[] = {
+        {"21-扩展数据未设.dxf",
+         "doc.entitydb['33'].set_xdata('ACAD', [(1000, 'unset'), (1040, 1.797693134862316e+308)])",
+         ""},
+        {"22-扩展数据1e200.dxf", "doc.entitydb['33'].set_xdata('ACAD', [(1040, 1e200)])", ""},
+        {"23-扩展数据nan.dxf", "doc.entitydb['33'].set_xdata('ACAD', [(1040, float('nan'))])", ""},
+        {"31-远点.dxf", "msp.add_point((-1e18, -1e18))", "POINT"},
+        {"32-远圆.dxf", "msp.add_circle((-1e18, 40), 5)", "CIRCLE"},
+        {"33-大圆.dxf", "msp.add_circle((40, 40), 1e20)", "CIRCLE"},
+        {"34-远块.dxf",
+         "b = doc.blocks.new('FAR', base_point=(1e300, 1e300)); b.add_line((0, 0), (10, 0)); "
+         "msp.add_blockref('FAR', (0, 0))",
+         "INSERT"},
+    };
+    const fs::path papers = root / "class" / "试卷";
+    std::vector<std::string> names;
+    for (const auto& c : kCases) {
+        const std::string make = std::string("/usr/bin/python3 -c \"import sys, ezdxf\n"
+                                             "doc = ezdxf.readfile(sys.argv[1])\n"
+                                             "msp = doc.modelspace()\n") +
+                                 c.change + "\ndoc.saveas(sys.argv[2])\" '" +
+                                 (papers / "01-完全相同.dxf").string() + "' '" +
+                                 (papers / c.paper).string() + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << c.paper;
+        names.push_back(c.paper);
+    }
+    const fs::path results = root / "results";
+    const fs::path temporary = root / "tmp";
+    fs::create_directories(results);
+    fs::create_directories(temporary);
+    env.insert("TMPDIR", Q(temporary));
+    std::string shown;
+    EXPECT_EQ(gradeInHost(names, results, shown), 0) << shown;
+    const std::string table = readback::ReadAll(results / "底板_成绩总表" / "底板_成绩总表.csv");
+    std::string log;
+    for (const auto& e : fs::directory_iterator(temporary)) {
+        if (e.path().filename().string().rfind("VkOrvelle_", 0) == 0)
+            log += ReadAll(e.path());
+    }
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.paper);
+        EXPECT_NE(table.find((papers / c.paper).string() + ",40.00,40.00"), std::string::npos)
+            << table;
+        const std::string named = (papers / c.paper).string() + ": 实体 " + c.leftOut + " ";
+        const size_t at = log.find(named);
+        EXPECT_EQ(at != std::string::npos, *c.leftOut != 0) << log;
+        if (at != std::string::npos) {
+            EXPECT_NE(log.find("在匹配精度下无法匹配，不参与对齐和图纸范围", at), std::string::npos)
+                << log;
+        }
+    }
+    EXPECT_EQ(log.find("01-完全相同.dxf: 实体"), std::string::npos) << log;
+}
+
+// A host that cannot make the threads a run needs ends the run, saying why, and never hangs:
+// run as an unprivileged user under a few limits of threads around what a run needs, each
+// either grades the class or fails with the reason.
+TEST_F(ClassScript, AHostThatCannotMakeThreadsFailsTheRunWithoutHanging) {
+    if (geteuid() != 0 || std::system("/usr/bin/setpriv --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the limit of threads holds only for another user, made by root";
+    // The other user must reach the host, the plug-in and the class, which lies in this test's
+    // own folders.
+    const char* own = std::getenv("ORV_TEST_FOLDERS");
+    for (fs::path at = root; own && at.string().rfind(own, 0) == 0; at = at.parent_path())
+        fs::permissions(at, fs::perms::others_exec, fs::perm_options::add);
+    for (const fs::path& from : {fs::path(ORV_HOST_PROGRAM).parent_path(), root}) {
+        for (fs::path at = from; at != at.root_path(); at = at.parent_path()) {
+            if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << at << " is closed to other users";
+        }
+    }
+    for (const char* name : {"home", "tmp"}) {
+        fs::create_directories(root / name);
+        env.insert(name == std::string("home") ? "HOME" : "TMPDIR", Q(root / name));
+    }
+    fs::permissions(root, fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        fs::permissions(e.path(), fs::perms::all);
+    }
+    const fs::path results = root / "results";
+    fs::create_directories(results);
+    fs::permissions(results, fs::perms::all);
+    bool failedOnce = false;
+    for (const int limit : {2, 5, 8, 12}) {
+        SCOPED_TRACE(limit);
+        fs::remove_all(results / "底板_成绩总表");
+        std::string shown;
+        const int status = gradeInHost({"01-完全相同.dxf", "02-缺少上边.dxf"}, results, shown, "",
+                                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", "/bin/bash", "-c",
+                                        QString("ulimit -u %1 && exec \"$@\"").arg(limit), "sh"});
+        ASSERT_NE(status, -1) << shown;
+        if (status == 0) {
+            EXPECT_NE(readback::ReadAll(results / "底板_成绩总表" / "底板_成绩总表.csv")
+                          .find("02-缺少上边.dxf,35.00,40.00"),
+                      std::string::npos);
+        } else {
+            failedOnce = true;
+            EXPECT_NE(shown.find("系统不允许再创建线程，自动评分无法进行"), std::string::npos)
+                << shown;
+        }
+    }
+    EXPECT_TRUE(failedOnce);
 }
 
 } // namespace

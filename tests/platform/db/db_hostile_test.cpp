@@ -193,6 +193,51 @@ TEST(HostileFiles, UnusableNumbersAreNoNumbers) {
     EXPECT_EQ(found, (std::vector<int>{21, 0}));
 }
 
+// Extended data is the writing application's and is never judged, save the columns a
+// multiline text keeps there: its width and gutter are read from them.
+TEST(HostileFiles, UnusableNumbersInExtendedDataCountOnlyForTextColumns) {
+    const std::string xdata = "1001\nACAD\n1000\nnote\n1010\n1e200\n1020\n0\n1030\n0\n";
+    const struct {
+        const char* name;
+        std::string entity; // after "  0\n"
+        int found;          // code of the first unusable number; 0 for none
+    } kCases[] = {
+        {"unset",
+         "LINE\n  5\n20\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n" + xdata +
+             "1040\n1.797693134862316e+308\n",
+         0},
+        {"nan and 1e200",
+         "CIRCLE\n  5\n20\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n" + xdata +
+             "1040\nnan\n1001\nOTHER\n1041\n1e200\n1042\n-inf\n",
+         0},
+        {"own number still counts",
+         "LINE\n  5\n20\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\nnan\n" + xdata, 21},
+        {"text columns",
+         "MTEXT\n  5\n20\n  8\n0\n 10\n0\n 20\n0\n 40\n2.5\n  1\nABC\n" + xdata +
+             "1001\nACAD\n1000\nACAD_MTEXT_COLUMN_INFO_BEGIN\n1070\n75\n1070\n2\n"
+             "1070\n49\n1040\n1e200\n1000\nACAD_MTEXT_COLUMN_INFO_END\n1040\nnan\n",
+         1040},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DnDbDatabase db(false);
+        const std::string text = r2000("", "  0\n" + c.entity);
+        ASSERT_EQ(db.readDxfBuffer(text.data(), text.size()), Dn::eOk) << db.lastError();
+        DnDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(dnOpenObject(space, db.modelSpaceId(), DnDb::kForRead), Dn::eOk);
+        ASSERT_EQ(space->entities().size(), 1u);
+        DnDbEntity* entity = nullptr;
+        ASSERT_EQ(dnOpenObject(entity, space->entities()[0], DnDb::kForRead), Dn::eOk);
+        const int at = entity->record().firstUnusableNumber();
+        EXPECT_EQ(at < 0 ? 0 : entity->record().codeAt(size_t(at)), c.found);
+        if (c.found == 1040) {
+            EXPECT_EQ(entity->record()[size_t(at)].value(), "1e200");
+        }
+        entity->close();
+        space->close();
+    }
+}
+
 // Reading notes whether a real number it read could be unusable, wherever it stands, so that
 // a drawing of plain numbers is not walked again for them.
 TEST(HostileFiles, ReadingNotesNumbersThatMayBeUnusable) {

@@ -1,0 +1,75 @@
+#include "core/AllocationFaults.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+thread_local unsigned long tRefused = 0;
+void (*gPrevious)() = nullptr;
+
+const struct {
+    AllocationSite site;
+    const char* name;
+} kSites[] = {
+    {AllocationSite::ScanEntry, "scan"},
+    {AllocationSite::MarkedCopy, "marked-copy"},
+    {AllocationSite::WorkerThread, "thread"},
+};
+
+const char* SiteName(AllocationSite site) {
+    for (const auto& row : kSites)
+        if (row.site == site)
+            return row.name;
+    return "";
+}
+
+void CountAndRefuse() {
+    // A handler that was there first may find memory to give back; only its refusal counts.
+    if (gPrevious) {
+        try {
+            gPrevious();
+            return;
+        } catch (...) {
+            NoteAllocationRefused();
+            throw;
+        }
+    }
+    NoteAllocationRefused();
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void NoteAllocationRefused() {
+    ++tRefused;
+}
+
+unsigned long AllocationsRefused() {
+    return tRefused;
+}
+
+bool AllocationFailsOnPurpose(AllocationSite site, const HrString& drawing) {
+    const char* armed = std::getenv("ORV_FAIL_ALLOCATION");
+    if (!armed || !*armed)
+        return false;
+    const std::string_view spec(armed);
+    const size_t colon = spec.find(':');
+    if (spec.substr(0, colon) != SiteName(site))
+        return false;
+    const std::string part(colon == std::string_view::npos ? std::string_view()
+                                                           : spec.substr(colon + 1));
+    return part.empty() || (!drawing.isEmpty() && std::strstr(drawing.text(), part.c_str()));
+}
+
+CountRefusedAllocations::CountRefusedAllocations() : mPrevious(std::set_new_handler(nullptr)) {
+    gPrevious = mPrevious == &CountAndRefuse ? nullptr : mPrevious;
+    std::set_new_handler(&CountAndRefuse);
+}
+
+CountRefusedAllocations::~CountRefusedAllocations() {
+    std::set_new_handler(mPrevious);
+}
