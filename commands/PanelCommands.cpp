@@ -57,25 +57,29 @@ bool Exists(const HrString& path) {
     return !path.isEmpty() && ::stat(path.text(), &info) == 0;
 }
 
-void TellWhereTheGuideIs(const HrString& guide) {
-    ShowInfoMessage(HrString("无法用浏览器打开帮助：\n") + guide);
-}
-
 // Holds the watches of openers still running; they go with the module, never after it.
 QObject& OpenerWatches() {
     static QObject watches;
     return watches;
 }
 
-// An opener with no browser to start may take seconds to give up; the window keeps working
-// meanwhile and the user is told when it does.
-void WatchGuideOpener(int ended, const HrString& guide) {
+// Asks the desktop to open the file or folder; when no program shows it (none installed: an
+// opener may take seconds to give up, and the window keeps working meanwhile) the user is told
+// where it is, in the words given.
+void OpenOrTellWhere(const HrString& path, const char* notShown) {
+    const HrString told = HrString(notShown) + path;
+    int ended = -1;
+    if (reinterpret_cast<intptr_t>(ShellExecuteWatched(nullptr, "open", path.text(), nullptr,
+                                                       nullptr, SW_SHOWNORMAL, &ended)) <= 32) {
+        ShowInfoMessage(told);
+        return;
+    }
     auto* watch = new QSocketNotifier(ended, QSocketNotifier::Read, &OpenerWatches());
-    QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, ended, guide] {
+    QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, ended, told] {
         watch->setEnabled(false);
         watch->deleteLater();
         if (!ShellOpenerShowedIt(ended))
-            TellWhereTheGuideIs(guide);
+            ShowInfoMessage(told);
     });
 }
 
@@ -86,11 +90,10 @@ void WatchGuideOpener(int ended, const HrString& guide) {
 void OpenSampleDirectory() {
     HrString folder = GetCurrentLibraryFolder();
     if (Exists(folder))
-        ShellExecute(nullptr, "open", folder.text(), nullptr, nullptr, SW_SHOWNORMAL);
+        OpenOrTellWhere(folder, "无法用文件管理器打开样卷文件夹：\n");
 }
 
-// The user guide ships beside the plug-in as a page the desktop's browser shows; when none
-// shows it, the user is told where it is.
+// The user guide ships beside the plug-in as a page the desktop's browser shows.
 void OpenHelpChm() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
@@ -100,12 +103,7 @@ void OpenHelpChm() {
         ShowInfoMessage(guide + "不存在！");
         return;
     }
-    int ended = -1;
-    if (reinterpret_cast<intptr_t>(ShellExecuteWatched(nullptr, "open", guide.text(), nullptr,
-                                                       nullptr, SW_SHOWNORMAL, &ended)) <= 32)
-        TellWhereTheGuideIs(guide);
-    else
-        WatchGuideOpener(ended, guide);
+    OpenOrTellWhere(guide, "无法用浏览器打开帮助：\n");
 }
 
 void ScoreAbout() {

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "platform/host/DnEditor.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/DnRxServices.h"
+#include "platform/host/HostWords.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -39,29 +41,20 @@ constexpr size_t kMaxMenus = 64;
 constexpr size_t kMaxMenuItems = 1024;
 constexpr double kPickAperture = 4.0; // pixels
 
-// The host's own menu words in a Chinese interface; any other locale keeps the English ones.
-struct MenuWord {
-    const char* english;
-    const char* chinese;
-};
-constexpr MenuWord kMenuWords[] = {
-    {"&File", "文件(&F)"},
-    {"&Open...", "打开(&O)..."},
-    {"Save &As...", "另存为(&A)..."},
-    {"&Close", "关闭(&C)"},
-    {"&View", "视图(&V)"},
-    {"Zoom &Extents", "范围缩放(&E)"},
-    {"Zoom &Window", "窗口缩放(&W)"},
-};
-
 QString menuWord(const char* english) {
-    const bool chinese =
-        DnHost::isRunning() &&
-        QString::fromStdString(DnHost::options().locale).compare("zh-CN", Qt::CaseInsensitive) == 0;
-    for (const MenuWord& word : kMenuWords)
-        if (chinese && std::strcmp(word.english, english) == 0)
-            return QString::fromUtf8(word.chinese);
-    return QString::fromUtf8(english);
+    return QString::fromStdString(DnHost::word(english));
+}
+
+// A menu title without its keyboard mark: "文件(&F)" and "&File" read "文件" and "File".
+QString plainTitle(QString title) {
+    static const QRegularExpression kMark("\\(&.\\)$");
+    return title.remove(kMark).remove('&').trimmed();
+}
+
+// A point prompt for a corner of a rectangle, in either language of the host's prompts: the
+// window draws the rectangle from the last point to the cursor.
+bool isCornerPrompt(const std::string& text) {
+    return text.find("corner") != std::string::npos || text.find("角点") != std::string::npos;
 }
 
 std::vector<DnApDocument*> openDocuments() {
@@ -180,9 +173,9 @@ protected:
             p.setPen(pen);
             p.setBrush(crossing ? QColor(60, 200, 60, 60) : QColor(60, 120, 255, 60));
             p.drawRect(QRectF(corner, d.mCursor).normalized());
-        } else if (d.mLastPoint && (d.mPrompt->kind == DnEdPrompt::kDrag ||
-                                    (d.mPrompt->kind == DnEdPrompt::kPoint &&
-                                     d.mPrompt->text.find("corner") != std::string::npos))) {
+        } else if (d.mLastPoint &&
+                   (d.mPrompt->kind == DnEdPrompt::kDrag ||
+                    (d.mPrompt->kind == DnEdPrompt::kPoint && isCornerPrompt(d.mPrompt->text)))) {
             p.setPen(QColor(255, 255, 255));
             p.drawRect(QRectF(d.pixelOf(*d.mLastPoint), d.mCursor).normalized());
         }
@@ -525,6 +518,7 @@ DrawingWindow::DrawingWindow(MainFrame* frame) : mFrame(frame) {
     QMenu* view = frame->menuBar()->addMenu(menuWord("&View"));
     view->addAction(menuWord("Zoom &Extents"), this, post("ZOOM Extents\n"));
     view->addAction(menuWord("Zoom &Window"), this, post("ZOOM Window\n"));
+    mHostMenus = {file, view};
 
     mStatus = new QLabel(frame);
     frame->statusBar()->addPermanentWidget(mStatus);
@@ -610,24 +604,44 @@ bool DrawingWindow::loadMenuFile(const QString& path, QString* error) {
             *error = path + ": " + why;
         return false;
     }
+    for (QAction* a : mPluginActions)
+        delete a;
+    mPluginActions.clear();
     for (QMenu* m : mPluginMenus) {
         mFrame->menuBar()->removeAction(m->menuAction());
         m->deleteLater();
     }
     mPluginMenus.clear();
     for (const DnHostMenu& menu : menus) {
-        QMenu* m = mFrame->menuBar()->addMenu(menu.title);
-        for (const auto& [label, command] : menu.items) {
-            if (label == "-" && command.isEmpty()) {
-                m->addSeparator();
-                continue;
-            }
-            std::string text = command.toStdString() + "\n";
-            m->addAction(label, this, [text] { DnHost::postInput(text); });
+        // One 文件 menu: the window's own items, then the plug-in's.
+        QMenu* m = hostMenuTitled(menu.title);
+        const bool merged = m != nullptr;
+        if (merged) {
+            mPluginActions.push_back(m->addSeparator());
+        } else {
+            m = mFrame->menuBar()->addMenu(menu.title);
+            mPluginMenus.push_back(m);
         }
-        mPluginMenus.push_back(m);
+        for (const auto& [label, command] : menu.items) {
+            QAction* a = nullptr;
+            if (label == "-" && command.isEmpty()) {
+                a = m->addSeparator();
+            } else {
+                std::string text = command.toStdString() + "\n";
+                a = m->addAction(label, this, [text] { DnHost::postInput(text); });
+            }
+            if (merged)
+                mPluginActions.push_back(a);
+        }
     }
     return true;
+}
+
+QMenu* DrawingWindow::hostMenuTitled(const QString& title) const {
+    for (QMenu* m : mHostMenus)
+        if (plainTitle(m->title()) == plainTitle(title))
+            return m;
+    return nullptr;
 }
 
 void DrawingWindow::refresh() {

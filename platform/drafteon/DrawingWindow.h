@@ -10,7 +10,8 @@
 //
 // Menu file: UTF-8 text, one entry a line (at most 1 MiB, 64 menus, 1024 items):
 //   # comment
-//   [Title]              a menu on the menu bar
+//   [Title]              a menu on the menu bar (the window's own menu of that title, when
+//                        it has one)
 //   Label=COMMAND TEXT   an item; choosing it types the text on the command line
 //   -                    a separator
 // The file is the profile's "CommonSettings" value "MenuFile" followed by ".mnu".
@@ -35,6 +36,7 @@ class DnGsDevice;
 class DnGsModel;
 class DnGsView;
 class MainFrame;
+class QAction;
 class QLabel;
 class QMenu;
 class QTabBar;
@@ -112,7 +114,9 @@ public:
     ~DrawingWindow() override;
     DrawingView* view() const { return mView; }
     QTabBar* tabs() const { return mTabs; }
-    // Reads the plug-in's menu file of the current profile and adds its menus.
+    // Reads the plug-in's menu file of the current profile and adds its menus; a menu titled
+    // as one of the window's own (but for its keyboard mark: "文件" and "文件(&F)") adds its
+    // items to that one, below a separator.
     bool loadMenuFile(const QString& path, QString* error = nullptr);
     // Tabs follow the open documents; the view the current one.
     void refresh();
@@ -123,11 +127,14 @@ protected:
 private:
     class DocReactor;
     class EditReactor;
+    QMenu* hostMenuTitled(const QString& title) const;
     MainFrame* mFrame;
     DrawingView* mView = nullptr;
     QTabBar* mTabs = nullptr;
     QLabel* mStatus = nullptr;
+    std::vector<QMenu*> mHostMenus;
     std::vector<QMenu*> mPluginMenus;
+    std::vector<QAction*> mPluginActions; // added to the window's own menus
     std::unique_ptr<DocReactor> mReactor;
     std::unique_ptr<EditReactor> mEditReactor;
     std::vector<QString> mHistory;

@@ -16,6 +16,7 @@
 
 #include "platform/host/DnEdInteraction.h"
 #include "platform/host/DnHost.h"
+#include "platform/host/HostWords.h"
 
 // While a command waits for input, the command line answers it; otherwise a line typed there
 // is command input.
@@ -38,7 +39,7 @@ public:
         mLoop = nullptr;
         if (mFrame->mPromptListener)
             mFrame->mPromptListener(nullptr);
-        mFrame->mPrompt->setText("Command:");
+        mFrame->mPrompt->setText(QString::fromStdString(DnHost::word("Command: ")));
         if (mPicked)
             return *mPicked;
         if (!mAnswer) {
@@ -106,7 +107,7 @@ MainFrame::MainFrame(bool headless)
     mOutput->setMaximumBlockCount(5000);
     mOutput->setFixedHeight(110);
     auto* row = new QHBoxLayout();
-    mPrompt = new QLabel("Command:", commandLine);
+    mPrompt = new QLabel(QString::fromStdString(DnHost::word("Command: ")), commandLine);
     auto* input = new InputLine();
     input->setObjectName("CmdLineWindow");
     input->setWindowTitle("CmdLineWindow");

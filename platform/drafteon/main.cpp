@@ -8,7 +8,8 @@
 // status 0 when every command succeeded, 1 when a command failed or was unknown, 2 for bad
 // options, 3 when the script cannot be read. Without --script the program runs until QUIT.
 // At start it loads the auto-load plug-ins of its version and locale from the key store, then
-// the --load plug-ins, then opens an empty drawing. Its version is that of the installation
+// the --load plug-ins, then opens an empty drawing. A plug-in of another build than its own is
+// refused with a message naming both (dnrxBuildStamp.h). Its version is that of the installation
 // whose "Location" is its folder (--installation names it for a host started by a script in
 // another folder); when no installation has that folder it records itself as "2014".
 //
@@ -33,6 +34,7 @@
 #include "platform/drafteon/DrawingWindow.h"
 #include "platform/drafteon/MainFrame.h"
 #include "platform/host/DnHost.h"
+#include "platform/host/dnrxBuildStamp.h"
 #include "platform/ui/QtStandardTexts.h"
 
 namespace {
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     o.headless = args.headless;
     o.profile = args.profile;
     o.locale = args.locale;
+    o.build = DNRX_BUILD_IDENTITY;
     std::string folder = args.installation.empty()
                              ? QCoreApplication::applicationDirPath().toStdString()
                              : args.installation;

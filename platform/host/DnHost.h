@@ -20,6 +20,9 @@ struct DnHostOptions {
     std::string profile;          // current profile ("/p NAME"); empty: the key store's
     std::string version = "2014"; // host version, part of the key store paths
     std::string locale = "zh-CN";
+    // This host's build (dnrxBuildStamp.h): a plug-in whose build note names another build, or
+    // none, is refused. Empty: any plug-in is loaded (hosts made in a test's own process).
+    std::string build;
     bool listen = false;  // open the local socket named after the main window
     bool autoRun = false; // run posted input from the Qt event loop (the program)
 };
@@ -84,7 +87,8 @@ void clearTranscript();
 void setPrintSink(std::function<void(const std::string&)> sink);
 
 // --- plug-ins -------------------------------------------------------------------------------
-// dlopen (RTLD_NOW | RTLD_LOCAL), dnrxEntryPoint(1); a refusal (3) unloads it again.
+// dlopen (RTLD_NOW | RTLD_LOCAL), dnrxEntryPoint(1); a refusal (3) unloads it again. A plug-in
+// of another build than the host's is not opened: a message box names both builds.
 // False with a reason in *error.
 bool loadPlugin(const std::string& path, std::string* error = nullptr);
 bool unloadPlugin(const std::string& path);
@@ -98,10 +102,12 @@ std::string installedVersion(const std::string& programFolder, const std::string
 // "Location" and that key names no existing program (or, with takeOver, whatever it names).
 // True when it wrote the entry.
 bool registerInstallation(const std::string& programFolder, bool takeOver = false);
-// The profile given with the options, else the key store's current profile, else "Default".
+// The profile the host started in, kept while it runs (a launcher makes its profile current
+// only while the host starts): the one given with the options, else the key store's current
+// profile then, else "Default".
 std::string currentProfile();
 // The main frame's place as the user last left it (text the frame made of it), kept in the
-// current profile; empty when none was kept.
+// profile the host started in; empty when none was kept.
 std::string savedFrameGeometry();
 bool saveFrameGeometry(const std::string& geometry);
 // A command asked the host to end (QUIT); the command loop stops taking input.

@@ -51,7 +51,8 @@ bool askFileName(const char* prompt, const char* title, bool save, std::string& 
 
 bool cmdOpen() {
     std::string path;
-    if (!askFileName("Enter name of drawing to open: ", "Select File", false, path))
+    if (!askFileName("Enter name of drawing to open: ", DnHost::word("Select File").c_str(), false,
+                     path))
         return true;
     return openDocument(path);
 }
@@ -101,7 +102,8 @@ bool cmdSaveAs() {
         return false;
     }
     std::string path;
-    if (!askFileName("Enter file name to save as: ", "Save Drawing As", true, path))
+    if (!askFileName("Enter file name to save as: ", DnHost::word("Save Drawing As").c_str(), true,
+                     path))
         return true;
     return saveTo(d, path);
 }
@@ -147,9 +149,9 @@ bool zoomWindow(const double* first) {
     double a[3], b[3];
     if (first)
         std::copy(first, first + 3, a);
-    else if (dnedGetPoint(nullptr, "Specify first corner: ", a) != kDnRtNorm)
+    else if (dnedGetPoint(nullptr, DnHost::word("Specify first corner: ").c_str(), a) != kDnRtNorm)
         return true;
-    if (dnedGetPoint(a, "Specify opposite corner: ", b) != kDnRtNorm)
+    if (dnedGetPoint(a, DnHost::word("Specify opposite corner: ").c_str(), b) != kDnRtNorm)
         return true;
     if (a[0] == b[0] || a[1] == b[1]) {
         print("The window has no area.\n");
@@ -166,7 +168,8 @@ bool cmdZoom() {
     }
     double p[3];
     dnedInitGet(0, "Extents Window");
-    int r = dnedGetPoint(nullptr, "Specify corner of window or [Extents/Window]: ", p);
+    int r = dnedGetPoint(nullptr,
+                         DnHost::word("Specify corner of window or [Extents/Window]: ").c_str(), p);
     if (r == kDnRtNorm)
         return zoomWindow(p);
     if (r != kDnRtKword)

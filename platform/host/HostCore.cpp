@@ -421,7 +421,7 @@ bool readInput(DnEdPrompt::Kind kind, const std::string& prompt, DnEdInput& out)
             fr->cancelled = true;
             fr->exhausted = fr->exhausted || out.endOfInput;
         }
-        print(prompt + "*Cancel*\n");
+        print(prompt + DnHost::word("*Cancel*") + "\n");
         return false;
     }
     if (out.kind == DnEdInput::kPointInput)
@@ -486,6 +486,7 @@ bool init(const DnHostOptions& options) {
     gState = std::make_unique<State>();
     State& s = *gState;
     s.options = options;
+    s.profile = profileAtStart(options);
     s.mainThread = std::this_thread::get_id();
     auto add = [&](const char* name, std::unique_ptr<DnRxObject> o) {
         s.services[name] = o.get();
@@ -577,7 +578,7 @@ bool runPending() {
             token = trim(token);
             if (token.empty())
                 continue;
-            print("Command: " + token + "\n");
+            print(DnHost::word("Command: ") + token + "\n");
             runCommand(token, nullptr);
             continue;
         }
@@ -593,7 +594,7 @@ bool runPending() {
         }
         DnEdPrompt p;
         p.kind = DnEdPrompt::kCommand;
-        p.text = "Command: ";
+        p.text = DnHost::word("Command: ");
         DnEdInteraction* in = s->interaction ? s->interaction : &s->script;
         // The window's command line waits in its own event loop; only the script is read here.
         if (in != &s->script)

@@ -201,13 +201,13 @@ namespace {
 QString filterFor(const std::string& ext) {
     std::string e = upper(trim(ext));
     if (e.empty() || e == "*")
-        return "All files (*)";
+        return QString::fromStdString(DnHost::word("All files (*)"));
     size_t semicolon = e.find(';');
     if (semicolon != std::string::npos)
         e = e.substr(0, semicolon);
     // Drawings are DXF files here.
     if (e == "DWG" || e == "DXF")
-        return "Drawings (*.dxf *.DXF)";
+        return QString::fromStdString(DnHost::word("Drawings (*.dxf *.DXF)"));
     QString low = QString::fromStdString(e).toLower();
     return QString("*.%1 (*.%1 *.%2)").arg(low, low.toUpper());
 }

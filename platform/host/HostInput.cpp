@@ -260,7 +260,7 @@ int dnedGetKword(const char* prompt, char* result, size_t bufSize) {
                 return kDnRtError;
             return kDnRtNorm;
         }
-        print("Invalid option keyword.\n");
+        print(DnHost::word("Invalid option keyword.") + "\n");
     }
 }
 
@@ -310,7 +310,7 @@ template <typename Parse> int askValue(const char* prompt, DnEdPrompt::Kind kind
         }
         if (parse(in, false))
             return kDnRtNorm;
-        print("Invalid input.\n");
+        print(DnHost::word("Invalid input.") + "\n");
     }
 }
 
@@ -374,7 +374,7 @@ int dnedEntSel(const char* prompt, dn_name entity, double* pickPoint) {
     takeInitGet();
     if (!state() || !entity)
         return kDnRtError;
-    std::string p = prompt ? prompt : "Select object: ";
+    std::string p = prompt ? prompt : DnHost::word("Select object: ");
     for (;;) {
         DnEdInput in;
         if (!readInput(DnEdPrompt::kText, p, in))
@@ -397,7 +397,7 @@ int dnedEntSel(const char* prompt, dn_name entity, double* pickPoint) {
             }
             return kDnRtNorm;
         }
-        print("No entity with the handle \"" + t + "\" in model space.\n");
+        print(DnHost::word("No entity with the handle \"%1\" in model space.", t) + "\n");
     }
 }
 
@@ -434,7 +434,7 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
         } highlight;
         for (;;) {
             DnEdInput in;
-            if (!readInput(DnEdPrompt::kSelect, "Select objects: ", in))
+            if (!readInput(DnEdPrompt::kSelect, DnHost::word("Select objects: "), in))
                 return kDnRtCancel;
             std::string t = upper(trim(in.text));
             if (in.kind == DnEdInput::kPointInput) {
@@ -444,12 +444,13 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
                 break;
             } else if (t == "W" || t == "C" || t == "WINDOW" || t == "CROSSING") {
                 double a[3], b[3];
-                int ra = dnedGetPoint(nullptr, "Specify first corner: ", a);
+                int ra = dnedGetPoint(nullptr, DnHost::word("Specify first corner: ").c_str(), a);
                 if (ra == kDnRtCancel)
                     return kDnRtCancel;
                 if (ra != kDnRtNorm)
                     continue;
-                int rb = dnedGetPoint(nullptr, "Specify opposite corner: ", b);
+                int rb =
+                    dnedGetPoint(nullptr, DnHost::word("Specify opposite corner: ").c_str(), b);
                 if (rb == kDnRtCancel)
                     return kDnRtCancel;
                 if (rb != kDnRtNorm)
@@ -461,12 +462,12 @@ int dnedSSGet(const char* mode, const void* pt1, const void* pt2, const DnResBuf
                     if (std::find(picked.begin(), picked.end(), id) == picked.end())
                         picked.push_back(id);
                 } else {
-                    print("*Invalid selection*\n");
+                    print(DnHost::word("*Invalid selection*") + "\n");
                     continue;
                 }
             }
             highlight.show(picked);
-            print(std::to_string(picked.size()) + " found\n");
+            print(DnHost::word("%1 found", std::to_string(picked.size())) + "\n");
             if (single)
                 break;
         }
@@ -589,7 +590,7 @@ DnEdJig::DragStatus DnEdJig::drag() {
         } else if (trim(in.text).empty()) {
             return kNull;
         } else if (!parsePoint(in.text, nullptr, p)) {
-            print("Invalid point.\n");
+            print(DnHost::word("Invalid point.") + "\n");
             continue;
         }
         mImpl->point.set(p[0], p[1], p[2]);

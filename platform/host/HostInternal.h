@@ -24,6 +24,7 @@
 #include "platform/host/DnEditor.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/DnRxServices.h"
+#include "platform/host/HostWords.h"
 #include "platform/ui/GuiCall.h"
 
 class QWidget;
@@ -85,6 +86,7 @@ public:
 
 struct State {
     DnHostOptions options;
+    std::string profile; // the profile the host started in
     std::thread::id mainThread;
 
     // services
@@ -200,6 +202,15 @@ std::vector<DnDbObjectId> modelSpaceIds();
 bool entityExtents(const DnDbObjectId& id, DnDbExtents& ext);
 bool parseNumber(const std::string& text, double* out);
 
+// The build a module's file names in its build note (dnrxBuildNote.h), read without loading
+// it: kFound with *identity; kNone for a module without one; kUnreadable for a file that is
+// no module this host can read.
+enum class BuildNote { kFound, kNone, kUnreadable };
+BuildNote readBuildNote(const std::string& path, std::string* identity);
+
+// The profile a host started with these options works in: the one the options name, else the
+// key store's current profile, else "Default".
+std::string profileAtStart(const DnHostOptions& options);
 // The folder the current profile keeps for a file dialog; empty when none.
 std::string profileDialogFolder(const std::string& dialogName);
 

@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "platform/host/HostInternal.h"
+#include "platform/host/dned.h"
 #include "platform/host/dnrxEntry.h"
+#include "platform/ui/DqModal.h"
 
 using namespace HostImpl;
 
@@ -41,6 +44,33 @@ void forgetModule(void* base) {
                   [&](DnApDocManagerReactor* r) { return vtableModule(r) == base; });
 }
 
+// A plug-in of another build is refused before any of its code runs: its module would run
+// against this host's libraries, whose layout it was not built for. The teacher is told both
+// builds.
+bool ofThisBuild(const std::string& path, std::string* error) {
+    State* s = state();
+    std::string build;
+    const BuildNote note = readBuildNote(path, &build);
+    // What is no module this host reads runs nothing either: opening it says what it is.
+    if (note == BuildNote::kUnreadable || (note == BuildNote::kFound && build == s->options.build))
+        return true;
+    std::string text =
+        DnHost::word("The plug-in \"%1\" was not loaded: it is not of this host's build.", path) +
+        "\n" +
+        DnHost::word("Plug-in: %1",
+                     build.empty() ? DnHost::word("none (an earlier version)") : build) +
+        "\n" + DnHost::word("Host: %1", s->options.build);
+    if (QCoreApplication::instance())
+        text += "\n" + DnHost::word("Use the plug-in that came with this host, in %1.",
+                                    QCoreApplication::applicationDirPath().toStdString());
+    if (error)
+        *error = text;
+    DqModal::messageBox(dnedGetDftnFrame(), QString::fromStdString(text),
+                        QString::fromStdString(DnHost::word("Plug-in of another build")),
+                        DqModal::kOkOnly, DqModal::kError);
+    return false;
+}
+
 std::string absolute(const std::string& path) {
     return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
         .toStdString();
@@ -71,6 +101,8 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
             return fail("The plug-in \"" + path + "\" is already loaded.");
     if (!QFileInfo::exists(QString::fromStdString(path)))
         return fail("The plug-in \"" + path + "\" does not exist.");
+    if (!s->options.build.empty() && !ofThisBuild(path, error))
+        return false;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();

@@ -4,7 +4,9 @@
 //        profile (the "/p NAME" option overrides it);
 //   HKCU "Software\HALVEK\DRAFTEON\<version>\<locale>\Applications\<name>": auto-load entries;
 //        "LOADCTRLS" (REG_DWORD) with bit 2 set loads the module "LOADER" (REG_SZ) at start-up.
-// The window's place as the user last left it is kept in the current profile.
+// The host works in the profile current when it started for as long as it runs: a launcher
+// makes its own profile current only while the host starts. The window's place as the user
+// last left it is kept in that profile.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +73,14 @@ std::string cleanFolder(const std::string& p) {
 
 namespace HostImpl {
 
+std::string profileAtStart(const DnHostOptions& options) {
+    if (!options.profile.empty())
+        return options.profile;
+    std::string name;
+    readString(HKEY_CURRENT_USER, userKey(options) + "\\Profiles", nullptr, name);
+    return name.empty() ? "Default" : name;
+}
+
 std::string profileDialogFolder(const std::string& dialogName) {
     State* s = state();
     if (!s || dialogName.empty() || dialogName.find_first_of("\\/") != std::string::npos)
@@ -136,13 +146,7 @@ bool registerInstallation(const std::string& programFolder, bool takeOver) {
 
 std::string currentProfile() {
     HostImpl::State* s = HostImpl::state();
-    if (!s)
-        return {};
-    if (!s->options.profile.empty())
-        return s->options.profile;
-    std::string name;
-    readString(HKEY_CURRENT_USER, userKey(s->options) + "\\Profiles", nullptr, name);
-    return name.empty() ? "Default" : name;
+    return s ? s->profile : std::string();
 }
 
 void loadStartupPlugins() {

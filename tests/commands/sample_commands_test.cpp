@@ -393,55 +393,67 @@ TEST_F(SampleCommandsTest, PanelCommandsShowTheAboutBox) {
     EXPECT_NE(run("ScoreAbout", {"@ok"}).find("Dialog \""), std::string::npos);
 }
 
-// The guide beside the module goes to the desktop's opener; when no browser shows it the user
-// is told where it is, not left in silence, even when the opener takes seconds to give up.
-// The window is not held meanwhile: the command has ended before the opener has.
-TEST_F(SampleCommandsTest, HelpIsOpenedOrTheUserToldWhereItIs) {
+// The guide beside the module and the sample library's folder go to the desktop's opener;
+// when nothing shows them the user is told where they are, not left in silence, even when the
+// opener takes seconds to give up. The window is not held meanwhile: the command has ended
+// before the opener has.
+TEST_F(SampleCommandsTest, HelpAndTheSampleFolderAreOpenedOrTheUserToldWhereTheyAre) {
     const std::string guide = Text(context->moduleFolder()) + "帮助/help.html";
     ASSERT_TRUE(fs::is_regular_file(guide)); // the data folders are built beside the program
+    const std::string library = Text(GetCurrentLibraryFolder());
+    ASSERT_TRUE(fs::is_directory(library));
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
     const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", bin.c_str(), 1);
     const struct {
+        const char* command;
+        std::string path;
+        std::string told;
+    } kOpened[] = {
+        {"OpenHelpChm", guide, Message("无法用浏览器打开帮助：\n" + guide)},
+        {"OpenSampleDirectory", library, Message("无法用文件管理器打开样卷文件夹：\n" + library)},
+    };
+    const struct {
         const char* name;
         const char* opener; // the body of xdg-open; it leaves "$0.ended" when it ends
         bool told;
     } kCases[] = {
-        {"no browser", "echo 'no method available' >&2\n: > \"$0.ended\"\nexit 3\n", true},
-        {"no browser, found after 4 s",
+        {"nothing to show it", "echo 'no method available' >&2\n: > \"$0.ended\"\nexit 3\n", true},
+        {"nothing, found after 4 s",
          "/bin/sleep 4\necho 'no method available' >&2\n: > \"$0.ended\"\nexit 3\n", true},
         {"shown", "printf '%s' \"$1\" > \"$0.opened\"\n: > \"$0.ended\"\n", false},
     };
-    const std::string toldText = Message("无法用浏览器打开帮助：\n" + guide);
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path opener = bin / "xdg-open";
-        fs::remove(bin / "xdg-open.ended");
-        std::ofstream(opener) << "#!/bin/sh\n" << c.opener;
-        fs::permissions(opener, fs::perms::owner_all);
-        EXPECT_EQ(run("OpenHelpChm").find(toldText), std::string::npos);
-        // The opener's end reaches the window through its event loop.
-        QElapsedTimer waited;
-        waited.start();
-        bool told = false;
-        qint64 endedAt = -1;
-        while (!told && waited.elapsed() < 20000 &&
-               (endedAt < 0 || waited.elapsed() < endedAt + 1000)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            told = DnHost::transcript().find(toldText) != std::string::npos;
-            if (endedAt < 0 && fs::exists(bin / "xdg-open.ended"))
-                endedAt = waited.elapsed();
+    for (const auto& opened : kOpened) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(opened.command) + ", " + c.name);
+            const fs::path opener = bin / "xdg-open";
+            fs::remove(bin / "xdg-open.ended");
+            std::ofstream(opener) << "#!/bin/sh\n" << c.opener;
+            fs::permissions(opener, fs::perms::owner_all);
+            EXPECT_EQ(run(opened.command).find(opened.told), std::string::npos);
+            // The opener's end reaches the window through its event loop.
+            QElapsedTimer waited;
+            waited.start();
+            bool told = false;
+            qint64 endedAt = -1;
+            while (!told && waited.elapsed() < 20000 &&
+                   (endedAt < 0 || waited.elapsed() < endedAt + 1000)) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                told = DnHost::transcript().find(opened.told) != std::string::npos;
+                if (endedAt < 0 && fs::exists(bin / "xdg-open.ended"))
+                    endedAt = waited.elapsed();
+            }
+            EXPECT_EQ(told, c.told) << DnHost::transcript();
         }
-        EXPECT_EQ(told, c.told) << DnHost::transcript();
+        // The opener was given the page or folder itself, one argument, no doubled separator.
+        std::ifstream shown(bin / "xdg-open.opened");
+        std::string given;
+        std::getline(shown, given);
+        EXPECT_EQ(given, opened.path);
+        EXPECT_EQ(given.find("//"), std::string::npos);
     }
     setenv("PATH", savedPath.c_str(), 1);
-    // The opener was given the page itself, one argument, no doubled separator.
-    std::ifstream opened(bin / "xdg-open.opened");
-    std::string given;
-    std::getline(opened, given);
-    EXPECT_EQ(given, guide);
-    EXPECT_EQ(given.find("//"), std::string::npos);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,9 +75,11 @@ public:
             close();
     }
 
+    // A menu by its title as the menu file writes it: the plug-in's 文件 is the host's 文件(&F).
     QAction* menuItem(const QString& title, const QString& label) const {
+        static const QRegularExpression kMark("\\(&.\\)$");
         for (QAction* top : mFrame->menuBar()->actions())
-            if (top->menu() && top->text() == title)
+            if (top->menu() && QString(top->text()).remove(kMark) == title)
                 for (QAction* item : top->menu()->actions())
                     if (item->text() == label)
                         return item;

@@ -268,7 +268,7 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
     size_t at = After(output, "VkOrvelle.drx\" loaded.", 0);
     for (const char* command : {"commandlinehide", "propertiesclose", "drawingrecoveryhide",
                                 "ToolPalettesClose", "adcclose", "UserGuide"})
-        at = After(output, std::string("Command: ") + command + "\n", at);
+        at = After(output, std::string("命令: ") + command + "\n", at);
     EXPECT_NE(at, std::string::npos) << output;
 
     // The first-start values are written once: a changed one stays changed.
@@ -350,7 +350,7 @@ TEST_F(LauncherE2eTest, EachCopyOfTheProgramFolderStartsItsOwnHost) {
         ASSERT_EQ(running.size(), 1u);
         const pid_t host = running[0];
         ASSERT_TRUE(WaitFor([&] {
-            return ReadFile(out).find("Command: UserGuide\n") != std::string::npos;
+            return ReadFile(out).find("命令: UserGuide\n") != std::string::npos;
         })) << ReadFile(out);
         EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(host) + "/exe"), bin / "drafteon");
         const std::string mapped = MappedFiles(host);
@@ -358,6 +358,10 @@ TEST_F(LauncherE2eTest, EachCopyOfTheProgramFolderStartsItsOwnHost) {
             EXPECT_NE(mapped.find((bin / file).string() + "\n"), std::string::npos) << file;
         EXPECT_EQ(mapped.find(other.string() + "/"), std::string::npos) << mapped;
         quit(host);
+        // The window's place is kept in the profile the host started in, where the next start
+        // from a launcher reads it, not in the user's own made current again meanwhile.
+        EXPECT_TRUE(UserKeyExists(kUser + "\\Profiles\\Orvelle\\UserInterfaceSettings\\MainFrame"));
+        EXPECT_FALSE(UserKeyExists(kUser + "\\Profiles\\Mine\\UserInterfaceSettings\\MainFrame"));
     }
 }
 

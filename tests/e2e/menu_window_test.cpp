@@ -103,6 +103,11 @@ TEST_F(MenuWindowTest, EveryItemTypesOneCommandOfThePlugin) {
     for (const auto& [title, label] : named)
         EXPECT_NE(mHost.menuItem(QString::fromUtf8(title), QString::fromUtf8(label)), nullptr)
             << title << " > " << label;
+    // One 文件 menu on the bar: the host's own, with the plug-in's items below its own.
+    QStringList titles;
+    for (QAction* top : mHost.frame()->menuBar()->actions())
+        titles << top->text();
+    EXPECT_EQ(titles.filter(QString::fromUtf8("文件")).size(), 1) << titles.join(' ').toStdString();
 }
 
 TEST_F(MenuWindowTest, TheSampleOpenedFromTheMenuIsCurrentWithItsRulesInThePanel) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,12 +15,14 @@
 
 #include "platform/db/DnDbDatabase.h"
 #include "platform/host/dnMainWnd.h"
+#include "platform/host/dnrxBuildStamp.h"
 #include "platform/win/windows.h"
 
 namespace {
 
 const QString kProgram = DRAFTEON_PROGRAM;
 const QString kPlugin = HOST_TEST_PLUGIN;
+const QString kOtherBuildPlugin = HOST_OTHER_BUILD_PLUGIN;
 const QString kData = HOST_TEST_DATA;
 
 struct ProgramRun {
@@ -83,7 +86,7 @@ TEST_F(ProgramTest, ScriptOpensListsAndSavesARealDrawing) {
     ProgramRun again = runScript({"OPEN " + out, "LIST"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out.section("LIST\n", 1),
-              r.out.section("LIST\n", 1).section("Command: SAVEAS", 0, 0));
+              r.out.section("LIST\n", 1).section("命令: SAVEAS", 0, 0));
 }
 
 TEST_F(ProgramTest, FailuresGiveAMessageAndANonZeroStatus) {
@@ -97,7 +100,7 @@ TEST_F(ProgramTest, FailuresGiveAMessageAndANonZeroStatus) {
         {{"OPEN " + kData + "/missing.dxf"}, 1, "Cannot open the drawing"},
         {{"OPEN " + kData + "/plate.dxf", "SAVEAS", "/tmp/plate.dwg"}, 1, "saved as DXF files"},
         // A command whose prompts find no answers left is cancelled and counts as a failure.
-        {{"OPEN"}, 1, "*Cancel*"},
+        {{"OPEN"}, 1, "*取消*"},
     };
     for (const Case& c : cases) {
         ProgramRun r = runScript(c.script);
@@ -109,32 +112,29 @@ TEST_F(ProgramTest, FailuresGiveAMessageAndANonZeroStatus) {
     EXPECT_EQ(runProgram({"--headless", "--script"}).status, 2);
 }
 
-TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
+// The start-up auto-load entry a launcher writes: the module and its load controls.
+void SetAutoLoad(const QString& module, DWORD ctrls) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER,
                              "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest", 0,
                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    DWORD ctrls = 2;
-    QByteArray loader = kPlugin.toUtf8();
+    QByteArray loader = module.toUtf8();
     RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls),
                   sizeof ctrls);
     RegSetValueEx(key, "LOADER", 0, REG_SZ, reinterpret_cast<const BYTE*>(loader.constData()),
                   DWORD(loader.size() + 1));
     RegCloseKey(key);
+}
+
+TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
+    SetAutoLoad(kPlugin, 2);
     ProgramRun r = runScript({"TPING"});
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("pong 1"));
 
     // An entry that does not ask for a load at start-up, and the --load option instead.
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
-                           "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\HostTest", 0,
-                           KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
-    ctrls = 0;
-    RegSetValueEx(key, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls),
-                  sizeof ctrls);
-    RegCloseKey(key);
+    SetAutoLoad(kPlugin, 0);
     EXPECT_EQ(runScript({"TPING"}).status, 1);
     EXPECT_EQ(runScript({"TPING"}, {"--load", kPlugin}).status, 0);
     // "@" lines answer the modals of the command before them; without one the default is taken.
@@ -144,6 +144,27 @@ TEST_F(ProgramTest, AutoLoadEntryAndLoadOptionLoadThePlugin) {
         << modal.out.toStdString();
     EXPECT_TRUE(modal.out.contains("Message \"Test - Question\": Proceed? -> Yes\n"));
     EXPECT_EQ(runScript({"TPING"}, {"--load", kData + "/plate.dxf"}).status, 1);
+}
+
+// A plug-in of another build, as an earlier folder's launcher names it in the auto-load entry
+// or as given to --load, is refused with a message naming both builds; the host goes on
+// without it, and its commands are unknown.
+TEST_F(ProgramTest, APluginOfAnotherBuildIsRefusedNamingBothBuilds) {
+    const QString shown =
+        QString::fromUtf8("Message \"插件与平台不是同一构建\": 没有加载插件“") + kOtherBuildPlugin +
+        QString::fromUtf8("”：它与平台不是同一次构建的。\n"
+                          "插件的构建：2000-01-01 0123456789ab\n平台的构建：") +
+        DNRX_BUILD_IDENTITY + QString::fromUtf8("\n请使用与平台一同安装的插件（在 ") +
+        QFileInfo(kProgram).absolutePath() + QString::fromUtf8(" 中）。 -> OK\n");
+    for (const bool autoLoad : {true, false}) {
+        SCOPED_TRACE(autoLoad ? "auto-load entry" : "--load");
+        SetAutoLoad(kOtherBuildPlugin, autoLoad ? 2 : 0);
+        ProgramRun r = runScript({"TPING"}, autoLoad ? QStringList{}
+                                                     : QStringList{"--load", kOtherBuildPlugin});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(shown)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Unknown command \"TPING\"")) << r.out.toStdString();
+    }
 }
 
 TEST_F(ProgramTest, AnotherProcessSendsCommandsToTheRunningHost) {

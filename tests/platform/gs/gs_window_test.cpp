@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "platform/host/DnHost.h"
 #include "platform/host/dned.h"
 #include "platform/ui/QtStandardTexts.h"
+#include "platform/win/windows.h"
 
 namespace {
 
@@ -438,6 +440,50 @@ TEST_F(WindowTest, TheFrameOpensWhereItWasLeftOrFitsTheScreen) {
     }
 }
 
+// The launcher makes its profile current while the host starts and puts the user's own back
+// while the host runs: the place the window was left in is kept in the profile the host started
+// in, so the next start from the launcher opens there, and a host started directly (in the
+// user's profile) keeps a place of its own.
+TEST_F(WindowTest, AFrameStartedByTheLauncherOpensWhereItWasLeft) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(screen.topLeft() + QPoint(30, 40), QSize(360, 280));
+    const std::string profiles = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Profiles";
+    auto makeCurrent = [&](const std::string& profile) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, profiles.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(profile.c_str()),
+                      DWORD(profile.size() + 1));
+        RegCloseKey(key);
+    };
+    auto start = [&](const std::string& profile) {
+        makeCurrent(profile);
+        DnHost::shutdown();
+        ASSERT_TRUE(DnHost::init());
+    };
+    start("Orvelle");
+    {
+        MainFrame first(false);
+        first.restorePlace();
+        makeCurrent("Mine"); // the launcher hands over
+        first.setGeometry(left);
+        first.keepPlace();
+    }
+    start("Orvelle");
+    {
+        MainFrame next(false);
+        next.restorePlace();
+        EXPECT_EQ(next.geometry(), left);
+    }
+    start("Mine");
+    {
+        MainFrame direct(false);
+        direct.restorePlace();
+        EXPECT_GT(direct.width(), screen.width() / 2);
+    }
+}
+
 TEST_F(WindowTest, CommandLineKeepsHistory) {
     QLineEdit* input = frame->commandInput();
     for (const char* line : {"LIST", "ZOOM Extents"}) {
@@ -487,31 +533,49 @@ TEST_F(WindowTest, StandardTextsFollowTheLocale) {
     }
 }
 
-// The host's own menus speak the interface's language; the clicks behind them do not change.
-TEST_F(WindowTest, HostMenusFollowTheLocale) {
+// The host's own menus, command line and file dialogs speak the interface's language; the
+// clicks behind them do not change. The plug-in's 文件 menu joins the host's own 文件(&F), so a
+// Chinese interface shows one.
+TEST_F(WindowTest, HostMenusCommandLineAndFileDialogsFollowTheLocale) {
+    const QString menuFile = mDir.filePath("plugin.mnu");
+    QFile plugin(menuFile);
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.write("[文件]\n打开样卷=TPING\n[评分]\n自动评分=TPING\n");
+    plugin.close();
+    const std::vector<std::string> kChinese = {
+        "文件(&F): 打开(&O)... | 另存为(&A)... | 关闭(&C) |  | 打开样卷",
+        "视图(&V): 范围缩放(&E) | 窗口缩放(&W)", "评分: 自动评分"};
+    const std::vector<std::string> kChineseLines = {
+        "选择对象: W", "指定第一个角点: 0,0", "指定对角点: 1,1",
+        "找到 0 个",   "命令: ZOOM",          "指定窗口的角点，或者 [范围(E)/窗口(W)]: Extents"};
     const struct {
         const char* locale;
         std::vector<std::string> menus; // "title: item | item"
+        std::vector<std::string> lines; // on the command line, in this order
+        const char *prompt, *caption, *filter;
     } kCases[] = {
-        {"zh-CN",
-         {"文件(&F): 打开(&O)... | 另存为(&A)... | 关闭(&C)",
-          "视图(&V): 范围缩放(&E) | 窗口缩放(&W)"}},
-        {"zh-cn",
-         {"文件(&F): 打开(&O)... | 另存为(&A)... | 关闭(&C)",
-          "视图(&V): 范围缩放(&E) | 窗口缩放(&W)"}},
+        {"zh-CN", kChinese, kChineseLines, "命令: ", "选择文件", "图形 (*.dxf *.DXF)"},
+        {"zh-cn", kChinese, kChineseLines, "命令: ", "选择文件", "图形 (*.dxf *.DXF)"},
         {"en-US",
-         {"&File: &Open... | Save &As... | &Close", "&View: Zoom &Extents | Zoom &Window"}},
+         {"&File: &Open... | Save &As... | &Close", "&View: Zoom &Extents | Zoom &Window",
+          "文件: 打开样卷", "评分: 自动评分"},
+         {"Select objects: W", "Specify first corner: 0,0", "Specify opposite corner: 1,1",
+          "0 found", "Command: ZOOM", "Specify corner of window or [Extents/Window]: Extents"},
+         "Command: ",
+         "Select File",
+         "Drawings (*.dxf *.DXF)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.locale);
         TearDown();
         DnHostOptions o;
-        o.headless = true;
+        o.headless = false; // the host's file dialog shows
         o.locale = c.locale;
         ASSERT_TRUE(DnHost::init(o));
         frame = std::make_unique<MainFrame>(false);
         DnHost::setMainFrame(frame.get());
         window = std::make_unique<DrawingWindow>(frame.get());
+        ASSERT_TRUE(window->loadMenuFile(menuFile));
         DnHost::newDrawing();
         std::vector<std::string> menus;
         QAction* zoom = nullptr;
@@ -526,9 +590,42 @@ TEST_F(WindowTest, HostMenusFollowTheLocale) {
             menus.push_back((top->text() + ": " + items.join(" | ")).toStdString());
         }
         EXPECT_EQ(menus, c.menus);
+        bool prompt = false;
+        for (QLabel* label : frame->findChildren<QLabel*>())
+            prompt = prompt || label->text() == QString::fromUtf8(c.prompt);
+        EXPECT_TRUE(prompt);
+
+        // A selection by a window, as a teacher picks entities, then a click on a menu item.
+        DnHost::queueAnswers({"W", "0,0", "1,1", ""});
+        dn_name picked{0, 0};
+        EXPECT_EQ(dnedSSGet(nullptr, nullptr, nullptr, nullptr, picked), kDnRtNorm);
+        dnedSSFree(picked);
         ASSERT_NE(zoom, nullptr);
         zoom->trigger();
         EXPECT_TRUE(DnHost::runPending()) << DnHost::transcript();
+        const std::string said = DnHost::transcript();
+        size_t at = 0;
+        for (const std::string& line : c.lines)
+            at = at == std::string::npos ? at : said.find(line + "\n", at);
+        EXPECT_NE(at, std::string::npos) << said;
+
+        // The host's own open dialog, as the teacher sees it.
+        QString caption;
+        QStringList filters;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    caption = dialog->windowTitle();
+                    filters = dialog->nameFilters();
+                    dialog->reject();
+                }
+        });
+        look.start(20);
+        DnHost::runCommandLine("OPEN\n");
+        look.stop();
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(filters, QStringList{QString::fromUtf8(c.filter)});
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/db/DnDbEntity.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/dnMainWnd.h"
+#include "platform/host/dnrxBuildStamp.h"
 #include "platform/host/drafteon.h"
 #include "platform/ui/DqModal.h"
 #include "platform/win/windows.h"
@@ -524,6 +525,43 @@ TEST(HostLoad, RefusedLoadUnloadsTheModule) {
     EXPECT_FALSE(DnHost::loadPlugin(kData + "/plate.dxf", &error));
     EXPECT_FALSE(DnHost::loadPlugin(kData + "/none.drx", &error));
     DnHost::shutdown();
+}
+
+// A host opens only a plug-in of its own build: one of another build, or of an earlier build
+// that names none, is refused before any of its code runs, with a message naming both builds.
+TEST(HostLoad, APluginOfAnotherBuildIsRefusedNamingBothBuilds) {
+    const std::string host = DNRX_BUILD_IDENTITY;
+    const struct {
+        const char* name;
+        std::string module;
+        const char* pluginBuild; // empty: loaded
+    } kCases[] = {
+        {"this build", kPlugin, ""},
+        {"another build", HOST_OTHER_BUILD_PLUGIN, "2000-01-01 0123456789ab"},
+        {"an earlier build", HOST_UNSTAMPED_PLUGIN, "未标明（较早的版本）"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DnHostOptions o;
+        o.build = host;
+        ASSERT_TRUE(DnHost::init(o));
+        std::string error;
+        const bool loaded = DnHost::loadPlugin(c.module, &error);
+        EXPECT_EQ(loaded, !*c.pluginBuild) << error;
+        void* opened = dlopen(c.module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(opened != nullptr, loaded);
+        if (opened)
+            dlclose(opened);
+        if (!loaded) {
+            const std::string shown = "Message \"插件与平台不是同一构建\": 没有加载插件“" +
+                                      c.module + "”：它与平台不是同一次构建的。\n插件的构建：" +
+                                      c.pluginBuild + "\n平台的构建：" + host;
+            EXPECT_NE(DnHost::transcript().find(shown), std::string::npos) << DnHost::transcript();
+            EXPECT_NE(error.find(shown.substr(shown.find("没有加载"))), std::string::npos) << error;
+            EXPECT_TRUE(DnHost::loadedPlugins().empty());
+        }
+        DnHost::shutdown();
+    }
 }
 
 TEST(HostSocket, AnotherProcessSendsCommandText) {

@@ -1,5 +1,6 @@
 // A small plug-in the host tests load: it registers commands that exercise the interface and
-// logs what the host tells it. The tests read the log through hostTestLog().
+// logs what the host tells it. The tests read the log through hostTestLog(). Built also with
+// another build's identity and with none, as a plug-in of an earlier or later build.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,14 @@
 #include <thread>
 
 #include "platform/db/entities/DnDbPolyline.h"
+#include "platform/host/dnrxBuildStamp.h"
 #include "platform/host/drafteon.h"
 #include "platform/ui/DqModal.h"
 
 DNRX_DEFINE_API_VERSION()
+#ifndef HOST_TEST_UNSTAMPED
+DNRX_DEFINE_BUILD_STAMP()
+#endif
 
 namespace {
 
