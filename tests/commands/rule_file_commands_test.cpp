@@ -18,7 +18,7 @@ protected:
     void startEditing() {
         giveRuleFiles({"R"});
         ASSERT_TRUE(openDrawing(path));
-        ASSERT_NE(run("EditScoreRule").find("Command"), std::string::npos);
+        ASSERT_NE(run("EditScoreRule").find("命令: EditScoreRule"), std::string::npos);
         ASSERT_EQ(context->workState(), WorkStateRuleEditing);
     }
     static size_t ItemsOnDisk(const std::string& drawing, const char* ruleFile) {
@@ -115,7 +115,7 @@ TEST_F(RuleFileCommandsTest, LeavingEditingAsksOnlyForUnsavedEdits) {
     EXPECT_EQ(sample->scoreRules().size(), 1u); // kept in memory
 
     // Declined edits are not loaded again; edits left unsaved by ExitEditScoreRule are.
-    ASSERT_NE(run("EditScoreRule").find("Command"), std::string::npos);
+    ASSERT_NE(run("EditScoreRule").find("命令: EditScoreRule"), std::string::npos);
     EXPECT_TRUE(sample->scoreRules().empty());
     ASSERT_TRUE(sample->appendSubjectiveRule("主观2", 10));
     run("ExitEditScoreRule");
