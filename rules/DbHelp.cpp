@@ -333,15 +333,29 @@ bool IsWithinMatchReach(const DnDbExtents& box, double precision) {
 ModelSpaceBox::ModelSpaceBox(DbHelp& drawing)
     : mDrawing(drawing), mPrecision(CurrentMatchPrecision()) {}
 
+ModelSpaceBox::~ModelSpaceBox() {
+    if (mLeftOut > kFarAlwaysLogged && !LogWanted(2))
+        WriteLogAlways(mDrawing.fileName() + ": 另有 " +
+                       std::to_string(mLeftOut - kFarAlwaysLogged).c_str() +
+                       " 个实体太远，在匹配精度下无法匹配，不参与对齐和图纸范围");
+}
+
 bool ModelSpaceBox::add(const DnDbEntity& entity, const DnDbExtents& box) {
     if (!IsWithinMatchReach(box, mPrecision)) {
+        // A paper of thousands of them writes the first few and how many more.
+        if (++mLeftOut > kFarAlwaysLogged && !LogWanted(2))
+            return false;
         const DnGePoint3d& lo = box.minPoint();
         const DnGePoint3d& hi = box.maxPoint();
         char where[160];
         std::snprintf(where, sizeof where, "(%g, %g) - (%g, %g)", lo.x, lo.y, hi.x, hi.y);
-        WriteLogAlways(mDrawing.fileName() + ": 实体 " + entity.isA()->dxfName() + " " +
-                       entity.handle().toText().c_str() + " 的范围 " + where +
-                       " 太远，在匹配精度下无法匹配，不参与对齐和图纸范围");
+        const HrString line = mDrawing.fileName() + ": 实体 " + entity.isA()->dxfName() + " " +
+                              entity.handle().toText().c_str() + " 的范围 " + where +
+                              " 太远，在匹配精度下无法匹配，不参与对齐和图纸范围";
+        if (mLeftOut <= kFarAlwaysLogged)
+            WriteLogAlways(line);
+        else
+            WriteLog(line, 2);
         return false;
     }
     const DnGePoint3d& a = box.minPoint();

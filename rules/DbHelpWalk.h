@@ -3,6 +3,7 @@
 // entities skipped, each entity open for read only while `visit` runs.
 // `visit` returns false to stop; the walk then returns false too, as it does
 // when model space cannot be walked.
+#include <cstddef>
 #include <functional>
 
 #include "platform/ge/DnDbExtents.h"
@@ -15,9 +16,15 @@ class DnDbEntity;
 // sets z for good. An entity too far out to be matched at the match precision
 // is left out, with a line in the log: the drawing is aligned by this box's
 // lower-left, and such a corner would move every other entity off its place.
+// Entities left out that the log names whatever its level.
+constexpr size_t kFarAlwaysLogged = 20;
+
 class ModelSpaceBox {
 public:
     explicit ModelSpaceBox(DbHelp& drawing);
+    ~ModelSpaceBox();
+    ModelSpaceBox(const ModelSpaceBox&) = delete;
+    ModelSpaceBox& operator=(const ModelSpaceBox&) = delete;
     // False when the entity's box was left out.
     bool add(const DnDbEntity& entity, const DnDbExtents& box);
     // False when no box was added or the box is a single point.
@@ -26,6 +33,7 @@ public:
 private:
     DbHelp& mDrawing;
     double mPrecision;
+    size_t mLeftOut = 0;
     DnGePoint3d mLo, mHi;
     bool mAny = false;
 };

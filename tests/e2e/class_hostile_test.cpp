@@ -1174,6 +1174,9 @@ TEST_F(ClassScript, ExtendedDataAndFarStraysCostNoMarks) {
          "b = doc.blocks.new('FAR', base_point=(1e300, 1e300)); b.add_line((0, 0), (10, 0)); "
          "msp.add_blockref('FAR', (0, 0))",
          "INSERT"},
+        // The first 20 are named, then how many more.
+        {"35-远点25个.dxf", "[msp.add_point((-1e18, -1e18 - i * 1e17)) for i in range(25)]",
+         "POINT"},
     };
     const fs::path papers = root / "class" / "试卷";
     std::vector<std::string> names;
@@ -1213,6 +1216,13 @@ TEST_F(ClassScript, ExtendedDataAndFarStraysCostNoMarks) {
         }
     }
     EXPECT_EQ(log.find("01-完全相同.dxf: 实体"), std::string::npos) << log;
+    const std::string many = (papers / "35-远点25个.dxf").string();
+    EXPECT_NE(log.find(many + ": 另有 5 个实体太远"), std::string::npos) << log;
+    size_t named = 0;
+    for (size_t at = log.find(many + ": 实体 POINT"); at != std::string::npos;
+         at = log.find(many + ": 实体 POINT", at + 1))
+        ++named;
+    EXPECT_EQ(named, 20u) << log;
 }
 
 // A host that cannot make the threads a run needs ends the run, saying why, and never hangs:
