@@ -91,7 +91,9 @@ std::vector<std::string> BinaryRows(const fs::path& file, std::vector<std::strin
         return {"unreadable"};
     std::vector<std::string> rows;
     for (const vko::Node& p : root.children) {
-        rows.push_back(p.path + "," + Text(p.score) + "," + Text(p.fullScore));
+        // A paper that was not graded holds no score: the tables say so.
+        rows.push_back(p.path + "," + (std::isnan(p.score) ? "未评分" : Text(p.score)) + "," +
+                       Text(p.fullScore));
         std::string list;
         for (const vko::Node& item : p.children)
             list += item.name + "=" + Text(item.score) + " ";
@@ -110,6 +112,12 @@ std::map<std::string, std::string> PartsThatDisagree(const fs::path& file) {
     std::map<std::string, std::string> wrong;
     auto near = [](float a, float b) { return std::abs(a - b) < 0.011f; };
     for (const vko::Node& paper : root.children) {
+        if (std::isnan(paper.score)) {
+            // Not graded: no items are made up for it.
+            if (!paper.children.empty())
+                wrong[paper.name] = "not graded, yet with items";
+            continue;
+        }
         std::string faults;
         float items = 0;
         for (const vko::Node& item : paper.children) {
@@ -662,6 +670,8 @@ TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
         std::vector<fs::path> graded;
         std::vector<std::vector<std::string>> sessions;
         std::function<void(const std::string& shown)> check;
+        // A paper the host is to leave not graded for want of memory.
+        fs::path notGraded = {};
     };
     const std::vector<Step> steps = {
         {"a class exported",
@@ -785,11 +795,37 @@ TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
                      lines.push_back(sheet.at({cell.first, 5}));
              EXPECT_EQ(lines, (std::vector<std::string>{"5.00", "5.00", "5.00"}));
          }},
+        {"a paper the host could not grade, typed above its full score: refused, its cell "
+         "shows 未评分 again (typing that text is then no change), every file says 未评分",
+         {C / first.name, C / second.name},
+         {session({"@cell scoreList " + second.name + " 1 40.5",
+                   "@cell scoreList " + second.name + " 1 未评分", exportButton, exportButton},
+                  {"@ok", Path(E / "未评分/T.csv"), "@ok", Path(E / "未评分.xlsx"), "@ok"})},
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kCapped), 1) << shown;
+             EXPECT_EQ(Count(shown, "请重新输入有效分数！"), 0) << shown;
+             EXPECT_EQ(Count(shown, kDone), 2) << shown;
+             const std::string notGraded = (C / second.name).string() + ",未评分,40.00";
+             agree(E / "未评分/T", {TotalRow(C, first, 40), notGraded});
+             const std::string table =
+                 ReadAll(E / "未评分/T/得分明细" / (second.stem() + "_得分明细.csv"));
+             EXPECT_NE(table.find("[当前得分]\r\n未评分\r\n"), std::string::npos) << table;
+             const readback::Sheets book =
+                 readback::ReadWorkbook(E / "未评分.xlsx", ORV_SOURCE_DIR);
+             ASSERT_EQ(book.sheets.size(), 3u);
+             EXPECT_EQ(book.sheets[0].second.at({2, 2}), "40.00");
+             EXPECT_EQ(book.sheets[0].second.at({3, 2}), "未评分");
+         },
+         C / second.name},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const std::vector<std::string> shown =
-            run({{step.what, [] {}, step.sessions, {}}}, 0, step.graded);
+        // A run that leaves a paper without a score fails.
+        if (!step.notGraded.empty())
+            setenv("ORV_FAIL_ALLOCATION", ("scan:" + step.notGraded.string()).c_str(), 1);
+        const std::vector<std::string> shown = run({{step.what, [] {}, step.sessions, {}}},
+                                                   step.notGraded.empty() ? 0 : 1, step.graded);
+        unsetenv("ORV_FAIL_ALLOCATION");
         ASSERT_EQ(shown.size(), 1u);
         step.check(shown[0]);
     }
