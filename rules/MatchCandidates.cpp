@@ -527,14 +527,18 @@ void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinat
 }
 
 bool MatchCombinationTree::add(MatchEntry* entry) {
+    return add(added(entry));
+}
+
+bool MatchCombinationTree::add(Added adding) {
     if (!mRoot) {
-        mRoot = makeNode(entry, nullptr);
+        mRoot = makeNode(adding.entry, nullptr);
         mAdded = mRoot ? 1 : 0;
         if (mRoot) {
             clearClusters();
             mClustering = mRelations && mRelations->regular();
             mLevels = mClustering ? mRelations->levelClasses() : nullptr;
-            mEntries.assign(1, added(entry));
+            mEntries.assign(1, withLevels(adding));
             mRootCluster = clusterOf(mEntries.front());
             mLastOf.assign(1, mRoot);
             mBranchEnds.clear();
@@ -543,33 +547,146 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
         return mRoot != nullptr;
     }
     const uint32_t index = mAdded++;
-    if (mAlongBranches && addAlongBranches(entry, index))
+    if (mAlongBranches && addAlongBranches(withLevels(adding), index))
         return true;
     mAlongBranches = false;
     mCompatible.assign(index, 0);
-    return addBreadthFirst(entry, index);
+    return addBreadthFirst(adding.entry, index);
 }
 
 MatchCombinationTree::Added MatchCombinationTree::added(MatchEntry* entry) const {
-    Added a{entry, nullptr, DnDbHandle(), DnGePoint3d(), -1, {0, 0, 0}};
+    Added a{entry, nullptr, nullptr, DnDbHandle(), DnGePoint3d(), -1, {0, 0, 0}};
     if (!entry)
         return a;
+    a.record = &entry->record();
     a.object = entry->objectRule();
     a.handle = entry->handle();
     a.centre = entry->box().mCentre;
     const int32_t tag = entry->objectPosition();
     if (mRelations && tag >= 0 && mRelations->owns(static_cast<size_t>(tag), a.object))
         a.position = tag;
+    return a;
+}
+
+MatchCombinationTree::Added MatchCombinationTree::added(const MatchEntity* record,
+                                                        size_t position) const {
+    Added a{nullptr, record, nullptr, record->handle, record->box.mCentre, -1, {0, 0, 0}};
+    a.object = mRelations ? mRelations->objectAt(position) : nullptr;
+    if (a.object && mRelations->owns(position, a.object))
+        a.position = static_cast<int64_t>(position);
+    return a;
+}
+
+MatchCombinationTree::Added& MatchCombinationTree::withLevels(Added& a) const {
     if (mLevels && a.position >= 0) {
         for (size_t axis = 0; axis < 3; ++axis)
-            a.level[axis] = mLevels->of[axis][static_cast<size_t>(tag)];
+            a.level[axis] = mLevels->of[axis][static_cast<size_t>(a.position)];
     }
     return a;
 }
 
+namespace {
+
+// The relation a head's object keeps to a member's, as the member search read it.
+const ScoreTopoBase* RelationToMember(const MatchEntry* head, const MatchEntry* member,
+                                      ObjectRelationIndex* relations) {
+    const ScoreTopoBase* relation = nullptr;
+    if (relations && relations->find(head, member, relation))
+        return relation;
+    // As in Compatible: a relation the index does not give leaves no margin.
+    if (relations && relations->slack())
+        relations->slack()->least = 0;
+    return ItemRelationOf(ItemOfEntry(head), head, member);
+}
+
+} // namespace
+
+void MatchCombinationTree::placeMembersFirst() {
+    const Added& head = mGroup.front();
+    RelationSlack* slack = mRelations ? mRelations->slack() : nullptr;
+    const size_t count = mGroup.size();
+    for (size_t start = 1; start < count;) {
+        size_t end = start + 1;
+        if (mGroup[start].record) {
+            while (end < count && mGroup[end].record && mGroup[end].object == mGroup[start].object)
+                ++end;
+        }
+        const ToleranceVector* vector = nullptr;
+        if (end - start > 1 && head.record) {
+            const Added& first = mGroup[start];
+            if (head.position >= 0 && first.position >= 0) {
+                const ObjectRelationCopy* relation = mRelations->relationAt(
+                    static_cast<size_t>(head.position), static_cast<size_t>(first.position));
+                vector = relation ? &relation->vector : nullptr;
+            } else if (head.entry && first.entry) {
+                const ScoreTopoBase* relation =
+                    RelationToMember(head.entry, first.entry, mRelations);
+                vector = relation ? &relation->vector() : nullptr;
+            }
+        }
+        if (vector) {
+            mOff.clear();
+            size_t placed = start;
+            for (size_t k = start; k < end; ++k) {
+                if (ItemRelationPlacesAt(head.centre, mGroup[k].centre, *vector, slack))
+                    mGroup[placed++] = mGroup[k];
+                else
+                    mOff.push_back(mGroup[k]);
+            }
+            std::copy(mOff.begin(), mOff.end(), mGroup.begin() + static_cast<ptrdiff_t>(placed));
+        }
+        start = end;
+    }
+}
+
+bool MatchCombinationTree::addGroup(const MatchGroup& group) {
+    if (!add(group.head()))
+        return false;
+    mGroup.assign(1, mEntries.front());
+    for (MatchEntry* member : group.members())
+        mGroup.push_back(added(member));
+    placeMembersFirst();
+    for (size_t k = 1; k < mGroup.size(); ++k) {
+        if (!add(mGroup[k]))
+            return false;
+    }
+    return true;
+}
+
+void MatchCombinationTree::splitHeld(const MatchEntity& head, size_t position,
+                                     const std::vector<HeldMember>& members, SettledChains& chains,
+                                     uint64_t order) {
+    add(added(&head, position));
+    mGroup.assign(1, mEntries.front());
+    for (const HeldMember& member : members)
+        mGroup.push_back(added(member.first, member.second));
+    placeMembersFirst();
+    for (size_t k = 1; k < mGroup.size(); ++k)
+        add(mGroup[k]);
+    // A chain's leaf heads it, the entries above it upwards are its members; entries go
+    // by the order they were added in.
+    auto offer = [&](const MatchCombinationNode* leaf) {
+        mChainHandles.clear();
+        for (const MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
+            mChainHandles.push_back(mGroup[up->mIndex].handle.value());
+        chains.offerChain(mGroup[leaf->mIndex].handle.value(), mChainHandles.data(),
+                          mChainHandles.size(), ++order);
+    };
+    if (mAlongBranches && !mBranchEnds.empty()) {
+        for (const MatchCombinationNode* leaf : mBranchEnds)
+            offer(leaf);
+    } else if (mRoot) {
+        std::vector<MatchCombinationNode*> leaves;
+        CollectLeaves(mRoot, leaves);
+        for (const MatchCombinationNode* leaf : leaves)
+            offer(leaf);
+    }
+    clear();
+}
+
 // Inline: splitting an item of a part drawn twice over tests most pairs of a group.
 inline bool MatchCombinationTree::compatible(const Added& a, const Added& b) const {
-    if (a.object == b.object || a.handle == b.handle || !a.entry || !b.entry)
+    if (a.object == b.object || a.handle == b.handle || !a.record || !b.record)
         return false;
     if (a.position < 0 || b.position < 0)
         return Compatible(a.entry, b.entry, mRelations);
@@ -634,7 +751,7 @@ inline bool MatchCombinationTree::fits(const Added& a, int32_t from, const Added
             : kPairsTested;
     if (pairs == kPairsTested || a.position >= b.position)
         return compatible(a, b);
-    if (a.object == b.object || a.handle == b.handle || !a.entry || !b.entry ||
+    if (a.object == b.object || a.handle == b.handle || !a.record || !b.record ||
         pairs == kPairsRefused)
         return false;
     return !((pairs & 4) != 0 && a.level[0] == b.level[0]) &&
@@ -657,7 +774,7 @@ int32_t MatchCombinationTree::clusterOf(const Added& entry) {
     // Every entry's handle counts, whether it joins a cluster or not.
     const bool seen = !mHandles.add(entry.handle.value());
     DnGePoint3d origin;
-    if (!mClustering || seen || !entry.entry ||
+    if (!mClustering || seen || !entry.record ||
         !mRelations->originOf(static_cast<size_t>(entry.position), entry.centre, origin))
         return -1;
     // A cluster takes objects in position order only; an entry of an object a cluster
@@ -689,8 +806,8 @@ int32_t MatchCombinationTree::clusterOf(const Added& entry) {
     return static_cast<int32_t>(mClusterOrigins.size() - 1);
 }
 
-bool MatchCombinationTree::addAlongBranches(MatchEntry* entry, uint32_t index) {
-    const Added adding = added(entry);
+bool MatchCombinationTree::addAlongBranches(const Added& adding, uint32_t index) {
+    MatchEntry* entry = adding.entry;
     const int32_t cluster = clusterOf(adding);
     // The walk visits the root, and past a compatible root each branch down to its end
     // or to its first node that is not compatible, whichever comes first.
@@ -1101,8 +1218,7 @@ namespace {
 // The groups of a list, taken from its back.
 class ListedGroups : public MatchGroupSource {
 public:
-    ListedGroups(MatchGroupList& list, ObjectRelationIndex* relations)
-        : mList(list), mRelations(relations) {}
+    explicit ListedGroups(MatchGroupList& list) : mList(list) {}
     ~ListedGroups() override { delete mGroup; }
     bool previous() override {
         delete mGroup;
@@ -1113,16 +1229,6 @@ public:
         return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
     }
     bool seek() override { return mGroup != nullptr; }
-    bool heldBy(const SettledGroups& settled, HandleSet& taken, uint32_t& held) override {
-        if (!settled.hold(*mGroup))
-            return false;
-        taken.addGroup(*mGroup);
-        held = static_cast<uint32_t>(mHeld.size());
-        mHeld.emplace_back(mGroup);
-        mGroup = nullptr;
-        return true;
-    }
-    void heldChains(uint32_t held, SettledChains& chains, uint64_t order) override;
     MatchGroup* take(bool& failed) override {
         failed = false;
         MatchGroup* group = mGroup;
@@ -1132,83 +1238,8 @@ public:
 
 private:
     MatchGroupList& mList;
-    ObjectRelationIndex* mRelations;
     MatchGroup* mGroup = nullptr;
-    std::vector<std::unique_ptr<MatchGroup>> mHeld; // the groups settled ones hold
 };
-
-// The relation a head's object keeps to a member's, as the member search read it.
-const ScoreTopoBase* RelationToMember(const MatchEntry* head, const MatchEntry* member,
-                                      ObjectRelationIndex* relations) {
-    const ScoreTopoBase* relation = nullptr;
-    if (relations && relations->find(head, member, relation))
-        return relation;
-    // As in Compatible: a relation the index does not give leaves no margin.
-    if (relations && relations->slack())
-        relations->slack()->least = 0;
-    return ItemRelationOf(ItemOfEntry(head), head, member);
-}
-
-// Of a head's members of one object, those its relation places where the sample has the
-// object go to the tree first, the others after them, each in their order. The tree hangs
-// a member of an object a chain already holds one of only under the root, so the member
-// listed first would decide the chains: an outline drawn double a fraction apart, its
-// inner lines listed first, kept no group of all its lines.
-[[gnu::always_inline]] inline void PlacedMembersFirst(MatchGroup& group,
-                                                      ObjectRelationIndex* relations,
-                                                      std::vector<MatchEntry*>& off) {
-    const MatchEntry* head = group.head();
-    MemberList& members = group.members();
-    if (!head)
-        return;
-    RelationSlack* slack = relations ? relations->slack() : nullptr;
-    const size_t count = members.size();
-    for (size_t start = 0; start < count;) {
-        size_t end = start + 1;
-        if (const MatchEntry* first = members[start]) {
-            const VkScoreObjectRule* object = first->objectRule();
-            while (end < count && members[end] && members[end]->objectRule() == object)
-                ++end;
-        }
-        const ScoreTopoBase* relation = end - start > 1 && members[start]
-                                            ? RelationToMember(head, members[start], relations)
-                                            : nullptr;
-        if (relation) {
-            off.clear();
-            size_t placed = start;
-            for (size_t k = start; k < end; ++k) {
-                if (ItemRelationPlacesAt(head->box().mCentre, members[k]->box().mCentre,
-                                         relation->vector(), slack))
-                    members[placed++] = members[k];
-                else
-                    off.push_back(members[k]);
-            }
-            std::copy(off.begin(), off.end(), members.begin() + static_cast<ptrdiff_t>(placed));
-        }
-        start = end;
-    }
-}
-
-void ListedGroups::heldChains(uint32_t held, SettledChains& chains, uint64_t order) {
-    MatchGroup& group = *mHeld[held];
-    std::vector<MatchEntry*> off;
-    PlacedMembersFirst(group, mRelations, off);
-    std::vector<MatchEntry*> entries{group.head()};
-    for (MatchEntry* member : group.members()) {
-        if (member)
-            entries.push_back(member);
-    }
-    std::vector<std::vector<uint32_t>> branches;
-    std::vector<uint8_t> known;
-    SplitIntoBranches(
-        static_cast<uint32_t>(entries.size()),
-        [&](uint32_t a, uint32_t b) { return Compatible(entries[a], entries[b], mRelations); },
-        branches, known);
-    std::vector<uint64_t> handles;
-    for (const MatchEntry* entry : entries)
-        handles.push_back(entry->handle().value());
-    chains.offerBranches(branches, handles, order);
-}
 
 } // namespace
 
@@ -1230,7 +1261,7 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
     groups.mCount = mCount;
     mFirst = mLast = nullptr;
     mCount = 0;
-    ListedGroups source(groups, relations);
+    ListedGroups source(groups);
     splitFrom(source, budget, relations, settled, scratch);
 }
 
@@ -1248,7 +1279,6 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
     MatchCombinationTree tree(budget, relations, &scratch);
-    std::vector<MatchEntry*> off;
     // The settled chains the plain split list would hold among its groups.
     SettledChains chains(split, &source, scratch.chainNotes);
     bool made = true;
@@ -1277,12 +1307,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
         }
         if (!group)
             continue;
-        PlacedMembersFirst(*group, relations, off);
-        bool stored = tree.add(group->head());
-        for (MatchEntry* member : group->members()) {
-            if (stored)
-                stored = tree.add(member);
-        }
+        tree.addGroup(*group);
         delete group;
         tree.emitGroups(split, &largest, &inSplit, settled, settled ? &chains : nullptr);
         if (budget && budget->exhausted())

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/HrString.h"
@@ -326,6 +327,16 @@ public:
 
     // False only when storage runs out.
     bool add(MatchEntry* entry);
+    // Adds a group as splitting takes it: the head, then its members, of one object's
+    // those the relation from the head places where the sample has the object first
+    // (placeMembersFirst). False only when storage runs out.
+    bool addGroup(const MatchGroup& group);
+    // Splits a group of records that made no entries (a settled group held unsplit, each
+    // record at its object's position in the index) as addGroup splits one, offers its
+    // chains to `chains` in their order at the places after `order`, and clears the tree.
+    using HeldMember = std::pair<const MatchEntity*, size_t>;
+    void splitHeld(const MatchEntity& head, size_t position, const std::vector<HeldMember>& members,
+                   SettledChains& chains, uint64_t order);
     // One group per leaf (head the leaf, members its ancestors upwards), offered
     // to the list; the tree is cleared afterwards. Once the budget is spent the
     // groups are no longer offered: the largest of them (the first of equals) is
@@ -342,11 +353,21 @@ public:
     const MatchCombinationNode* root() const { return mRoot; }
 
 private:
+    // What the test of two entries reads of each, read once per entry added.
+    struct Added {
+        MatchEntry* entry;         // null for a held record
+        const MatchEntity* record; // null for a missing entry
+        const VkScoreObjectRule* object;
+        DnDbHandle handle;
+        DnGePoint3d centre;
+        int64_t position;  // in the index, or -1
+        uint32_t level[3]; // its object's level classes (ObjectLevelClasses), when found
+    };
     // The entry added along the branches: each branch whose nodes are all compatible
     // with it takes it, found from the nodes of the entries it is not compatible with
     // instead of visiting every node. False when storage or the budget runs short
     // before anything changed; the breadth-first walk then takes over.
-    bool addAlongBranches(MatchEntry* entry, uint32_t index);
+    bool addAlongBranches(const Added& adding, uint32_t index);
     // Every node the entries reach, breadth first, as splitting was first written.
     bool addBreadthFirst(MatchEntry* entry, uint32_t index);
     // Nodes come from blocks the tree keeps, in turn, and are all taken back at once when
@@ -373,16 +394,20 @@ private:
     std::vector<uint8_t> mCompatible;
     // By entry: the entry, and the last node made that holds it. By branch: its end.
     // While `mAlongBranches` holds they describe the tree.
-    // What the test of two entries reads of each, read once per entry added.
-    struct Added {
-        MatchEntry* entry;
-        const VkScoreObjectRule* object;
-        DnDbHandle handle;
-        DnGePoint3d centre;
-        int64_t position;  // in the index, or -1
-        uint32_t level[3]; // its object's level classes (ObjectLevelClasses), when found
-    };
     Added added(MatchEntry* entry) const;
+    Added added(const MatchEntity* record, size_t position) const;
+    // The entry's object's level classes, once the root's add has found the item's.
+    Added& withLevels(Added& a) const;
+    bool add(Added adding);
+    // Of the head's members of one object (mGroup after the head), those the relation
+    // from the head places where the sample has the object go first, the others after
+    // them, each in their order: the tree hangs a member of an object a chain already
+    // holds one of only under the root, so the member listed first would decide the
+    // chains (an outline drawn double a fraction apart, its inner lines listed first,
+    // kept no group of all its lines).
+    void placeMembersFirst();
+    std::vector<Added> mGroup;
+    std::vector<Added> mOff;
     bool compatible(const Added& a, const Added& b) const;
     // The same for entries of the clusters `from` and `to` (-1: none), answered from the
     // two clusters where their origins decide it.
@@ -437,11 +462,11 @@ public:
     virtual bool seek() = 0;
     // Whether a settled group holds the group found; if so its handles join `taken`
     // (HandleSet::addGroup), the group is never made, and the source keeps what it needs
-    // to split it later as `held`.
-    virtual bool heldBy(const SettledGroups& settled, HandleSet& taken, uint32_t& held) = 0;
-    // Splits the group kept as `held` as the combination tree would, and offers each chain
-    // to `chains` in the tree's order, at the places after `order`.
-    virtual void heldChains(uint32_t held, SettledChains& chains, uint64_t order) = 0;
+    // to split it later as `held`. A source that holds none splits every group.
+    virtual bool heldBy(const SettledGroups&, HandleSet&, uint32_t&) { return false; }
+    // Splits the group kept as `held` (MatchCombinationTree::splitHeld) and offers each
+    // chain to `chains` at the places after `order`.
+    virtual void heldChains(uint32_t, SettledChains&, uint64_t) {}
     // The group found, members cleaned (MatchGroup::removeDuplicateMembers); null with
     // `failed` set when storage runs out.
     virtual MatchGroup* take(bool& failed) = 0;

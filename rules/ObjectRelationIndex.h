@@ -154,6 +154,10 @@ public:
     bool owns(size_t at, const VkScoreObjectRule* object) const {
         return mTagged && at < mObjects.size() && mOwned[at] && mObjects[at] == object;
     }
+    // The object at a position, or null.
+    const VkScoreObjectRule* objectAt(size_t at) const {
+        return at < mObjects.size() ? mObjects[at] : nullptr;
+    }
     // The item's kept table, or null for an item of more than kMaxObjects objects.
     ObjectRelationTable* keptTable() const { return mKept; }
     // Where the relation tests made with this index note their margins, or null.

@@ -138,24 +138,10 @@ void SettledChains::catchUp() {
     mNext = 0;
 }
 
-void SettledChains::offerBranches(const std::vector<std::vector<uint32_t>>& branches,
-                                  const std::vector<uint64_t>& handles, uint64_t order) {
-    // A chain's leaf heads it, the entries above it upwards are its members.
-    std::vector<uint64_t> members;
-    if (branches.empty()) {
-        mView.assign(handles[0], nullptr, 0);
-        offer(mView, order + 1);
-        return;
-    }
-    uint64_t place = order;
-    for (const std::vector<uint32_t>& branch : branches) {
-        members.clear();
-        for (size_t i = branch.size() - 1; i-- > 0;)
-            members.push_back(handles[branch[i]]);
-        members.push_back(handles[0]);
-        mView.assign(handles[branch.back()], members.data(), members.size());
-        offer(mView, ++place);
-    }
+void SettledChains::offerChain(uint64_t head, const uint64_t* members, size_t count,
+                               uint64_t order) {
+    mView.assign(head, members, count);
+    offer(mView, order);
 }
 
 void SettledChains::offer(const HandleView& chain, uint64_t order) {

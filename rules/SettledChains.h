@@ -36,41 +36,6 @@ int CompareHandles(const HandleView& a, const HandleView& b);
 // MatchGroup::compare (group, chain).
 int CompareWith(const MatchGroup& group, const HandleView& chain);
 
-// Splits entries 0..n-1 as the combination tree splits a group of them, 0 its head: a later
-// entry goes to the end of every branch whose entries it fits where it fits the head, else
-// starts a branch of its own. The branches in the order they were started, each from the
-// head down.
-template <class Compatible>
-void SplitIntoBranches(uint32_t n, Compatible&& compatible,
-                       std::vector<std::vector<uint32_t>>& branches, std::vector<uint8_t>& known) {
-    branches.clear();
-    for (uint32_t entry = 1; entry < n; ++entry) {
-        bool placed = false;
-        if (compatible(0u, entry)) {
-            // Each pair is tested once, as the tree tests it.
-            known.assign(entry, 0);
-            for (std::vector<uint32_t>& branch : branches) {
-                bool fits = true;
-                for (const uint32_t node : branch) {
-                    uint8_t& answer = known[node];
-                    if (answer == 0)
-                        answer = compatible(node, entry) ? 1 : 2;
-                    if (answer == 2) {
-                        fits = false;
-                        break;
-                    }
-                }
-                if (fits) {
-                    branch.push_back(entry);
-                    placed = true;
-                }
-            }
-        }
-        if (!placed)
-            branches.push_back({entry});
-    }
-}
-
 // A chain, a held group or a group appended, noted at its place in the split list's order.
 struct SettledChainNote {
     enum class Kind : uint8_t { Chain, Held, Appended };
@@ -118,10 +83,9 @@ public:
     // The chain leaves the list (it lies in the group appended).
     void drop(int chain);
 
-    // The chains of a held group split into `branches` (SplitIntoBranches) of entries of
-    // the given handles, offered in their order at the places after `order`.
-    void offerBranches(const std::vector<std::vector<uint32_t>>& branches,
-                       const std::vector<uint64_t>& handles, uint64_t order);
+    // A chain of a held group, split when a walk needs it (MatchCombinationTree::splitHeld),
+    // offered at its place `order` as the plain list offers a group.
+    void offerChain(uint64_t head, const uint64_t* members, size_t count, uint64_t order);
 
 private:
     static constexpr uint64_t kStep = uint64_t(1) << 32;
@@ -136,7 +100,6 @@ private:
     void catchUp();
     // The first listed chain before `before` that relates to the group.
     int firstRelated(const HandleView& group, uint64_t before, int& relation) const;
-    // A chain offered as the plain list offers a group.
     void offer(const HandleView& chain, uint64_t order);
     void add(const HandleView& chain, uint64_t order);
 

@@ -57,6 +57,18 @@ bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArr
     return true;
 }
 
+// The tree that splits held groups, one per thread, so that its storage is had once: it
+// reads the index only while it splits, and an item's index lies where the last one's did.
+MatchCombinationTree& HeldTree(ObjectRelationIndex& relations) {
+    thread_local std::optional<MatchCombinationTree> tree;
+    thread_local const ObjectRelationIndex* of = nullptr;
+    if (!tree || of != &relations) {
+        tree.emplace(nullptr, &relations);
+        of = &relations;
+    }
+    return *tree;
+}
+
 // The groups of one object's candidates, from its last candidate back, each made when
 // splitting takes it: most candidates of an item of many equal objects lie in a group
 // split before them, and seeking their members would be wasted.
@@ -121,53 +133,12 @@ public:
     void heldChains(uint32_t held, SettledChains& chains, uint64_t order) override {
         const MatchEntity* head = mHeld[held];
         clean(mGrouping.windows.members(*head), *head, mHeldMembers);
-        // The head, then the members as splitting takes them: of one object's, those the
-        // head's relation places where the sample has the object first (as
-        // PlacedMembersFirst orders a group's entries).
-        mSplitObjects.assign(1, static_cast<uint32_t>(mIndex));
-        mSplitRecords.assign(1, head);
-        const auto* members = mHeldMembers.data();
-        const auto count = static_cast<uint32_t>(mHeldMembers.size());
-        RelationSlack* slack = mRelations.slack();
-        for (uint32_t start = 0; start < count;) {
-            uint32_t end = start + 1;
-            while (end < count && members[end].first == members[start].first)
-                ++end;
-            const size_t position = mGrouping.windows.positionOf(members[start]);
-            const ScoreTopoBase* relation =
-                end - start > 1 ? mRelations.at(static_cast<size_t>(mIndex), position) : nullptr;
-            for (int pass = relation ? 0 : 1; pass < 2; ++pass) {
-                for (uint32_t k = start; k < end; ++k) {
-                    const MatchEntity* record = mGrouping.windows.recordOf(members[k]);
-                    const bool placed =
-                        relation &&
-                        ItemRelationPlacesAt(head->box.mCentre, record->box.mCentre,
-                                             relation->vector(), pass == 0 ? slack : nullptr);
-                    if (!relation || placed == (pass == 0)) {
-                        mSplitObjects.push_back(static_cast<uint32_t>(position));
-                        mSplitRecords.push_back(record);
-                    }
-                }
-            }
-            start = end;
-        }
-        // The tree's pair test, on the records.
-        auto compatible = [&](uint32_t a, uint32_t b) {
-            const MatchEntity* ra = mSplitRecords[a];
-            const MatchEntity* rb = mSplitRecords[b];
-            if (mSplitObjects[a] == mSplitObjects[b] || ra->handle.value() == rb->handle.value())
-                return false;
-            const ScoreTopoBase* relation = mRelations.at(mSplitObjects[a], mSplitObjects[b]);
-            return relation && ItemRelationHoldsAt(ra->box.mCentre, rb->box.mCentre,
-                                                   relation->vector(), relation->directionCode(),
-                                                   mRelations.precision(), mRelations.slack());
-        };
-        SplitIntoBranches(static_cast<uint32_t>(mSplitRecords.size()), compatible, mBranches,
-                          mKnown);
-        mSplitHandles.clear();
-        for (const MatchEntity* record : mSplitRecords)
-            mSplitHandles.push_back(record->handle.value());
-        chains.offerBranches(mBranches, mSplitHandles, order);
+        mHeldRecords.clear();
+        for (const CandidateWindows::Member& member : mHeldMembers)
+            mHeldRecords.emplace_back(mGrouping.windows.recordOf(member),
+                                      mGrouping.windows.positionOf(member));
+        HeldTree(mRelations)
+            .splitHeld(*head, static_cast<size_t>(mIndex), mHeldRecords, chains, order);
     }
     MatchGroup* take(bool& failed) override {
         failed = false;
@@ -249,11 +220,7 @@ private:
     std::vector<const MatchEntity*>& mHeld;
     std::vector<CandidateWindows::Member> mHeldMembers;
     // A held group being split.
-    std::vector<uint32_t> mSplitObjects;
-    std::vector<const MatchEntity*> mSplitRecords;
-    std::vector<uint64_t> mSplitHandles;
-    std::vector<std::vector<uint32_t>> mBranches;
-    std::vector<uint8_t> mKnown;
+    std::vector<MatchCombinationTree::HeldMember> mHeldRecords;
 };
 
 } // namespace
