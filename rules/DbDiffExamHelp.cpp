@@ -209,6 +209,13 @@ bool DbDiffExamHelp::markMatched(VkScoreSampleRule* sample) {
     // Last, so an entity in both lists ends as a part match.
     for (const DnDbObjectId& id : part)
         markEntity(id, mPartLayer, mPartColour);
+    // Drawn after the rest, so that a copy drawn over a matched entity later in the paper
+    // does not hide its colour.
+    full.insert(full.end(), part.begin(), part.end());
+    if (DnDbBlockTableRecord* space = openModelSpace(DnDb::kForWrite)) {
+        space->moveToEnd(full);
+        space->close();
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace DnDbDetail;
 
@@ -382,6 +383,36 @@ Dn::ErrorStatus DnDbBlockTableRecord::appendEntity(DnDbObjectId& id, DnDbEntity*
     }
     ent->openFor(DnDb::kForWrite);
     id = DnDbObjectId(s);
+    return Dn::eOk;
+}
+
+Dn::ErrorStatus DnDbBlockTableRecord::moveToEnd(const std::vector<DnDbObjectId>& ids) {
+    if (!stub() || !stub()->db)
+        return Dn::eNotInDatabase;
+    if (!isWriteEnabled())
+        return Dn::eWasNotOpenForWrite;
+    std::unordered_set<Stub*> moving;
+    std::vector<DnDbObjectId> last;
+    for (DnDbObjectId id : ids) {
+        if (id.stub() && id.stub()->owner == stub() && moving.insert(id.stub()).second)
+            last.push_back(id);
+    }
+    if (last.empty())
+        return Dn::eOk;
+    auto moved = [&](DnDbObjectId id) { return moving.count(id.stub()) != 0; };
+    std::erase_if(mEntities, moved);
+    mEntities.insert(mEntities.end(), last.begin(), last.end());
+    // Model and paper space are written in the order of the entities section.
+    DatabaseImpl& d = implOf(stub()->db);
+    if (objectId() == d.modelSpace || objectId() == d.paperSpace) {
+        std::vector<DnDbObjectId> section;
+        for (DnDbObjectId id : last) {
+            if (id.stub()->inEntitiesSection)
+                section.push_back(id);
+        }
+        std::erase_if(d.entityOrder, moved);
+        d.entityOrder.insert(d.entityOrder.end(), section.begin(), section.end());
+    }
     return Dn::eOk;
 }
 

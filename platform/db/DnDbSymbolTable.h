@@ -132,6 +132,10 @@ public:
         return appendEntity(id, ent);
     }
     size_t entityCount() const { return mEntities.size(); }
+    // Moves these entities of the block to its end in the order given (a repeated one at
+    // its first place), the others keeping theirs, so that they are drawn over the rest;
+    // ids of other blocks are passed over. The record must be open for write.
+    Dn::ErrorStatus moveToEnd(const std::vector<DnDbObjectId>& ids);
 
     // Union of the extents of the block's entities, each entity's box mapped through xform
     // (corner by corner). Nested references are measured to a depth of 16; a block that

@@ -101,6 +101,19 @@ protected:
         return g;
     }
 
+    // The paper's marked copy as the sample's groups and scores leave it, read back.
+    void readMarkedCopy(const std::string& paper, DbHelp& marked) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("orv_exact_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const fs::path copy = dir / ("匹配查询-" + paper);
+        fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
+        DbDiffExamHelp marks;
+        EXPECT_TRUE(marks.writeMatchMarks(sample.get(), HrString(copy.string().c_str())));
+        EXPECT_TRUE(marked.readDrawing(HrString(copy.string().c_str())));
+        fs::remove_all(dir);
+    }
+
     void TearDown() override { sample.reset(); }
 
     std::unique_ptr<DbHelp> drawing;
@@ -300,14 +313,8 @@ TEST_F(GradeExact, TheCopyThatScoresBestIsTheMatch) {
     EXPECT_EQ(lone->matchedHandle(holes), circles[1]);
     EXPECT_EQ(lone->matchedId().handle(), circles[1]);
 
-    const fs::path dir = fs::temp_directory_path() / ("orv_exact_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path copy = dir / ("匹配查询-" + paper);
-    fs::copy_file(Data(paper), copy, fs::copy_options::overwrite_existing);
-    DbDiffExamHelp marks;
-    EXPECT_TRUE(marks.writeMatchMarks(sample.get(), HrString(copy.string().c_str())));
     DbHelp marked;
-    ASSERT_TRUE(marked.readDrawing(HrString(copy.string().c_str())));
+    readMarkedCopy(paper, marked);
     const struct {
         DnDbHandle circle;
         const char* layer;
@@ -317,7 +324,38 @@ TEST_F(GradeExact, TheCopyThatScoresBestIsTheMatch) {
         ASSERT_TRUE(entity);
         EXPECT_EQ(entity->layer(), m.layer);
     }
-    fs::remove_all(dir);
+}
+
+// The lone hole drawn again last, of the same record: the group holds the first, and the
+// marked copy draws it after the grey copy, so that the teacher sees it green.
+TEST_F(GradeExact, TheMatchedEntityIsDrawnOverItsCopies) {
+    load("copies_sample.dxf", kCopies);
+    const std::string paper = "copies_over.dxf";
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str())));
+    ASSERT_TRUE(sample->fillBuckets() && sample->collectExamCandidates(&exam));
+    ASSERT_TRUE(sample->matchItemTopology() && sample->matchTopologyBetweenItems());
+    sample->keepBestCandidates();
+    sample->matchReferencedItems(&exam);
+    sample->resetAchievedScores();
+    ASSERT_TRUE(sample->toCompWork(&exam));
+    EXPECT_FLOAT_EQ(sample->scoreRules()[1]->achievedScore(), 20);
+
+    DbHelp marked;
+    readMarkedCopy(paper, marked);
+    // The layers of the lone hole's two circles, in the order they are drawn.
+    std::vector<std::string> layers;
+    if (DnDbBlockTableRecord* space = marked.openModelSpace(DnDb::kForRead)) {
+        for (const DnDbObjectId& id : space->entities()) {
+            DnDbOpened<DnDbEntity> entity(id, DnDb::kForRead);
+            DnDbExtents box;
+            if (entity && entity->getGeomExtents(box) == Dn::eOk && box.minPoint().x == 16 &&
+                box.minPoint().y == 16)
+                layers.push_back(entity->layer());
+        }
+        space->close();
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"UNDISPOSED", "完全匹配(SCORE_VALID)"}));
 }
 
 // Grids drawn twice, the second pass on layer 0 (data/make_grid_drawings.py), in drawing

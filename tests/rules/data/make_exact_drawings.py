@@ -4,8 +4,8 @@ python3-ezdxf); the files are the same on every run.
 
 - A sample that holds coincident copies: a rectangle whose top line is drawn twice and two
   equal holes, one drawn twice (the sample is its own identical paper), and a paper with
-  the same entities in another order, and a paper whose lone hole is drawn first on layer
-  0 and then again on the sample's layer.
+  the same entities in another order, a paper whose lone hole is drawn first on layer
+  0 and then again on the sample's layer, and one whose lone hole is drawn again last.
 - A sample with two identical parts: two plates side by side, each an outline of four lines
   and a hole (the sample is its own intact paper), and a paper lacking the left plate's top
   line."""
@@ -74,6 +74,7 @@ if __name__ == "__main__":
     save("copies_sample.dxf", COPIES)
     save("copies_mixed.dxf", shuffled(COPIES, 3))
     save("copies_layer.dxf", COPIES_LAYER)
+    save("copies_over.dxf", COPIES + [COPIES[5]])
     twins = plate(0.0) + plate(150.0)
     save("twin_sample.dxf", twins)
     save("twin_no_top.dxf", [e for at, e in enumerate(twins) if at != 2])
