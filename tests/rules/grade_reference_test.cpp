@@ -16,11 +16,13 @@
 // run it before changing the engine (see its head for how).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/HrString.h"
@@ -53,16 +55,31 @@ struct Row {
     // A paper without copies: the engine keeps the reference's groups after the step
     // between items, not only its score.
     bool sameGroups = false;
+    // Each paper is graded in every order of its entities too (a handful of them).
+    bool everyOrder = false;
 };
 
-std::vector<std::string> Numbered(const char* stem, int count) {
-    std::vector<std::string> names;
-    for (int n = 0; n < count; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s_%02d.dxf", stem, n);
-        names.push_back(name);
-    }
-    return names;
+// Every order of `count` entities, as lists of their positions.
+std::vector<std::vector<size_t>> EveryOrder(size_t count) {
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::vector<std::vector<size_t>> orders;
+    do {
+        orders.push_back(order);
+    } while (std::next_permutation(order.begin(), order.end()));
+    return orders;
+}
+
+// Draws the paper's entities in the given order of their places in the file.
+void Reorder(DbExamHelp& exam, const std::vector<size_t>& order) {
+    DnDbBlockTableRecord* space = exam.openModelSpace(DnDb::kForWrite);
+    ASSERT_TRUE(space);
+    const std::vector<DnDbObjectId> drawn = space->entities();
+    std::vector<DnDbObjectId> ids;
+    for (const size_t at : order)
+        ids.push_back(drawn[at]);
+    EXPECT_EQ(space->moveToEnd(ids), Dn::eOk);
+    space->close();
 }
 
 std::vector<Row> Rows() {
@@ -73,9 +90,30 @@ std::vector<Row> Rows() {
     return {
         // The hole at (0,0), a copy a hair off on layer 0, an exact copy, the hole above:
         // both holes are drawn right, so the item earns 2 of 16 holes' points.
-        {"copy order, exact copy", "order_sample.dxf", grid, Numbered("order_copy", 24), {5}},
-        {"copy order, copy on layer 0", "order_sample.dxf", grid, Numbered("order_layer", 24), {5}},
-        {"copy order, no exact copy", "order_sample.dxf", grid, Numbered("order_none", 6), {5}},
+        {"copy order, exact copy",
+         "order_sample.dxf",
+         grid,
+         {"order_copy.dxf"},
+         {5},
+         nullptr,
+         false,
+         true},
+        {"copy order, copy on layer 0",
+         "order_sample.dxf",
+         grid,
+         {"order_layer.dxf"},
+         {5},
+         nullptr,
+         false,
+         true},
+        {"copy order, no exact copy",
+         "order_sample.dxf",
+         grid,
+         {"order_none.dxf"},
+         {5},
+         nullptr,
+         false,
+         true},
         {"concentric, identical",
          "ring_sample.dxf",
          rings,
@@ -141,8 +179,11 @@ std::vector<Row> Rows() {
         {"chamfer circle a hair off its hole",
          "hair_sample.dxf",
          {{"倒角", 4, 10}},
-         Numbered("hair", 24),
-         {10}},
+         {"hair_paper.dxf"},
+         {10},
+         nullptr,
+         false,
+         true},
         // A group of a later object lying in a kept one must not keep a later chain from
         // meeting its equal, as the plain loop's does.
         {"near sizes, a group of the kept entities in another assignment",
@@ -204,9 +245,26 @@ TEST_P(GradeReference, EveryItemScoresAtLeastAsTheReferenceInEveryOrder) {
         faults.push_back(paper + ": " + what);
     };
     std::vector<float> first;
+    // Each paper as drawn, and where asked in every other order of its entities.
+    std::vector<std::pair<std::string, std::vector<size_t>>> graded;
     for (const std::string& paper : row.papers) {
+        DbExamHelp drawing;
+        ASSERT_TRUE(drawing.readDrawing(HrString(Data(paper).c_str()))) << paper;
+        DnDbBlockTableRecord* space = drawing.openModelSpace(DnDb::kForRead);
+        ASSERT_TRUE(space);
+        const size_t count = space->entityCount();
+        space->close();
+        for (const std::vector<size_t>& order : EveryOrder(row.everyOrder ? count : 0))
+            graded.emplace_back(paper, order);
+    }
+    for (const auto& [file, order] : graded) {
+        std::string paper = file;
+        for (const size_t at : order)
+            paper += (&at == &order.front() ? " in the order " : " ") + std::to_string(at);
         DbExamHelp exam;
-        ASSERT_TRUE(exam.readDrawing(HrString(Data(paper).c_str()))) << paper;
+        ASSERT_TRUE(exam.readDrawing(HrString(Data(file).c_str()))) << paper;
+        if (!order.empty())
+            Reorder(exam, order);
         const reftest::EngineGrading engine = reftest::GradeByEngine(*sample, exam);
         const reftest::ReferenceGrading reference = reftest::GradeByReference(*sample, exam);
         ASSERT_TRUE(engine.ok) << paper;
@@ -226,7 +284,8 @@ TEST_P(GradeReference, EveryItemScoresAtLeastAsTheReferenceInEveryOrder) {
         if (first.empty())
             first = scores;
         else if (scores != first)
-            fault(paper, "scores otherwise than " + row.papers.front() + ", the same drawing");
+            fault(paper,
+                  "scores otherwise than " + row.papers.front() + " as drawn, the same drawing");
     }
     std::ostringstream found;
     for (const std::string& f : faults)

@@ -5,7 +5,8 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
 
 - Copy order: a 4 x 4 grid of r3 holes, pitch 12, one item; papers holding the hole at
   (0,0) on the right layer, the same hole a hair off on layer 0, an exact copy of the first
-  (on the same layer, or on layer 0) and the hole at (0,12), in every drawing order.
+  (on the same layer, or on layer 0) and the hole at (0,12); the test grades each in every
+  drawing order.
 - Concentric circles: a 5 x 5 grid of r3 holes, pitch 15, each with an r3.4 chamfer circle,
   one item; the identical paper in drawing order and shuffled, the sample drawn twice
   0.01 off, and papers of a few of its circles 0.01 off; and its first 4 x 4 places drawn
@@ -20,7 +21,7 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
   holds a chamfer circle on layer 0 and its copy on the right layer, the other both of its
   entities drawn right and the chamfer circle twice, with stray circles about.
 - Two holes with chamfer circles (r3 and r3.2, one item) against the same drawing whose
-  first chamfer circle lies 1e-9 off its hole, in every drawing order.
+  first chamfer circle lies 1e-9 off its hole; the test grades it in every drawing order.
 - Seven circles of a 2 x 2 grid of holes with chamfer circles, far from the origin, one
   hole a hair off at the margin of a level code: the plain loop's groups give one object
   another of the circles at a place than a settled group's shortcut did.
@@ -32,7 +33,6 @@ Run with /usr/bin/python3 (needs python3-ezdxf); the files are the same on every
 - Two 3 x 3 grids of r1 holes, pitch 7.5, two items of one shape, against both drawn twice
   (the second pass on layer 0) with three holes of the first pass shifted by a margin of a
   direction code: the partial groups over a copy steer the step between items."""
-import itertools
 import os
 import random
 import sys
@@ -89,9 +89,7 @@ def copy_order():
     kinds = [("copy", ("circle", (0.0, 0.0), 3.0)), ("layer", ("circle", (0.0, 0.0), 3.0, "0")),
              ("none", None)]
     for kind, copy in kinds:
-        paper = [right, hair, above] + ([copy] if copy else [])
-        for n, order in enumerate(itertools.permutations(range(len(paper)))):
-            save("order_%s_%02d.dxf" % (kind, n), [paper[i] for i in order])
+        save("order_%s.dxf" % kind, [right, hair, above] + ([copy] if copy else []))
 
 
 def concentric():
@@ -162,9 +160,7 @@ def chamfer_hair():
     sample = [("circle", (0.0, 0.0), 3.0), ("circle", (0.0, 0.0), 3.2),
               ("circle", (0.0, 15.0), 3.0), ("circle", (0.0, 15.0), 3.2)]
     save("hair_sample.dxf", sample)
-    paper = [sample[0], ("circle", (-1e-9, -1e-9), 3.2)] + sample[2:]
-    for n, order in enumerate(itertools.permutations(range(len(paper)))):
-        save("hair_%02d.dxf" % n, [paper[i] for i in order])
+    save("hair_paper.dxf", [sample[0], ("circle", (-1e-9, -1e-9), 3.2)] + sample[2:])
 
 
 def settled_far():
