@@ -642,6 +642,19 @@ void MatchCombinationTree::placeMembersFirst() {
 bool MatchCombinationTree::addGroup(const MatchGroup& group) {
     if (!add(group.head()))
         return false;
+    // Most groups hold one member of each object: they go in as they are.
+    const MemberList& members = group.members();
+    bool runs = false;
+    for (size_t k = 1; k < members.size() && !runs; ++k)
+        runs = members[k] && members[k - 1] &&
+               members[k]->objectRule() == members[k - 1]->objectRule();
+    if (!runs) {
+        for (MatchEntry* member : members) {
+            if (!add(member))
+                return false;
+        }
+        return true;
+    }
     mGroup.assign(1, mEntries.front());
     for (MatchEntry* member : group.members())
         mGroup.push_back(added(member));
