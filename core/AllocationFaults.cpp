@@ -56,12 +56,12 @@ bool AllocationFailsOnPurpose(AllocationSite site, const HrString& drawing) {
     const char* armed = std::getenv("ORV_FAIL_ALLOCATION");
     if (!armed || !*armed)
         return false;
-    const std::string_view spec(armed);
-    const size_t colon = spec.find(':');
-    if (spec.substr(0, colon) != SiteName(site))
+    const std::string_view asked(armed);
+    const size_t colon = asked.find(':');
+    if (asked.substr(0, colon) != SiteName(site))
         return false;
     const std::string part(colon == std::string_view::npos ? std::string_view()
-                                                           : spec.substr(colon + 1));
+                                                           : asked.substr(colon + 1));
     return part.empty() || (!drawing.isEmpty() && std::strstr(drawing.text(), part.c_str()));
 }
 

@@ -339,7 +339,7 @@ TEST_F(AutoScoringTest, APaperThatThrowsIsNotGradedAndTheRunGoesOn) {
 // A site that fails on purpose for the test's drawings, armed while it lives.
 class FailOnPurpose {
 public:
-    explicit FailOnPurpose(const char* spec) { setenv("ORV_FAIL_ALLOCATION", spec, 1); }
+    explicit FailOnPurpose(const char* asked) { setenv("ORV_FAIL_ALLOCATION", asked, 1); }
     ~FailOnPurpose() { unsetenv("ORV_FAIL_ALLOCATION"); }
 };
 
