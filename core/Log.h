@@ -6,6 +6,7 @@
 //   3 failure details and engine trace; 4 and 5 are accepted.
 #include "core/HrString.h"
 
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 
@@ -18,6 +19,33 @@ bool LogWanted(int level);
 // A level-1 line written whatever the log level, for what a teacher must learn even with
 // the log left off: a paper whose matching was cut short.
 void WriteLogAlways(const HrString& text);
+
+// Lines of one kind about one drawing that cost it marks: the first few are written
+// whatever the log level, the rest at level 2, so that a paper of thousands of them does not
+// fill the log; the caller then says how many went unwritten.
+class CappedLogLines {
+public:
+    static constexpr size_t kAlwaysWritten = 20;
+    // Counts the next line; false when it would not be written, so it need not be made.
+    bool next() {
+        ++mCount;
+        return mCount <= kAlwaysWritten || LogWanted(2);
+    }
+    // Writes the line just counted.
+    void write(const HrString& line) const {
+        if (mCount <= kAlwaysWritten)
+            WriteLogAlways(line);
+        else
+            WriteLog(line, 2);
+    }
+    // How many of the counted lines were not written.
+    size_t unwritten() const {
+        return mCount > kAlwaysWritten && !LogWanted(2) ? mCount - kAlwaysWritten : 0;
+    }
+
+private:
+    size_t mCount = 0;
+};
 
 // The same with the log level and the time given; true when a line was written.
 bool WriteLogAt(const HrString& text, int level, int logLevel, const std::tm& now);

@@ -334,16 +334,14 @@ ModelSpaceBox::ModelSpaceBox(DbHelp& drawing)
     : mDrawing(drawing), mPrecision(CurrentMatchPrecision()) {}
 
 ModelSpaceBox::~ModelSpaceBox() {
-    if (mLeftOut > kFarAlwaysLogged && !LogWanted(2))
-        WriteLogAlways(mDrawing.fileName() + ": 另有 " +
-                       std::to_string(mLeftOut - kFarAlwaysLogged).c_str() +
+    if (const size_t more = mLeftOut.unwritten())
+        WriteLogAlways(mDrawing.fileName() + ": 另有 " + std::to_string(more).c_str() +
                        " 个实体太远，在匹配精度下无法匹配，不参与对齐和图纸范围");
 }
 
 bool ModelSpaceBox::add(const DnDbEntity& entity, const DnDbExtents& box) {
     if (!IsWithinMatchReach(box, mPrecision)) {
-        // A paper of thousands of them writes the first few and how many more.
-        if (++mLeftOut > kFarAlwaysLogged && !LogWanted(2))
+        if (!mLeftOut.next())
             return false;
         const DnGePoint3d& lo = box.minPoint();
         const DnGePoint3d& hi = box.maxPoint();
@@ -352,10 +350,7 @@ bool ModelSpaceBox::add(const DnDbEntity& entity, const DnDbExtents& box) {
         const HrString line = mDrawing.fileName() + ": 实体 " + entity.isA()->dxfName() + " " +
                               entity.handle().toText().c_str() + " 的范围 " + where +
                               " 太远，在匹配精度下无法匹配，不参与对齐和图纸范围";
-        if (mLeftOut <= kFarAlwaysLogged)
-            WriteLogAlways(line);
-        else
-            WriteLog(line, 2);
+        mLeftOut.write(line);
         return false;
     }
     const DnGePoint3d& a = box.minPoint();
@@ -583,10 +578,6 @@ std::string UnusableNumberOf(DnDbEntity* entity) {
     return {};
 }
 
-// The entities a paper loses are logged with the log left off too, as they cost it marks; a
-// paper of thousands of them writes the first few and how many more.
-constexpr size_t kUnusableAlwaysLogged = 20;
-
 } // namespace
 
 int DbHelp::passOverUnusableEntities() {
@@ -626,24 +617,18 @@ int DbHelp::passOverUnusableEntities() {
     }
     delete it;
     const HrString paper(mDatabase->fileName().c_str());
-    size_t told = 0;
+    CappedLogLines told;
     for (const auto& [id, what] : unusable) {
         DnDbObject* object = nullptr;
         if (dnOpenObject(object, id, DnDb::kForWrite) == Dn::eOk && object) {
             object->erase();
             object->close();
         }
-        const HrString line =
-            paper + ": 实体 " + what.c_str() + " 不是可用的数值，评分时略过该实体";
-        if (told < kUnusableAlwaysLogged) {
-            WriteLogAlways(line);
-            ++told;
-        } else {
-            WriteLog(line, 2);
-        }
+        if (told.next())
+            told.write(paper + ": 实体 " + what.c_str() + " 不是可用的数值，评分时略过该实体");
     }
-    if (told < unusable.size() && !LogWanted(2))
-        WriteLogAlways(paper + ": 另有 " + std::to_string(unusable.size() - told).c_str() +
+    if (const size_t more = told.unwritten())
+        WriteLogAlways(paper + ": 另有 " + std::to_string(more).c_str() +
                        " 个实体含不可用的数值，评分时略过这些实体");
     return int(unusable.size());
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "core/Log.h"
 #include "platform/ge/DnDbExtents.h"
 #include "platform/ge/DnGePoint3d.h"
 
@@ -16,9 +17,6 @@ class DnDbEntity;
 // sets z for good. An entity too far out to be matched at the match precision
 // is left out, with a line in the log: the drawing is aligned by this box's
 // lower-left, and such a corner would move every other entity off its place.
-// Entities left out that the log names whatever its level.
-constexpr size_t kFarAlwaysLogged = 20;
-
 class ModelSpaceBox {
 public:
     explicit ModelSpaceBox(DbHelp& drawing);
@@ -33,7 +31,7 @@ public:
 private:
     DbHelp& mDrawing;
     double mPrecision;
-    size_t mLeftOut = 0;
+    CappedLogLines mLeftOut;
     DnGePoint3d mLo, mHi;
     bool mAny = false;
 };
