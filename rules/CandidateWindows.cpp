@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/ge/DnDbExtents.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ObjectRelationIndex.h"
+#include "rules/OpenTable.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 
@@ -22,14 +22,6 @@ double Magnitude(const DnGePoint3d& p) {
     return std::max(std::fabs(p.x), std::fabs(p.y));
 }
 
-// The bits of a whole number held as a double, one value for both zeros.
-uint64_t KeyBits(double value) {
-    value += 0.0; // -0 + 0 is +0
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // std::floor, without a call where the build has no rounding instruction: exact below
 // 2^52, where every double is a whole number or has a whole part that converts.
 double Floor(double value) {
@@ -39,12 +31,8 @@ double Floor(double value) {
     return whole > value ? whole - 1.0 : whole;
 }
 
-size_t CellHash(double column, double row) {
-    uint64_t h = KeyBits(column) * 0x9E3779B97F4A7C15ull ^ KeyBits(row);
-    h ^= h >> 32;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<size_t>(h);
+uint64_t CellHash(double column, double row) {
+    return HashKey(KeyBits(column), KeyBits(row));
 }
 
 } // namespace
@@ -61,30 +49,23 @@ CandidateWindows::~CandidateWindows() {
     std::swap(mT, mSpare);
 }
 
+size_t CandidateWindows::cellSlot(double column, double row) const {
+    return ProbeSlot(mT.cellSlots, CellHash(column, row), [&](const CellSlot& slot) {
+        return slot.cell == 0 || (slot.column == column && slot.row == row);
+    });
+}
+
 int32_t CandidateWindows::findCell(double column, double row) const {
-    const size_t mask = mT.cellSlots.size() - 1;
-    for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
-        const CellSlot& slot = mT.cellSlots[k];
-        if (slot.cell == 0)
-            return -1;
-        if (slot.column == column && slot.row == row)
-            return static_cast<int32_t>(slot.cell - 1);
-    }
+    return static_cast<int32_t>(mT.cellSlots[cellSlot(column, row)].cell) - 1;
 }
 
 uint32_t CandidateWindows::addCell(double column, double row) {
     if (2 * (mCellCount + 1) > mT.cellSlots.size())
         growCells();
-    const size_t mask = mT.cellSlots.size() - 1;
-    for (size_t k = CellHash(column, row) & mask;; k = (k + 1) & mask) {
-        CellSlot& slot = mT.cellSlots[k];
-        if (slot.cell == 0) {
-            slot = {column, row, static_cast<uint32_t>(++mCellCount)};
-            return static_cast<uint32_t>(mCellCount - 1);
-        }
-        if (slot.column == column && slot.row == row)
-            return slot.cell - 1;
-    }
+    CellSlot& slot = mT.cellSlots[cellSlot(column, row)];
+    if (slot.cell == 0)
+        slot = {column, row, static_cast<uint32_t>(++mCellCount)};
+    return slot.cell - 1;
 }
 
 void CandidateWindows::growCells() {
@@ -92,14 +73,9 @@ void CandidateWindows::growCells() {
     std::vector<CellSlot>& old = mT.grownFrom;
     old.assign(mT.cellSlots.begin(), mT.cellSlots.end());
     mT.cellSlots.assign(old.size() * 2, CellSlot{0, 0, 0});
-    const size_t mask = mT.cellSlots.size() - 1;
     for (const CellSlot& slot : old) {
-        if (slot.cell == 0)
-            continue;
-        size_t k = CellHash(slot.column, slot.row) & mask;
-        while (mT.cellSlots[k].cell != 0)
-            k = (k + 1) & mask;
-        mT.cellSlots[k] = slot;
+        if (slot.cell != 0)
+            mT.cellSlots[cellSlot(slot.column, slot.row)] = slot;
     }
 }
 

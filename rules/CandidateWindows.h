@@ -104,6 +104,8 @@ private:
     int32_t findCell(double column, double row) const;
     // The same, a new cell getting the next number.
     uint32_t addCell(double column, double row);
+    // The slot of the cell, or the free one it would take.
+    size_t cellSlot(double column, double row) const;
     void growCells();
     // Tests every candidate of the later object at `at` in `mLater`.
     void testAll(const DnGePoint3d& head, size_t at);

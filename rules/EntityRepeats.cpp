@@ -2,33 +2,19 @@
 #include "rules/EntityRepeats.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <string_view>
 
 #include "platform/db/DnDb.h"
 #include "rules/MatchCandidates.h"
+#include "rules/OpenTable.h"
 
 namespace {
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-    // splitmix64's finaliser over the running digest and the next value.
-    uint64_t z = h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-uint64_t Bits(double d) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits;
-}
-
 // Every tag but the handle (5) and the owner (330 outside a 102 group).
 uint64_t RecordDigest(uint64_t h, const DnDbRecord& record) {
-    h = Mix(h, std::hash<std::string_view>()(record.dxfName()));
+    h = HashKey(h, std::hash<std::string_view>()(record.dxfName()));
     int depth = 0; // inside "102 {...}" groups
     for (const DnDbTag tag : record) {
         if (tag.code == 102) {
@@ -40,8 +26,8 @@ uint64_t RecordDigest(uint64_t h, const DnDbRecord& record) {
         }
         if (tag.code == 5 || (tag.code == 330 && depth == 0))
             continue;
-        h = Mix(h, uint64_t(uint32_t(tag.code)));
-        h = Mix(h, std::hash<std::string_view>()(tag.value()));
+        h = HashKey(h, uint64_t(uint32_t(tag.code)));
+        h = HashKey(h, std::hash<std::string_view>()(tag.value()));
     }
     return h;
 }
@@ -61,9 +47,9 @@ uint64_t EntityFingerprint(const DnDbEntity* entity) {
         DnDbEntity* sub = nullptr;
         if (dnOpenObject(sub, entity->subentId(i), DnDb::kForRead) != Dn::eOk) {
             // A part that cannot be read makes the entity unlike any other.
-            return Mix(h, uint64_t(reinterpret_cast<uintptr_t>(entity)));
+            return HashKey(h, uint64_t(reinterpret_cast<uintptr_t>(entity)));
         }
-        h = RecordDigest(Mix(h, i), sub->record());
+        h = RecordDigest(HashKey(h, i), sub->record());
         sub->close();
     }
     return h;
@@ -94,32 +80,30 @@ RepeatFinder::~RepeatFinder() {
 void RepeatFinder::grow() {
     const size_t size = mSlots.empty() ? 1024 : mSlots.size() * 2;
     mSlots.assign(size, 0);
-    const size_t mask = size - 1;
-    for (size_t i = 0; i < mPlaces.size(); ++i) {
-        size_t at = size_t(mPlaces[i].key) & mask;
-        while (mSlots[at])
-            at = (at + 1) & mask;
-        mSlots[at] = uint32_t(i + 1);
-    }
+    for (size_t i = 0; i < mPlaces.size(); ++i)
+        mSlots[ProbeSlot(mSlots, mPlaces[i].key, [](uint32_t place) { return place == 0; })] =
+            uint32_t(i + 1);
 }
 
 void RepeatFinder::file(MatchEntity& entity, const DnDbEntity& drawn) {
     const HrString& name = entity.name();
     const SCalExtents& box = entity.box;
-    uint64_t key = Mix(0, std::hash<std::string_view>()(name.text() ? name.text() : ""));
+    uint64_t key = HashKey(0, std::hash<std::string_view>()(name.text() ? name.text() : ""));
     for (const double d : {box.mMin.x, box.mMin.y, box.mMin.z, box.mMax.x, box.mMax.y, box.mMax.z})
-        key = Mix(key, Bits(d));
+        key = HashKey(key, KeyBits(d));
     // At most half the slots in use.
     if ((mPlaces.size() + 1) * 2 > mSlots.size())
         grow();
-    const size_t mask = mSlots.size() - 1;
-    size_t at = size_t(key) & mask;
-    for (; mSlots[at]; at = (at + 1) & mask) {
-        Place& place = mPlaces[mSlots[at] - 1];
+    const size_t at = ProbeSlot(mSlots, key, [&](uint32_t held) {
+        if (held == 0)
+            return true;
+        const Place& place = mPlaces[held - 1];
         const MatchEntity& first = *place.first;
-        if (place.key != key || !(first.name() == name) || !SamePoint(first.box.mMin, box.mMin) ||
-            !SamePoint(first.box.mMax, box.mMax))
-            continue;
+        return place.key == key && first.name() == name && SamePoint(first.box.mMin, box.mMin) &&
+               SamePoint(first.box.mMax, box.mMax);
+    });
+    if (mSlots[at]) {
+        Place& place = mPlaces[mSlots[at] - 1];
         entity.repeat = true;
         if (!place.copies) {
             place.copies = std::make_unique<Copies>();
@@ -132,7 +116,7 @@ void RepeatFinder::file(MatchEntity& entity, const DnDbEntity& drawn) {
                 firstDrawn->close();
             } else {
                 // Unread, the first is unlike any copy.
-                place.record = Mix(key, uint64_t(reinterpret_cast<uintptr_t>(&place)));
+                place.record = HashKey(key, uint64_t(reinterpret_cast<uintptr_t>(&place)));
             }
         }
         Copies& copies = *place.copies;

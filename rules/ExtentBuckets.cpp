@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "core/RuleEnvironment.h"
 #include "core/ScoreUtils.h"
 #include "rules/MatchCandidates.h"
+#include "rules/OpenTable.h"
 #include "rules/VkScoreObjectRule.h"
 
 namespace {
@@ -105,54 +105,35 @@ ExtentBucket* ExtentBucketArray::at(int index) const {
     return index >= 0 && index < count() ? mBuckets[static_cast<size_t>(index)] : nullptr;
 }
 
-// Every paper entity looks up four cells: a few multiplications over the bits, where the
-// library's hash of a double walked its bytes. Both zeros are one cell, as they compare
-// equal.
-size_t ExtentBucketArray::cellHash(const Cell& cell) {
-    uint64_t w = 0, h = 0;
-    const double cw = cell.w + 0.0, ch = cell.h + 0.0;
-    std::memcpy(&w, &cw, sizeof w);
-    std::memcpy(&h, &ch, sizeof h);
-    uint64_t z = (w * 0x9e3779b97f4a7c15ULL) ^ h;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return size_t(z ^ (z >> 31));
+// Every paper entity looks up four cells.
+size_t ExtentBucketArray::cellSlot(const Cell& cell) const {
+    return ProbeSlot(mCells, HashKey(KeyBits(cell.w), KeyBits(cell.h)), [&](const CellSlot& slot) {
+        return slot.buckets.empty() || slot.cell == cell;
+    });
 }
 
 const std::vector<int>* ExtentBucketArray::bucketsOfCell(const Cell& cell) const {
     if (mCells.empty())
         return nullptr;
-    const size_t mask = mCells.size() - 1;
-    for (size_t at = cellHash(cell) & mask; !mCells[at].buckets.empty(); at = (at + 1) & mask) {
-        if (mCells[at].cell == cell)
-            return &mCells[at].buckets;
-    }
-    return nullptr;
+    const CellSlot& slot = mCells[cellSlot(cell)];
+    return slot.buckets.empty() ? nullptr : &slot.buckets;
 }
 
 void ExtentBucketArray::fileInCell(const Cell& cell, int bucket) const {
     if ((mCellsUsed + 1) * 2 > mCells.size()) {
         std::vector<CellSlot> old(std::max<size_t>(16, mCells.size() * 2));
         old.swap(mCells);
-        const size_t mask = mCells.size() - 1;
         for (CellSlot& slot : old) {
-            if (slot.buckets.empty())
-                continue;
-            size_t at = cellHash(slot.cell) & mask;
-            while (!mCells[at].buckets.empty())
-                at = (at + 1) & mask;
-            mCells[at] = std::move(slot);
+            if (!slot.buckets.empty())
+                mCells[cellSlot(slot.cell)] = std::move(slot);
         }
     }
-    const size_t mask = mCells.size() - 1;
-    size_t at = cellHash(cell) & mask;
-    while (!mCells[at].buckets.empty() && !(mCells[at].cell == cell))
-        at = (at + 1) & mask;
-    if (mCells[at].buckets.empty()) {
-        mCells[at].cell = cell;
+    CellSlot& slot = mCells[cellSlot(cell)];
+    if (slot.buckets.empty()) {
+        slot.cell = cell;
         ++mCellsUsed;
     }
-    mCells[at].buckets.push_back(bucket);
+    slot.buckets.push_back(bucket);
 }
 
 ExtentBucket* ExtentBucketArray::scanSameSize(const SCalExtents& box) const {

@@ -61,7 +61,8 @@ private:
         Cell cell{0.0, 0.0};
         std::vector<int> buckets;
     };
-    static size_t cellHash(const Cell& cell);
+    // The slot of the cell, or the free one it would take.
+    size_t cellSlot(const Cell& cell) const;
     const std::vector<int>* bucketsOfCell(const Cell& cell) const;
     void fileInCell(const Cell& cell, int bucket) const;
     ExtentBucket* scanSameSize(const SCalExtents& box) const;

@@ -4,21 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-class MatchGroup;
+#include "rules/OpenTable.h"
 
-// The slot of a handle in an open-addressing table a power of two long whose free slots
-// hold 0: where it is, or the free slot that ends its probe. Inline, as are the set's
-// look-ups: splitting a part drawn twice over asks millions of them a paper.
-inline size_t ProbeHandleSlot(const std::vector<uint64_t>& table, uint64_t handle) {
-    uint64_t h = handle ^ (handle >> 33);
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    const size_t mask = table.size() - 1;
-    size_t slot = h & mask;
-    while (table[slot] != 0 && table[slot] != handle)
-        slot = (slot + 1) & mask;
-    return slot;
-}
+class MatchGroup;
 
 // Exam handles, for the entities splitting has taken or listed and for a tree's entries.
 // Open addressing in a table the paper's run keeps from item to item (`spareSlots`,
@@ -37,6 +25,7 @@ public:
     bool contains(uint64_t handle) const {
         if (handle == 0)
             return mHasNull;
+        // Inline, as is insert: splitting a part drawn twice over asks millions a paper.
         return mCount != 0 && mSlots[ProbeHandleSlot(mSlots, handle)] == handle;
     }
     bool empty() const { return mCount == 0 && !mHasNull; }

@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
-
-// A handle's bit of 64, the same for every group: a handle whose bit a group lacks is
-// not in it.
-uint64_t BitOf(uint64_t handle) {
-    return uint64_t(1) << ((handle * kSpread) >> 58);
+// A handle's bit of 64 from its hash, the same for every group: a handle whose bit a
+// group lacks is not in it.
+uint64_t BitOf(uint64_t hash) {
+    return uint64_t(1) << (hash >> 58);
 }
 
 } // namespace
@@ -27,24 +25,25 @@ void SettledGroups::add(const MatchGroup* group) {
     int log = 1;
     while ((size_t(1) << log) < 2 * (group->members().size() + 1))
         ++log;
-    const Group added{mSlots.size(), 64 - log};
-    mSlots.resize(mSlots.size() + (size_t(1) << log), 0);
-    const size_t mask = (size_t(1) << log) - 1;
+    const Group added{mSlots.size(), size_t(1) << log};
+    mSlots.resize(mSlots.size() + added.size, 0);
     mAdded.clear();
     uint64_t bits = 0;
     auto note = [&](const MatchEntry* entry) {
         if (!entry || entry->handle().isNull())
             return;
         const uint64_t handle = entry->handle().value();
-        size_t slot = (handle * kSpread) >> added.shift;
-        while (mSlots[added.table + slot] != 0 && mSlots[added.table + slot] != handle)
-            slot = (slot + 1) & mask;
+        const uint64_t hash = HashKey(handle);
+        uint64_t* table = &mSlots[added.table];
+        const size_t slot = ProbeSlot(table, added.size, hash, [handle](uint64_t held) {
+            return held == 0 || held == handle;
+        });
         // A handle twice in one group once.
-        if (mSlots[added.table + slot] == handle)
+        if (table[slot] == handle)
             return;
-        mSlots[added.table + slot] = handle;
+        table[slot] = handle;
         mAdded.push_back(handle);
-        bits |= BitOf(handle);
+        bits |= BitOf(hash);
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
@@ -96,16 +95,11 @@ void SettledGroups::clear() {
     mKeyCount = 0;
 }
 
-bool SettledGroups::inGroup(const Group& group, uint64_t handle) const {
-    const size_t mask = (size_t(1) << (64 - group.shift)) - 1;
-    size_t slot = (handle * kSpread) >> group.shift;
-    for (;; slot = (slot + 1) & mask) {
-        const uint64_t held = mSlots[group.table + slot];
-        if (held == handle)
-            return true;
-        if (held == 0)
-            return false;
-    }
+bool SettledGroups::inGroup(const Group& group, uint64_t handle, uint64_t hash) const {
+    const uint64_t* table = &mSlots[group.table];
+    return table[ProbeSlot(table, group.size, hash, [handle](uint64_t held) {
+               return held == 0 || held == handle;
+           })] == handle;
 }
 
 bool SettledGroups::hold(const MatchGroup& group) const {
@@ -135,16 +129,20 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     // group both entities at each place, which no settled group (one entity an object)
     // has: the two lie side by side in the group's order, so such a group is told apart
     // at its first place.
-    uint64_t bits = BitOf(head);
-    for (const uint64_t member : members)
-        bits |= BitOf(member);
+    // Each member's hash once, for its bit and its search in every group.
+    uint64_t bits = BitOf(HashKey(head));
+    mHashes.clear();
+    for (const uint64_t member : members) {
+        mHashes.push_back(HashKey(member));
+        bits |= BitOf(mHashes.back());
+    }
     for (const Link& link : mLists[mListOf[key]]) {
         if ((bits & ~link.bits) != 0)
             continue;
         const Group& group = mGroups[link.group];
         bool all = true;
-        for (const uint64_t member : members) {
-            if (!inGroup(group, member)) {
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (!inGroup(group, members[i], mHashes[i])) {
                 all = false;
                 break;
             }

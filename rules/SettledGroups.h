@@ -11,6 +11,7 @@
 
 #include "rules/HandleSet.h"
 #include "rules/MatchCandidates.h"
+#include "rules/OpenTable.h"
 
 class SettledGroups {
 public:
@@ -29,7 +30,7 @@ private:
     // A settled group's handles by hash, open addressing (0: free), in mSlots.
     struct Group {
         size_t table; // its first slot
-        int shift;    // 64 - log2 of its slot count
+        size_t size;  // its slot count
     };
     // A settled group in the list of one of its handles, with the bits of its handles:
     // one whose bits lack a handle of the group asked about cannot hold it.
@@ -37,7 +38,7 @@ private:
         uint64_t bits;
         uint32_t group;
     };
-    bool inGroup(const Group& group, uint64_t handle) const;
+    bool inGroup(const Group& group, uint64_t handle, uint64_t hash) const;
     // The slot of the handle in the table of handles, or the free one it would take.
     size_t keyOf(uint64_t handle) const;
     void growKeys();
@@ -56,4 +57,5 @@ private:
     std::vector<uint32_t> mKeySlot;
     std::vector<uint64_t> mAdded;           // add's, the handles of the group added
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
+    mutable std::vector<uint64_t> mHashes;  // holds', of the members asked about
 };

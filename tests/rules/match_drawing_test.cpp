@@ -141,6 +141,26 @@ TEST(MatchDrawing, CopiesDrawnOverAnEntityAreAlikeInClassAndBox) {
             << i;
         EXPECT_EQ(records[i].refs, 1u) << i;
     }
+
+    // A box at -0 lies where one at +0 does, as the two compare equal.
+    std::deque<MatchEntity> zeros;
+    {
+        RepeatFinder repeats;
+        WalkModelSpace(drawing, [&](DnDbEntity* entity) {
+            for (const double zero : {0.0, -0.0}) {
+                MatchEntity& record = zeros.emplace_back();
+                record.handle = entity->handle();
+                record.box =
+                    SCalExtents(DnDbExtents(DnGePoint3d(zero, 1, zero), DnGePoint3d(2, 3, 0)));
+                record.className = entity->isA()->dxfName();
+                repeats.file(record, *entity);
+            }
+            return false; // the first entity only
+        });
+    }
+    ASSERT_EQ(zeros.size(), 2u);
+    EXPECT_FALSE(zeros[0].repeat);
+    EXPECT_TRUE(zeros[1].repeat);
 }
 
 TEST(MatchDrawing, ModelSpaceExtents) {
