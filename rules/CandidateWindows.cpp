@@ -196,7 +196,39 @@ void CandidateWindows::beginObject(
 }
 
 bool CandidateWindows::takes(size_t position, const MatchEntity& candidate) const {
-    return !candidate.repeat || (position < mTakesCopies.size() && mTakesCopies[position] != 0);
+    return !candidate.repeat || takesCopiesAt(position, candidate);
+}
+
+bool CandidateWindows::takesCopiesAt(size_t position, const MatchEntity& record) const {
+    const uint8_t taking =
+        position < mTakesCopies.size() ? mTakesCopies[position] : uint8_t(kFoldsCopies);
+    if (taking != kTakesCopiesOffItsSize)
+        return taking == kTakesCopies;
+    auto before = [](const DnGePoint3d& a, const DnGePoint3d& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    mMixedAt.resize(mObjects.size());
+    auto& [asked, mixed] = mMixedAt[position];
+    if (!asked) {
+        asked = true;
+        std::vector<const SCalExtents*> boxes;
+        VkScoreObjectRule* object = mObjects[position];
+        for (size_t i = 0, n = object ? object->candidateCount() : 0; i < n; ++i) {
+            if (const MatchEntity* candidate = object->candidateRecord(i))
+                boxes.push_back(&candidate->box);
+        }
+        std::sort(boxes.begin(), boxes.end(), [&](const SCalExtents* a, const SCalExtents* b) {
+            return before(a->mCentre, b->mCentre);
+        });
+        for (size_t i = 1; i < boxes.size(); ++i) {
+            const SCalExtents &a = *boxes[i - 1], &b = *boxes[i];
+            if (!before(a.mCentre, b.mCentre) &&
+                (std::fabs(a.mWidth - b.mWidth) >= kSameSizeBound ||
+                 std::fabs(a.mHeight - b.mHeight) >= kSameSizeBound))
+                mixed.push_back(a.mCentre);
+        }
+    }
+    return !std::binary_search(mixed.begin(), mixed.end(), record.box.mCentre, before);
 }
 
 void CandidateWindows::testAll(const DnGePoint3d& head, size_t at) {

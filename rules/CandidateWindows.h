@@ -24,6 +24,19 @@ class ScoreTopoBase;
 struct RelationSlack;
 class VkScoreObjectRule;
 
+// Two boxes are of one size where each side differs by less than this, as an entity and
+// its copy have one box; objects of near size (a hole and its chamfer circle) lie further
+// apart. It has the value of the level bound of a direction code, not its meaning.
+constexpr double kSameSizeBound = 0.0001;
+
+// How an object takes the copies of an exam entity drawn over an earlier one.
+enum CopyTaking : uint8_t {
+    kFoldsCopies = 0, // the first at a place stands for them
+    kTakesCopies = 1, // each is a choice of its own
+    // Each is a choice of its own at a place whose candidates have one size.
+    kTakesCopiesOffItsSize = 2,
+};
+
 class CandidateWindows {
 public:
     struct Place {
@@ -55,7 +68,7 @@ public:
     };
 
     // The candidate lists must stay as they are while the windows are used. A candidate
-    // that repeats an earlier entity is a member only of an object that takes copies
+    // that repeats an earlier entity is a member only of an object that takes copies there
     // (`takesCopies`, by position; ObjectsTakingCopies); of any other, never. The
     // tables start from `spare` and go back to it: a paper's run keeps them from item to
     // item, as getting blocks that large afresh for every item made the allocator sweep
@@ -89,11 +102,11 @@ public:
     // The position of the member's object.
     size_t positionOf(const Member& member) const { return (*mLater)[member.first].first; }
     // Whether the object at `position` takes the candidate as a choice of its own: an entity
-    // drawn over an earlier one only if the object takes copies.
+    // drawn over an earlier one only if it takes the copies at that place.
     bool takes(size_t position, const MatchEntity& candidate) const;
-    bool takesCopies(size_t position) const {
-        return position < mTakesCopies.size() && mTakesCopies[position] != 0;
-    }
+    // Whether the object takes each entity drawn at the record's place as a choice of its
+    // own (CopyTaking), not the first there for all of them.
+    bool takesCopiesAt(size_t position, const MatchEntity& record) const;
     // The member's entry, made now; null when it cannot be stored.
     MatchEntry* entryOf(const Member& member);
 
@@ -115,8 +128,11 @@ private:
     const std::vector<VkScoreObjectRule*>& mObjects;
     Tables& mSpare;
     double mPrecision;
-    std::vector<uint8_t> mTakesCopies; // by position: the object takes every copy
-    bool mSearchable;                  // a finite, non-negative precision bounds a window
+    std::vector<uint8_t> mTakesCopies; // by position: CopyTaking
+    // By position, for an object that takes copies off its size: the centres where its
+    // candidates have more than one size, in order, once asked.
+    mutable std::vector<std::pair<bool, std::vector<DnGePoint3d>>> mMixedAt;
+    bool mSearchable; // a finite, non-negative precision bounds a window
     double mColumnWidth;
     bool mBuilt = false;
     Tables mT;

@@ -96,8 +96,33 @@ void ExtentBucketArray::clear() {
 
 void ExtentBucketArray::endHandOut() {
     for (ExtentBucket* bucket : mBuckets) {
-        if (bucket)
-            bucket->handed.reset();
+        if (!bucket)
+            continue;
+        bucket->scanned = std::move(bucket->handed);
+        std::vector<MatchEntity*>& byPlace = bucket->scannedByPlace;
+        byPlace.clear();
+        if (!bucket->scanned)
+            continue;
+        for (MatchEntity* record : bucket->scanned->entities) {
+            if (!record || record->handle.isNull())
+                continue;
+            const DnGePoint3d& c = record->box.mCentre;
+            if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))
+                byPlace.push_back(record);
+        }
+        std::sort(byPlace.begin(), byPlace.end(), [](const MatchEntity* a, const MatchEntity* b) {
+            const DnGePoint3d &p = a->box.mCentre, &q = b->box.mCentre;
+            return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+        });
+    }
+}
+
+void ExtentBucketArray::forgetScanned() {
+    for (ExtentBucket* bucket : mBuckets) {
+        if (bucket) {
+            bucket->scanned.reset();
+            bucket->scannedByPlace.clear();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ge/DnGePoint3d.h"
 
 struct HandedEntities;
+struct MatchEntity;
 class MatchEntry;
 class VkScoreObjectRule;
 
@@ -26,8 +27,12 @@ struct ExtentBucket {
 
     SCalExtents box;                       // box of the first object filed
     std::vector<VkScoreObjectRule*> rules; // not owned
-    // The entities of the scan under way, shared with the objects.
+    // The entities of the scan under way, shared with the objects; once it ends, those of
+    // the last scan, which scoring's choice offers at the places of an item's groups.
     std::shared_ptr<HandedEntities> handed;
+    std::shared_ptr<const HandedEntities> scanned;
+    // Those of them with a handle and a finite centre, by centre, sorted once a paper.
+    std::vector<MatchEntity*> scannedByPlace;
 };
 
 class ExtentBucketArray {
@@ -42,8 +47,11 @@ public:
     int count() const { return static_cast<int>(mBuckets.size()); }
     ExtentBucket* at(int index) const;
     void clear();
-    // Every bucket forgets the entities it handed out: a new scan starts.
+    // Every bucket keeps the entities it handed out as the last scan's (none at the start
+    // of a scan), and hands out no more.
     void endHandOut();
+    // Every bucket forgets the last scan's entities.
+    void forgetScanned();
 
     // The first bucket whose width and height are each closer than the match
     // precision (strict).

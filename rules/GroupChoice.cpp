@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "rules/ExtentBuckets.h"
 #include "rules/LeastCostAssignment.h"
 #include "rules/MatchCandidates.h"
+#include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -24,10 +26,6 @@ namespace {
 // Sums of detail scores, compared with room for the order they were added in.
 bool Better(double a, double b) {
     return a > b + 1e-9 * (1.0 + std::fabs(b));
-}
-
-uint64_t Mix(uint64_t a, uint64_t b) {
-    return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))) * 0xBF58476D1CE4E5B9ull;
 }
 
 // The centre of an entity's box, where it stands in every relation.
@@ -42,15 +40,44 @@ struct Place {
 };
 struct PairHash {
     size_t operator()(const std::pair<const void*, uint64_t>& key) const {
-        return static_cast<size_t>(Mix(reinterpret_cast<uintptr_t>(key.first), key.second));
+        const uint64_t a = reinterpret_cast<uintptr_t>(key.first), b = key.second;
+        return static_cast<size_t>((a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))) *
+                                   0xBF58476D1CE4E5B9ull);
     }
 };
 
-// An entity at a place: its handle, and an entry of it or of the entity it copies.
+bool Finite(const DnGePoint3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+Place PlaceOf(const MatchEntity& record) {
+    const DnGePoint3d& centre = record.box.mCentre;
+    return {centre.x + 0.0, centre.y + 0.0, centre.z + 0.0};
+}
+
+// Whether the relation between two objects of one centre (no difference, level on every
+// axis) takes the two places for one: a near copy, a chamfer circle a hair off its hole.
+// Only places closer than the level bound on every axis can be.
+constexpr double kJoinedPlaceReach = kTopologyLevelBound;
+bool Joinable(const Place& a, const Place& b) {
+    static const ToleranceVector none = [] {
+        ToleranceVector v;
+        v.dx = v.dy = v.dz = 0.0;
+        return v;
+    }();
+    return std::fabs(a.x - b.x) < kJoinedPlaceReach && std::fabs(a.y - b.y) < kJoinedPlaceReach &&
+           std::fabs(a.z - b.z) < kJoinedPlaceReach &&
+           ItemRelationHoldsAt({a.x, a.y, a.z}, {b.x, b.y, b.z}, none,
+                               TopologyDirectionCode(0.0, 0.0, 0.0), CurrentMatchPrecision());
+}
+
+// An entity at a place: its handle, and a group's entry of it or of the entity it copies,
+// or the record a scan found there.
 struct Option {
     uint64_t handle;
-    const MatchEntry* source;
+    const MatchEntry* entry;
+    MatchEntity* found; // where `entry` is null
     bool copy;
+    const MatchEntity& record() const { return entry ? entry->record() : *found; }
 };
 struct PlacedOption {
     Place place;
@@ -59,28 +86,26 @@ struct PlacedOption {
 bool ByPlaceAndHandle(const PlacedOption& a, const PlacedOption& b) {
     return a.place < b.place || (a.place == b.place && a.option.handle < b.option.handle);
 }
-// The entities at one place, in handle order; empty where none is noted.
-class Options {
-public:
-    Options() = default;
-    Options(const PlacedOption* first, const PlacedOption* last) : mFirst(first), mLast(last) {}
-    size_t size() const { return static_cast<size_t>(mLast - mFirst); }
-    bool empty() const { return mFirst == mLast; }
-    const Option& operator[](size_t i) const { return mFirst[i].option; }
-
-private:
-    const PlacedOption* mFirst = nullptr;
-    const PlacedOption* mLast = nullptr;
-};
-// The entries of a sorted list at `place`.
+// The entities at one place, in handle order.
+using Options = std::span<const PlacedOption>;
 Options OptionsOf(const std::vector<PlacedOption>& list, const Place& place) {
-    const auto from =
-        std::lower_bound(list.begin(), list.end(), place,
-                         [](const PlacedOption& a, const Place& p) { return a.place < p; });
-    auto to = from;
-    while (to != list.end() && to->place == place)
-        ++to;
-    return from == to ? Options() : Options(&*from, &*from + (to - from));
+    const auto [from, to] = std::equal_range(
+        list.begin(), list.end(), PlacedOption{place, {}},
+        [](const PlacedOption& a, const PlacedOption& b) { return a.place < b.place; });
+    return Options(from, to);
+}
+
+// The entities a scan found in one bucket, by place (ExtentBucket::scannedByPlace).
+using Found = std::vector<MatchEntity*>;
+// Calls `take` for each entity of `found` at a place joinable with `place`.
+template <typename Take> void FoundNear(const Found& found, const Place& place, Take take) {
+    auto at =
+        std::lower_bound(found.begin(), found.end(), place.x - kJoinedPlaceReach,
+                         [](const MatchEntity* f, double x) { return f->box.mCentre.x <= x; });
+    for (; at != found.end() && (*at)->box.mCentre.x - place.x < kJoinedPlaceReach; ++at) {
+        if (Joinable(place, PlaceOf(**at)))
+            take(**at);
+    }
 }
 
 class Chooser {
@@ -118,24 +143,34 @@ private:
     // at a place of `chosen` is a candidate of an object there besides the object's own:
     // every object keeps its entity, and none is left to another.
     bool nothingToChoose(const MatchGroup& chosen);
-    // Joins the places of entities that a relation between two objects of one centre
-    // would take for one place: a near copy, a chamfer circle a hair off its hole.
+    // Joins the places of the list's groups that the relation between two objects of one
+    // centre would take for one, and each entity found near one of them to it.
     void joinNearPlaces();
     Place placeOf(const MatchEntry* entry) const;
     Options optionsAt(const Place& place) const;
+    // The entities the scan handed to the object's bucket, by place; null without.
+    const Found* foundFor(VkScoreObjectRule* object);
     // Whether the group with the changes answers every relation test between its
-    // entries as it did: a choice at a joined place must leave it a group.
+    // entries as it did: a choice at a joined place, or a twin standing in, must leave it
+    // a group.
     bool keepsRelations(const MatchGroup& group, const std::vector<Change>& changes);
     void findTwins();
-    // Every relation of the object at `position` is the difference of the two objects'
-    // centres, active (asked once per object, and only of objects that could stand in).
+    // Every relation of the object at `position` is a centre translation (asked once per
+    // object, and only of objects that could stand in).
     bool translationRelations(size_t position);
     bool slotsOf(MatchGroup& group, std::vector<Slot>& slots) const;
     // The group's best sum, and the entries that give it where they are not its own;
     // Without `summed` only the places with a choice are scored and the sum is left
     // short: a group compared with none needs only its changes.
     double evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed);
-    // As evaluate, at joined places where that leaves the group a group, else at exact ones.
+    // The steps of evaluate at the place of slots [from, to): the objects that may take an
+    // entity there, the entities offered them (false: nothing to choose), and the best
+    // assignment's sum with its changes.
+    Options rowsAt(size_t from, size_t to);
+    bool offer(const Options& here, size_t from, size_t to);
+    double assign(size_t from, size_t to, std::vector<Change>* changes);
+    // As evaluate, at joined places and with twins standing in where that leaves the
+    // group a group, else at exact places with each object in its slot.
     double evaluateKeepingRelations(MatchGroup& group, std::vector<Change>& changes, bool summed);
     double score(VkScoreObjectRule* object, uint64_t handle);
     bool candidate(VkScoreObjectRule* object, const Option& option);
@@ -154,62 +189,50 @@ private:
     }
     int kindOf(const void* object) const {
         const Twin* twin = twinOf(object);
-        return twin ? twin->kind : -1;
+        return twin && !mStrict ? twin->kind : -1;
     }
-    size_t PositionOf(const VkScoreObjectRule* object) const { return twinOf(object)->position; }
+    size_t positionOf(const VkScoreObjectRule* object) const { return twinOf(object)->position; }
     void apply(MatchGroup& group, const std::vector<Change>& changes);
 
     MatchCandidateList& mList;
     VkScoreRule& mItem;
     DbHelp* mExam;
     const ExtentBucketArray* mBuckets;
-    // The places of the list's groups' entries, in order, and their entities and copies by
-    // place and handle.
+    // The places of the list's groups' entries, in order, and the entities there and near
+    // them by place and handle.
     std::vector<Place> mPlaces;
     std::vector<PlacedOption> mOptions;
     // A place joined with others: the first of them (by place), and their entities
-    // together, by that first place and handle. Off (`mExactPlaces`) for a group that a
-    // choice there would leave no group.
+    // together, by that first place and handle.
     std::vector<std::pair<Place, Place>> mJoined;
     std::vector<PlacedOption> mJoinedOptions;
-    bool mExactPlaces = false;
+    // Exact places and no twins standing in, for a group that a choice otherwise would
+    // leave no group.
+    bool mStrict = false;
     std::unordered_map<const void*, size_t> mPositions; // of every object
     // The entities some group gives an object (and their copies).
     std::unordered_set<std::pair<const void*, uint64_t>, PairHash> mGiven;
     std::unordered_map<std::pair<const void*, uint64_t>, double, PairHash> mScores;
     std::unordered_map<const void*, const ExtentBucket*> mObjectBuckets;
     std::unordered_map<const void*, const ExtentBucket*> mEntryBuckets;
-    // Objects that stand in every relation alike (one centre, every relation a difference
-    // of centres), by class.
     bool mTwinsFound = false;
-    // One centre in the sample makes a class; an object stands in for another of its class
-    // once both have translation relations.
-    std::vector<Twin> mTwins; // by object
-    // evaluate's lists.
+    // Objects of one centre in the sample make a class; an object stands in for another of
+    // its class once both have translation relations.
+    std::vector<Twin> mTwins;                // by object
+    std::vector<std::vector<size_t>> mKinds; // positions
+    std::vector<DnGePoint3d> mCentres;
+    std::vector<int8_t> mTranslation; // per position: -1 not asked yet
+    // evaluate's lists, kept from group to group and place to place.
     std::vector<Slot> mSlots;
     std::vector<const VkScoreObjectRule*> mInGroup;
     std::vector<int> mHeldOfKind;
     std::vector<Option> mOffered;
     std::vector<Row> mRows;
-    std::vector<int> mDummyKinds;
+    std::vector<int> mDummyKinds; // per column after the entities, the class it frees
     std::vector<std::vector<double>> mGain;
-    std::unordered_map<int, int> mAtPlace;
     std::vector<int> mOwn, mFeasible, mChosen;
     std::vector<char> mUsed;
-    std::vector<std::vector<size_t>> mKinds; // positions
-    std::vector<DnGePoint3d> mCentres;
-    std::vector<int8_t> mTranslation; // per position: -1 not asked yet
 };
-
-bool FinitePlace(const MatchEntry* entry) {
-    const DnGePoint3d& centre = entry->box().mCentre;
-    return std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
-}
-
-Place PlaceOf(const MatchEntry* entry) {
-    const DnGePoint3d& centre = entry->box().mCentre;
-    return {centre.x + 0.0, centre.y + 0.0, centre.z + 0.0};
-}
 
 void Chooser::gather() {
     // Every entity once, at the place where it is met first.
@@ -219,14 +242,14 @@ void Chooser::gather() {
     };
     std::vector<Met> met;
     auto note = [&](const MatchEntry* entry) {
-        if (!entry || entry->handle().isNull() || !FinitePlace(entry))
+        if (!entry || entry->handle().isNull() || !Finite(entry->box().mCentre))
             return;
         const uint64_t handle = entry->handle().value();
         if (!mBuckets)
             mGiven.insert({entry->objectRule(), handle});
-        const Place place = PlaceOf(entry);
+        const Place place = PlaceOf(entry->record());
         mPlaces.push_back(place);
-        met.push_back({{place, {handle, entry, false}}, met.size()});
+        met.push_back({{place, {handle, entry, nullptr, false}}, met.size()});
         // Every entity drawn at its place (the same class and box) stands in its relations
         // alike; a copy of the same record scores alike, but may be the one left free.
         auto offer = [&](const DnDbHandle& copy) {
@@ -234,7 +257,7 @@ void Chooser::gather() {
                 return;
             if (!mBuckets)
                 mGiven.insert({entry->objectRule(), copy.value()});
-            met.push_back({{place, {copy.value(), entry, true}}, met.size()});
+            met.push_back({{place, {copy.value(), entry, nullptr, true}}, met.size()});
         };
         if (const auto& drawn = entry->record().drawnHere) {
             for (const DnDbHandle& copy : *drawn)
@@ -252,6 +275,24 @@ void Chooser::gather() {
     }
     std::sort(mPlaces.begin(), mPlaces.end());
     mPlaces.erase(std::unique(mPlaces.begin(), mPlaces.end()), mPlaces.end());
+    // Every candidate of an object drawn at or near a place of the groups, which splitting
+    // may have left to smaller groups that the step between items dropped.
+    if (mBuckets) {
+        std::vector<const Found*> lists;
+        for (VkScoreObjectRule* object : mItem.objectRules()) {
+            const Found* found = object ? foundFor(object) : nullptr;
+            if (found && std::find(lists.begin(), lists.end(), found) == lists.end())
+                lists.push_back(found);
+        }
+        for (const Found* found : lists) {
+            for (const Place& place : mPlaces) {
+                FoundNear(*found, place, [&](MatchEntity& f) {
+                    met.push_back(
+                        {{PlaceOf(f), {f.handle.value(), nullptr, &f, false}}, met.size()});
+                });
+            }
+        }
+    }
     std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
         return a.at.option.handle != b.at.option.handle ? a.at.option.handle < b.at.option.handle
                                                         : a.order < b.order;
@@ -263,6 +304,11 @@ void Chooser::gather() {
     }
     // Drawing order, so that of entities that score alike the earlier is taken.
     std::sort(mOptions.begin(), mOptions.end(), ByPlaceAndHandle);
+}
+
+const Found* Chooser::foundFor(VkScoreObjectRule* object) {
+    const ExtentBucket* bucket = bucketOfObject(object);
+    return bucket && bucket->scanned ? &bucket->scannedByPlace : nullptr;
 }
 
 bool Chooser::nothingToChoose(const MatchGroup& chosen) {
@@ -283,8 +329,8 @@ bool Chooser::nothingToChoose(const MatchGroup& chosen) {
         const MatchEntity& record = entry->record();
         if (record.drawnHere || !record.copies.empty())
             return false;
-        if (!entry->handle().isNull() && FinitePlace(entry))
-            held.push_back({PlaceOf(entry), entry});
+        if (!entry->handle().isNull() && Finite(entry->box().mCentre))
+            held.push_back({PlaceOf(record), entry});
         return true;
     };
     for (const MatchGroup* group : mList.groups()) {
@@ -298,14 +344,11 @@ bool Chooser::nothingToChoose(const MatchGroup& chosen) {
         }
     }
     std::sort(held.begin(), held.end());
-    // Places joinNearPlaces could join: level on every axis apart.
+    // Places joinNearPlaces could join.
     for (size_t i = 0; i < held.size(); ++i) {
         const Place& a = held[i].place;
-        for (size_t j = i + 1; j < held.size() && held[j].place.x - a.x < kTopologyLevelBound;
-             ++j) {
-            const Place& b = held[j].place;
-            if (!(b == a) && std::fabs(b.y - a.y) < kTopologyLevelBound &&
-                std::fabs(b.z - a.z) < kTopologyLevelBound)
+        for (size_t j = i + 1; j < held.size() && held[j].place.x - a.x < kJoinedPlaceReach; ++j) {
+            if (!(held[j].place == a) && Joinable(a, held[j].place))
                 return false;
         }
     }
@@ -325,31 +368,33 @@ bool Chooser::nothingToChoose(const MatchGroup& chosen) {
                 return false;
         }
     }
-    // Each object keeps its entity unless another entity at its place is a candidate of
-    // its own (every entry of that entity asked, whichever gather would keep).
+    // Each object keeps its entity unless another of its candidates lies at its place or
+    // near it: of those the scan handed its bucket, else of those the groups hold there.
     for (const MatchEntry* slot : slots) {
-        if (!slot || !slot->objectRule() || !FinitePlace(slot))
+        if (!slot || !slot->objectRule() || !Finite(slot->box().mCentre))
             continue;
-        const Held at{PlaceOf(slot), slot};
-        const auto [from, to] = std::equal_range(held.begin(), held.end(), at);
-        for (auto other = from; other != to; ++other) {
-            const uint64_t handle = other->entry->handle().value();
-            if (handle == slot->handle().value())
-                continue;
-            if (!mBuckets || candidate(slot->objectRule(), {handle, other->entry, false}))
-                return false;
+        const Place place = PlaceOf(slot->record());
+        const uint64_t handle = slot->handle().value();
+        bool other = false;
+        if (const Found* found = mBuckets ? foundFor(slot->objectRule()) : nullptr) {
+            FoundNear(*found, place,
+                      [&](const MatchEntity& f) { other = other || f.handle.value() != handle; });
+        } else {
+            const auto [from, to] = std::equal_range(held.begin(), held.end(), Held{place, slot});
+            for (auto at = from; at != to && !other; ++at) {
+                const Option option{at->entry->handle().value(), at->entry, nullptr, false};
+                other =
+                    option.handle != handle && (!mBuckets || candidate(slot->objectRule(), option));
+            }
         }
+        if (other)
+            return false;
     }
     return true;
 }
 
 void Chooser::joinNearPlaces() {
     const std::vector<Place>& places = mPlaces;
-    // The relation of two objects of one centre: no difference, level on every axis.
-    ToleranceVector none;
-    none.dx = none.dy = none.dz = 0.0;
-    const int32_t level = TopologyDirectionCode(0.0, 0.0, 0.0);
-    const double precision = CurrentMatchPrecision();
     std::vector<size_t> first(places.size());
     for (size_t i = 0; i < places.size(); ++i)
         first[i] = i;
@@ -358,20 +403,35 @@ void Chooser::joinNearPlaces() {
             i = first[i] = first[first[i]];
         return i;
     };
-    // Only places less than the level bound apart along x can be taken for one.
     for (size_t i = 0; i < places.size(); ++i) {
-        const DnGePoint3d a{places[i].x, places[i].y, places[i].z};
-        for (size_t j = i + 1; j < places.size() && places[j].x - a.x < kTopologyLevelBound; ++j) {
-            const DnGePoint3d b{places[j].x, places[j].y, places[j].z};
-            if (!ItemRelationHoldsAt(a, b, none, level, precision))
+        for (size_t j = i + 1; j < places.size() && places[j].x - places[i].x < kJoinedPlaceReach;
+             ++j) {
+            if (!Joinable(places[i], places[j]))
                 continue;
             const size_t ra = root(i), rb = root(j);
             first[std::max(ra, rb)] = std::min(ra, rb);
         }
     }
+    // An entity found off every place of the groups joins the first place it is near
+    // (through no other such entity), so that an object there is offered it.
     std::vector<size_t> count(places.size(), 0);
     for (size_t i = 0; i < places.size(); ++i)
         ++count[root(i)];
+    for (const PlacedOption& option : mOptions) {
+        const auto at = std::lower_bound(places.begin(), places.end(), option.place);
+        if (at != places.end() && *at == option.place)
+            continue;
+        auto near = std::lower_bound(places.begin(), places.end(),
+                                     Place{option.place.x - kJoinedPlaceReach, 0.0, 0.0});
+        for (; near != places.end() && near->x - option.place.x < kJoinedPlaceReach; ++near) {
+            if (Joinable(*near, option.place)) {
+                const size_t r = root(static_cast<size_t>(near - places.begin()));
+                ++count[r];
+                mJoinedOptions.push_back({places[r], option.option});
+                break;
+            }
+        }
+    }
     // Places in order, so the joined ones are in order too; an entity lies at one place.
     for (size_t i = 0; i < places.size(); ++i) {
         const size_t r = root(i);
@@ -380,14 +440,14 @@ void Chooser::joinNearPlaces() {
         mJoined.emplace_back(places[i], places[r]);
         const Options own = OptionsOf(mOptions, places[i]);
         for (size_t k = 0; k < own.size(); ++k)
-            mJoinedOptions.push_back({places[r], own[k]});
+            mJoinedOptions.push_back({places[r], own[k].option});
     }
     std::sort(mJoinedOptions.begin(), mJoinedOptions.end(), ByPlaceAndHandle);
 }
 
 Place Chooser::placeOf(const MatchEntry* entry) const {
-    const Place place = PlaceOf(entry);
-    if (mExactPlaces)
+    const Place place = PlaceOf(entry->record());
+    if (mStrict)
         return place;
     const auto at = std::lower_bound(
         mJoined.begin(), mJoined.end(), place,
@@ -396,7 +456,7 @@ Place Chooser::placeOf(const MatchEntry* entry) const {
 }
 
 Options Chooser::optionsAt(const Place& place) const {
-    if (!mExactPlaces) {
+    if (!mStrict) {
         const Options joined = OptionsOf(mJoinedOptions, place);
         if (!joined.empty())
             return joined;
@@ -427,9 +487,11 @@ bool Chooser::keepsRelations(const MatchGroup& group, const std::vector<Change>&
         add(member);
     std::vector<char> moved(before.size(), 0);
     for (const Change& change : changes) {
+        // Only another object, or an entity of another centre, can answer otherwise.
         const size_t at = static_cast<size_t>(change.index + 1);
-        after[at] = {change.object, change.option.source->box().mCentre};
-        moved[at] = 1;
+        after[at] = {change.object, change.option.record().box.mCentre};
+        const DnGePoint3d &a = before[at].centre, &b = after[at].centre;
+        moved[at] = after[at].object != before[at].object || a.x != b.x || a.y != b.y || a.z != b.z;
     }
     const double precision = CurrentMatchPrecision();
     // As splitting tests a pair: from the earlier object to the later.
@@ -472,15 +534,8 @@ bool Chooser::translationRelations(size_t position) {
         const size_t j = std::max(position, other);
         const ScoreTopoBase* relation = map->findRelation(
             TopologyKeyOfHandle(objects[i]->handle()), TopologyKeyOfHandle(objects[j]->handle()));
-        if (!relation || relation->vector().isRemoved())
-            return false;
-        ToleranceVector difference;
-        difference.setDifference(mCentres[i], mCentres[j]);
-        const ToleranceVector& stored = relation->vector();
-        if (stored.dx != difference.dx || stored.dy != difference.dy ||
-            stored.dz != difference.dz ||
-            relation->directionCode() !=
-                TopologyDirectionCode(difference.dx, difference.dy, difference.dz))
+        if (!relation ||
+            !ObjectRelationIndex::centreTranslation(relation->vector(), mCentres[i], mCentres[j]))
             return false;
     }
     known = 1;
@@ -499,10 +554,9 @@ void Chooser::findTwins() {
     for (size_t i = 0; i < objects.size(); ++i) {
         if (!objects[i])
             continue;
-        mCentres[i] = extentsCentre(objects[i]->entityExtents());
-        const Place place{mCentres[i].x + 0.0, mCentres[i].y + 0.0, mCentres[i].z + 0.0};
-        if (std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.z))
-            byCentre.emplace_back(place, i);
+        const DnGePoint3d& c = mCentres[i] = extentsCentre(objects[i]->entityExtents());
+        if (Finite(c))
+            byCentre.emplace_back(Place{c.x + 0.0, c.y + 0.0, c.z + 0.0}, i);
     }
     // In place order, and in position order at one place.
     std::sort(byCentre.begin(), byCentre.end(), [](const auto& a, const auto& b) {
@@ -565,14 +619,14 @@ const ExtentBucket* Chooser::bucketOfObject(VkScoreObjectRule* object) {
 }
 
 bool Chooser::candidate(VkScoreObjectRule* object, const Option& option) {
-    if (option.source->objectRule() == object)
+    if (option.entry && option.entry->objectRule() == object)
         return true;
     if (!mBuckets)
         return mGiven.count({object, option.handle}) != 0;
     // Boxes in one bucket lie within the precision of its box each, so within twice it of
     // each other (a rounded difference keeps its side of a bound): a box farther from the
     // object's is looked up no further, as the crossing lines of a centre mark.
-    const SCalExtents box(option.source->box().toExtents());
+    const SCalExtents box(option.record().box.toExtents());
     const SCalExtents objectBox(object->entityExtents());
     const double reach = 2.0 * CurrentMatchPrecision();
     if (std::fabs(box.mWidth - objectBox.mWidth) > reach ||
@@ -584,9 +638,9 @@ bool Chooser::candidate(VkScoreObjectRule* object, const Option& option) {
     // The bucket found holds the box within the precision.
     if (!IsSameBoxSize(own->box, box))
         return false;
-    auto [at, added] = mEntryBuckets.try_emplace(option.source, nullptr);
+    auto [at, added] = mEntryBuckets.try_emplace(&option.record(), nullptr);
     if (added)
-        at->second = mBuckets->findSameSize(option.source->box().toExtents());
+        at->second = mBuckets->findSameSize(option.record().box.toExtents());
     return at->second == own;
 }
 
@@ -604,16 +658,13 @@ double Chooser::score(VkScoreObjectRule* object, uint64_t handle) {
 double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool summed) {
     if (changes)
         changes->clear();
-    // The lists are kept from group to group and place to place.
     std::vector<Slot>& slots = mSlots;
-    const bool distinct = slotsOf(group, slots);
     double total = 0.0;
-    if (!distinct) {
-        if (!summed)
-            return 0.0;
+    if (!slotsOf(group, slots)) {
+        // An object twice in the group is scored as it stands, once.
         std::vector<const VkScoreObjectRule*> scored;
         for (const Slot& slot : slots) {
-            if (std::find(scored.begin(), scored.end(), slot.object) != scored.end())
+            if (!summed || std::find(scored.begin(), scored.end(), slot.object) != scored.end())
                 continue;
             scored.push_back(slot.object);
             total += score(slot.object, slot.own->handle().value());
@@ -623,204 +674,214 @@ double Chooser::evaluate(MatchGroup& group, std::vector<Change>* changes, bool s
     std::stable_sort(slots.begin(), slots.end(),
                      [](const Slot& a, const Slot& b) { return a.place < b.place; });
     // The group's objects, and per class of twins how many of them it holds.
-    std::vector<const VkScoreObjectRule*>& inGroup = mInGroup;
-    std::vector<int>& heldOfKind = mHeldOfKind;
-    inGroup.clear();
-    heldOfKind.assign(mKinds.size(), 0);
+    mInGroup.clear();
+    mHeldOfKind.assign(mKinds.size(), 0);
     for (const Slot& slot : slots) {
-        inGroup.push_back(slot.object);
+        mInGroup.push_back(slot.object);
         if (const int kind = kindOf(slot.object); kind >= 0)
-            ++heldOfKind[static_cast<size_t>(kind)];
+            ++mHeldOfKind[static_cast<size_t>(kind)];
     }
-    const double none = -std::numeric_limits<double>::infinity();
-    std::vector<Option>& offered = mOffered;
-    std::vector<Row>& rows = mRows;
-    std::vector<int>& dummyKinds = mDummyKinds; // per column after the entities, the class it frees
-    std::vector<std::vector<double>>& gain = mGain;
-    std::unordered_map<int, int>& atPlace = mAtPlace;
     for (size_t from = 0; from < slots.size();) {
         size_t to = from + 1;
         while (to < slots.size() && slots[to].place == slots[from].place)
             ++to;
-        const size_t k = to - from;
-        rows.clear();
-        dummyKinds.clear();
-        atPlace.clear();
-        for (size_t i = from; i < to; ++i) {
-            const int kind = kindOf(slots[i].object);
-            rows.push_back({slots[i].object, static_cast<int>(i - from), kind});
-            if (kind >= 0)
-                ++atPlace[kind];
-        }
-        const Options here =
-            FinitePlace(slots[from].own) ? optionsAt(slots[from].place) : Options();
-        // Twins the group leaves out may stand in for those it holds where all it holds of
-        // their class lie here, when some entity here is a candidate of theirs.
-        for (const auto& [kind, count] : atPlace) {
-            bool standIn = heldOfKind[static_cast<size_t>(kind)] == count && !here.empty();
-            const size_t before = rows.size();
-            for (const size_t position : mKinds[static_cast<size_t>(kind)]) {
-                VkScoreObjectRule* twin = mItem.objectRules()[position];
-                if (!standIn || std::find(inGroup.begin(), inGroup.end(), twin) != inGroup.end())
-                    continue;
-                bool wanted = false;
-                for (size_t j = 0; j < here.size() && !wanted; ++j)
-                    wanted = candidate(twin, here[j]);
-                if (wanted && translationRelations(position)) {
-                    rows.push_back({twin, -1, kind});
-                    dummyKinds.push_back(kind);
-                }
-            }
-            // The relations are asked only where a twin could stand in.
-            for (size_t r = 0; standIn && rows.size() > before && r < before; ++r) {
-                if (rows[r].kind == kind && !translationRelations(PositionOf(rows[r].object)))
-                    standIn = false;
-            }
-            if (!standIn && rows.size() > before) {
-                rows.resize(before);
-                dummyKinds.erase(std::remove(dummyKinds.begin(), dummyKinds.end(), kind),
-                                 dummyKinds.end());
-            }
-            // A class none of whose objects may stand in keeps its objects where they are.
-            for (Row& row : rows) {
-                if (row.kind == kind && rows.size() == before)
-                    row.kind = -1;
-            }
-        }
-        offered.clear();
-        std::vector<int>& own = mOwn;
-        std::vector<int>& feasible = mFeasible;
-        own.assign(k, -1);
-        feasible.assign(rows.size(), 0);
-        for (size_t j = 0; j < here.size(); ++j) {
-            const Option& option = here[j];
-            bool any = false;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                const bool mine =
-                    rows[r].slot >= 0 &&
-                    option.handle == slots[from + size_t(rows[r].slot)].own->handle().value();
-                if (mine)
-                    own[size_t(rows[r].slot)] = static_cast<int>(offered.size());
-                if (mine || candidate(rows[r].object, option)) {
-                    ++feasible[r];
-                    any = true;
-                }
-            }
-            if (any)
-                offered.push_back(option);
-        }
-        // The group's own entities lie among those offered.
-        const bool whole = std::find(own.begin(), own.end(), -1) == own.end();
-        bool choice = dummyKinds.size() > 0;
-        for (size_t r = 0; r < rows.size() && !choice; ++r)
-            choice = feasible[r] > 1;
-        if (!whole || !choice) {
+        if (offer(rowsAt(from, to), from, to)) {
+            total += assign(from, to, changes);
+        } else {
             // Nothing to choose at this place: each object keeps its entity.
             for (size_t i = from; i < to && summed; ++i)
                 total += score(slots[i].object, slots[i].own->handle().value());
-            from = to;
-            continue;
-        }
-        // The gain of each object with each entity there, none where the entity is no
-        // candidate of it; a class's spare columns leave as many of its objects out.
-        const size_t columns = offered.size() + dummyKinds.size();
-        gain.resize(rows.size());
-        for (std::vector<double>& row : gain)
-            row.assign(columns, none);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const Row& row = rows[r];
-            for (size_t j = 0; j < offered.size(); ++j) {
-                const bool mine = row.slot >= 0 && own[size_t(row.slot)] == static_cast<int>(j);
-                if (mine || candidate(row.object, offered[j]))
-                    gain[r][j] = score(row.object, offered[j].handle);
-            }
-            for (size_t d = 0; d < dummyKinds.size(); ++d) {
-                if (row.kind == dummyKinds[d])
-                    gain[r][offered.size() + d] = 0.0;
-            }
-        }
-        double kept = 0.0;
-        for (size_t i = 0; i < k; ++i)
-            kept += gain[i][static_cast<size_t>(own[i])];
-        std::vector<int>& chosen = mChosen;
-        chosen.assign(rows.size(), -1);
-        for (size_t i = 0; i < k; ++i)
-            chosen[i] = own[i];
-        if (rows.size() == 1) {
-            double best = kept;
-            for (size_t j = 0; j < offered.size(); ++j) {
-                if (Better(gain[0][j], best)) {
-                    best = gain[0][j];
-                    chosen[0] = static_cast<int>(j);
-                }
-            }
-        } else {
-            // Costs from the gains. Every spare column is taken, so that as many objects
-            // take an entity here as the group holds: a spare taken is worth more than any
-            // gains, and a pair that may not be costs more than every spare is worth.
-            double span = 1.0;
-            for (const std::vector<double>& row : gain)
-                for (const double g : row)
-                    span = std::isfinite(g) ? std::max(span, std::fabs(g)) : span;
-            const double spare = 4.0 * span * double(rows.size() + 1);
-            const double barred = 4.0 * spare * double(rows.size() + 1);
-            std::vector<std::vector<double>> cost(rows.size(), std::vector<double>(columns));
-            for (size_t r = 0; r < rows.size(); ++r)
-                for (size_t j = 0; j < columns; ++j)
-                    cost[r][j] = !std::isfinite(gain[r][j]) ? barred
-                                 : j >= offered.size()      ? -spare
-                                                            : -gain[r][j];
-            chosen = LeastCostAssignment(cost);
-        }
-        double sum = 0.0;
-        size_t taking = 0;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            sum = chosen[r] >= 0 ? sum + gain[r][static_cast<size_t>(chosen[r])] : none;
-            taking += chosen[r] >= 0 && static_cast<size_t>(chosen[r]) < offered.size() ? 1 : 0;
-        }
-        if (taking != k)
-            sum = none;
-        if (!std::isfinite(sum) || !Better(sum, kept)) {
-            total += kept;
-            from = to;
-            continue;
-        }
-        total += sum;
-        // The objects that take an entity, handed to the group's slots of their class (an
-        // object of no class keeps its own slot).
-        std::vector<char>& used = mUsed;
-        used.assign(rows.size(), 0);
-        for (size_t i = 0; i < k && changes; ++i) {
-            size_t taker = i;
-            if (rows[i].kind >= 0) {
-                for (taker = 0; taker < rows.size(); ++taker) {
-                    if (!used[taker] && rows[taker].kind == rows[i].kind && chosen[taker] >= 0 &&
-                        static_cast<size_t>(chosen[taker]) < offered.size())
-                        break;
-                }
-                if (taker == rows.size())
-                    continue; // cannot be: as many take an entity as the group holds
-            }
-            used[taker] = 1;
-            const size_t j = static_cast<size_t>(chosen[taker]);
-            if (rows[taker].object != slots[from + i].object || static_cast<int>(j) != own[i])
-                changes->push_back({slots[from + i].index, rows[taker].object, offered[j]});
         }
         from = to;
     }
     return total;
 }
 
+Options Chooser::rowsAt(size_t from, size_t to) {
+    const std::vector<Slot>& slots = mSlots;
+    std::vector<Row>& rows = mRows;
+    rows.clear();
+    mDummyKinds.clear();
+    std::vector<std::pair<int, int>> atPlace; // classes here, and how many of each
+    for (size_t i = from; i < to; ++i) {
+        const int kind = kindOf(slots[i].object);
+        rows.push_back({slots[i].object, static_cast<int>(i - from), kind});
+        if (kind < 0)
+            continue;
+        auto at = std::find_if(atPlace.begin(), atPlace.end(),
+                               [kind](const auto& k) { return k.first == kind; });
+        if (at == atPlace.end())
+            atPlace.emplace_back(kind, 1);
+        else
+            ++at->second;
+    }
+    const Options here =
+        Finite(slots[from].own->box().mCentre) ? optionsAt(slots[from].place) : Options();
+    // Twins the group leaves out may stand in for those it holds where all it holds of
+    // their class lie here, when some entity here is a candidate of theirs.
+    for (const auto& [kind, count] : atPlace) {
+        bool standIn = mHeldOfKind[static_cast<size_t>(kind)] == count && !here.empty();
+        const size_t before = rows.size();
+        for (const size_t position : mKinds[static_cast<size_t>(kind)]) {
+            VkScoreObjectRule* twin = mItem.objectRules()[position];
+            if (!standIn || std::find(mInGroup.begin(), mInGroup.end(), twin) != mInGroup.end())
+                continue;
+            bool wanted = false;
+            for (size_t j = 0; j < here.size() && !wanted; ++j)
+                wanted = candidate(twin, here[j].option);
+            if (wanted && translationRelations(position)) {
+                rows.push_back({twin, -1, kind});
+                mDummyKinds.push_back(kind);
+            }
+        }
+        // The relations are asked only where a twin could stand in.
+        for (size_t r = 0; standIn && rows.size() > before && r < before; ++r) {
+            if (rows[r].kind == kind && !translationRelations(positionOf(rows[r].object)))
+                standIn = false;
+        }
+        if (!standIn && rows.size() > before) {
+            rows.resize(before);
+            std::erase(mDummyKinds, kind);
+        }
+        // A class none of whose objects may stand in keeps its objects where they are.
+        for (Row& row : rows) {
+            if (row.kind == kind && rows.size() == before)
+                row.kind = -1;
+        }
+    }
+    return here;
+}
+
+bool Chooser::offer(const Options& here, size_t from, size_t to) {
+    const std::vector<Row>& rows = mRows;
+    mOffered.clear();
+    mOwn.assign(to - from, -1);
+    mFeasible.assign(rows.size(), 0);
+    for (size_t j = 0; j < here.size(); ++j) {
+        const Option& option = here[j].option;
+        bool any = false;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const bool mine =
+                rows[r].slot >= 0 &&
+                option.handle == mSlots[from + size_t(rows[r].slot)].own->handle().value();
+            if (mine)
+                mOwn[size_t(rows[r].slot)] = static_cast<int>(mOffered.size());
+            if (mine || candidate(rows[r].object, option)) {
+                ++mFeasible[r];
+                any = true;
+            }
+        }
+        if (any)
+            mOffered.push_back(option);
+    }
+    // The group's own entities lie among those offered, and some object has another.
+    if (std::find(mOwn.begin(), mOwn.end(), -1) != mOwn.end())
+        return false;
+    return !mDummyKinds.empty() ||
+           std::any_of(mFeasible.begin(), mFeasible.end(), [](int n) { return n > 1; });
+}
+
+double Chooser::assign(size_t from, size_t to, std::vector<Change>* changes) {
+    const std::vector<Row>& rows = mRows;
+    const std::vector<Option>& offered = mOffered;
+    const std::vector<int>& own = mOwn;
+    const size_t k = to - from;
+    const double none = -std::numeric_limits<double>::infinity();
+    // The gain of each object with each entity there, none where the entity is no
+    // candidate of it; a class's spare columns leave as many of its objects out.
+    const size_t columns = offered.size() + mDummyKinds.size();
+    std::vector<std::vector<double>>& gain = mGain;
+    gain.resize(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        gain[r].assign(columns, none);
+        for (size_t j = 0; j < offered.size(); ++j) {
+            const bool mine = row.slot >= 0 && own[size_t(row.slot)] == static_cast<int>(j);
+            if (mine || candidate(row.object, offered[j]))
+                gain[r][j] = score(row.object, offered[j].handle);
+        }
+        for (size_t d = 0; d < mDummyKinds.size(); ++d) {
+            if (row.kind == mDummyKinds[d])
+                gain[r][offered.size() + d] = 0.0;
+        }
+    }
+    double kept = 0.0;
+    for (size_t i = 0; i < k; ++i)
+        kept += gain[i][static_cast<size_t>(own[i])];
+    std::vector<int>& chosen = mChosen;
+    chosen.assign(rows.size(), -1);
+    for (size_t i = 0; i < k; ++i)
+        chosen[i] = own[i];
+    if (rows.size() == 1) {
+        double best = kept;
+        for (size_t j = 0; j < offered.size(); ++j) {
+            if (Better(gain[0][j], best)) {
+                best = gain[0][j];
+                chosen[0] = static_cast<int>(j);
+            }
+        }
+    } else {
+        // Costs from the gains. Every spare column is taken, so that as many objects
+        // take an entity here as the group holds: a spare taken is worth more than any
+        // gains, and a pair that may not be costs more than every spare is worth.
+        double span = 1.0;
+        for (const std::vector<double>& row : gain)
+            for (const double g : row)
+                span = std::isfinite(g) ? std::max(span, std::fabs(g)) : span;
+        const double spare = 4.0 * span * double(rows.size() + 1);
+        const double barred = 4.0 * spare * double(rows.size() + 1);
+        std::vector<std::vector<double>> cost(rows.size(), std::vector<double>(columns));
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t j = 0; j < columns; ++j)
+                cost[r][j] = !std::isfinite(gain[r][j]) ? barred
+                             : j >= offered.size()      ? -spare
+                                                        : -gain[r][j];
+        chosen = LeastCostAssignment(cost);
+    }
+    double sum = 0.0;
+    size_t taking = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        sum = chosen[r] >= 0 ? sum + gain[r][static_cast<size_t>(chosen[r])] : none;
+        taking += chosen[r] >= 0 && static_cast<size_t>(chosen[r]) < offered.size() ? 1 : 0;
+    }
+    if (taking != k || !std::isfinite(sum) || !Better(sum, kept))
+        return kept;
+    // The objects that take an entity, handed to the group's slots of their class (an
+    // object of no class keeps its own slot).
+    std::vector<char>& used = mUsed;
+    used.assign(rows.size(), 0);
+    for (size_t i = 0; i < k && changes; ++i) {
+        size_t taker = i;
+        if (rows[i].kind >= 0) {
+            for (taker = 0; taker < rows.size(); ++taker) {
+                if (!used[taker] && rows[taker].kind == rows[i].kind && chosen[taker] >= 0 &&
+                    static_cast<size_t>(chosen[taker]) < offered.size())
+                    break;
+            }
+            if (taker == rows.size())
+                continue; // cannot be: as many take an entity as the group holds
+        }
+        used[taker] = 1;
+        const size_t j = static_cast<size_t>(chosen[taker]);
+        const Slot& slot = mSlots[from + i];
+        if (rows[taker].object != slot.object || static_cast<int>(j) != own[i])
+            changes->push_back({slot.index, rows[taker].object, offered[j]});
+    }
+    return sum;
+}
+
 void Chooser::apply(MatchGroup& group, const std::vector<Change>& changes) {
     if (changes.empty())
         return;
     for (const Change& change : changes) {
-        MatchEntry* made = change.option.source->clone();
+        const Option& option = change.option;
+        MatchEntry* made =
+            option.entry ? option.entry->clone() : MatchEntry::sharing(option.found, change.object);
         if (!made)
             continue; // no storage: the object keeps the group's entity
         made->setObjectRule(change.object);
-        if (change.option.copy)
-            made->setHandle(DnDbHandle(change.option.handle));
+        if (option.copy)
+            made->setHandle(DnDbHandle(option.handle));
         // The object owns it, as every entry a group names.
         change.object->addCandidate(made);
         if (change.index < 0)
@@ -834,10 +895,11 @@ void Chooser::apply(MatchGroup& group, const std::vector<Change>& changes) {
 double Chooser::evaluateKeepingRelations(MatchGroup& group, std::vector<Change>& changes,
                                          bool summed) {
     double sum = evaluate(group, &changes, summed);
-    if (!mJoined.empty() && !changes.empty() && !keepsRelations(group, changes)) {
-        mExactPlaces = true;
+    if (!changes.empty() && (!mJoined.empty() || !mTwins.empty()) &&
+        !keepsRelations(group, changes)) {
+        mStrict = true;
         sum = evaluate(group, &changes, summed);
-        mExactPlaces = false;
+        mStrict = false;
     }
     return sum;
 }

@@ -7,11 +7,11 @@
 // Entities whose box centres coincide stand in every relation alike, as relations read
 // only centres (so do centres a relation of two objects of one centre takes for one place,
 // where the group's relation tests answer alike): within a group, the objects at one such place may
-// take any of the entities there that are their candidates (the group's own, another of near size
-// drawn there, a copy of another record) and the group stays one of the same size. So may an object
+// take any of their candidates there (every entity the scan handed their bucket at that place,
+// whichever groups splitting kept) and the group stays one of the same size. So may an object
 // the group leaves out in place of one it holds, where the two have one centre in the sample and
-// every relation of both is the difference of their objects' centres (a hole and its chamfer
-// circle): they stand in every relation alike too. Each group is scored so, the objects of each
+// every relation of both is a centre translation (a hole and its chamfer circle): they stand in
+// every relation alike too. Each group is scored so, the objects of each
 // place given the entities there as a small assignment with the best sum (the group's own where
 // nothing does better), instead of every such group being scored on its own.
 class DbHelp;

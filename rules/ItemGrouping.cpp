@@ -32,12 +32,37 @@ std::vector<Box> BoxesOf(const std::vector<VkScoreObjectRule*>& objects) {
     return boxes;
 }
 
+// Calls `near` for every two objects that could take an exam entity and its copy at one
+// place: boxes within two precisions of each other in size (one bucket holds boxes within a
+// precision of its first one) and centres within two precisions.
+template <typename Near> void NearPairs(std::vector<Box>& boxes, double precision, Near near) {
+    // A precision that bounds nothing lets any two objects share a place.
+    const bool bounded = precision >= 0 && std::isfinite(precision);
+    const double reach = 2 * precision;
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size() && (!bounded || boxes[j].x - boxes[i].x <= reach);
+             ++j) {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
+            if (!bounded ||
+                (std::fabs(a.y - b.y) <= reach && std::fabs(a.width - b.width) < reach &&
+                 std::fabs(a.height - b.height) < reach))
+                near(a, b);
+        }
+    }
+}
+
+bool SameSize(const Box& a, const Box& b) {
+    return std::fabs(a.width - b.width) < kSameSizeBound &&
+           std::fabs(a.height - b.height) < kSameSizeBound;
+}
+
 // Calls `count` for every two objects that could hold copies of one entity in one group
-// on a paper drawn as the sample: boxes of one size (each side within the level bound,
-// as an entity and its copy have one box) and, where every relation is a centre
-// translation, centres within two precisions (and what a translation may differ from its
-// centres by). Two objects of near sizes at one place (a hole and its chamfer circle)
-// take two entities of their own there.
+// on a paper drawn as the sample: boxes of one size (SameSize, as an entity and its copy
+// have one box) and, where every relation is a centre translation, centres within two
+// precisions (and what a translation may differ from its centres by). Two objects of near
+// sizes at one place (a hole and its chamfer circle) take two entities of their own there.
 template <typename Count>
 void CountSharers(std::vector<Box>& boxes, double precision, bool translations, Count count) {
     // A precision that bounds nothing lets any entity stand for any object.
@@ -48,10 +73,6 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
         }
         return;
     }
-    auto sameSize = [](const Box& a, const Box& b) {
-        return std::fabs(a.width - b.width) < kTopologyLevelBound &&
-               std::fabs(a.height - b.height) < kTopologyLevelBound;
-    };
     const double sizes = 2 * precision;
     if (translations) {
         // Two objects take entities at one place in one group only where each stands in
@@ -60,7 +81,7 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
         std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
         for (size_t a = 0; a < boxes.size(); ++a) {
             for (size_t b = a + 1; b < boxes.size() && boxes[b].x - boxes[a].x <= reach; ++b) {
-                if (std::fabs(boxes[a].y - boxes[b].y) <= reach && sameSize(boxes[a], boxes[b]))
+                if (std::fabs(boxes[a].y - boxes[b].y) <= reach && SameSize(boxes[a], boxes[b]))
                     count(boxes[a], boxes[b]);
             }
         }
@@ -69,9 +90,9 @@ void CountSharers(std::vector<Box>& boxes, double precision, bool translations, 
     std::sort(boxes.begin(), boxes.end(),
               [](const Box& a, const Box& b) { return a.width < b.width; });
     for (size_t a = 0; a < boxes.size(); ++a) {
-        for (size_t b = a + 1;
-             b < boxes.size() && boxes[b].width - boxes[a].width < kTopologyLevelBound; ++b) {
-            if (sameSize(boxes[a], boxes[b]))
+        for (size_t b = a + 1; b < boxes.size() && boxes[b].width - boxes[a].width < kSameSizeBound;
+             ++b) {
+            if (SameSize(boxes[a], boxes[b]))
                 count(boxes[a], boxes[b]);
         }
     }
@@ -124,41 +145,38 @@ bool FewCopies(const std::vector<VkScoreObjectRule*>& objects) {
 
 bool ObjectsMayTakeCopies(const std::vector<VkScoreObjectRule*>& objects, double precision) {
     std::vector<Box> boxes = BoxesOf(objects);
-    // A precision that bounds nothing lets any two objects share a place.
-    if (!(precision >= 0) || !std::isfinite(precision))
-        return boxes.size() > 1;
-    const double reach = 2 * precision;
-    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        for (size_t j = i + 1; j < boxes.size() && boxes[j].x - boxes[i].x <= reach; ++j) {
-            const Box& a = boxes[i];
-            const Box& b = boxes[j];
-            // One bucket holds boxes within a precision of its first one.
-            if (std::fabs(a.y - b.y) <= reach && std::fabs(a.width - b.width) < reach &&
-                std::fabs(a.height - b.height) < reach)
-                return true;
-        }
-    }
-    return false;
+    bool any = false;
+    NearPairs(boxes, precision, [&](const Box&, const Box&) { any = true; });
+    return any;
 }
 
 void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
                          ObjectRelationIndex& relations, std::vector<uint8_t>& takes) {
-    takes.assign(objects.size(), 0);
+    takes.assign(objects.size(), kFoldsCopies);
     // With few copies every object takes them, as the plain algorithm does: a copy starts
     // a chain of its own in the combination tree and keeps groups apart by its handle,
     // which the step between items may keep where the first's would go.
     if (FewCopies(objects)) {
-        takes.assign(objects.size(), 1);
+        takes.assign(objects.size(), kTakesCopies);
         return;
     }
     const double precision = relations.precision();
-    if (!ObjectsMayTakeCopies(objects, precision))
-        return;
     std::vector<Box> boxes = BoxesOf(objects);
+    bool near = false;
+    NearPairs(boxes, precision, [&](const Box& a, const Box& b) {
+        takes[a.position] = takes[b.position] = kTakesCopiesOffItsSize;
+        near = true;
+    });
+    if (!near)
+        return;
     CountSharers(boxes, precision, relations.translations(), [&](const Box& a, const Box& b) {
-        takes[a.position] = 1;
-        takes[b.position] = 1;
+        takes[a.position] = takes[b.position] = kTakesCopies;
+    });
+    // An object of near size at a sharer's place takes them too: the sharer may hold the
+    // first there, of the other's size, and leave it only a copy.
+    NearPairs(boxes, precision, [&](const Box& a, const Box& b) {
+        if (takes[a.position] == kTakesCopies || takes[b.position] == kTakesCopies)
+            takes[a.position] = takes[b.position] = kTakesCopies;
     });
 }
 

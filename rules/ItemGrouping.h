@@ -32,17 +32,17 @@ size_t CopiesAmongCandidates(const std::vector<VkScoreObjectRule*>& objects, siz
 constexpr double kFewCopiesWork = 1 << 20;
 bool FewCopies(const std::vector<VkScoreObjectRule*>& objects);
 
-// Per object, whether it takes every copy: each of an item with few copies (FewCopies).
-// Else, per object of an item for which ObjectsMayTakeCopies holds, whether it takes every copy
-// of an exam entity as a choice of its own (1) or lets the first at a place stand for the
-// others (0): only an object that has a *sharer*, another object that could hold a copy of
-// an entity it holds in one group on a paper drawn as the sample (a box of its size, each
-// side within the level bound, and, where every relation is a centre translation, a centre
-// within two precisions; else any box of its size), takes them. Objects of near sizes at
-// one place have an entity of each size there, whose firsts stand in every relation as
-// their copies do. A group holds copies of one entity only for sharers, so an object
-// without one holds one entity at a place, and the first there stands in every relation as
-// any copy does. Every object of any other item lets the first stand for the rest.
+// Per object, how it takes copies (CopyTaking): every object of an item with few copies
+// (FewCopies) takes them. Else, in an item for which ObjectsMayTakeCopies holds, an object
+// that has a *sharer*, another object that could hold a copy of an entity it holds in one
+// group on a paper drawn as the sample (a box of its size, SameSize, and, where every
+// relation is a centre translation, a centre within two precisions; else any box of its
+// size), takes them, and so does an object of near size at a sharer's place. Any other
+// object of near size at its place (a hole's chamfer circle) takes them only at a place
+// whose candidates have one size (the chamfer left out, the hole drawn twice), as the plain
+// algorithm gives it the copy and the details it earns; elsewhere the first of its size
+// there stands in every relation as its copies do. Every object of any other item lets the
+// first stand for the rest.
 void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
                          ObjectRelationIndex& relations, std::vector<uint8_t>& takes);
 

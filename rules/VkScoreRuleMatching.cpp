@@ -76,9 +76,8 @@ class ObjectGroups : public MatchGroupSource {
 public:
     ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping,
                  ObjectRelationIndex& relations)
-        : mObject(object), mIndex(index), mSingle(single),
-          mTakesCopies(grouping.windows.takesCopies(static_cast<size_t>(index))),
-          mGrouping(grouping), mRelations(relations), mNext(object->candidateCount()),
+        : mObject(object), mIndex(index), mSingle(single), mGrouping(grouping),
+          mRelations(relations), mNext(object->candidateCount()),
           mHeld(grouping.scratch.heldHeads) {
         mHeld.clear();
     }
@@ -92,7 +91,9 @@ public:
             mHead = mNext;
             if (!mRecord)
                 continue;
-            if (mTakesCopies || !mRecord->drawnHere || headsItsPlace())
+            if (!mRecord->drawnHere ||
+                mGrouping.windows.takesCopiesAt(static_cast<size_t>(mIndex), *mRecord) ||
+                headsItsPlace())
                 return true;
         }
         mRecord = nullptr;
@@ -205,7 +206,6 @@ private:
     VkScoreObjectRule* mObject;
     int mIndex;
     bool mSingle; // the item's only object: a head alone is a group
-    bool mTakesCopies;
     ItemGrouping& mGrouping;
     ObjectRelationIndex& mRelations;
     size_t mNext;

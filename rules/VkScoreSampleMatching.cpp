@@ -299,6 +299,9 @@ void VkScoreSampleRule::keepBestCandidates() {
         if (item)
             item->keepBestCandidate(exam, mBuckets);
     }
+    // The scan's entities were kept for the choice alone.
+    if (mBuckets)
+        mBuckets->forgetScanned();
 }
 
 void VkScoreSampleRule::distributeCandidates() {

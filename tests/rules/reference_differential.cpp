@@ -9,13 +9,15 @@
 //   ... --list                                               every paper with a fault
 //
 // Each paper is a sample of one to three items drawn from patterns matching leans on (hole
-// grids, rotated and polar patterns, concentric circles of near sizes, outlines drawn
+// grids, rotated and polar patterns, concentric circles of near sizes, also in items beyond
+// the few-copies bound (a quarter as often: the reference takes seconds), outlines drawn
 // double, parts of one shape at two places, a sample holding a hole twice), at far
 // coordinates or near the origin, now and then with an entity a hair off level or another
 // match precision, and a student's paper made of it: moved, entities shifted by amounts at
 // every margin matching keeps (1e-9 to 2e-4 around 0.00001, 0.0001, 0.0002 and the
 // precision), left out, on the wrong layer, resized, drawn again over themselves (on the
-// same or another layer, a hair off, a whole second pass), noise of the sample's sizes,
+// same or another layer, a hair off, a whole second pass, a circle twice where the other
+// of its place is left out), noise of the sample's sizes,
 // shuffled. For each paper the engine must keep the reference's groups after the step
 // between items, unless the paper holds entities drawn over others (the engine folds such
 // copies), and score no item below the reference; the same paper shuffled is held to the
@@ -276,6 +278,19 @@ void Rings(Rng& rng, Sample& s, const Frame& f) {
     }
 }
 
+// The same, 6 x 6: an item of 72 objects folds the copies of a paper drawing three circles
+// twice (FewCopies), where the small ones take each as a choice. The reference takes each
+// copy as a choice, which costs it seconds a paper.
+void ManyRings(Rng& rng, Sample& s, const Frame& f) {
+    const double delta = Pick(rng, std::vector<double>{0.4, 0.8});
+    for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 6; ++i) {
+            Circle(s, f, i * 15.0, j * 15.0, 3);
+            Circle(s, f, i * 15.0, j * 15.0, 3 + delta / 2);
+        }
+    }
+}
+
 // An outline and a second one a fraction inside, or the two sides of a thin wall.
 void DoubleLines(Rng& rng, Sample& s, const Frame& f) {
     const double inset = Pick(rng, std::vector<double>{0.3, 0.2, 0.45, 0.1});
@@ -316,6 +331,7 @@ using Pattern = void (*)(Rng&, Sample&, const Frame&);
 struct ScenarioRow {
     const char* name;
     std::function<void(Rng&, Sample&)> make;
+    double weight = 1; // how often it is picked, against the others'
 };
 
 // A pattern as one item at a frame of its own.
@@ -358,6 +374,8 @@ const std::vector<ScenarioRow>& Scenarios() {
              Item(copy, s, Grid, f);
          }},
         {"a hole twice", [](Rng& rng, Sample& s) { Item(rng, s, HoleTwice, SomeFrame(rng)); }},
+        {"concentric beyond the bound",
+         [](Rng& rng, Sample& s) { Item(rng, s, ManyRings, SomeFrame(rng)); }, 0.25},
         {"part",
          [](Rng& rng, Sample& s) {
              const Frame f = SomeFrame(rng);
@@ -372,6 +390,19 @@ const std::vector<ScenarioRow>& Scenarios() {
          }},
     };
     return rows;
+}
+
+const ScenarioRow& PickScenario(Rng& rng) {
+    double total = 0;
+    for (const ScenarioRow& row : Scenarios())
+        total += row.weight;
+    double at = Uniform(rng, 0, total);
+    for (const ScenarioRow& row : Scenarios()) {
+        if (at < row.weight)
+            return row;
+        at -= row.weight;
+    }
+    return Scenarios().back();
 }
 
 // ---- papers ----
@@ -417,7 +448,9 @@ std::vector<Shape> Paper(Rng& rng, const Sample& sample, std::string& made) {
         }
         note("shifted at margins");
     }
-    if (Chance(rng, 0.15)) {
+    // The reference takes every copy of a second pass over a large item as a choice of its
+    // own, which takes it minutes.
+    if (n <= 40 && Chance(rng, 0.15)) {
         // A second pass over the whole, a hair or a hundredth off, or on layer 0.
         const double off = Pick(rng, std::vector<double>{0, 0, 0.01, 1e-9, 1.1e-4});
         const bool layer0 = Chance(rng, 0.5);
@@ -446,6 +479,24 @@ std::vector<Shape> Paper(Rng& rng, const Sample& sample, std::string& made) {
             p.push_back(s);
         }
         note("copies");
+    }
+    // A circle drawn twice where the other circle of its place is left out: in a large item,
+    // mostly at more places than its bound on copies lets every object take them.
+    if (Chance(rng, n > 40 ? 0.8 : 0.3)) {
+        bool any = false;
+        for (int k = Int(rng, n > 40 ? 3 : 2, 6); k > 0; --k) {
+            const size_t a = size_t(Int(rng, 0, int(n) - 1));
+            for (size_t b = 0; b < n; ++b) {
+                if (b != a && p[a].circle && p[b].circle && p[b].x1 == p[a].x1 &&
+                    p[b].y1 == p[a].y1 && p[b].r != p[a].r) {
+                    p[b] = p[a];
+                    any = true;
+                    break;
+                }
+            }
+        }
+        if (any)
+            note("a circle twice for the other at its place");
     }
     if (Chance(rng, 0.3)) {
         for (int k = Int(rng, 1, 2); k > 0; --k)
@@ -573,7 +624,7 @@ void PrintGroups(const char* whose, const std::vector<std::vector<uint64_t>>& gr
 // Grades paper `k`; false when its drawings could not be made or read.
 bool GradePaper(int k, const Options& o, const fs::path& dir, Tally& tally) {
     Rng rng(o.seed * 1000003u + uint64_t(k));
-    const ScenarioRow& scenario = Pick(rng, Scenarios());
+    const ScenarioRow& scenario = PickScenario(rng);
     Sample sample;
     scenario.make(rng, sample);
     std::string made;
