@@ -212,7 +212,7 @@ bool HrString::setText(const char* source, std::size_t n) {
 
 void HrString::freeBuffer() {
     if (mText)
-        MemoryPools::instance().heap.free(mText, static_cast<std::size_t>(mBufferLength));
+        MemoryPools::instance().heap.free(mText);
     mText = nullptr;
     mLength = 0;
     mBufferLength = 0;

@@ -1,21 +1,14 @@
 #include "core/RuleHeap.h"
 
+#include "core/AddressSanitizer.h"
+
 #include <cstdlib>
 #include <new>
 
 #include <sanitizer/asan_interface.h>
 
 // In a sanitizer build every block is followed by a poisoned gap, so that a write
-// past its end is reported as it would be on the general heap. GCC and clang say
-// "address sanitizer" each in their own way.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_ADDRESS_SANITIZER 1
-#endif
-#endif
-
+// past its end is reported as it would be on the general heap.
 #ifdef ORV_ADDRESS_SANITIZER
 static constexpr std::size_t kGap = 16;
 #else

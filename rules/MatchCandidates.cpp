@@ -12,8 +12,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sanitizer/asan_interface.h>
-
 #include "core/MemoryPools.h"
 #include "core/RuleEnvironment.h"
 #include "rules/MatchRun.h"
@@ -45,15 +43,6 @@ void* MatchGroupListNode::operator new(std::size_t size) noexcept {
 }
 void MatchGroupListNode::operator delete(void* block, std::size_t size) noexcept {
     MemoryPools::instance().pool2.free(block, size);
-}
-void* MatchEntity::operator new(std::size_t size) noexcept {
-    return MemoryPools::instance().pool6.alloc(size);
-}
-void* MatchEntity::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return MemoryPools::instance().pool6.alloc(size);
-}
-void MatchEntity::operator delete(void* block, std::size_t size) noexcept {
-    MemoryPools::instance().pool6.free(block, size);
 }
 
 // ---- MatchEntry ----
@@ -471,43 +460,30 @@ MatchCombinationTree::MatchCombinationTree(MatchWorkBudget* budget, ObjectRelati
 
 MatchCombinationTree::~MatchCombinationTree() {
     clear();
-    for (MatchCombinationNode* block : mNodeBlocks) {
-        ASAN_UNPOISON_MEMORY_REGION(block, kBlockNodes * sizeof(MatchCombinationNode));
-        ::operator delete(block);
-    }
+    releaseBlocks();
 }
 
 static_assert(std::is_trivially_destructible_v<MatchCombinationNode>,
               "a cleared tree's nodes are taken back without being destroyed");
 
+void MatchCombinationTree::releaseBlocks() {
+    for (MatchCombinationNode* block : mNodeBlocks)
+        MemoryPools::instance().pool3.free(block, kBlockBytes);
+    mNodeBlocks.clear();
+}
+
 MatchCombinationNode* MatchCombinationTree::makeNode(MatchEntry* entry,
                                                      MatchCombinationNode* parent) {
     const size_t block = mNodesMade / kBlockNodes;
     if (block == mNodeBlocks.size()) {
-        void* made = ::operator new(kBlockNodes * sizeof(MatchCombinationNode), std::nothrow);
+        void* made = MemoryPools::instance().pool3.alloc(kBlockBytes);
         if (!made)
             return nullptr;
-        // Poisoned until each node is handed out, so a stale pointer into a cleared tree
-        // is reported as a use of freed memory.
-        ASAN_POISON_MEMORY_REGION(made, kBlockNodes * sizeof(MatchCombinationNode));
         mNodeBlocks.push_back(static_cast<MatchCombinationNode*>(made));
     }
     MatchCombinationNode* node = mNodeBlocks[block] + mNodesMade % kBlockNodes;
     ++mNodesMade;
-    ASAN_UNPOISON_MEMORY_REGION(node, sizeof(MatchCombinationNode));
     return ::new (node) MatchCombinationNode(entry, parent);
-}
-
-void MatchCombinationTree::unmake(size_t count) {
-    const size_t from = mNodesMade - std::min(count, mNodesMade);
-    for (size_t at = from; at < mNodesMade;) {
-        const size_t first = at % kBlockNodes;
-        const size_t taken = std::min(kBlockNodes - first, mNodesMade - at);
-        ASAN_POISON_MEMORY_REGION(mNodeBlocks[at / kBlockNodes] + first,
-                                  taken * sizeof(MatchCombinationNode));
-        at += taken;
-    }
-    mNodesMade = from;
 }
 
 void MatchCombinationTree::hangUnder(MatchCombinationNode* parent, MatchCombinationNode* node) {
@@ -871,7 +847,7 @@ bool MatchCombinationTree::addAlongBranches(const Added& adding, uint32_t index)
     for (size_t made = 0; made < std::max<size_t>(1, mTaking.size()); ++made) {
         auto* node = makeNode(entry, nullptr);
         if (!node) {
-            unmake(mMade.size());
+            mNodesMade -= mMade.size(); // the last made
             mMade.clear();
             return false;
         }
@@ -1031,7 +1007,11 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
 }
 
 void MatchCombinationTree::clear() {
-    unmake(mNodesMade);
+    mNodesMade = 0;
+    // The sanitizer build gives the blocks back, so that a stale pointer into a cleared
+    // tree is reported.
+    if (!BlockPool::kReuseBlocks)
+        releaseBlocks();
     mRoot = nullptr;
     mRootLast = nullptr;
     mAdded = 0;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/HrString.h"
-#include "core/MemoryPools.h"
 #include "core/SCalExtents.h"
 #include "platform/db/DnDbCore.h"
 #include "platform/ge/DnGePoint3d.h"
@@ -62,10 +61,6 @@ struct MatchEntity {
     std::shared_ptr<const std::vector<DnDbHandle>> drawnHere;
 
     const HrString& name() const { return sharedName ? *sharedName : className; }
-
-    static void* operator new(std::size_t size) noexcept;
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 // Drops a reference to `entity`; the last one deletes it.
@@ -156,7 +151,7 @@ private:
     int32_t mListIndex = -1;
 };
 
-using MemberList = std::vector<MatchEntry*, PooledAllocator<MatchEntry*>>;
+using MemberList = std::vector<MatchEntry*>;
 
 // A candidate assignment for one score item: a head entry and member entries of
 // other objects of the item. It points to entries and owns none. Its size is
@@ -370,12 +365,15 @@ private:
     bool addAlongBranches(const Added& adding, uint32_t index);
     // Every node the entries reach, breadth first, as splitting was first written.
     bool addBreadthFirst(MatchEntry* entry, uint32_t index);
-    // Nodes come from blocks the tree keeps, in turn, and are all taken back at once when
-    // the tree is cleared: a paper's grouping makes and drops millions.
+    // Nodes come in turn from blocks of kBlockNodes the tree takes from pool3 and keeps,
+    // and are all taken back at once when it is cleared: a paper's grouping makes and drops
+    // millions, and a node at a time from the pool cost 3% more instructions. Null when
+    // storage runs out.
     MatchCombinationNode* makeNode(MatchEntry* entry, MatchCombinationNode* parent);
-    // Takes back the last `count` nodes made.
-    void unmake(size_t count);
+    // Gives the blocks back to pool3.
+    void releaseBlocks();
     static constexpr size_t kBlockNodes = 256;
+    static constexpr size_t kBlockBytes = kBlockNodes * sizeof(MatchCombinationNode);
     std::vector<MatchCombinationNode*> mNodeBlocks;
     size_t mNodesMade = 0;
     // Makes the node the last child of the parent.

@@ -185,12 +185,14 @@ TEST(HrStringTest, FormatsNumbers) {
 
 TEST(HrStringTest, HeapObjectsComeFromTheirPool) {
     BlockPool& pool = MemoryPools::instance().pool4;
+    // The sanitizer build's pools keep nothing.
+    const int kept = BlockPool::kReuseBlocks ? 1 : 0;
     auto* s = new HrString("pooled");
     delete s;
     int cached = pool.cachedCount();
-    EXPECT_GE(cached, 1);
+    EXPECT_GE(cached, kept);
     auto* again = new HrString("again"); // reuses the cached block
-    EXPECT_EQ(pool.cachedCount(), cached - 1);
+    EXPECT_EQ(pool.cachedCount(), cached - kept);
     delete again;
     auto* array = new HrString[3]; // another size: a fresh block
     EXPECT_EQ(pool.cachedCount(), cached);
