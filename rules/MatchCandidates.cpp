@@ -283,6 +283,54 @@ int CompareSorted(const MatchGroup& p, SortedHandles& ps, const MatchGroup* q, S
     return Holds(qs.sorted(), HeadHandle(p)) && MembersHeld(qs.sorted(), p) ? 2 : -1;
 }
 
+// Which of the groups hold an exam handle another of them holds, or one
+// twice: two groups MatchGroup::compare does not find unrelated share one, so a group
+// apart from all the others needs no comparison. An item of a large paper has tens of
+// thousands of groups, each at a place of its own; a list of few (kFewGroups) is marked
+// whole, as its pairs cost less than the marking.
+void MarkSharing(const std::vector<MatchGroup*>& groups, MatchScratch& scratch) {
+    const size_t count = groups.size();
+    auto at = [&](size_t i) -> const MatchGroup* { return groups[i]; };
+    std::vector<char>& sharing = scratch.sharing;
+    const bool few = count <= static_cast<size_t>(MatchGroupList::kFewGroups);
+    sharing.assign(count, few);
+    if (few)
+        return;
+    std::vector<uint64_t>& handles = scratch.sharingHandles;
+    handles.clear();
+    auto note = [&](const MatchEntry* entry) {
+        if (entry && entry->handle().value() != 0)
+            handles.push_back(entry->handle().value());
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (const MatchGroup* group = at(i)) {
+            note(group->head());
+            for (const MatchEntry* member : group->members())
+                note(member);
+        }
+    }
+    std::sort(handles.begin(), handles.end());
+    // The handles held more than once, each once.
+    size_t twice = 0;
+    for (size_t k = 1; k < handles.size(); ++k) {
+        if (handles[k] == handles[k - 1] && (twice == 0 || handles[twice - 1] != handles[k]))
+            handles[twice++] = handles[k];
+    }
+    handles.resize(twice);
+    auto shared = [&](const MatchEntry* entry) {
+        return entry && std::binary_search(handles.begin(), handles.end(), entry->handle().value());
+    };
+    for (size_t i = 0; i < count && !handles.empty(); ++i) {
+        const MatchGroup* group = at(i);
+        if (!group)
+            continue;
+        bool any = shared(group->head());
+        for (size_t m = 0; m < group->members().size() && !any; ++m)
+            any = shared(group->members()[m]);
+        sharing[i] = any;
+    }
+}
+
 } // namespace
 
 int MatchGroup::compare(const MatchGroup* other) const {
@@ -951,7 +999,10 @@ void KeepLarger(MatchGroup** largest, MatchGroup* group) {
 } // namespace
 
 void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest, HandleSet* listed,
-                                      const SettledGroups* settled, SettledChains* chains) {
+                                      const SettledGroups* settled, SettledChains* chains,
+                                      bool apart) {
+    // The groups listed before a tree apart from them relate to none of its chains.
+    const MatchGroupListNode* before = apart ? list.mLast : nullptr;
     // Every entry lies in a chain, and every chain ends in the list, in a group of it that
     // holds it, or in a settled group: each entry's entity is listed once, not once a chain.
     const bool entriesListed = listed && mAlongBranches && !(mBudget && mBudget->exhausted());
@@ -992,7 +1043,7 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();
             // Every chain of the tree is consistent, also of one cut short.
-            if (!spent && list.addUnlessSubsumed(group, mBudget, chains)) {
+            if (!spent && list.addUnlessSubsumed(group, mBudget, chains, before)) {
                 if (listed && !entriesListed)
                     listed->addGroup(*group);
                 continue;
@@ -1134,7 +1185,7 @@ int64_t CompareCost(const MatchGroup* a, const MatchGroup* b) {
 } // namespace
 
 bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget,
-                                       SettledChains* chains) {
+                                       SettledChains* chains, const MatchGroupListNode* after) {
     if (!group)
         return true;
     if (group->hasNoHead())
@@ -1142,7 +1193,7 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
     MatchGroupListNode* ends = nullptr; // the listed group the walk ends at
     int endsWith = -1;
     const MatchHandleBits bits = MatchHandleBits::of(group);
-    for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+    for (MatchGroupListNode* node = after ? after->mNext : mFirst; node; node = node->mNext) {
         // A spent budget refuses the group: it was not checked against the list.
         const bool may = MatchHandleBits::mayRelate(node->mBits, bits);
         if (budget && !budget->spend(may ? CompareCost(node->mGroup, group) : 1))
@@ -1190,7 +1241,7 @@ void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relat
                              const SettledGroups* settled, MatchScratch* scratch) {
     cleanMembers();
     splitConflicts(budget, relations, settled, scratch);
-    removeSubsumed(budget);
+    removeSubsumed(budget, scratch);
 }
 
 void MatchGroupList::cleanMembers() {
@@ -1241,7 +1292,7 @@ bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchWorkBudget* budg
                                  MatchScratch* scratch) {
     clear();
     const bool made = splitFrom(source, budget, relations, settled, scratch);
-    removeSubsumed(budget);
+    removeSubsumed(budget, scratch);
     return made;
 }
 
@@ -1285,7 +1336,12 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
             continue;
         if (!source.seek())
             continue;
-        if (budget && !budget->spend(1 + split.count()))
+        // A group that holds no entity of the split list relates to none of its groups
+        // (MatchGroup::compare): it costs a look-up, not a walk of the list, and its chains
+        // are compared with each other only. A large paper has tens of thousands of such;
+        // a short list is walked, as asking costs more.
+        const bool apart = split.count() > kFewGroups && source.apartFrom(inSplit);
+        if (budget && !budget->spend(apart ? 1 : 1 + split.count()))
             break;
         uint32_t held = 0;
         if (settled && source.heldBy(*settled, taken, held)) {
@@ -1302,7 +1358,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
             continue;
         tree.addGroup(*group);
         delete group;
-        tree.emitGroups(split, &largest, &inSplit, settled, settled ? &chains : nullptr);
+        tree.emitGroups(split, &largest, &inSplit, settled, settled ? &chains : nullptr, apart);
         if (budget && budget->exhausted())
             break;
     }
@@ -1358,7 +1414,7 @@ void MatchGroupList::sortBySize() {
     mLast = prev;
 }
 
-void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
+void MatchGroupList::removeSubsumed(MatchWorkBudget* budget, MatchScratch* runScratch) {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
         if (!node->mGroup || node->mGroup->hasNoHead())
@@ -1366,12 +1422,36 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
         node = next;
     }
     sortBySize();
+    // Only the groups that share an entity with another are compared, in list order: a
+    // group apart from the others is neither dropped nor grows, so it stays where it is.
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+    std::vector<MatchGroupListNode*>& nodes = scratch.sharingNodes;
+    std::vector<MatchGroup*>& groups = scratch.sharingGroups;
+    nodes.clear();
+    groups.clear();
+    for (MatchGroupListNode* node = mFirst; node; node = node->mNext) {
+        nodes.push_back(node);
+        groups.push_back(node->mGroup);
+    }
+    MarkSharing(groups, scratch);
+    size_t kept = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (scratch.sharing[i])
+            nodes[kept++] = nodes[i];
+    }
+    nodes.resize(kept);
     SortedHandles ps;
     SortedHandles rs;
-    for (MatchGroupListNode* p = mFirst; p; p = p->mNext) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        MatchGroupListNode* p = nodes[i];
+        if (!p)
+            continue;
         ps.reset(p->mGroup);
-        for (MatchGroupListNode* r = p->mNext; r;) {
-            MatchGroupListNode* next = r->mNext;
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            MatchGroupListNode* r = nodes[j];
+            if (!r)
+                continue;
             const bool may = MatchHandleBits::mayRelate(p->mBits, r->mBits);
             if (budget && !budget->spend(may ? CompareCost(p->mGroup, r->mGroup) : 1)) {
                 // The groups before p are resolved; p is the largest of the rest
@@ -1388,9 +1468,10 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget) {
                 p->mBits = MatchHandleBits::of(p->mGroup);
                 ps.reset(p->mGroup);
             }
-            if (relation != -1)
+            if (relation != -1) {
                 remove(r);
-            r = next;
+                nodes[j] = nullptr;
+            }
         }
     }
 }
@@ -1446,26 +1527,36 @@ void MatchCandidateList::sortBySize() {
     std::stable_sort(mGroups.begin(), mGroups.end(), larger);
 }
 
-void MatchCandidateList::removeSubsumed(MatchScratch* scratch) {
+void MatchCandidateList::removeSubsumed(MatchScratch* runScratch) {
     sortBySize();
-    std::vector<MatchHandleBits> ownBits;
-    std::vector<MatchHandleBits>& bits = scratch ? scratch->bits : ownBits;
+    std::optional<MatchScratch> ownScratch;
+    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+    std::vector<MatchHandleBits>& bits = scratch.bits;
     bits.clear();
     for (const MatchGroup* group : mGroups)
         bits.push_back(MatchHandleBits::of(group));
+    // Only the groups that share an entity with another are compared (MarkSharing).
+    std::vector<uint32_t>& sharing = scratch.sharingAt;
+    sharing.clear();
+    MarkSharing(mGroups, scratch);
+    for (size_t i = 0; i < mGroups.size(); ++i) {
+        if (scratch.sharing[i])
+            sharing.push_back(static_cast<uint32_t>(i));
+    }
     // A group dropped is marked and the list closed up once at the end: an item of
     // repeated features drops thousands.
-    std::vector<char> ownDropped;
-    std::vector<char>& dropped = scratch ? scratch->dropped : ownDropped;
+    std::vector<char>& dropped = scratch.dropped;
     dropped.assign(mGroups.size(), 0);
     SortedHandles ps;
     SortedHandles qs;
-    for (size_t i = 0; i < mGroups.size(); ++i) {
+    for (size_t a = 0; a < sharing.size(); ++a) {
+        const size_t i = sharing[a];
         MatchGroup* p = mGroups[i];
         if (!p || dropped[i])
             continue;
         ps.reset(p);
-        for (size_t j = i + 1; j < mGroups.size(); ++j) {
+        for (size_t b = a + 1; b < sharing.size(); ++b) {
+            const size_t j = sharing[b];
             if (dropped[j] || !MatchHandleBits::mayRelate(bits[i], bits[j]))
                 continue;
             MatchGroup* q = mGroups[j];

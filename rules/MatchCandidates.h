@@ -340,9 +340,11 @@ public:
     // holds is not offered: the item's list would drop it in the end (SettledGroups.h);
     // its entities are added to `listed` as if the list had taken it.
     // With `chains`, such a group is noted there in its place (SettledChains.h).
+    // `apart`: no entity of the tree is in `listed`, so no group listed before relates to
+    // its chains and their walks start after them.
     void emitGroups(MatchGroupList& list, MatchGroup** largest = nullptr,
                     HandleSet* listed = nullptr, const SettledGroups* settled = nullptr,
-                    SettledChains* chains = nullptr);
+                    SettledChains* chains = nullptr, bool apart = false);
     // Destroys the nodes; the entries are not touched.
     void clear();
     const MatchCombinationNode* root() const { return mRoot; }
@@ -462,6 +464,9 @@ public:
     // (HandleSet::addGroup), the group is never made, and the source keeps what it needs
     // to split it later as `held`. A source that holds none splits every group.
     virtual bool heldBy(const SettledGroups&, HandleSet&, uint32_t&) { return false; }
+    // Whether the group found holds no entity of the set (a source that does not tell
+    // says no).
+    virtual bool apartFrom(const HandleSet&) const { return false; }
     // Splits the group kept as `held` (MatchCombinationTree::splitHeld) and offers each
     // chain to `chains` at the places after `order`.
     virtual void heldChains(uint32_t, SettledChains&, uint64_t) {}
@@ -489,6 +494,10 @@ public:
     ~MatchGroupList() { clear(); }
     MatchGroupList(const MatchGroupList&) = delete;
     MatchGroupList& operator=(const MatchGroupList&) = delete;
+
+    // Lists of more groups than this leave out of their walks and comparisons the groups
+    // that share no entity (MatchGroup::compare could only find them unrelated).
+    static constexpr int32_t kFewGroups = 64;
 
     int count() const { return mCount; }
     const MatchGroupListNode* first() const { return mFirst; }
@@ -518,7 +527,7 @@ public:
     void cleanMembers();
     void splitConflicts(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
                         const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
-    void removeSubsumed(MatchWorkBudget* budget = nullptr);
+    void removeSubsumed(MatchWorkBudget* budget = nullptr, MatchScratch* scratch = nullptr);
     void sortBySize();
 
 private:
@@ -527,8 +536,10 @@ private:
     void link(MatchGroupListNode* node, MatchGroup* group, const MatchHandleBits& bits);
     // With `chains`, the walk ends at the first of them or of the list's groups that the
     // plain list, holding both, would end it at.
+    // The walk starts after `after`, when given.
     bool addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budget,
-                           SettledChains* chains = nullptr);
+                           SettledChains* chains = nullptr,
+                           const MatchGroupListNode* after = nullptr);
     // Splits the source's groups into this list, which must be empty; false when the
     // source ran out of storage.
     bool splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,

@@ -5,6 +5,7 @@
 // for its papers; an item matched on its own makes its own.
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct MatchScratch {
     // are dropped.
     std::vector<MatchHandleBits> bits;
     std::vector<char> dropped;
+    // Which groups of a list share an entity with another, the only ones compared.
+    std::vector<char> sharing;
+    std::vector<uint64_t> sharingHandles;
+    std::vector<uint32_t> sharingAt;
+    std::vector<MatchGroupListNode*> sharingNodes;
+    std::vector<MatchGroup*> sharingGroups;
     // Taking an earlier item's groups: how this item's objects lie, and per slot the
     // entries made for it.
     std::vector<uint64_t> placing;
@@ -55,6 +62,9 @@ struct MatchScratch {
     // which positions of a list they cover.
     std::vector<int> keepA;
     std::vector<int> keepB;
+    // Many pairs: the other item's centres by cell, and those found near a centre.
+    std::vector<std::tuple<int64_t, int64_t, int>> centreCells;
+    std::vector<int> centresFound;
     std::vector<char> seen;
     // An object keeping the candidates its item's groups use (VkScoreObjectRule): each
     // group's entry, the entries the groups point at, the entries made, those kept, the

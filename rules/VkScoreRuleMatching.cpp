@@ -131,6 +131,15 @@ public:
         mHeld.push_back(mRecord);
         return true;
     }
+    bool apartFrom(const HandleSet& listed) const override {
+        if (listed.contains(mRecord->handle.value()))
+            return false;
+        for (const CandidateWindows::Member& member : mKept) {
+            if (listed.contains(mGrouping.windows.recordOf(member)->handle.value()))
+                return false;
+        }
+        return true;
+    }
     void heldChains(uint32_t held, SettledChains& chains, uint64_t order) override {
         const MatchEntity* head = mHeld[held];
         clean(mGrouping.windows.members(*head), *head, mHeldMembers);

@@ -1,14 +1,18 @@
 // The matching steps and the scoring of one exam paper against the sample.
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "core/Log.h"
+#include "core/RuleEnvironment.h"
 #include "rules/DbHelp.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/ItemPairSchedule.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreRule.h"
 #include "rules/VkScoreSampleRule.h"
@@ -46,6 +50,76 @@ bool CentresHold(const DnGePoint3d* a, const DnGePoint3d* b, int32_t code,
     if (vector.isRemoved())
         return true;
     return between.equals(vector);
+}
+
+// The pairs of the two items' groups whose centres keep the relation, in the order the
+// loop over every pair finds them (a's groups in turn, each with b's in turn), found
+// through b's centres filed by cell: two items of a large paper hold tens of thousands of
+// groups each, and that loop took minutes. An axis bounds where b's centre can lie where
+// the relation is active (within the precision of a's centre less the vector) or level on
+// it (within the level bound of a's centre); false, nothing found, where no axis does or
+// the cells cannot stand in for the loop (a precision that is no positive number, or an
+// inactive relation and a centre that is no number, whose code the loop still reads).
+// Each pair found is tested as the loop tests it. A cell is at least twice the bound and
+// far wider than rounding at the largest coordinate, so with one cell more on each side
+// the window holds every centre the test could accept.
+bool PairsByCells(VkScoreRule* a, VkScoreRule* b, const ScoreTopoBase& relation,
+                  MatchScratch& scratch) {
+    const ToleranceVector& vector = relation.vector();
+    const bool active = !vector.isRemoved();
+    const int32_t code = relation.directionCode();
+    const double bound = active ? CurrentMatchPrecision() : kTopologyLevelBound;
+    const bool byX = active || (code & TopoDir_XLevel) != 0;
+    const bool byY = active || (code & TopoDir_YLevel) != 0;
+    const double vx = active ? vector.dx : 0, vy = active ? vector.dy : 0;
+    if (!(byX || byY) || !(bound > 0) || !std::isfinite(bound) || !std::isfinite(vx) ||
+        !std::isfinite(vy))
+        return false;
+    auto finite = [](const DnGePoint3d* c) {
+        return c && std::isfinite(c->x) && std::isfinite(c->y);
+    };
+    double reach = std::fabs(vx) + std::fabs(vy) + bound;
+    for (VkScoreRule* item : {a, b}) {
+        for (int g = 0; g < item->groupCount(); ++g) {
+            const DnGePoint3d* c = item->groupCentre(g);
+            if (finite(c))
+                reach = std::max({reach, std::fabs(c->x), std::fabs(c->y)});
+            else if (c && !active)
+                return false;
+        }
+    }
+    const double cell = std::max(2 * bound, std::ldexp(reach, -40));
+    auto at = [cell](double v) { return static_cast<int64_t>(std::floor(v / cell)); };
+    std::vector<std::tuple<int64_t, int64_t, int>>& cells = scratch.centreCells;
+    cells.clear();
+    for (int q = 0; q < b->groupCount(); ++q) {
+        if (const DnGePoint3d* c = b->groupCentre(q); finite(c))
+            cells.emplace_back(byX ? at(c->x) : 0, byY ? at(c->y) : 0, q);
+    }
+    std::sort(cells.begin(), cells.end());
+    std::vector<int>& found = scratch.centresFound;
+    for (int p = 0; p < a->groupCount(); ++p) {
+        const DnGePoint3d* c = a->groupCentre(p);
+        if (!finite(c))
+            continue;
+        const double x = c->x - vx, y = c->y - vy;
+        const int64_t x0 = byX ? at(x - bound) - 1 : 0, x1 = byX ? at(x + bound) + 1 : 0;
+        const int64_t y0 = byY ? at(y - bound) - 1 : 0, y1 = byY ? at(y + bound) + 1 : 0;
+        found.clear();
+        for (int64_t cx = x0; cx <= x1; ++cx) {
+            auto it = std::lower_bound(cells.begin(), cells.end(), std::make_tuple(cx, y0, -1));
+            for (; it != cells.end() && std::get<0>(*it) == cx && std::get<1>(*it) <= y1; ++it)
+                found.push_back(std::get<2>(*it));
+        }
+        std::sort(found.begin(), found.end());
+        for (const int q : found) {
+            if (CentresHold(c, b->groupCentre(q), code, vector)) {
+                scratch.keepA.push_back(p);
+                scratch.keepB.push_back(q);
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -176,12 +250,16 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     std::vector<int>& keepB = mRun.scratch.keepB;
     keepA.clear();
     keepB.clear();
-    for (int p = 0; p < a->groupCount(); ++p) {
-        for (int q = 0; q < b->groupCount(); ++q) {
-            if (CentresHold(a->groupCentre(p), b->groupCentre(q), relation->directionCode(),
-                            relation->vector())) {
-                keepA.push_back(p);
-                keepB.push_back(q);
+    // The cells pay where the pairs are many; either way the same pairs in the same order.
+    const bool many = int64_t(a->groupCount()) * b->groupCount() > (int64_t(1) << 14);
+    if (!many || !PairsByCells(a, b, *relation, mRun.scratch)) {
+        for (int p = 0; p < a->groupCount(); ++p) {
+            for (int q = 0; q < b->groupCount(); ++q) {
+                if (CentresHold(a->groupCentre(p), b->groupCentre(q), relation->directionCode(),
+                                relation->vector())) {
+                    keepA.push_back(p);
+                    keepB.push_back(q);
+                }
             }
         }
     }
@@ -211,10 +289,16 @@ bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b,
 void VkScoreSampleRule::keepGroupsAt(MatchCandidateList* list, std::vector<int> indices) {
     if (!list)
         return;
+    // Each index once, in the order of its first pair: marked, as there may be thousands.
     std::vector<int> unique;
+    std::vector<char> seen(static_cast<size_t>(list->count()), 0);
     for (int index : indices) {
-        if (std::find(unique.begin(), unique.end(), index) == unique.end())
+        const bool in = index >= 0 && index < list->count();
+        if (in ? !seen[static_cast<size_t>(index)]
+               : std::find(unique.begin(), unique.end(), index) == unique.end())
             unique.push_back(index);
+        if (in)
+            seen[static_cast<size_t>(index)] = 1;
     }
     if (static_cast<int>(unique.size()) == list->count())
         return;

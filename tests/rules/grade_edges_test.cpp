@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "core/ScoreUtils.h"
 #include "platform/db/entities/DnDbBlockReference.h"
+#include "platform/db/entities/DnDbCircle.h"
+#include "platform/db/entities/DnDbLine.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
@@ -286,6 +288,47 @@ TEST_F(GradeEdges, AnExistingMarkLayerIsReusedAndSwitchedOn) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "not a drawing");
     EXPECT_FALSE(refused.writeMatchMarks(nullptr, HrString(copy.string().c_str())));
+}
+
+TEST_F(GradeEdges, ALargePaperOfPartsApartScoresWithinTheWorkBudget) {
+    // The part as the sample draws it, and its outline and hole drawn again 9,000 times
+    // beside it, each apart from the others, as a student's sheet grows: every copy heads
+    // a group that shares no entity with another. Walking the split list for each group
+    // and comparing every pair spent the outline's and the hole's budgets (about the
+    // square of the groups); such a group costs a look-up now, the pairs between the
+    // items are found by place, and the part scores full.
+    DbHelp drawn;
+    ASSERT_TRUE(drawn.readDrawing(HrString(Data("grade_same.dxf").string().c_str())));
+    DnDbBlockTableRecord* space = drawn.openModelSpace(DnDb::kForWrite);
+    ASSERT_NE(space, nullptr);
+    auto add = [space](DnDbEntity* e, const char* layer) {
+        e->setLayer(layer, false, true);
+        space->appendEntity(e);
+        e->close();
+    };
+    for (int k = 1; k <= 9000; ++k) {
+        const double x = 300.0 * (k % 100), y = 500.0 + 200.0 * (k / 100);
+        const DnGePoint3d c[4] = {{x, y, 0}, {x + 100, y, 0}, {x + 100, y + 60, 0}, {x, y + 60, 0}};
+        for (int i = 0; i < 4; ++i)
+            add(new DnDbLine(c[i], c[(i + 1) % 4]), "轮廓");
+        add(new DnDbCircle({x + 30, y + 30, 0}, {0, 0, 1}, 8), "孔");
+    }
+    space->close();
+    const fs::path paper = dir / "grade_parts_apart.dxf";
+    ASSERT_TRUE(drawn.saveAs(HrString(paper.string().c_str())));
+    DbExamHelp exam;
+    ASSERT_TRUE(exam.readDrawing(HrString(paper.string().c_str())));
+    ASSERT_TRUE(FirstFourSteps(*sample, exam));
+    for (const char* name : {"外形", "孔"}) {
+        EXPECT_FALSE(item(name)->matchBudget().exhausted())
+            << name << " used " << item(name)->matchBudget().used();
+    }
+    sample->keepBestCandidates();
+    sample->matchReferencedItems(&exam);
+    sample->resetAchievedScores();
+    ASSERT_TRUE(sample->toCompWork(&exam));
+    EXPECT_FLOAT_EQ(item("外形")->achievedScore(), 20.0f);
+    EXPECT_FLOAT_EQ(item("孔")->achievedScore(), 10.0f);
 }
 
 TEST_F(GradeEdges, CraftedPapersEndWithinTheWorkBudget) {
