@@ -77,10 +77,6 @@ struct ItemShapeGroups {
     // them instead of computing them again.
     std::vector<uint64_t> placing;
     std::vector<std::pair<SCalExtents, DnGePoint3d>> places;
-    // No slot kept two candidates of one handle: a later item that places its groups
-    // the same way may leave its entries unmade until the step between items is done
-    // pruning (PendingGroups).
-    bool distinct = false;
     std::vector<std::shared_ptr<const HandedEntities>> lists;
     // The relations' vectors it was grouped with, and how near another item's must lie
     // for every test to answer alike: the least margin of the tests it made, less what

@@ -319,11 +319,6 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     if (kept && ItemShapes::takeKept(*this, shape)) {
         if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
             shape.placing.clear();
-        shape.distinct = true;
-        for (VkScoreObjectRule* object : objects) {
-            if (object && !object->candidatesDistinct(&run.scratch))
-                shape.distinct = false;
-        }
         shape.before = before;
         shape.after = mBudget;
         shape.vectors = *key.vectors;
@@ -347,7 +342,7 @@ bool VkScoreRule::takeGroups(const std::shared_ptr<const ItemShapeGroups>& shape
                             placing == earlier.placing;
     // Most of an item's groups are dropped between items: their entries are made only
     // for those that stay.
-    if (run.leavePending && samePlaces && earlier.distinct && takePendingGroups(shape))
+    if (run.leavePending && samePlaces && takePendingGroups(shape))
         return true;
     // Each object's kept candidates first, the earlier item's object's at the same
     // positions: what keeping the candidates of these groups would keep. Nothing changes
@@ -682,7 +677,8 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution, MatchScratch* scrat
         });
         if (groups.size() == before)
             return false;
-        // The groups of an earlier item of the shape kept distinct handles.
+        // No object holds two candidates of one handle: a scan hands each entity of the
+        // paper, whose handles the reader made distinct, to an object once.
         if (deferDistribution)
             mDistributionDeferred = true;
         else
