@@ -235,16 +235,19 @@ bool ScoreTopoBase::read(VkScoreRuleFiler* filer) {
 
 // ---- inner maps ----
 
-TopoMap::~TopoMap() {
-    clear();
-}
+namespace {
 
-void TopoMap::clear() {
+template <class Key> constexpr int32_t kInnerRecord = kKeyTopoMapRecord;
+template <> constexpr int32_t kInnerRecord<uint32_t> = kTopoMapRecord;
+
+} // namespace
+
+template <class Key> void RelationMap<Key>::clear() {
     DeleteAll(mEntries);
 }
 
-TopoMap* TopoMap::clone() const {
-    auto* copy = new TopoMap();
+template <class Key> RelationMap<Key>* RelationMap<Key>::clone() const {
+    auto* copy = new RelationMap();
     for (const auto& [key, relation] : mEntries) {
         auto* twin = new ScoreTopoBase();
         twin->copy(*relation);
@@ -253,39 +256,16 @@ TopoMap* TopoMap::clone() const {
     return copy;
 }
 
-bool TopoMap::write(VkScoreRuleFiler* filer) const {
-    return WriteMapRecord(filer, kTopoMapRecord, mEntries);
+template <class Key> bool RelationMap<Key>::write(VkScoreRuleFiler* filer) const {
+    return WriteMapRecord(filer, kInnerRecord<Key>, mEntries);
 }
 
-bool TopoMap::read(VkScoreRuleFiler* filer) {
-    return ReadMapRecord<ScoreTopoBase>(filer, kTopoMapRecord, mEntries, &DeleteAll);
+template <class Key> bool RelationMap<Key>::read(VkScoreRuleFiler* filer) {
+    return ReadMapRecord<ScoreTopoBase>(filer, kInnerRecord<Key>, mEntries, &DeleteAll);
 }
 
-KeyTopoMap::~KeyTopoMap() {
-    clear();
-}
-
-void KeyTopoMap::clear() {
-    DeleteAll(mEntries);
-}
-
-KeyTopoMap* KeyTopoMap::clone() const {
-    auto* copy = new KeyTopoMap();
-    for (const auto& [key, relation] : mEntries) {
-        auto* twin = new ScoreTopoBase();
-        twin->copy(*relation);
-        copy->mEntries.emplace(key, twin);
-    }
-    return copy;
-}
-
-bool KeyTopoMap::write(VkScoreRuleFiler* filer) const {
-    return WriteMapRecord(filer, kKeyTopoMapRecord, mEntries);
-}
-
-bool KeyTopoMap::read(VkScoreRuleFiler* filer) {
-    return ReadMapRecord<ScoreTopoBase>(filer, kKeyTopoMapRecord, mEntries, &DeleteAll);
-}
+template class RelationMap<uint32_t>;
+template class RelationMap<HrString>;
 
 namespace {
 
@@ -402,6 +382,35 @@ bool ScoreKeyTopologyMap::isRelationActive(const HrString& a, const HrString& b)
     return relation && !relation->isRemoved();
 }
 
+namespace {
+
+// Puts the value at `found` under `key`, where it replaces (and deletes) any value there.
+template <class Map> void MoveTo(Map& map, typename Map::iterator found, const HrString& key) {
+    auto* moved = found->second;
+    map.erase(found);
+    auto [target, placed] = map.emplace(key, moved);
+    if (!placed) {
+        delete target->second;
+        target->second = moved;
+    }
+}
+
+// Calls change on every inner map, then drops the inner maps it left empty.
+template <class Change>
+void ChangeEachInner(std::map<HrString, KeyTopoMap*>& outer, Change change) {
+    for (auto it = outer.begin(); it != outer.end();) {
+        change(it->second->entries());
+        if (it->second->entries().empty()) {
+            delete it->second;
+            it = outer.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace
+
 void ScoreKeyTopologyMap::removeItemAsFirst(const HrString& name) {
     if (name.isEmpty())
         return;
@@ -417,20 +426,13 @@ void ScoreKeyTopologyMap::removeItemAsSecond(const HrString& name) {
     if (name.isEmpty())
         return;
     changed();
-    for (auto outer = mEntries.begin(); outer != mEntries.end();) {
-        auto& inner = outer->second->entries();
+    ChangeEachInner(mEntries, [&](std::map<HrString, ScoreTopoBase*>& inner) {
         auto found = inner.find(name);
         if (found != inner.end()) {
             delete found->second;
             inner.erase(found);
         }
-        if (inner.empty()) {
-            delete outer->second;
-            outer = mEntries.erase(outer);
-        } else {
-            ++outer;
-        }
-    }
+    });
 }
 
 void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& newName) {
@@ -438,44 +440,19 @@ void ScoreKeyTopologyMap::renameFirst(const HrString& oldName, const HrString& n
         return;
     changed();
     auto found = mEntries.find(oldName);
-    if (found == mEntries.end())
-        return;
-    KeyTopoMap* moved = found->second;
-    mEntries.erase(found);
-    auto target = mEntries.find(newName);
-    if (target != mEntries.end()) {
-        delete target->second;
-        target->second = moved;
-    } else {
-        mEntries.emplace(newName, moved);
-    }
+    if (found != mEntries.end())
+        MoveTo(mEntries, found, newName);
 }
 
 void ScoreKeyTopologyMap::renameSecond(const HrString& oldName, const HrString& newName) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
     changed();
-    for (auto outer = mEntries.begin(); outer != mEntries.end();) {
-        auto& inner = outer->second->entries();
+    ChangeEachInner(mEntries, [&](std::map<HrString, ScoreTopoBase*>& inner) {
         auto found = inner.find(oldName);
-        if (found != inner.end()) {
-            ScoreTopoBase* moved = found->second;
-            inner.erase(found);
-            auto target = inner.find(newName);
-            if (target != inner.end()) {
-                delete target->second;
-                target->second = moved;
-            } else {
-                inner.emplace(newName, moved);
-            }
-        }
-        if (inner.empty()) {
-            delete outer->second;
-            outer = mEntries.erase(outer);
-        } else {
-            ++outer;
-        }
-    }
+        if (found != inner.end())
+            MoveTo(inner, found, newName);
+    });
 }
 
 // ---- ScoreKeyTopologyIterator ----

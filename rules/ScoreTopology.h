@@ -94,45 +94,29 @@ private:
     DnGePoint3d mSecond;
 };
 
-// Inner map of object relations: second key -> owned relation.
-class TopoMap {
+// Inner map of relations: second key -> owned relation.
+template <class Key> class RelationMap {
 public:
-    TopoMap() = default;
-    virtual ~TopoMap();
-    TopoMap(const TopoMap&) = delete;
-    TopoMap& operator=(const TopoMap&) = delete;
+    RelationMap() = default;
+    virtual ~RelationMap() { clear(); }
+    RelationMap(const RelationMap&) = delete;
+    RelationMap& operator=(const RelationMap&) = delete;
 
     virtual bool write(VkScoreRuleFiler* filer) const;
     virtual bool read(VkScoreRuleFiler* filer);
     void clear();
-    TopoMap* clone() const;
+    RelationMap* clone() const;
 
-    std::map<uint32_t, ScoreTopoBase*>& entries() { return mEntries; }
-    const std::map<uint32_t, ScoreTopoBase*>& entries() const { return mEntries; }
-
-private:
-    std::map<uint32_t, ScoreTopoBase*> mEntries;
-};
-
-// Inner map of item relations: second item name -> owned relation.
-class KeyTopoMap {
-public:
-    KeyTopoMap() = default;
-    virtual ~KeyTopoMap();
-    KeyTopoMap(const KeyTopoMap&) = delete;
-    KeyTopoMap& operator=(const KeyTopoMap&) = delete;
-
-    virtual bool write(VkScoreRuleFiler* filer) const;
-    virtual bool read(VkScoreRuleFiler* filer);
-    void clear();
-    KeyTopoMap* clone() const;
-
-    std::map<HrString, ScoreTopoBase*>& entries() { return mEntries; }
-    const std::map<HrString, ScoreTopoBase*>& entries() const { return mEntries; }
+    std::map<Key, ScoreTopoBase*>& entries() { return mEntries; }
+    const std::map<Key, ScoreTopoBase*>& entries() const { return mEntries; }
 
 private:
-    std::map<HrString, ScoreTopoBase*> mEntries;
+    std::map<Key, ScoreTopoBase*> mEntries;
 };
+// Object relations, by the second object's key.
+using TopoMap = RelationMap<uint32_t>;
+// Item relations, by the second item's name.
+using KeyTopoMap = RelationMap<HrString>;
 
 // The relations between the objects of one score item.
 class ScoreTopologyMap {
