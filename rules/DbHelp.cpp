@@ -37,40 +37,28 @@ constexpr int kLinetypeKind = 13;
 constexpr double kOutlineWidthDivisor = 40.0;
 constexpr double kMinOutlineWidth = 0.3;
 
+template <class Table>
+DnDbSymbolTable* OpenTable(DnDbDatabase* database,
+                           Dn::ErrorStatus (DnDbDatabase::*get)(Table*&, DnDb::OpenMode)) {
+    Table* table = nullptr;
+    return (database->*get)(table, DnDb::kForRead) == Dn::eOk ? table : nullptr;
+}
+
 DnDbSymbolTable* OpenTableOfKind(DnDbDatabase* database, int kind) {
     if (!database)
         return nullptr;
-    Dn::ErrorStatus status = Dn::eInvalidInput;
-    DnDbSymbolTable* table = nullptr;
     switch (kind) {
-    case kLayerKind: {
-        DnDbLayerTable* t = nullptr;
-        status = database->getLayerTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case kTextStyleKind: {
-        DnDbTextStyleTable* t = nullptr;
-        status = database->getTextStyleTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case kDimStyleKind: {
-        DnDbDimStyleTable* t = nullptr;
-        status = database->getDimStyleTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
-    case kLinetypeKind: {
-        DnDbLinetypeTable* t = nullptr;
-        status = database->getLinetypeTable(t, DnDb::kForRead);
-        table = t;
-        break;
-    }
+    case kLayerKind:
+        return OpenTable(database, &DnDbDatabase::getLayerTable);
+    case kTextStyleKind:
+        return OpenTable(database, &DnDbDatabase::getTextStyleTable);
+    case kDimStyleKind:
+        return OpenTable(database, &DnDbDatabase::getDimStyleTable);
+    case kLinetypeKind:
+        return OpenTable(database, &DnDbDatabase::getLinetypeTable);
     default:
         return nullptr;
     }
-    return status == Dn::eOk ? table : nullptr;
 }
 
 // The record of that name, letter case ignored as CAD programs do (the exact
@@ -556,21 +544,22 @@ namespace {
 
 // The text of the entity's first unusable number, with its group code; empty when it has none
 // (nor has any of its sub-entities).
+std::string UnusableNumberIn(const DnDbRecord& record) {
+    const int at = record.firstUnusableNumber();
+    if (at < 0)
+        return {};
+    return std::to_string(record.codeAt(size_t(at))) + " = " +
+           std::string(record[size_t(at)].value());
+}
+
 std::string UnusableNumberOf(DnDbEntity* entity) {
-    const DnDbRecord& own = entity->record();
-    if (const int at = own.firstUnusableNumber(); at >= 0)
-        return std::to_string(own.codeAt(size_t(at))) + " = " +
-               std::string(own[size_t(at)].value());
+    if (std::string own = UnusableNumberIn(entity->record()); !own.empty())
+        return own;
     for (size_t i = 0; i < entity->subentCount(); ++i) {
         DnDbObject* sub = nullptr;
         if (dnOpenObject(sub, entity->subentId(i), DnDb::kForRead) != Dn::eOk || !sub)
             continue;
-        const DnDbRecord& record = sub->record();
-        const int at = record.firstUnusableNumber();
-        std::string found;
-        if (at >= 0)
-            found = std::to_string(record.codeAt(size_t(at))) + " = " +
-                    std::string(record[size_t(at)].value());
+        std::string found = UnusableNumberIn(sub->record());
         sub->close();
         if (!found.empty())
             return found;
