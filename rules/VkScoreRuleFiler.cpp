@@ -48,18 +48,9 @@ class Packer {
 public:
     explicit Packer(unsigned char* out) : mOut(out) {}
     void u8(uint8_t v) { mOut[mPos++] = v; }
-    void u16(uint16_t v) {
-        for (int i = 0; i < 2; ++i)
-            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
-    }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
-    }
-    void u64(uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
-    }
+    void u16(uint16_t v) { put(v); }
+    void u32(uint32_t v) { put(v); }
+    void u64(uint64_t v) { put(v); }
     void f64(double d) {
         uint64_t v;
         std::memcpy(&v, &d, 8);
@@ -72,6 +63,11 @@ public:
     int size() const { return mPos; }
 
 private:
+    template <class T> void put(T v) {
+        for (size_t i = 0; i < sizeof v; ++i)
+            mOut[mPos++] = static_cast<unsigned char>(v >> (8 * i));
+    }
+
     unsigned char* mOut;
     int mPos = 0;
 };
@@ -80,24 +76,9 @@ class Unpacker {
 public:
     explicit Unpacker(const unsigned char* in) : mIn(in) {}
     uint8_t u8() { return mIn[mPos++]; }
-    uint16_t u16() {
-        uint16_t v = 0;
-        for (int i = 0; i < 2; ++i)
-            v |= uint16_t(mIn[mPos++]) << (8 * i);
-        return v;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(mIn[mPos++]) << (8 * i);
-        return v;
-    }
-    uint64_t u64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= uint64_t(mIn[mPos++]) << (8 * i);
-        return v;
-    }
+    uint16_t u16() { return get<uint16_t>(); }
+    uint32_t u32() { return get<uint32_t>(); }
+    uint64_t u64() { return get<uint64_t>(); }
     double f64() {
         uint64_t v = u64();
         double d;
@@ -107,6 +88,13 @@ public:
     void skip(int n) { mPos += n; }
 
 private:
+    template <class T> T get() {
+        T v = 0;
+        for (size_t i = 0; i < sizeof v; ++i)
+            v |= T(mIn[mPos++]) << (8 * i);
+        return v;
+    }
+
     const unsigned char* mIn;
     int mPos = 0;
 };
