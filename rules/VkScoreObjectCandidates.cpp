@@ -122,14 +122,8 @@ void VkScoreObjectRule::removeDuplicateCandidates() {
     for (MatchEntry* entry : mCandidates) {
         if (!entry)
             continue;
-        bool duplicate = false;
-        for (MatchEntry* earlier : kept) {
-            if (SameHandle(earlier, entry)) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate)
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const MatchEntry* earlier) { return SameHandle(earlier, entry); }))
             delete entry;
         else
             kept.push_back(entry);
@@ -180,15 +174,11 @@ namespace {
 // the candidates, else the first candidate with its handle.
 std::vector<MatchEntry*>::iterator FindCandidate(std::vector<MatchEntry*>& candidates,
                                                  const MatchEntry* wanted) {
-    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-        if (*it == wanted)
-            return it;
-    }
-    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-        if (SameHandle(*it, wanted))
-            return it;
-    }
-    return candidates.end();
+    const auto it = std::find(candidates.begin(), candidates.end(), wanted);
+    if (it != candidates.end())
+        return it;
+    return std::find_if(candidates.begin(), candidates.end(),
+                        [&](const MatchEntry* entry) { return SameHandle(entry, wanted); });
 }
 
 // Every entry the groups give the object is one of its made entries.
@@ -205,14 +195,6 @@ bool AllMade(const std::vector<MatchEntry*>& candidates,
             return false;
     }
     return true;
-}
-
-bool Holds(const std::vector<const MatchEntry*>& list, const MatchEntry* entry) {
-    for (const MatchEntry* present : list) {
-        if (present == entry)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -322,7 +304,7 @@ void VkScoreObjectRule::keepCandidatesOfEntries(const std::vector<const MatchEnt
     // A later entry with an earlier one's handle is dropped, unless a group
     // points at it: that group would be left with a deleted entry.
     for (MatchEntry* entry : kept) {
-        if (hasCandidate(entry) && !Holds(used, entry))
+        if (hasCandidate(entry) && std::find(used.begin(), used.end(), entry) == used.end())
             delete entry;
         else
             mCandidates.push_back(entry);
