@@ -498,11 +498,7 @@ void DbHelp::addBoxOutline(const SCalExtents& box, uint16_t colourIndex) {
 }
 
 bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHandle& handle) {
-    for (const DnDbHandle& seen : handles) {
-        if (seen == handle)
-            return true;
-    }
-    return false;
+    return std::find(handles.begin(), handles.end(), handle) != handles.end();
 }
 
 void DbHelp::eraseDuplicateHandles() {

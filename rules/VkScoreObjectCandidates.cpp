@@ -352,11 +352,8 @@ bool VkScoreObjectRule::hasCandidate(const MatchEntry* entry) {
     makeCandidates();
     if (!entry)
         return false;
-    for (MatchEntry* candidate : mCandidates) {
-        if (SameHandle(candidate, entry))
-            return true;
-    }
-    return false;
+    return std::any_of(mCandidates.begin(), mCandidates.end(),
+                       [&](const MatchEntry* candidate) { return SameHandle(candidate, entry); });
 }
 
 void VkScoreObjectRule::collectEntryOfGroup(std::vector<MatchEntry*>& list, MatchGroup* group) {
