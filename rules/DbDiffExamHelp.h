@@ -55,10 +55,6 @@ public:
     virtual void markBlockReference(DnDbBlockReference* reference, DnDbObjectId layer);
     virtual void markEntity(DnDbObjectId id, DnDbObjectId layer, int32_t colourIndex);
 
-    DnDbObjectId unmatchedLayer() const { return mUnmatchedLayer; }
-    DnDbObjectId fullMatchLayer() const { return mFullLayer; }
-    DnDbObjectId partMatchLayer() const { return mPartLayer; }
-
     // Nested block references are followed this deep, as the database measures them.
     static constexpr int kMaxBlockDepth = 16;
 

@@ -49,7 +49,6 @@ public:
     void setDefaultScore(double value);
     ScoreRuleBase* parent() const { return mParent; }
     void setParent(ScoreRuleBase* node);
-    bool isObjectived() const { return mIsObjectived; }
     void setObjectived(bool flag);
 
     // Nearest node of the given kind above this one; kind 2 gives the config

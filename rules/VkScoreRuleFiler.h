@@ -57,7 +57,6 @@ public:
     // and written). The stream itself does not hold it.
     int32_t version() const { return mVersion; }
     void setVersion(int32_t version) { mVersion = version; }
-    bool isReadMode() const { return mReadMode; }
 
     bool writeRuleType(int32_t kind);
     bool ReadRuleType(int32_t& kind);

@@ -314,7 +314,6 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
         if (!entry)
             return false;
         mEntries.push_back(entry);
-        mEntriesChanged = true;
     }
     mConfigRule.setParent(this);
     mConfigRule.setTag(HrString());

@@ -52,7 +52,6 @@ public:
     ExtentBucketArray* extentBuckets() { return mBuckets; }
     std::vector<RuleFileEntry*>& ruleFileEntries() { return mEntries; }
     const ScoreStringArray& modifiedRuleFiles() const { return mModified; }
-    bool entriesChanged() const { return mEntriesChanged; }
 
     bool isOpen() const { return mOpen; }
     void setOpen(bool open);
@@ -202,7 +201,6 @@ private:
     bool mInLibrary = false;
     std::vector<RuleFileEntry*> mEntries;
     ScoreStringArray mModified;
-    bool mEntriesChanged = false;
     bool mLoaded = false;
     int32_t mOpenCount = 0;
     bool mReadClearedRules = false; // set by a sample-file read once it emptied the rules

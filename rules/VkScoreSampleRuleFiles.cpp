@@ -59,7 +59,6 @@ bool VkScoreSampleRule::addRuleFileEntry(RuleFileEntry* entry) {
     } catch (...) {
         return false;
     }
-    mEntriesChanged = true;
     return true;
 }
 
@@ -75,7 +74,6 @@ void VkScoreSampleRule::clearRuleFileEntries() {
     for (RuleFileEntry* e : mEntries)
         delete e;
     mEntries.clear();
-    mEntriesChanged = true;
 }
 
 void VkScoreSampleRule::clearModifiedAndEntries() {
@@ -259,7 +257,6 @@ bool VkScoreSampleRule::removeRuleFile(const HrString& name) {
     const bool deleted = deleteFile(ruleFilePath(name));
     delete mEntries[size_t(i)];
     mEntries.erase(mEntries.begin() + i);
-    mEntriesChanged = true;
     return deleted;
 }
 

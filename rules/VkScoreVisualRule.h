@@ -12,7 +12,6 @@ public:
     bool write(VkScoreRuleFiler* filer) override;
     bool read(VkScoreRuleFiler* filer) override;
 
-    int32_t visualValue() const { return mVisualValue; }
     void setVisualValue(int32_t value) { mVisualValue = value; }
 
 private:
