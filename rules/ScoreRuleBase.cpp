@@ -27,53 +27,30 @@ void ScoreRuleBase::highlight() {}
 void ScoreRuleBase::unhighlight() {}
 void ScoreRuleBase::removeFromParent() {}
 
+bool ScoreRuleBase::Step(bool done, const char* failure) {
+    if (!done)
+        WriteLog(failure, 3);
+    return done;
+}
+
 bool ScoreRuleBase::write(VkScoreRuleFiler* filer) {
     if (!filer || !IsKnownRecordVersion(filer->version()))
         return false;
-    if (!filer->writeRuleType(Rule_ScoreBase)) {
-        WriteLog("writeRuleType Rule_ScoreBase fail!", 3);
-        return false;
-    }
-    if (!filer->WriteScoreString(mTag)) {
-        WriteLog("writeScoreString mTag fail!", 3);
-        return false;
-    }
-    if (!filer->WriteDouble(mDefaultScore)) {
-        WriteLog("writeInt mDefaultScore fail!", 3);
-        return false;
-    }
-    if (!filer->WriteBool(mIsObjectived)) {
-        WriteLog("writeBool mIsObjectived fail!", 3);
-        return false;
-    }
-    return true;
+    return Step(filer->writeRuleType(Rule_ScoreBase), "writeRuleType Rule_ScoreBase fail!") &&
+           Step(filer->WriteScoreString(mTag), "writeScoreString mTag fail!") &&
+           Step(filer->WriteDouble(mDefaultScore), "writeInt mDefaultScore fail!") &&
+           Step(filer->WriteBool(mIsObjectived), "writeBool mIsObjectived fail!");
 }
 
 bool ScoreRuleBase::read(VkScoreRuleFiler* filer) {
     if (!filer || !IsKnownRecordVersion(filer->version()))
         return false;
     int32_t kind = 0;
-    if (!filer->ReadRuleType(kind)) {
-        WriteLog("readRuleType theRt fail!", 3);
-        return false;
-    }
-    if (kind != Rule_ScoreBase) {
-        WriteLog("theRt != Rule_ScoreBase", 3);
-        return false;
-    }
-    if (!filer->ReadScoreString(mTag)) {
-        WriteLog("readScoreString mTag fail!", 3);
-        return false;
-    }
-    if (!filer->ReadDouble(mDefaultScore)) {
-        WriteLog("readInt mDefaultScore fail!", 3);
-        return false;
-    }
-    if (!filer->ReadBool(mIsObjectived)) {
-        WriteLog("readBool mIsObjectived fail!", 3);
-        return false;
-    }
-    return true;
+    return Step(filer->ReadRuleType(kind), "readRuleType theRt fail!") &&
+           Step(kind == Rule_ScoreBase, "theRt != Rule_ScoreBase") &&
+           Step(filer->ReadScoreString(mTag), "readScoreString mTag fail!") &&
+           Step(filer->ReadDouble(mDefaultScore), "readInt mDefaultScore fail!") &&
+           Step(filer->ReadBool(mIsObjectived), "readBool mIsObjectived fail!");
 }
 
 HrString ScoreRuleBase::getTag() const {

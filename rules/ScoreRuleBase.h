@@ -39,6 +39,8 @@ public:
     // filer, a wrong rule kind or the first failing value.
     virtual bool write(VkScoreRuleFiler* filer);
     virtual bool read(VkScoreRuleFiler* filer);
+    // A step of a record: false, with the failure logged, when it failed.
+    static bool Step(bool done, const char* failure);
 
     double getScore() const { return score(); }
     int32_t getRuleKind() const { return ruleKind(); }

@@ -226,25 +226,15 @@ bool VkScoreSampleRule::write(VkScoreRuleFiler* filer) {
         return false;
     if (!IsKnownRecordVersion(version))
         return false;
-    if (!ScoreRuleBase::write(filer))
+    if (!ScoreRuleBase::write(filer) ||
+        !Step(filer->writeRuleType(Rule_ScoreSample), "writeRuleType Rule_ScoreSample fail!") ||
+        !mConfigRule.write(filer) ||
+        !Step(filer->WriteInt(static_cast<int32_t>(mEntries.size())), "writeInt iLen fail!"))
         return false;
-    if (!filer->writeRuleType(Rule_ScoreSample)) {
-        log("writeRuleType Rule_ScoreSample fail!", 3);
-        return false;
-    }
-    if (!mConfigRule.write(filer))
-        return false;
-    if (!filer->WriteInt(static_cast<int32_t>(mEntries.size()))) {
-        log("writeInt iLen fail!", 3);
-        return false;
-    }
     for (const RuleFileEntry* e : mEntries) {
-        if (!e || e->name.isEmpty())
+        if (!e || e->name.isEmpty() ||
+            !Step(filer->WriteScoreString(e->name), "writeScoreString *pszRuleFileName fail!"))
             return false;
-        if (!filer->WriteScoreString(e->name)) {
-            log("writeScoreString *pszRuleFileName fail!", 3);
-            return false;
-        }
         if (version == 3 &&
             (!filer->WriteScoreString(e->author) || !filer->writeSystemTime(e->creationTime)))
             return false;
@@ -272,31 +262,18 @@ bool VkScoreSampleRule::read(VkScoreRuleFiler* filer) {
     mTag = path; // the stored path is ignored: the sample may have moved
     if (!baseOk)
         return false;
-    int32_t kind = 0;
-    if (!filer->ReadRuleType(kind)) {
-        log("readRuleType theRt fail!", 3);
+    int32_t kind = 0, count = 0;
+    if (!Step(filer->ReadRuleType(kind), "readRuleType theRt fail!") ||
+        !Step(kind == Rule_ScoreSample, "theRt != Rule_ScoreSample") || !mConfigRule.read(filer) ||
+        !Step(filer->ReadInt(count), "readInt iRuleFileNameAryLen fail!"))
         return false;
-    }
-    if (kind != Rule_ScoreSample) {
-        log("theRt != Rule_ScoreSample", 3);
-        return false;
-    }
-    if (!mConfigRule.read(filer))
-        return false;
-    int32_t count = 0;
-    if (!filer->ReadInt(count)) {
-        log("readInt iRuleFileNameAryLen fail!", 3);
-        return false;
-    }
     clearRuleFileEntries();
     for (int32_t i = 0; i < count; ++i) {
         HrString name, author;
         SYSTEMTIME created;
         std::memset(&created, 0, sizeof created);
-        if (!filer->ReadScoreString(name)) {
-            log("readScoreString *pszRuleFileName fail!", 3);
+        if (!Step(filer->ReadScoreString(name), "readScoreString *pszRuleFileName fail!"))
             return false;
-        }
         if (version == 3 && (!filer->ReadScoreString(author) || !filer->readSystemTime(created)))
             return false;
         // An entry without a name, or with one already listed, would make every
