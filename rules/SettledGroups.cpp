@@ -9,10 +9,11 @@
 
 namespace {
 
-// A handle's bit of 64 from its hash, the same for every group: a handle whose bit a
-// group lacks is not in it.
-uint64_t BitOf(uint64_t hash) {
-    return uint64_t(1) << (hash >> 58);
+// A handle's bit of 64, the same for every group: a handle whose bit a group lacks is
+// not in it. One multiplication, as every member of every group asked about takes one
+// and most groups are told apart at their first member.
+uint64_t BitOf(uint64_t handle) {
+    return uint64_t(1) << ((handle * 0x9E3779B97F4A7C15ull) >> 58);
 }
 
 } // namespace
@@ -43,7 +44,7 @@ void SettledGroups::add(const MatchGroup* group) {
             return;
         table[slot] = handle;
         mAdded.push_back(handle);
-        bits |= BitOf(hash);
+        bits |= BitOf(handle);
     };
     note(group->head());
     for (const MatchEntry* member : group->members())
@@ -129,20 +130,16 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     // group both entities at each place, which no settled group (one entity an object)
     // has: the two lie side by side in the group's order, so such a group is told apart
     // at its first place.
-    // Each member's hash once, for its bit and its search in every group.
-    uint64_t bits = BitOf(HashKey(head));
-    mHashes.clear();
-    for (const uint64_t member : members) {
-        mHashes.push_back(HashKey(member));
-        bits |= BitOf(mHashes.back());
-    }
+    uint64_t bits = BitOf(head);
+    for (const uint64_t member : members)
+        bits |= BitOf(member);
     for (const Link& link : mLists[mListOf[key]]) {
         if ((bits & ~link.bits) != 0)
             continue;
         const Group& group = mGroups[link.group];
         bool all = true;
         for (size_t i = 0; i < members.size(); ++i) {
-            if (!inGroup(group, members[i], mHashes[i])) {
+            if (!inGroup(group, members[i], HashKey(members[i]))) {
                 all = false;
                 break;
             }

@@ -57,5 +57,4 @@ private:
     std::vector<uint32_t> mKeySlot;
     std::vector<uint64_t> mAdded;           // add's, the handles of the group added
     mutable std::vector<uint64_t> mMembers; // hold's, of the group asked about
-    mutable std::vector<uint64_t> mHashes;  // holds', of the members asked about
 };
