@@ -8,11 +8,10 @@
 
 // Spreads a key's bits over the word: an exam handle, the bits of a whole number held as
 // a double, a digest. One multiplication, as a handle set is asked millions of times a
-// paper.
+// paper: a product's top bits depend on every bit of the key (a double's lie high, a
+// handle's low), and the byte swap brings them down to the bits a table's mask keeps.
 inline uint64_t HashKey(uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    return key ^ (key >> 33);
+    return __builtin_bswap64(key * 0x9E3779B97F4A7C15ull);
 }
 
 // Two keys in one: a cell's column and row, a digest and its next value.
