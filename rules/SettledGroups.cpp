@@ -126,10 +126,11 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
     if (mKeys[key] == 0)
         return false;
     // The settled groups that hold the head, passed over where a handle of the group has
-    // no bit, else searched for each member in turn. A pattern drawn twice over gives a
-    // group both entities at each place, which no settled group (one entity an object)
-    // has: the two lie side by side in the group's order, so such a group is told apart
-    // at its first place.
+    // no bit, else searched for each member from the last: the members come by object, and
+    // a group that lacks one mostly lacks one of the last objects'. A pattern drawn twice
+    // over gives a group both entities at each place, which no settled group (one entity
+    // an object) has: the two lie side by side in the group's order, so such a group is
+    // told apart at the first place searched.
     uint64_t bits = BitOf(head);
     for (const uint64_t member : members)
         bits |= BitOf(member);
@@ -137,14 +138,8 @@ bool SettledGroups::holds(uint64_t head, const std::vector<uint64_t>& members) c
         if ((bits & ~link.bits) != 0)
             continue;
         const Group& group = mGroups[link.group];
-        bool all = true;
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (!inGroup(group, members[i], HashKey(members[i]))) {
-                all = false;
-                break;
-            }
-        }
-        if (all)
+        if (std::all_of(members.rbegin(), members.rend(),
+                        [&](uint64_t member) { return inGroup(group, member, HashKey(member)); }))
             return true;
     }
     return false;
