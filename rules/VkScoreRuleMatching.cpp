@@ -112,13 +112,14 @@ public:
         const uint64_t head = mRecord->handle.value();
         if (head == 0)
             return false;
+        // Sized first, as a push would have the windows' tables read again for each member.
         std::vector<uint64_t>& handles = mHandles;
-        handles.clear();
-        for (const CandidateWindows::Member& member : mKept) {
-            const uint64_t handle = mGrouping.windows.recordOf(member)->handle.value();
+        handles.resize(mKept.size());
+        for (size_t i = 0; i < mKept.size(); ++i) {
+            const uint64_t handle = mGrouping.windows.recordOf(mKept[i])->handle.value();
             if (handle == 0)
                 return false;
-            handles.push_back(handle);
+            handles[i] = handle;
         }
         if (!settled.holds(head, handles))
             return false;
