@@ -27,8 +27,9 @@ public:
     bool isEmpty() const { return mMax.x < mMin.x || mMax.y < mMin.y || mMax.z < mMin.z; }
     bool isValid() const { return !isEmpty(); }
 
-    // Inline: grouping unites the boxes of every member of thousands of groups per item.
-    void addPoint(const DnGePoint3d& p) {
+    // Always inline: grouping unites the boxes of every member of thousands of groups per
+    // item, and the compiler left them calls there.
+    [[gnu::always_inline]] void addPoint(const DnGePoint3d& p) {
         if (isEmpty()) {
             mMin = p;
             mMax = p;
@@ -39,7 +40,7 @@ public:
             mMax[i] = std::max(mMax[i], p[i]);
         }
     }
-    void addExt(const DnDbExtents& other) {
+    [[gnu::always_inline]] void addExt(const DnDbExtents& other) {
         if (other.isEmpty())
             return;
         addPoint(other.mMin);
