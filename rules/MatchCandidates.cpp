@@ -553,7 +553,7 @@ bool MatchCombinationTree::add(MatchEntry* entry) {
     return add(added(entry));
 }
 
-bool MatchCombinationTree::add(Added adding) {
+bool MatchCombinationTree::add(const Added& adding) {
     if (!mRoot) {
         mRoot = makeNode(adding.entry, nullptr);
         mAdded = mRoot ? 1 : 0;
@@ -561,7 +561,9 @@ bool MatchCombinationTree::add(Added adding) {
             clearClusters();
             mClustering = mRelations && mRelations->regular();
             mLevels = mClustering ? mRelations->levelClasses() : nullptr;
-            mEntries.assign(1, withLevels(adding));
+            // The root was read before its item's levels were known.
+            mEntries.assign(1, adding);
+            withLevels(mEntries.front());
             mRootCluster = clusterOf(mEntries.front());
             mLastOf.assign(1, mRoot);
             mBranchEnds.clear();
@@ -570,7 +572,7 @@ bool MatchCombinationTree::add(Added adding) {
         return mRoot != nullptr;
     }
     const uint32_t index = mAdded++;
-    if (mAlongBranches && addAlongBranches(withLevels(adding), index))
+    if (mAlongBranches && addAlongBranches(adding, index))
         return true;
     mAlongBranches = false;
     mCompatible.assign(index, 0);
@@ -588,6 +590,7 @@ MatchCombinationTree::Added MatchCombinationTree::added(MatchEntry* entry) const
     const int32_t tag = entry->objectPosition();
     if (mRelations && tag >= 0 && mRelations->owns(static_cast<size_t>(tag), a.object))
         a.position = tag;
+    withLevels(a);
     return a;
 }
 
@@ -597,6 +600,7 @@ MatchCombinationTree::Added MatchCombinationTree::added(const MatchEntity* recor
     a.object = mRelations ? mRelations->objectAt(position) : nullptr;
     if (a.object && mRelations->owns(position, a.object))
         a.position = static_cast<int64_t>(position);
+    withLevels(a);
     return a;
 }
 
@@ -668,9 +672,13 @@ bool MatchCombinationTree::addGroup(const MatchGroup& group) {
     // Most groups hold one member of each object: they go in as they are.
     const MemberList& members = group.members();
     bool runs = false;
-    for (size_t k = 1; k < members.size() && !runs; ++k)
-        runs = members[k] && members[k - 1] &&
-               members[k]->objectRule() == members[k - 1]->objectRule();
+    const MatchEntry* previous = nullptr;
+    for (const MatchEntry* member : members) {
+        runs = member && previous && member->objectRule() == previous->objectRule();
+        if (runs)
+            break;
+        previous = member;
+    }
     if (!runs) {
         for (MatchEntry* member : members) {
             if (!add(member))
@@ -678,7 +686,8 @@ bool MatchCombinationTree::addGroup(const MatchGroup& group) {
         }
         return true;
     }
-    mGroup.assign(1, mEntries.front());
+    mGroup.clear();
+    mGroup.push_back(mEntries.front());
     for (MatchEntry* member : group.members())
         mGroup.push_back(added(member));
     placeMembersFirst();
@@ -693,7 +702,8 @@ void MatchCombinationTree::splitHeld(const MatchEntity& head, size_t position,
                                      const std::vector<HeldMember>& members, SettledChains& chains,
                                      uint64_t order) {
     add(added(&head, position));
-    mGroup.assign(1, mEntries.front());
+    mGroup.clear();
+    mGroup.push_back(mEntries.front());
     for (const HeldMember& member : members)
         mGroup.push_back(added(member.first, member.second));
     placeMembersFirst();
@@ -1064,6 +1074,7 @@ void MatchCombinationTree::clear() {
         releaseBlocks();
     mRoot = nullptr;
     mRootLast = nullptr;
+    mLevels = nullptr;
     mAdded = 0;
     mEntries.clear();
     mLastOf.clear();

@@ -394,11 +394,11 @@ private:
     std::vector<uint8_t> mCompatible;
     // By entry: the entry, and the last node made that holds it. By branch: its end.
     // While `mAlongBranches` holds they describe the tree.
+    // The entry's object's level classes are read once the root's add has found the item's.
     Added added(MatchEntry* entry) const;
     Added added(const MatchEntity* record, size_t position) const;
-    // The entry's object's level classes, once the root's add has found the item's.
     Added& withLevels(Added& a) const;
-    bool add(Added adding);
+    bool add(const Added& adding);
     // Of the head's members of one object (mGroup after the head), those the relation
     // from the head places where the sample has the object go first, the others after
     // them, each in their order: the tree hangs a member of an object a chain already
