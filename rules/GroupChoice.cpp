@@ -175,6 +175,9 @@ private:
     double score(VkScoreObjectRule* object, uint64_t handle);
     bool candidate(VkScoreObjectRule* object, const Option& option);
     const ExtentBucket* bucketOfObject(VkScoreObjectRule* object);
+    // ExtentBucketArray::findSameSize, asked once per size: it reads only a box's width and
+    // height, and an item's objects come in few sizes.
+    const ExtentBucket* sameSize(const DnDbExtents& extents);
     // The class and position of an object of a class; null for any other.
     struct Twin {
         const void* object;
@@ -214,6 +217,11 @@ private:
     std::unordered_set<std::pair<const void*, uint64_t>, PairHash> mGiven;
     std::unordered_map<std::pair<const void*, uint64_t>, double, PairHash> mScores;
     std::unordered_map<const void*, const ExtentBucket*> mObjectBuckets;
+    struct SizeBucket {
+        double width, height;
+        const ExtentBucket* bucket;
+    };
+    std::vector<SizeBucket> mSizeBuckets;
     std::unordered_map<const void*, const ExtentBucket*> mEntryBuckets;
     bool mTwinsFound = false;
     // Objects of one centre in the sample make a class; an object stands in for another of
@@ -610,12 +618,25 @@ bool Chooser::slotsOf(MatchGroup& group, std::vector<Slot>& slots) const {
 const ExtentBucket* Chooser::bucketOfObject(VkScoreObjectRule* object) {
     auto [at, added] = mObjectBuckets.try_emplace(object, nullptr);
     if (added) {
-        ExtentBucket* bucket = mBuckets->findSameSize(object->entityExtents());
+        const ExtentBucket* bucket = sameSize(object->entityExtents());
         if (bucket &&
             std::find(bucket->rules.begin(), bucket->rules.end(), object) != bucket->rules.end())
             at->second = bucket;
     }
     return at->second;
+}
+
+const ExtentBucket* Chooser::sameSize(const DnDbExtents& extents) {
+    const SCalExtents box(extents);
+    if (!box.isValid())
+        return nullptr;
+    for (const SizeBucket& known : mSizeBuckets) {
+        if (known.width == box.mWidth && known.height == box.mHeight)
+            return known.bucket;
+    }
+    const ExtentBucket* bucket = mBuckets->findSameSize(extents);
+    mSizeBuckets.push_back({box.mWidth, box.mHeight, bucket});
+    return bucket;
 }
 
 bool Chooser::candidate(VkScoreObjectRule* object, const Option& option) {
