@@ -288,8 +288,13 @@ void Chooser::gather() {
     if (mBuckets) {
         std::vector<const Found*> lists;
         for (VkScoreObjectRule* object : mItem.objectRules()) {
-            const Found* found = object ? foundFor(object) : nullptr;
-            if (found && std::find(lists.begin(), lists.end(), found) == lists.end())
+            // An object whose size's bucket is listed already adds nothing, in that bucket
+            // or not: its own is not looked up.
+            const ExtentBucket* same = object ? sameSize(object->entityExtents()) : nullptr;
+            if (!same || !same->scanned ||
+                std::find(lists.begin(), lists.end(), &same->scannedByPlace) != lists.end())
+                continue;
+            if (const Found* found = foundFor(object))
                 lists.push_back(found);
         }
         for (const Found* found : lists) {
