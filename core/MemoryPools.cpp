@@ -4,6 +4,7 @@
 #include "core/HrString.h"
 #include "core/PathNamePair.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,15 +38,26 @@ private:
 // calloc and a free for each of a paper's entries beyond the first few hundred cost 3% of
 // the instructions.
 constexpr std::size_t kThreadHeapBlocks = std::size_t(1) << 20;
-struct ThreadHeap {
-    std::size_t blockSize = 0;
-    std::vector<void*> blocks;
-};
+constexpr int kHeapSizes = 8;
+// The block size of each slot of every thread's heaps, claimed by the first pool of that
+// size: a pool looks its slot up once instead of searching the heaps on every call.
+std::atomic<std::size_t> gHeapSizes[kHeapSizes];
+
+// The slot of the threads' heaps for blocks of `size`; -1 when every slot has another size.
+int HeapSlotOf(std::size_t size) {
+    for (int slot = 0; slot < kHeapSizes; ++slot) {
+        std::size_t held = 0;
+        if (gHeapSizes[slot].compare_exchange_strong(held, size) || held == size)
+            return slot;
+    }
+    return -1;
+}
+
 struct ThreadHeaps {
-    ThreadHeap bySize[8];
+    std::vector<void*> bySlot[kHeapSizes];
     ~ThreadHeaps() {
-        for (ThreadHeap& heap : bySize)
-            for (void* block : heap.blocks)
+        for (std::vector<void*>& blocks : bySlot)
+            for (void* block : blocks)
                 std::free(block);
     }
 };
@@ -61,23 +73,24 @@ struct ThreadHeapsEnd {
 };
 thread_local ThreadHeapsEnd tHeapsEnd;
 
-// The calling thread's heap of blocks of `size`; null when it has none.
-ThreadHeap* ThreadHeapOf(std::size_t size) {
+// Out of line: nearly every call finds the heaps made.
+[[gnu::noinline]] ThreadHeaps* MakeThreadHeaps() {
     if (tHeaps == kHeapsEnded)
         return nullptr;
-    if (!tHeaps) {
-        (void)&tHeapsEnd; // gives the heaps back when the thread ends
-        tHeaps = new (std::nothrow) ThreadHeaps;
-        if (!tHeaps)
+    (void)&tHeapsEnd; // gives the heaps back when the thread ends
+    tHeaps = new (std::nothrow) ThreadHeaps;
+    return tHeaps;
+}
+
+// The calling thread's blocks of the heap slot; null when it has none.
+inline std::vector<void*>* ThreadHeapAt(int slot) {
+    if (slot < 0)
+        return nullptr;
+    ThreadHeaps* heaps = tHeaps;
+    if (reinterpret_cast<std::uintptr_t>(heaps) <= reinterpret_cast<std::uintptr_t>(kHeapsEnded))
+        if (heaps = MakeThreadHeaps(); !heaps)
             return nullptr;
-    }
-    for (ThreadHeap& heap : tHeaps->bySize) {
-        if (heap.blockSize == 0)
-            heap.blockSize = size;
-        if (heap.blockSize == size)
-            return &heap;
-    }
-    return nullptr;
+    return &heaps->bySlot[slot];
 }
 } // namespace
 
@@ -100,24 +113,25 @@ std::size_t BlockPool::blockSize() const {
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
-    bool ours = false;
+    int slot = -1;
     {
         PoolLock guard(mLock);
         if (mBlockSize == 0)
             mBlockSize = size;
-        ours = size == mBlockSize;
-        if (ours && !mCache.empty()) {
-            void* block = mCache.back();
-            mCache.pop_back();
-            return block;
+        if (size == mBlockSize) {
+            if (!mCache.empty()) {
+                void* block = mCache.back();
+                mCache.pop_back();
+                return block;
+            }
+            slot = heapSlot();
         }
     }
-    if (ours && mReuse)
-        if (ThreadHeap* heap = ThreadHeapOf(size); heap && !heap->blocks.empty()) {
-            void* block = heap->blocks.back();
-            heap->blocks.pop_back();
-            return std::memset(block, 0, size);
-        }
+    if (std::vector<void*>* heap = ThreadHeapAt(slot); heap && !heap->empty()) {
+        void* block = heap->back();
+        heap->pop_back();
+        return std::memset(block, 0, size);
+    }
     return std::calloc(1, size);
 }
 
@@ -129,10 +143,10 @@ void BlockPool::free(void* block, std::size_t size) {
             return;
         }
         if (!mClosed && size == mBlockSize)
-            if (ThreadHeap* heap = ThreadHeapOf(size);
-                heap && heap->blocks.size() < kThreadHeapBlocks) {
+            if (std::vector<void*>* heap = ThreadHeapAt(heapSlot());
+                heap && heap->size() < kThreadHeapBlocks) {
                 try {
-                    heap->blocks.push_back(block);
+                    heap->push_back(block);
                     return;
                 } catch (const std::bad_alloc&) {
                     // no room to keep it: release it below
@@ -140,6 +154,14 @@ void BlockPool::free(void* block, std::size_t size) {
             }
     }
     std::free(block);
+}
+
+int BlockPool::heapSlot() {
+    if (!mReuse)
+        return -1;
+    if (mHeapSlot == kSlotUnknown)
+        mHeapSlot = HeapSlotOf(mBlockSize);
+    return mHeapSlot;
 }
 
 int BlockPool::cachedCount() const {

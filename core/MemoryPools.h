@@ -36,12 +36,17 @@ public:
     void releaseCache();
 
 private:
+    static constexpr int kSlotUnknown = -2;
+    // The slot of the threads' heaps for the pool's size, -1 for none; under the lock.
+    int heapSlot();
+
     mutable std::atomic_flag mLock; // clear as made
     std::vector<void*> mCache;
     std::size_t mBlockSize;
     const int mCap;
     const bool mReuse;
     bool mClosed = false;
+    int mHeapSlot = kSlotUnknown;
 };
 
 // Zero-filled blocks of any size (string buffers).
