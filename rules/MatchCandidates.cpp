@@ -1283,11 +1283,9 @@ public:
         return mGroup && mGroup->head() ? &mGroup->head()->record() : nullptr;
     }
     bool seek() override { return mGroup != nullptr; }
-    MatchGroup* take(bool& failed) override {
+    const MatchGroup* take(bool& failed) override {
         failed = false;
-        MatchGroup* group = mGroup;
-        mGroup = nullptr;
-        return group;
+        return mGroup;
     }
 
 private:
@@ -1359,7 +1357,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
             continue;
         }
         bool failed = false;
-        MatchGroup* group = source.take(failed);
+        const MatchGroup* group = source.take(failed);
         if (failed) {
             made = false;
             break;
@@ -1367,7 +1365,6 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
         if (!group)
             continue;
         tree.addGroup(*group);
-        delete group;
         tree.emitGroups(split, &largest, &inSplit, settled, settled ? &chains : nullptr, apart);
         if (budget && budget->exhausted())
             break;

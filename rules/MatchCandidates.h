@@ -470,9 +470,9 @@ public:
     // Splits the group kept as `held` (MatchCombinationTree::splitHeld) and offers each
     // chain to `chains` at the places after `order`.
     virtual void heldChains(uint32_t, SettledChains&, uint64_t) {}
-    // The group found, members cleaned (MatchGroup::removeDuplicateMembers); null with
-    // `failed` set when storage runs out.
-    virtual MatchGroup* take(bool& failed) = 0;
+    // The group found, members cleaned (MatchGroup::removeDuplicateMembers), the source's
+    // own until it moves on; null with `failed` set when storage runs out.
+    virtual const MatchGroup* take(bool& failed) = 0;
 };
 
 struct MatchGroupListNode {

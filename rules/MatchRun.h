@@ -20,9 +20,8 @@ class VkScoreObjectRule;
 
 // Lists a step empties before it uses them.
 struct MatchScratch {
-    // Grouping one object's candidates: a head's members, and the relations to the later
-    // objects (position and relation).
-    std::vector<MatchEntry*> members;
+    // Grouping one object's candidates: the relations to the later objects (position and
+    // relation).
     std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
     // The candidates by the placement they imply (CandidateWindows).
     CandidateWindows::Tables windows;

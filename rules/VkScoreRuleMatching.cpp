@@ -151,24 +151,23 @@ public:
         HeldTree(mRelations)
             .splitHeld(*head, static_cast<size_t>(mIndex), mHeldRecords, chains, order);
     }
-    MatchGroup* take(bool& failed) override {
+    const MatchGroup* take(bool& failed) override {
         failed = false;
-        // Members are gathered first, so that each group takes its storage once. An
-        // entry that cannot be stored is left out, as when it was offered.
-        std::vector<MatchEntry*>& members = mGrouping.scratch.members;
+        // One group, filled afresh for each head: splitting only reads it. An entry that
+        // cannot be stored is left out, as when it was offered.
+        MemberList& members = mGroup.members();
         members.clear();
         for (const CandidateWindows::Member& member : mKept) {
             if (MatchEntry* entry = mGrouping.windows.entryOf(member))
                 members.push_back(entry);
         }
         MatchEntry* head = mObject->candidateAt(mHead, mIndex);
-        auto* group = head ? new MatchGroup(head) : nullptr;
-        if (!group) {
+        if (!head) {
             failed = true;
             return nullptr;
         }
-        group->members().assign(members.begin(), members.end());
-        return group;
+        mGroup.setHead(head);
+        return &mGroup;
     }
 
 private:
@@ -225,6 +224,7 @@ private:
     std::unordered_set<uint64_t> mHeaded;
     const std::unordered_map<uint64_t, size_t>* mFirsts = nullptr;
     std::vector<CandidateWindows::Member> mKept; // the members of the group found
+    MatchGroup mGroup;                           // the group taken
     std::vector<uint64_t> mHandles;              // theirs, for the settled groups
     // The heads of the held groups, and the members of the one being split.
     std::vector<const MatchEntity*>& mHeld;
