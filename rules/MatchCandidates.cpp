@@ -1022,7 +1022,8 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
     if (mRoot) {
         // Along the branches the leaves are the branches' ends, in the order the walk
         // below the root meets them.
-        std::vector<MatchCombinationNode*> leaves;
+        std::vector<MatchCombinationNode*>& leaves = mLeaves;
+        leaves.clear();
         if (mAlongBranches && !mBranchEnds.empty())
             leaves.assign(mBranchEnds.begin(), mBranchEnds.end());
         else
@@ -1048,6 +1049,10 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
             auto* group = new MatchGroup(leaf->mEntry);
             if (!group)
                 break;
+            size_t depth = 0;
+            for (const MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
+                ++depth;
+            group->members().reserve(depth);
             for (MatchCombinationNode* up = leaf->mParent; up; up = up->mParent)
                 group->addMember(up->mEntry);
             group->removeDuplicateMembers();

@@ -444,6 +444,8 @@ private:
     std::vector<MatchCombinationNode*> mMade;
     // The handles of the chain being emitted, for the settled groups.
     std::vector<uint64_t> mChainHandles;
+    // The leaves emitGroups walks, kept for the next call.
+    std::vector<MatchCombinationNode*> mLeaves;
 };
 
 // The groups of one object's candidates, made one at a time from its last candidate
