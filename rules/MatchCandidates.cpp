@@ -1071,6 +1071,12 @@ void MatchCombinationTree::emitGroups(MatchGroupList& list, MatchGroup** largest
     clear();
 }
 
+void MatchCombinationTree::reset(MatchWorkBudget* budget, ObjectRelationIndex* relations) {
+    clear();
+    mBudget = budget;
+    mRelations = relations;
+}
+
 void MatchCombinationTree::clear() {
     mNodesMade = 0;
     // The sanitizer build gives the blocks back, so that a stale pointer into a cleared
@@ -1335,7 +1341,12 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     HandleSet inSplit(scratch.listedSlots, scratch.listedUsed);
     // Once the budget is spent: the largest group found that the split list lacks.
     MatchGroup* largest = nullptr;
-    MatchCombinationTree tree(budget, relations, &scratch);
+    // The run's tree, so that its lists are not grown afresh for each object.
+    if (scratch.tree)
+        scratch.tree->reset(budget, relations);
+    else
+        scratch.tree.emplace(budget, relations, &scratch);
+    MatchCombinationTree& tree = *scratch.tree;
     // The settled chains the plain split list would hold among its groups.
     SettledChains chains(split, &source, scratch.chainNotes);
     bool made = true;

@@ -347,6 +347,8 @@ public:
                     SettledChains* chains = nullptr, bool apart = false);
     // Destroys the nodes; the entries are not touched.
     void clear();
+    // Clears the tree for another budget and index, keeping the storage of its lists.
+    void reset(MatchWorkBudget* budget, ObjectRelationIndex* relations);
     const MatchCombinationNode* root() const { return mRoot; }
 
 private:

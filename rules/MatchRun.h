@@ -5,6 +5,7 @@
 // for its papers; an item matched on its own makes its own.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -82,6 +83,9 @@ struct MatchScratch {
     std::vector<std::vector<const MatchEntry*>> wantedBySlot;
     std::vector<std::pair<const VkScoreObjectRule*, uint32_t>> slotOf;
     std::vector<int32_t> firstSlot;
+    // The tree that splits groups, kept with the storage of its lists from object to object.
+    // Last, as it uses the tables above until it goes.
+    std::optional<MatchCombinationTree> tree;
 };
 
 struct MatchRun {
