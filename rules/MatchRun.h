@@ -22,10 +22,7 @@ class VkScoreObjectRule;
 // Lists a step empties before it uses them.
 struct MatchScratch {
     // Grouping one object's candidates: the relations to the later objects (position and
-    // relation), and the members of the group found, their handles and the group's entries.
-    std::vector<CandidateWindows::Member> found;
-    std::vector<uint64_t> foundHandles;
-    std::vector<MatchEntry*> members;
+    // relation).
     std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
     // The candidates by the placement they imply (CandidateWindows).
     CandidateWindows::Tables windows;

@@ -77,13 +77,10 @@ public:
     ObjectGroups(VkScoreObjectRule* object, int index, bool single, ItemGrouping& grouping,
                  ObjectRelationIndex& relations)
         : mObject(object), mIndex(index), mSingle(single), mGrouping(grouping),
-          mRelations(relations), mNext(object->candidateCount()), mKept(grouping.scratch.found),
-          mHandles(grouping.scratch.foundHandles), mHeld(grouping.scratch.heldHeads) {
+          mRelations(relations), mNext(object->candidateCount()),
+          mHeld(grouping.scratch.heldHeads) {
         mHeld.clear();
-        mKept.clear();
-        mGroup.members().swap(grouping.scratch.members);
     }
-    ~ObjectGroups() override { mGroup.members().swap(mGrouping.scratch.members); }
 
     bool previous() override {
         while (mNext > 0) {
@@ -226,10 +223,9 @@ private:
     // The first entities at places of copies already taken as heads, and where they lie.
     std::unordered_set<uint64_t> mHeaded;
     const std::unordered_map<uint64_t, size_t>* mFirsts = nullptr;
-    // The run's: the members of the group found, and their handles for the settled groups.
-    std::vector<CandidateWindows::Member>& mKept;
-    std::vector<uint64_t>& mHandles;
-    MatchGroup mGroup; // the group taken, with the run's member list
+    std::vector<CandidateWindows::Member> mKept; // the members of the group found
+    MatchGroup mGroup;                           // the group taken
+    std::vector<uint64_t> mHandles;              // theirs, for the settled groups
     // The heads of the held groups, and the members of the one being split.
     std::vector<const MatchEntity*>& mHeld;
     std::vector<CandidateWindows::Member> mHeldMembers;
