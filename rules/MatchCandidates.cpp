@@ -17,7 +17,6 @@
 #include "rules/MatchRun.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
-#include "rules/OpenTable.h"
 #include "rules/ScoreTopology.h"
 #include "rules/SettledChains.h"
 #include "rules/SettledGroups.h"
@@ -291,42 +290,44 @@ int CompareSorted(const MatchGroup& p, SortedHandles& ps, const MatchGroup* q, S
 // whole, as its pairs cost less than the marking.
 void MarkSharing(const std::vector<MatchGroup*>& groups, MatchScratch& scratch) {
     const size_t count = groups.size();
+    auto at = [&](size_t i) -> const MatchGroup* { return groups[i]; };
     std::vector<char>& sharing = scratch.sharing;
     const bool few = count <= static_cast<size_t>(MatchGroupList::kFewGroups);
     sharing.assign(count, few);
     if (few)
         return;
-    // Each handle with the first group that holds it, by hash (0: a free slot), at most
-    // half full: a handle met again marks that group and the one it is met in.
-    size_t handles = 0;
-    for (const MatchGroup* group : groups)
-        handles += group ? 1 + group->members().size() : 0;
-    size_t slots = 64;
-    while (slots < 2 * handles)
-        slots *= 2;
-    std::vector<std::pair<uint64_t, uint32_t>>& table = scratch.sharingHandles;
-    table.assign(slots, {0, 0});
+    std::vector<uint64_t>& handles = scratch.sharingHandles;
+    handles.clear();
+    auto note = [&](const MatchEntry* entry) {
+        if (entry && entry->handle().value() != 0)
+            handles.push_back(entry->handle().value());
+    };
     for (size_t i = 0; i < count; ++i) {
-        const MatchGroup* group = groups[i];
+        if (const MatchGroup* group = at(i)) {
+            note(group->head());
+            for (const MatchEntry* member : group->members())
+                note(member);
+        }
+    }
+    std::sort(handles.begin(), handles.end());
+    // The handles held more than once, each once.
+    size_t twice = 0;
+    for (size_t k = 1; k < handles.size(); ++k) {
+        if (handles[k] == handles[k - 1] && (twice == 0 || handles[twice - 1] != handles[k]))
+            handles[twice++] = handles[k];
+    }
+    handles.resize(twice);
+    auto shared = [&](const MatchEntry* entry) {
+        return entry && std::binary_search(handles.begin(), handles.end(), entry->handle().value());
+    };
+    for (size_t i = 0; i < count && !handles.empty(); ++i) {
+        const MatchGroup* group = at(i);
         if (!group)
             continue;
-        auto note = [&](const MatchEntry* entry) {
-            const uint64_t handle = entry ? entry->handle().value() : 0;
-            if (handle == 0)
-                return;
-            auto& slot = table[ProbeSlot(table, HashKey(handle), [handle](const auto& held) {
-                return held.first == 0 || held.first == handle;
-            })];
-            if (slot.first == 0) {
-                slot = {handle, static_cast<uint32_t>(i)};
-            } else {
-                sharing[slot.second] = 1;
-                sharing[i] = 1;
-            }
-        };
-        note(group->head());
-        for (const MatchEntry* member : group->members())
-            note(member);
+        bool any = shared(group->head());
+        for (size_t m = 0; m < group->members().size() && !any; ++m)
+            any = shared(group->members()[m]);
+        sharing[i] = any;
     }
 }
 

@@ -47,10 +47,9 @@ struct MatchScratch {
     // are dropped.
     std::vector<MatchHandleBits> bits;
     std::vector<char> dropped;
-    // Which groups of a list share an entity with another, the only ones compared, and
-    // their handles by hash with the first group of each.
+    // Which groups of a list share an entity with another, the only ones compared.
     std::vector<char> sharing;
-    std::vector<std::pair<uint64_t, uint32_t>> sharingHandles;
+    std::vector<uint64_t> sharingHandles;
     std::vector<uint32_t> sharingAt;
     std::vector<MatchGroupListNode*> sharingNodes;
     std::vector<MatchGroup*> sharingGroups;
