@@ -296,8 +296,14 @@ void MarkSharing(const std::vector<MatchGroup*>& groups, MatchScratch& scratch) 
     sharing.assign(count, few);
     if (few)
         return;
+    // Sized at once: grown by doubling, the list's old and new storage would stand together
+    // at a paper's peak.
+    size_t total = 0;
+    for (const MatchGroup* group : groups)
+        total += group ? 1 + group->members().size() : 0;
     std::vector<uint64_t>& handles = scratch.sharingHandles;
     handles.clear();
+    handles.reserve(total);
     auto note = [&](const MatchEntry* entry) {
         if (entry && entry->handle().value() != 0)
             handles.push_back(entry->handle().value());
