@@ -536,7 +536,7 @@ CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* p
         float room = 0;
         for (const CScoreBigitemData* item : paper->children())
             if (item)
-                room += item->fullScore() > 0 ? item->fullScore() : std::max(item->score(), 0.0f);
+                room += item->addedByHand() ? std::max(item->score(), 0.0f) : item->fullScore();
         if (room < child->fullScore())
             return {room, LimitKind::Items};
         return {child->fullScore(), LimitKind::Parent};
@@ -547,7 +547,7 @@ CScoreResultDlg::ScoreLimit CScoreResultDlg::scoreLimit(int level, CScoreData* p
         // its own: it takes what remains.
         auto* paper = static_cast<CScorePaperData*>(parent);
         const float room = paper->fullScore() - ItemsScore(paper, child);
-        if (child->fullScore() > 0 && child->fullScore() < room)
+        if (!static_cast<CScoreBigitemData*>(child)->addedByHand() && child->fullScore() < room)
             return {child->fullScore(), LimitKind::Own};
         return {room, LimitKind::Parent};
     }
@@ -606,6 +606,7 @@ void CScoreResultDlg::addItem(QTreeWidgetItem* paperItem) {
     item->setScore(float(score));
     item->setFullScore(0);
     item->setKind(0);
+    item->setAddedByHand(true);
     paper->addChild(item);
     // The paper's score stays the sum of its items', as the export writes it.
     paper->recomputeScore();
@@ -650,9 +651,11 @@ void CScoreResultDlg::removeItem(QTreeWidgetItem* item) {
         auto* object = static_cast<CScoreObjectData*>(node);
         const float share = object->scoreCap();
         scoreItem->removeChild(object);
-        scoreItem->setScore(std::max(0.0f, scoreItem->score() - object->score()));
-        const float full = scoreItem->fullScore() - share;
-        scoreItem->setFullScore(full > kScoreSlack ? full : 0.0f);
+        float full = scoreItem->fullScore() - share;
+        full = full > kScoreSlack ? full : 0.0f;
+        scoreItem->setFullScore(full);
+        // Emptied or not, a graded item stays within its full score.
+        scoreItem->setScore(std::clamp(scoreItem->score() - object->score(), 0.0f, full));
         if (auto* paper = dynamic_cast<CScorePaperData*>(scoreItem->parent())) {
             paper->recomputeScore();
             noteCorrected(paper);

@@ -134,10 +134,11 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     auto names = [](const std::vector<std::string>& list) {
         QString text;
         for (const std::string& name : list)
-            text += "\n[" + QString::fromStdString(name) + "]";
+            text += "\n[" + PathToText(name) + "]";
         return text;
     };
-    if (outcome.kept.empty() && outcome.leftOut.empty() && outcome.earlierWithoutItems == 0) {
+    if (outcome.kept.empty() && outcome.leftOut.empty() && outcome.earlierWithoutItems == 0 &&
+        outcome.disagreeing.empty() && outcome.binaryOnly.empty() && outcome.alsoClaiming.empty()) {
         QString text = QString::fromUtf8(kExportDone);
         if (!outcome.dropped.empty())
             text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉"
@@ -171,9 +172,25 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
                     .arg(PathToText(outcome.withoutItemsFile))
                     .arg(outcome.earlierWithoutItems);
     }
+    // The earlier total table and binary file disagreed: no paper goes without a word.
+    if (!outcome.disagreeing.empty())
+        text += QString::fromUtf8("\n先前导出的总表与成绩文件[%1]中以下试卷的成绩不一致"
+                                  "（或成绩文件中没有它们）：按总表保留了它们的得分，"
+                                  "它们的评分项已无法读出，在新的成绩文件中没有评分项：")
+                    .arg(PathToText(outcome.withoutItemsFile)) +
+                names(outcome.disagreeing);
+    if (!outcome.binaryOnly.empty())
+        text += QString::fromUtf8("\n以下试卷只在先前导出的成绩文件[%1]中，先前导出的总表中"
+                                  "没有它们，新的成绩中也没有它们：")
+                    .arg(PathToText(outcome.withoutItemsFile)) +
+                names(outcome.binaryOnly);
     if (!outcome.dropped.empty())
         text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉：") +
                 names(outcome.dropped);
+    if (!outcome.alsoClaiming.empty())
+        text += QString::fromUtf8("\n以下得分明细也记着本次导出的试卷，未被改写"
+                                  "（试卷的成绩已写入以其名称命名的得分明细）：") +
+                names(outcome.alsoClaiming);
     DqModal::messageBox(this, text, QString::fromUtf8(kResultQuestionCaption), DqModal::kOkOnly,
                         DqModal::kWarning);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/ScoreUtils.h"
 #include "dialogs/ScoreResultPath.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/WinSafeFile.h"
 #include "results/CScoreData.h"
 
 namespace {
@@ -271,10 +273,13 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
             if (files.buildResultSet(totalPath, result, state, set)) {
                 state.mSet = &set;
                 out.earlierWithoutItems = state.mEarlierWithoutItems;
-                if (out.earlierWithoutItems > 0)
-                    out.withoutItemsFile = str(binary);
                 out.dropped = state.mDroppedNames;
                 out.leftOut = state.mLeftOut;
+                out.disagreeing = state.mDisagreeing;
+                out.binaryOnly = state.mBinaryOnly;
+                if (out.earlierWithoutItems > 0 || !out.disagreeing.empty() ||
+                    !out.binaryOnly.empty())
+                    out.withoutItemsFile = str(binary);
             } else {
                 out.damaged = str(binary);
             }
@@ -285,27 +290,45 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
         if (out.done()) {
             // The detail tables go into their own folder beside the total table.
             CreateFolders(HrString((folder + kDetailFolderName).c_str()));
-            for (ScoreResultPath* h = chain; h; h = h->next()) {
-                auto* paperHandler =
-                    h->kind() == 1 ? nullptr : static_cast<SingleScoreResultPath*>(h);
-                if (h->save(result, state)) {
-                    if (paperHandler)
-                        out.written.push_back(paperHandler->paper());
-                } else if (h->declined()) {
-                    if (paperHandler && paperHandler->paper())
-                        out.kept.push_back(str(paperHandler->paper()->name()));
-                } else {
-                    out.failed.push_back(str(h->path()));
+            // The set is written whole or not at all: every file goes to its temporary file
+            // first, and they are put in place only once all of them were written.
+            std::vector<const CScorePaperData*> written;
+            {
+                dnwin::FileSetReplacement together;
+                for (ScoreResultPath* h = chain; h; h = h->next()) {
+                    auto* paperHandler =
+                        h->kind() == 1 ? nullptr : static_cast<SingleScoreResultPath*>(h);
+                    if (h->save(result, state)) {
+                        if (paperHandler)
+                            written.push_back(paperHandler->paper());
+                    } else if (h->declined()) {
+                        if (const CScorePaperData* p =
+                                paperHandler ? paperHandler->paper() : nullptr)
+                            out.kept.push_back(state.mLabels.label(p->name(), p->path()));
+                    } else {
+                        out.failed.push_back(str(h->path()));
+                    }
                 }
+                if (!files.saveBinaryResult(totalPath, &set))
+                    out.failed.push_back(str(binary));
+                std::string refused;
+                if (out.failed.empty() && together.commit(&refused) != 0)
+                    out.failed.push_back(refused);
             }
-            if (!files.saveBinaryResult(totalPath, &set))
-                out.failed.push_back(str(binary));
             // The dropped papers' tables go once the set that lacks them is written.
-            if (out.done())
+            if (out.done()) {
+                out.written = std::move(written);
+                for (const auto& e : entries)
+                    if (!e->mAlsoClaiming.empty() &&
+                        std::find(out.written.begin(), out.written.end(), e->mPaper) !=
+                            out.written.end())
+                        out.alsoClaiming.insert(out.alsoClaiming.end(), e->mAlsoClaiming.begin(),
+                                                e->mAlsoClaiming.end());
                 for (const DetailTable& t : held)
                     if (state.mDropped.count(t.paperPath) && ::unlink(t.file.c_str()) != 0 &&
                         errno != ENOENT)
                         out.failed.push_back(t.file);
+            }
         }
         DeleteChain(chain);
         return out.done();

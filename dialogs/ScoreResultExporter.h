@@ -18,8 +18,9 @@ class ScoreResultPath;
 // What an export did. Nothing is written when the user declined (or gave up waiting for
 // the folder), when the earlier total table cannot be read (failed names it), or when
 // earlier papers were to stay but the earlier binary file is damaged (damaged names it:
-// it stays as it is). Otherwise failed names the files that could not be written, and
-// kept the papers whose existing table the user chose to keep.
+// it stays as it is). Otherwise failed names the files that could not be written (then
+// none of the set's files is replaced), and kept the papers whose existing table the user
+// chose to keep.
 struct ResultExport {
     bool declined = false;
     std::vector<std::string> failed;
@@ -29,12 +30,20 @@ struct ResultExport {
     std::vector<const CScorePaperData*> written;
     std::vector<std::string> kept;
     // The earlier binary file was gone: that many earlier papers stayed with their table
-    // rows only (the file is named in withoutItemsFile).
+    // rows only (the file is named in withoutItemsFile). It was there, but disagreed with
+    // the earlier total table: the papers whose records differ stayed with their rows only
+    // (disagreeing), those only the file held are not in the set (binaryOnly).
     int earlierWithoutItems = 0;
     std::string withoutItemsFile;
+    std::vector<std::string> disagreeing;
+    std::vector<std::string> binaryOnly;
+    // Detail tables that name a paper written to the table of its own name: left as they
+    // are.
+    std::vector<std::string> alsoClaiming;
     // Earlier papers dropped with their detail tables, as the user chose for the papers
     // deleted before the export; this run's papers left out of the set (their existing
-    // table kept, with no row of the earlier total table to go with it).
+    // table kept, with no row of the earlier total table to go with it). Papers are named by
+    // file name, by path where two of the export share a file name.
     std::vector<std::string> dropped;
     std::vector<std::string> leftOut;
     bool done() const { return !declined && failed.empty() && damaged.empty(); }

@@ -425,8 +425,10 @@ CScoreBigitemData::CScoreBigitemData(CScoreData* parent) : ScoreDataBase(ScoreNo
 
 void CScoreBigitemData::copyValues(const CScoreData* source) {
     CScoreData::copyValues(source);
-    if (auto* s = dynamic_cast<const CScoreBigitemData*>(source))
+    if (auto* s = dynamic_cast<const CScoreBigitemData*>(source)) {
         mItemKind = s->mItemKind;
+        mAddedByHand = s->mAddedByHand;
+    }
 }
 
 void CScoreBigitemData::copyTree(const CScoreData* source) {
@@ -558,7 +560,7 @@ void CScorePaperData::setScoreAndRescale(float score) {
         if (item) {
             values.push_back(item->score());
             // An item added by hand has no full score of its own: it keeps at most what it has.
-            caps.push_back(item->fullScore() > 0 ? item->fullScore() : item->score());
+            caps.push_back(item->addedByHand() ? item->score() : item->fullScore());
         }
     if (values.empty()) {
         mScore = score;

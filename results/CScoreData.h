@@ -190,6 +190,11 @@ public:
 
     int kind() const { return mItemKind; }
     void setKind(int kind) { mItemKind = kind; }
+    // An item the teacher added to a paper has no full score of its own; a graded item,
+    // even one whose objects were all deleted, keeps its full score as its cap. Not
+    // stored in the binary file, which has no room for it.
+    bool addedByHand() const { return mAddedByHand; }
+    void setAddedByHand(bool added) { mAddedByHand = added; }
     // Its full score over its objects' (rule units to this item's scores); 0 without weights.
     float itemFactor() const;
     // Objects' (and their details') scores shared out to sum to this item's score, none
@@ -207,6 +212,7 @@ public:
 
 private:
     int mItemKind = 0;
+    bool mAddedByHand = false;
 };
 
 class CScorePaperData : public ScoreDataBase<CScoreBigitemData> {

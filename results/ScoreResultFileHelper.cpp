@@ -1,5 +1,6 @@
 #include "results/ScoreResultFileHelper.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +37,16 @@ bool SameScores(const CScoreData& a, const CScoreData& b) {
 }
 
 } // namespace
+
+void PaperLabels::add(const HrString& name, const HrString& path) {
+    auto [at, added] = mFirstPath.emplace(str(name), str(path));
+    if (!added && at->second != View(path))
+        mShared.insert(at->first);
+}
+
+std::string PaperLabels::label(const HrString& name, const HrString& path) const {
+    return mShared.count(str(name)) ? str(path) : str(name);
+}
 
 ScoreResultMergeState::ScoreResultMergeState() = default;
 ScoreResultMergeState::~ScoreResultMergeState() = default;
@@ -159,22 +170,36 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
     const std::string folder = str(GetFolderOfPath(totalPath)) + kDetailFolderName + "/";
     const std::string suffix = std::string(kDetailFileSuffix) + ".csv";
     const DetailTables read = held ? DetailTables() : readDetailTables(totalPath);
-    // The table each paper path was written to before (the first by name).
-    std::unordered_map<std::string_view, std::string_view> tableOf;
+    // The tables that name each paper path, in name order.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> tablesOf;
     for (const DetailTable& t : held ? *held : read)
         if (!t.paperPath.empty())
-            tableOf.emplace(t.paperPath, t.file);
+            tablesOf[t.paperPath].push_back(t.file);
     std::set<std::string> used;
     for (CScorePaperData* paper : result->children()) {
         if (!paper)
             continue;
+        const std::string stem = str(GetFileNameWithoutExt(paper->path()));
+        // One of the names this paper's table takes: its stem, or the stem with "(n)".
+        auto ownName = [&](std::string_view file) {
+            for (int n = 1; n <= int((held ? *held : read).size()) + 1; ++n)
+                if (file == folder + FitFileName("", stem, n, suffix))
+                    return true;
+            return false;
+        };
         std::string path;
-        auto earlier = tableOf.find(View(paper->path()));
-        if (earlier != tableOf.end() && used.insert(std::string(earlier->second)).second) {
-            path = earlier->second;
+        std::vector<std::string_view> claims;
+        if (auto earlier = tablesOf.find(View(paper->path())); earlier != tablesOf.end())
+            for (std::string_view file : earlier->second)
+                if (!used.count(std::string(file)))
+                    claims.push_back(file);
+        if (claims.size() > 1)
+            std::stable_partition(claims.begin(), claims.end(), ownName);
+        if (!claims.empty()) {
+            path = claims.front();
+            used.insert(path);
         } else {
             // A name the folder does not hold yet: another paper's table stays whole.
-            const std::string stem = str(GetFileNameWithoutExt(paper->path()));
             for (int n = 1; path.empty(); ++n) {
                 const std::string name = folder + FitFileName("", stem, n, suffix);
                 if (!PathExists(HrString(name.c_str())) && used.insert(name).second)
@@ -188,6 +213,8 @@ void ScoreResultFileHelper::makeExportDetailEntries(const HrString& totalPath,
         entry->mSampleName = result->name();
         entry->mRuleName = result->ruleName();
         entry->mPaper = paper;
+        if (claims.size() > 1)
+            entry->mAlsoClaiming.assign(claims.begin() + 1, claims.end());
         entries.push_back(std::move(entry));
     }
 }
@@ -199,6 +226,9 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     state.mEarlierWithoutItems = 0;
     state.mDroppedNames.clear();
     state.mLeftOut.clear();
+    state.mDisagreeing.clear();
+    state.mBinaryOnly.clear();
+    state.mLabels = PaperLabels();
     if (!result)
         return true;
     set.copyValues(result);
@@ -224,8 +254,21 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     // of the papers' own path texts (the nodes stay put).
     std::unordered_map<std::string_view, const CScorePaperData*> mine;
     for (const CScorePaperData* p : result->children())
-        if (p)
+        if (p) {
             mine.emplace(View(p->path()), p);
+            state.mLabels.add(p->name(), p->path());
+        }
+    std::unordered_set<std::string_view> rowPaths;
+    for (const CScorePaperData* p : rows) {
+        rowPaths.insert(View(p->path()));
+        state.mLabels.add(p->name(), p->path());
+    }
+    for (const CScorePaperData* p : full)
+        if (p && !rowPaths.count(View(p->path())))
+            state.mLabels.add(p->name(), p->path());
+    auto label = [&state](const CScorePaperData* p) {
+        return state.mLabels.label(p->name(), p->path());
+    };
     // The binary file lists its papers as the table does; only a file that does not is
     // searched by path.
     std::unordered_map<std::string_view, std::size_t> fullOf;
@@ -249,6 +292,8 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
         CScorePaperData*& taken = withItems ? *items : rows[row];
         if (!withItems && missing)
             ++state.mEarlierWithoutItems;
+        else if (!withItems && !damaged)
+            state.mDisagreeing.push_back(label(rows[row]));
         set.addChild(taken);
         taken = nullptr;
     };
@@ -266,7 +311,7 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto m = mine.find(View(rows[i]->path()));
         if (m == mine.end() && state.mDropped.count(str(rows[i]->path())))
-            state.mDroppedNames.push_back(str(rows[i]->name()));
+            state.mDroppedNames.push_back(label(rows[i]));
         else if (m == mine.end())
             addEarlier(i);
         else if (state.mKept.count(m->second)) {
@@ -280,17 +325,21 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     for (const CScorePaperData* p : result->children())
         if (p && !placed.count(p)) {
             if (state.mKept.count(p))
-                state.mLeftOut.push_back(str(p->name()));
+                state.mLeftOut.push_back(label(p));
             else
                 addMine(p);
         }
-    for (CScorePaperData* p : rows)
+    for (CScorePaperData* p : full) {
+        if (p && !rowPaths.count(View(p->path())) && !mine.count(View(p->path())))
+            state.mBinaryOnly.push_back(label(p));
         delete p;
-    for (CScorePaperData* p : full)
+    }
+    for (CScorePaperData* p : rows)
         delete p;
     if (usedEarlier && damaged) {
         set.reset();
         state.mEarlierWithoutItems = 0;
+        state.mDisagreeing.clear();
         return false;
     }
     return true;

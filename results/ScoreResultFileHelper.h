@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct ResultFileEntry {
     bool mIsTotal = false;
     bool mExists = false;              // the file exists already: saving asks before replacing it
     CScorePaperData* mPaper = nullptr; // the paper the detail table is written from
+    // Other detail tables of the folder that name the same paper: left as they are.
+    std::vector<std::string> mAlsoClaiming;
 };
 
 using ResultFileEntryArray = std::vector<std::unique_ptr<ResultFileEntry>>;
@@ -32,6 +35,18 @@ struct DetailTable {
     std::string file;
 };
 using DetailTables = std::vector<DetailTable>;
+
+// How messages name papers: by file name, and by full path where two papers of different
+// folders share the file name.
+class PaperLabels {
+public:
+    void add(const HrString& name, const HrString& path);
+    std::string label(const HrString& name, const HrString& path) const;
+
+private:
+    std::unordered_map<std::string, std::string> mFirstPath; // of each file name
+    std::unordered_set<std::string> mShared;                 // names of two paths
+};
 
 // What the questions of one export decided, shared by its save handlers.
 struct ScoreResultMergeState {
@@ -59,6 +74,13 @@ struct ScoreResultMergeState {
     // their existing detail table, and the earlier total table has no row of them.
     std::vector<std::string> mDroppedNames;
     std::vector<std::string> mLeftOut;
+    // Earlier papers whose row of the earlier total table and record of the earlier binary
+    // file disagree (or the file lacks the paper): they stay with their rows only. And those
+    // only the binary file holds: the set, made from the table, lacks them.
+    std::vector<std::string> mDisagreeing;
+    std::vector<std::string> mBinaryOnly;
+    // The papers of this run and of the earlier table, for naming them in messages.
+    PaperLabels mLabels;
     // What the total table and the binary file hold, once every question is answered.
     const CScoreResultData* mSet = nullptr;
     // Run before each question to the user: the export lets go of its folder lock then, so
@@ -100,14 +122,16 @@ public:
     // Papers of one stem get distinct tables: "a", "a(2)", "a(3)"; a stem too long for a
     // file name is cut first, by whole characters. A paper whose table the folder holds
     // (held, read here when not given) replaces it; any other paper takes a name the
-    // folder does not hold, so that no earlier paper's table is written over.
+    // folder does not hold, so that no earlier paper's table is written over. Where two
+    // tables name one paper, the one of the paper's own name is written (else the first).
     void makeExportDetailEntries(const HrString& totalPath, CScoreResultData* result,
                                  ResultFileEntryArray& entries, const DetailTables* held = nullptr);
     // What the total table and the binary file hold once the handlers asked: the earlier
     // table's rows, each replaced by this run's paper of its path (but where the user kept
     // its earlier data, or chose to drop it), then this run's other papers; earlier papers
     // keep their items from
-    // the earlier binary file (state counts those left without, the file being gone).
+    // the earlier binary file (state counts those left without, the file being gone, and
+    // names those whose records disagree).
     // The earlier table's papers are moved into the set. False, with the set empty, when
     // earlier papers are to stay but the earlier binary file is there and cannot be read:
     // they would lose their items, so nothing may be written over it.

@@ -197,6 +197,12 @@ int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
         ok = false;
         err = errno;
     }
+    FileSetReplacement* set =
+        ifExists == IfExists::Replace ? FileSetReplacement::current() : nullptr;
+    if (ok && set) {
+        set->add({path, tmp, exists});
+        return 0;
+    }
     if (ok && (err = putInPlace(tmp, path, ifExists)) != 0)
         ok = false;
     if (!ok) {
@@ -204,6 +210,75 @@ int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
         return err ? err : EIO;
     }
     syncFolderOf(path);
+    return 0;
+}
+
+namespace {
+thread_local FileSetReplacement* tCurrentSet = nullptr;
+} // namespace
+
+FileSetReplacement::FileSetReplacement() : mOuter(tCurrentSet) {
+    tCurrentSet = this;
+}
+
+FileSetReplacement::~FileSetReplacement() {
+    for (const Staged& s : mStaged)
+        if (s.placed == Staged::Placed::No)
+            ::unlink(s.tmp.c_str());
+    tCurrentSet = mOuter;
+}
+
+FileSetReplacement* FileSetReplacement::current() {
+    return tCurrentSet;
+}
+
+void FileSetReplacement::undo(std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+        Staged& s = mStaged[i];
+        // Swapped back, the new content lies under the temporary name again.
+        if (s.placed == Staged::Placed::Swapped &&
+            ::renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0)
+            s.placed = Staged::Placed::No;
+        else if (s.placed == Staged::Placed::Created)
+            ::unlink(s.path.c_str());
+        syncFolderOf(s.path);
+    }
+}
+
+int FileSetReplacement::commit(std::string* failedPath) {
+    for (std::size_t i = 0; i < mStaged.size(); ++i) {
+        Staged& s = mStaged[i];
+        // Swapped, the old file stays under the temporary name until the whole set is in
+        // place, so that a later failure can swap it back. A file system that cannot swap
+        // two names replaces the file for good.
+        int err = 0;
+        bool gone = !s.existed;
+        if (s.existed &&
+            ::renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0) {
+            s.placed = Staged::Placed::Swapped;
+        } else if (s.existed && errno != EINVAL && errno != ENOSYS && errno != ENOENT &&
+                   errno != EOPNOTSUPP) {
+            err = errno;
+        } else {
+            gone = gone || errno == ENOENT;
+            if (::rename(s.tmp.c_str(), s.path.c_str()) == 0)
+                s.placed = gone ? Staged::Placed::Created : Staged::Placed::Final;
+            else
+                err = errno;
+        }
+        if (err != 0) {
+            if (failedPath)
+                *failedPath = s.path;
+            undo(i);
+            return err;
+        }
+    }
+    for (Staged& s : mStaged) {
+        if (s.placed == Staged::Placed::Swapped)
+            ::unlink(s.tmp.c_str());
+        s.placed = Staged::Placed::Final;
+        syncFolderOf(s.path);
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace dnwin {
 
@@ -39,6 +40,39 @@ enum class IfExists { Replace, Fail };
 using FillTemp = std::function<int(int fd, const std::string& tmpPath)>;
 int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
                        const FillTemp& fill, IfExists ifExists = IfExists::Replace);
+
+// Several files replaced as one set. While a FileSetReplacement is open on a thread, every
+// replacement that thread makes with IfExists::Replace (replaceFileThrough and the routines
+// built on it) writes and syncs its temporary file and stops there, returning 0; commit then
+// puts them all in place. A file that cannot be written fails its own call, and the caller
+// commits nothing: the set's files all stay as they were. Closed without commit, the
+// temporary files are removed.
+class FileSetReplacement {
+public:
+    FileSetReplacement();
+    ~FileSetReplacement();
+    FileSetReplacement(const FileSetReplacement&) = delete;
+    FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+
+    // Puts every staged file in place: 0, or the errno of the first that could not be (its
+    // path in failedPath), after the files put in place before it got their old content
+    // back (where the file system can swap two names in one step; else they stay new).
+    int commit(std::string* failedPath = nullptr);
+
+    struct Staged {
+        std::string path, tmp;
+        bool existed = false;
+        enum class Placed { No, Swapped, Created, Final } placed = Placed::No;
+    };
+    // The set open on this thread, or null.
+    static FileSetReplacement* current();
+    void add(Staged staged) { mStaged.push_back(std::move(staged)); }
+
+private:
+    void undo(std::size_t count);
+    std::vector<Staged> mStaged;
+    FileSetReplacement* mOuter;
+};
 
 // The same for writers that need only the open temporary file.
 int replaceFileWith(const std::string& path, mode_t newMode, bool forceMode,

@@ -12,6 +12,7 @@
 #include "palette/VkCanEditReportCtrl.h"
 #include "platform/db/DnDb.h"
 #include "platform/gs/DnGs.h"
+#include "results/BinaryResultReader.h"
 #include "rules/DbHelp.h"
 
 using namespace resulttest;
@@ -441,6 +442,63 @@ TEST_F(ResultDialog, DeletingAnObjectTakesAwayOnlyWhatItBrought) {
     }
 }
 
+// An item whose objects were all deleted is still a graded item: capped at its full score
+// (0 once its last object went), and counted so in its paper's limit. An item added by hand,
+// of full score 0 too, takes what the paper leaves.
+TEST_F(ResultDialog, AnItemEmptiedByDeletionStaysCappedAtItsFullScore) {
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> lines; // after the deletion
+        const char* refusal;                      // or null
+        float paper;                              // its score afterwards
+        std::initializer_list<const char*> answers = {};
+    } cases[] = {
+        {"the emptied item typed",
+         {"@select resultTree s.dxf|c.dxf", "@cell scoreList 小孔 1 12"},
+         "分数不能超出其自身的满分 0.00！",
+         8},
+        {"the paper typed above what its items hold",
+         {"@select resultTree s.dxf", "@cell scoreList c.dxf 1 12"},
+         "分数不能超出其各评分项所能得到的总分 10.00！",
+         8},
+        {"the paper raised to what they hold",
+         {"@select resultTree s.dxf", "@cell scoreList c.dxf 1 10"},
+         nullptr,
+         10},
+        {"an item added by hand",
+         {"@menu resultTree s.dxf|c.dxf 添加", "@select resultTree s.dxf|c.dxf",
+          "@cell scoreList 附加 1 12"},
+         nullptr,
+         20,
+         {"@set nameEdit 附加", "@set valueEdit 1", "@ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 38 of 40: 大孔 8 of 10, 小孔 30 of 30, each of one object.
+        CScoreResultData root;
+        Name(root, (dir + "s.dxf").c_str(), "规则");
+        AddPaper(root, (dir + "c.dxf").c_str(),
+                 {{"大孔", 10, 8, {{"o", 10, 8, {}}}}, {"小孔", 30, 30, {{"p", 30, 30, {}}}}});
+        CScoreResultDlg emptied;
+        emptied.setResultData(&root);
+        transcript.clear();
+        script({"@menu resultTree s.dxf|c.dxf|小孔|p 删除"});
+        for (const char* line : c.lines)
+            script({line});
+        script({"@cancel"});
+        script(c.answers);
+        script({"@ok", "@yes"});
+        DqModal::exec(&emptied);
+        DqModal::clearAnswers();
+        const CScorePaperData* paper = emptied.resultData()->childAt(0);
+        EXPECT_EQ(c.refusal != nullptr, c.refusal && saw(QString::fromUtf8(c.refusal)))
+            << transcript.join("\n").toStdString();
+        EXPECT_FLOAT_EQ(paper->childAt(1)->score(), 0);
+        EXPECT_FLOAT_EQ(paper->childAt(1)->fullScore(), 0);
+        EXPECT_NEAR(paper->score(), c.paper, 1e-4);
+    }
+}
+
 // A score refused on a paper the run could not grade puts back what the paper shows, not a
 // number; a paper typed above what its items can hold is refused naming that sum.
 TEST_F(ResultDialog, RefusedPaperScoresNameTheirLimitAndPutBackWhatWasShown) {
@@ -601,21 +659,39 @@ TEST_F(ResultDialog, LeavingWithUnexportedCorrectionsAsks) {
 
 // Exporting over a set that holds the papers' tables: a declined replacement is no success,
 // and a correction counts as exported only when its paper's table was written.
-// An earlier set whose binary file was deleted: the earlier paper that stays keeps its row,
-// not its items, and the export says so, naming the missing file, instead of merging silently.
-TEST_F(ResultDialog, ADeletedEarlierBinaryFileIsNamedInTheExportsMessage) {
+// An earlier set whose binary file was deleted, or disagrees with its total table: the earlier
+// paper that stays keeps its row, not its items, and the export says so, naming the file (and
+// the paper whose records disagree) instead of merging silently.
+TEST_F(ResultDialog, ADeletedOrDisagreeingEarlierBinaryFileIsNamedInTheExportsMessage) {
     const char* done = "导出成绩成功！";
-    for (const bool deleted : {false, true}) {
-        SCOPED_TRACE(deleted ? "deleted" : "kept");
-        const std::string target = dir + (deleted ? "d" : "k") + "/t.csv";
+    const struct {
+        const char* what;
+        const char* told; // %1: the binary file
+    } cases[] = {
+        {"kept", nullptr},
+        {"deleted", "先前导出的成绩文件[%1]已不存在：先前导出的 1 份试卷"},
+        {"disagreeing",
+         "先前导出的总表与成绩文件[%1]中以下试卷的成绩不一致（或成绩文件中没有它们）："
+         "按总表保留了它们的得分，它们的评分项已无法读出，在新的成绩文件中没有评分项："
+         "\n[a.dxf]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir + c.what + "/t.csv";
         const std::string vko = target.substr(0, target.size() - 5) + "t/t.vko";
         CScoreResultDlg first;
         first.setResultData(&source);
         script({"@click exportButton", "@cancel", ("@" + target).c_str(), "@ok"});
         DqModal::exec(&first);
         ASSERT_TRUE(std::filesystem::exists(vko));
-        if (deleted)
+        if (c.what == std::string("deleted")) {
             std::filesystem::remove(vko);
+        } else if (c.what == std::string("disagreeing")) {
+            CScoreResultData older;
+            ASSERT_TRUE(ReadBinaryResult(HrString(vko.c_str()), &older));
+            older.childAt(0)->setScore(older.childAt(0)->score() + 1);
+            ASSERT_TRUE(older.saveBinary(HrString(vko.c_str())));
+        }
         // Only b exported again: a stays from the earlier set (No to dropping it).
         CScoreResultDlg again;
         again.setResultData(&source);
@@ -625,13 +701,52 @@ TEST_F(ResultDialog, ADeletedEarlierBinaryFileIsNamedInTheExportsMessage) {
         DqModal::exec(&again);
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         DqModal::clearAnswers();
-        const QString told =
-            QString::fromUtf8("先前导出的成绩文件[%1]已不存在：先前导出的 1 份试卷")
-                .arg(QString::fromStdString(vko));
-        EXPECT_EQ(saw(told), deleted) << transcript.join("\n").toStdString();
-        EXPECT_EQ(saw(QString::fromUtf8(done)), !deleted);
+        if (c.told) {
+            EXPECT_TRUE(saw(QString::fromUtf8(c.told).arg(QString::fromStdString(vko))))
+                << transcript.join("\n").toStdString();
+        }
+        EXPECT_EQ(saw(QString::fromUtf8(done)), !c.told);
         EXPECT_TRUE(std::filesystem::exists(vko));
     }
+}
+
+// The teacher's export into a set whose binary file cannot be replaced (made immutable):
+// "写文件失败！" names it and no file of the set changes; once it can be replaced, the next
+// export succeeds and finds every earlier paper whole.
+TEST_F(ResultDialog, AnExportThatCannotWriteTheWholeSetChangesNone) {
+    const std::string target = dir + "set/t.csv";
+    const std::string table = dir + "set/t/t.csv", vko = dir + "set/t/t.vko";
+    CScoreResultDlg first;
+    first.setResultData(&source);
+    script({"@click exportButton", "@cancel", ("@" + target).c_str(), "@ok"});
+    DqModal::exec(&first);
+    const std::string tableBefore = ReadFile(table), vkoBefore = ReadFile(vko);
+    {
+        Immutable frozen(vko);
+        if (!frozen.set())
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        CScoreResultDlg correcting;
+        correcting.setResultData(&source);
+        transcript.clear();
+        script({"@cell scoreList a.dxf 1 5", "@click exportButton", "@cancel", "@ok",
+                ("@" + target).c_str(), "@ok", "@ok", "@yes"});
+        DqModal::exec(&correcting);
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        DqModal::clearAnswers();
+        EXPECT_TRUE(saw(QString::fromUtf8("写文件失败！\n") + QString::fromStdString(vko)))
+            << transcript.join("\n").toStdString();
+        EXPECT_EQ(ReadFile(table), tableBefore);
+        EXPECT_EQ(ReadFile(vko), vkoBefore);
+    }
+    CScoreResultDlg again;
+    again.setResultData(&source);
+    transcript.clear();
+    script({"@menu resultTree s.dxf|a.dxf 删除", "@click exportButton", "@cancel",
+            ("@" + target).c_str(), "@no", "@ok", "@ok"});
+    DqModal::exec(&again);
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    DqModal::clearAnswers();
+    EXPECT_TRUE(saw(QString::fromUtf8("导出成绩成功！"))) << transcript.join("\n").toStdString();
 }
 
 TEST_F(ResultDialog, DeclinedReplacementsClaimNoSuccessAndKeepCorrections) {

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -384,26 +387,25 @@ TEST_F(ResultStore, DetailTablesOfLongNamesAndOfPapersWithoutItems) {
 }
 
 // Every file that cannot be written is named; a pipe or folder in place of the earlier
-// total table is neither read (no waiting on the pipe) nor replaced, and nothing is written.
+// total table is neither read (no waiting on the pipe) nor replaced, and nothing is written:
+// not even the files that could be, the set being written whole or not at all.
 TEST_F(ResultStore, RefusedWritesAreNamed) {
     struct Case {
         const char* what;
         const char* blocked; // where a file should go
         bool pipe;           // a named pipe there, else a folder
         std::initializer_list<const char*> answers;
-        bool aWritten;
         std::vector<std::string> failed = {}; // when not the blocked path
     } cases[] = {
         {"the detail tables' folder is a file",
          "out/得分明细",
          false,
          {},
-         false,
          {"out/得分明细/a_得分明细.csv", "out/得分明细/b_得分明细.csv"}},
-        {"the total table", "out/r.csv", false, {}, false},
-        {"the earlier total table is a pipe", "out/r.csv", true, {}, false},
-        {"the binary file", "out/r.vko", false, {}, true},
-        {"the binary file is a pipe", "out/r.vko", true, {}, true},
+        {"the total table", "out/r.csv", false, {}},
+        {"the earlier total table is a pipe", "out/r.csv", true, {}},
+        {"the binary file", "out/r.vko", false, {}},
+        {"the binary file is a pipe", "out/r.vko", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,7 +428,8 @@ TEST_F(ResultStore, RefusedWritesAreNamed) {
         EXPECT_FALSE(
             ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
         EXPECT_EQ(outcome.failed, failed);
-        EXPECT_EQ(ReadFile(detail("a")).find("/e/a.dxf") != std::string::npos, c.aWritten);
+        EXPECT_FALSE(std::filesystem::exists(detail("a")));
+        EXPECT_FALSE(std::filesystem::exists(total()) && std::filesystem::is_regular_file(total()));
         EXPECT_EQ(std::filesystem::is_fifo(dir + c.blocked), c.pipe);
     }
     TearDown();
@@ -586,6 +589,155 @@ TEST_F(ResultStore, ADamagedEarlierBinaryFileIsReportedNotThinned) {
             EXPECT_EQ(binary, totalRows());
         }
     }
+}
+
+// A result set is written whole or not at all: a file of it that cannot be written (made
+// immutable, or a folder in its place) is named, every file of the set stays as it was and
+// no temporary file is left; once it can be written, the next export writes all of it, every
+// paper with its items.
+TEST_F(ResultStore, ASetIsWrittenWholeOrNotAtAll) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* what;
+        const char* blocked; // under out/
+        bool immutable;      // else a folder in its place
+        Lines failed;        // under out/
+    } cases[] = {
+        {"the binary file", "r.vko", true, {"r.vko"}},
+        {"the binary file: a folder in its place", "r.vko", false, {"r.vko"}},
+        {"the total table", "r.csv", true, {"r.csv"}},
+        {"a paper's detail table", "得分明细/b_得分明细.csv", true, {"得分明细/b_得分明细.csv"}},
+        {"the detail tables' folder",
+         "得分明细",
+         true,
+         {"得分明细/a_得分明细.csv", "得分明细/b_得分明细.csv", "得分明细/d_得分明细.csv"}},
+    };
+    // Every entry of the folder with its bytes ("folder" for a folder).
+    const auto files = [this] {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir + "out"))
+            all[e.path().string()] = e.is_directory() ? "folder" : ReadFile(e.path().string());
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(exportAll());
+        // The next export: b corrected, d new.
+        result.childAt(1)->setScoreAndRescale(1);
+        AddPaper(result, "/e/d.dxf", {{"i", 4, 3, {{"o", 4, 3, {{"d", 4, 3}}}}}});
+        const std::string blocked = dir + "out/" + c.blocked;
+        {
+            std::unique_ptr<Immutable> frozen;
+            if (c.immutable) {
+                frozen = std::make_unique<Immutable>(blocked);
+                if (!frozen->set()) {
+                    std::cout << "skipped: the immutable flag cannot be set here\n";
+                    continue;
+                }
+            } else {
+                std::filesystem::remove(blocked);
+                std::filesystem::create_directory(blocked);
+            }
+            const auto before = files();
+            script({"@ok"});
+            ResultExport outcome;
+            EXPECT_FALSE(
+                ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
+            EXPECT_EQ(DqModal::pendingAnswers(), 0);
+            Lines failed;
+            for (const std::string& f : c.failed)
+                failed.push_back(dir + "out/" + f);
+            EXPECT_EQ(outcome.failed, failed);
+            EXPECT_TRUE(outcome.written.empty());
+            EXPECT_EQ(files(), before);
+        }
+        if (!c.immutable)
+            std::filesystem::remove(blocked);
+        script({"@ok"});
+        ResultExport outcome;
+        EXPECT_TRUE(
+            ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        EXPECT_TRUE(outcome.disagreeing.empty());
+        EXPECT_EQ(binaryPapers(), (Lines{"/e/a.dxf 1.00 i", "/e/b.dxf 1.00 i", "/e/d.dxf 3.00 i"}));
+        EXPECT_EQ(totalRows(), (Lines{"/e/a.dxf 1.00", "/e/b.dxf 1.00", "/e/d.dxf 3.00"}));
+        EXPECT_NE(ReadFile(detail("d")).find("[当前得分]\r\n3.00"), std::string::npos);
+    }
+}
+
+// Earlier files that disagree (restored from an older copy, say): each earlier paper whose
+// row of the total table and record of the binary file differ, or that only one of them
+// holds, is named; none goes without a word. A paper this run exports again is no loss.
+TEST_F(ResultStore, EarlierPapersWhoseFilesDisagreeAreNamed) {
+    CScoreResultData table, binary;
+    Name(table, "/s/样卷A.dxf", "规则1");
+    Name(binary, "/s/样卷A.dxf", "规则1");
+    for (const char* p : {"/e/c.dxf", "/e/e.dxf", "/e/f.dxf"})
+        AddPaper(table, p, {{"旧", 1, 1, {}}});
+    AddPaper(binary, "/e/c.dxf", {{"旧", 1, 1, {}}});
+    AddPaper(binary, "/e/e.dxf", {{"旧", 5, 5, {}}});
+    AddPaper(binary, "/x/g.dxf", {{"旧", 1, 1, {}}});
+    AddPaper(binary, "/e/a.dxf", {{"旧", 1, 1, {}}});
+    ASSERT_TRUE(ScoreResultFileHelper().writeTotalResult(HrString(total().c_str()), &table));
+    ASSERT_TRUE(ScoreResultFileHelper().saveBinaryResult(HrString(total().c_str()), &binary));
+    ResultExport outcome;
+    EXPECT_TRUE(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
+    EXPECT_EQ(outcome.disagreeing, (std::vector<std::string>{"e.dxf", "f.dxf"}));
+    EXPECT_EQ(outcome.binaryOnly, std::vector<std::string>{"g.dxf"});
+    EXPECT_EQ(outcome.withoutItemsFile, dir + "out/r.vko");
+    EXPECT_EQ(outcome.earlierWithoutItems, 0);
+    EXPECT_EQ(binaryPapers(),
+              (std::vector<std::string>{"/e/c.dxf 1.00 旧", "/e/e.dxf 1.00", "/e/f.dxf 1.00",
+                                        "/e/a.dxf 1.00 i", "/e/b.dxf 2.00 i"}));
+}
+
+// Two detail tables naming one paper (a copy of its table under another name): the table of
+// the paper's own name is written, whether it sorts first or not, and the copy is named and
+// left as it was; so for a paper of another folder whose own table is "a(2)".
+TEST_F(ResultStore, OfTwoTablesNamingOnePaperItsOwnIsWritten) {
+    for (const char* prefix : {"0", "z"}) {
+        SCOPED_TRACE(prefix);
+        TearDown();
+        SetUp();
+        AddPaper(result, "/f/a.dxf", {{"j", 3, 3, {{"o", 3, 3, {{"d", 3, 3}}}}}});
+        const std::string copyE = detail((prefix + std::string("甲")).c_str());
+        const std::string copyF = detail((prefix + std::string("乙")).c_str());
+        WriteFile(detail("a"), oldTable("/e/a.dxf"));
+        WriteFile(detail("a(2)"), oldTable("/f/a.dxf"));
+        WriteFile(copyE, oldTable("/e/a.dxf"));
+        WriteFile(copyF, oldTable("/f/a.dxf"));
+        script({"@ok"});
+        ResultExport outcome;
+        EXPECT_TRUE(
+            ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome));
+        EXPECT_EQ(DqModal::pendingAnswers(), 0);
+        EXPECT_NE(ReadFile(detail("a")).find("i,1.00,2.00"), std::string::npos);
+        EXPECT_NE(ReadFile(detail("a(2)")).find("j,3.00,3.00"), std::string::npos);
+        EXPECT_EQ(ReadFile(copyE), oldTable("/e/a.dxf"));
+        EXPECT_EQ(ReadFile(copyF), oldTable("/f/a.dxf"));
+        EXPECT_EQ(outcome.alsoClaiming, (std::vector<std::string>{copyE, copyF}));
+    }
+}
+
+// The messages name papers by file name, and by path where two papers of the export share a
+// file name: kept, left out and dropped alike.
+TEST_F(ResultStore, PapersSharingAFileNameAreNamedByPath) {
+    AddPaper(result, "/f/a.dxf", {{"j", 3, 3, {{"o", 3, 3, {{"d", 3, 3}}}}}});
+    existingTotal("/s/样卷A.dxf", "规则1", {"/g/a.dxf", "/e/b.dxf", "/h/c.dxf"});
+    WriteFile(detail("a"), oldTable("/e/a.dxf"));
+    WriteFile(detail("b"), oldTable("/e/b.dxf"));
+    // Drop the deleted papers; keep /e/a.dxf's table; replace b's.
+    script({"@yes", "@cancel", "@ok"});
+    ResultExport outcome;
+    EXPECT_TRUE(ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome,
+                                                    {"/g/a.dxf", "/h/c.dxf"}));
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    EXPECT_EQ(outcome.dropped, (std::vector<std::string>{"/g/a.dxf", "c.dxf"}));
+    EXPECT_EQ(outcome.kept, std::vector<std::string>{"/e/a.dxf"});
+    EXPECT_EQ(outcome.leftOut, std::vector<std::string>{"/e/a.dxf"});
+    EXPECT_EQ(totalRows(), (std::vector<std::string>{"/e/b.dxf 2.00", "/f/a.dxf 3.00"}));
 }
 
 // The folder lock of another export: this one says it waits, goes on once the lock is free,
