@@ -5,6 +5,7 @@
 // back: the tables as text, the binary file by a reader of its own, the workbook by openpyxl.
 #include "ResultReadBack.h"
 #include "VkoReader.h"
+#include "tests/ImmutableFlag.h"
 #include "tests/e2e/private_folders.h"
 
 #include "platform/db/DnDb.h"
@@ -826,6 +827,92 @@ TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
         const std::vector<std::string> shown = run({{step.what, [] {}, step.sessions, {}}},
                                                    step.notGraded.empty() ? 0 : 1, step.graded);
         unsetenv("ORV_FAIL_ALLOCATION");
+        ASSERT_EQ(shown.size(), 1u);
+        step.check(shown[0]);
+    }
+}
+
+// A set whose binary file cannot be replaced (made immutable) is not written at all: the run
+// fails naming the file, and every file of the set stays as it was. Once it can be replaced,
+// the next export into the set succeeds with every earlier paper whole, items and all.
+TEST_F(ResultExportRun, ASetThatCannotBeWrittenWholeIsNotWrittenAtAll) {
+    const fs::path V = Exports() / "整套";
+    const fs::path C = Class();
+    const fs::path vko = V / "V" / "V.vko";
+    const Paper& first = kPapers[kFirst];
+    const Paper& second = kPapers[kSecond];
+    const Paper& added = kPapers[kApostrophe];
+    const Paper& later = kPapers[kLong41A];
+    // Cleared however the test ends: the private folders are removed afterwards.
+    struct Thaw {
+        std::string file;
+        ~Thaw() { SetImmutable(file, false); }
+    } thaw{vko.string()};
+    std::map<std::string, std::string> before;
+    auto files = [&] {
+        std::map<std::string, std::string> all;
+        for (const std::string& f : FilesBelow(V / "V"))
+            all[f] = fs::is_directory(V / "V" / f) ? "folder" : ReadAll(V / "V" / f);
+        return all;
+    };
+    auto session = [](std::vector<std::string> actions, const std::vector<std::string>& answers) {
+        actions.push_back("@cancel");
+        actions.insert(actions.end(), answers.begin(), answers.end());
+        return actions;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> prepare; // false: the step cannot be made here
+        std::vector<fs::path> graded;
+        std::vector<std::string> session;
+        int status;
+        std::function<void(const std::string& shown)> check;
+    };
+    const std::vector<Step> steps = {
+        {"a first export",
+         [] { return true; },
+         {C / first.name, C / second.name},
+         session({"@click exportButton"}, {Path(V / "V.csv"), "@ok"}),
+         0,
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             before = files();
+         }},
+        {"the binary file made immutable: a corrected paper and a new one are not written",
+         [&] { return SetImmutable(vko.string(), true); },
+         {C / second.name, C / added.name},
+         session({"@cell scoreList " + second.name + " 1 30", "@click exportButton"},
+                 {"@ok", Path(V / "V.csv"), "@ok", "@ok", "@yes"}),
+         1,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("写文件失败！\n" + vko.string()), std::string::npos) << shown;
+             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+             EXPECT_EQ(files(), before);
+             SetImmutable(vko.string(), false);
+         }},
+        {"replaceable again: the next export finds the set whole",
+         [] { return true; },
+         {C / later.name},
+         session({"@click exportButton"}, {Path(V / "V.csv"), "@ok"}),
+         0,
+         [&](const std::string& shown) {
+             EXPECT_EQ(Count(shown, kDone), 1) << shown;
+             const std::vector<std::string> rows = {TotalRow(C, first, 40), TotalRow(C, second, 35),
+                                                    TotalRow(C, later, 38)};
+             EXPECT_EQ(TotalRows(V / "V" / "V.csv"), rows);
+             std::vector<std::string> items;
+             EXPECT_EQ(BinaryRows(vko, &items), rows);
+             EXPECT_EQ(items, (std::vector<std::string>{"外形=20.00 大孔=10.00 小孔=10.00 ",
+                                                        "外形=15.00 大孔=10.00 小孔=10.00 ",
+                                                        "外形=20.00 大孔=8.00 小孔=10.00 "}));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.prepare())
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        const std::vector<std::string> shown =
+            run({{step.what, [] {}, {step.session}, {}}}, step.status, step.graded);
         ASSERT_EQ(shown.size(), 1u);
         step.check(shown[0]);
     }

@@ -16,6 +16,7 @@
 
 #include "platform/ui/DqModal.h"
 #include "results/CScoreData.h"
+#include "tests/ImmutableFlag.h"
 #include "tests/platform/ui/modal_fixture.h"
 
 namespace resulttest {
@@ -92,41 +93,6 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
-
-// Sets or clears the immutable flag of a file or folder: no one, root included, may then
-// replace, rename or remove it. False where that cannot be done (not root, or a file system
-// without the flag): the caller skips what needs it.
-inline bool SetImmutable(const std::string& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// The immutable flag for a scope, cleared again at its end.
-class Immutable {
-public:
-    explicit Immutable(std::string path)
-        : mPath(std::move(path)), mSet(SetImmutable(mPath, true)) {}
-    ~Immutable() {
-        if (mSet)
-            SetImmutable(mPath, false);
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool set() const { return mSet; }
-
-private:
-    std::string mPath;
-    bool mSet;
-};
 
 // A fresh folder in the test run's TMPDIR, removed afterwards; a QApplication for the
 // modal service; answers queued as "@" lines.

@@ -3,6 +3,7 @@
 #include "platform/win/WinSafeFile.h"
 
 #include "TestFolder.h"
+#include "tests/ImmutableFlag.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -183,4 +185,51 @@ TEST(SafeFile, ACopyThatMayNotReplaceLeavesTheTarget) {
     EXPECT_EQ(err, EEXIST);
     EXPECT_EQ(TestFolder::read(target), "made meanwhile");
     EXPECT_EQ(temporaryFiles(dir.path()), 0);
+}
+
+// Files replaced as one set are put in place only once all of them are written. One that
+// cannot be put in place (immutable) gives the files put before it their old bytes back and
+// takes a new one away again; a set never committed changes nothing. No temporary file stays.
+TEST(SafeFile, ASetIsPutInPlaceWholeOrNotAtAll) {
+    const struct {
+        const char* what;
+        bool frozen; // the last file of the set immutable
+        bool commit;
+    } cases[] = {
+        {"committed", false, true},
+        {"never committed", false, false},
+        {"the last cannot be replaced", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const std::string a = dir.path("a.csv"), b = dir.path("b.csv"), v = dir.path("v.vko");
+        TestFolder::write(a, "old a");
+        TestFolder::write(v, "old v");
+        std::optional<Immutable> frozen;
+        if (c.frozen && !frozen.emplace(v).set())
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        int err = 0;
+        std::string failed;
+        {
+            dnwin::FileSetReplacement set;
+            for (const std::string& f : {a, b, v})
+                EXPECT_EQ(dnwin::replaceFile(f, "new", 0644, false), 0);
+            EXPECT_EQ(TestFolder::read(a), "old a");
+            EXPECT_FALSE(fs::exists(b));
+            if (c.commit)
+                err = set.commit(&failed);
+        }
+        const bool whole = c.commit && !c.frozen;
+        EXPECT_EQ(err, c.frozen ? EPERM : 0);
+        EXPECT_EQ(failed, c.frozen ? v : "");
+        EXPECT_EQ(TestFolder::read(a), whole ? "new" : "old a");
+        EXPECT_EQ(fs::exists(b), whole);
+        EXPECT_EQ(TestFolder::read(v), whole ? "new" : "old v");
+        EXPECT_EQ(temporaryFiles(dir.path()), 0);
+    }
+    // Outside a set, a replacement is put in place at once.
+    TestFolder dir;
+    EXPECT_EQ(dnwin::replaceFile(dir.path("x"), "x", 0644, false), 0);
+    EXPECT_EQ(TestFolder::read(dir.path("x")), "x");
 }
