@@ -713,9 +713,10 @@ TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
                                   (E / "同名/T/得分明细/01-完全相同(2)_得分明细.csv").string()),
                        std::string::npos)
                  << shown;
-             EXPECT_NE(
-                 shown.find("按您的选择保留了原有成绩，本次的成绩未写入：\n[01-完全相同.dxf]"),
-                 std::string::npos)
+             // The set holds another 01-完全相同.dxf: the kept paper is named by its path.
+             EXPECT_NE(shown.find("按您的选择保留了原有成绩，本次的成绩未写入：\n[" +
+                                  other.string() + "]"),
+                       std::string::npos)
                  << shown;
              agree(E / "同名/T", {TotalRow(C, first, 40), TotalRow(C, second, 35),
                                   other.string() + ",30.00,40.00"});
