@@ -661,12 +661,13 @@ TEST_F(ResultDialog, LeavingWithUnexportedCorrectionsAsks) {
 // and a correction counts as exported only when its paper's table was written.
 // An earlier set whose binary file was deleted, or disagrees with its total table: the earlier
 // paper that stays keeps its row, not its items, and the export says so, naming the file (and
-// the paper whose records disagree) instead of merging silently.
+// the paper whose records disagree) instead of merging silently. A second table naming a
+// paper that is written is named, and left as it was.
 TEST_F(ResultDialog, ADeletedOrDisagreeingEarlierBinaryFileIsNamedInTheExportsMessage) {
     const char* done = "导出成绩成功！";
     const struct {
         const char* what;
-        const char* told; // %1: the binary file
+        const char* told; // %1: the binary file, %2: the copy of a table
     } cases[] = {
         {"kept", nullptr},
         {"deleted", "先前导出的成绩文件[%1]已不存在：先前导出的 1 份试卷"},
@@ -674,11 +675,19 @@ TEST_F(ResultDialog, ADeletedOrDisagreeingEarlierBinaryFileIsNamedInTheExportsMe
          "先前导出的总表与成绩文件[%1]中以下试卷的成绩不一致（或成绩文件中没有它们）："
          "按总表保留了它们的得分，它们的评分项已无法读出，在新的成绩文件中没有评分项："
          "\n[a.dxf]"},
+        {"only in the binary file",
+         "以下试卷只在先前导出的成绩文件[%1]中，先前导出的总表中没有它们，新的成绩中也没有它们："
+         "\n[z.dxf]"},
+        {"a copy of b's table",
+         "以下得分明细也记着本次导出的试卷，未被改写（试卷的成绩已写入以其名称命名的得分明细）："
+         "\n[%2]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string target = dir + c.what + "/t.csv";
         const std::string vko = target.substr(0, target.size() - 5) + "t/t.vko";
+        const std::string tables = target.substr(0, target.size() - 5) + "t/得分明细/";
+        const std::string copy = tables + "0副本_得分明细.csv";
         CScoreResultDlg first;
         first.setResultData(&source);
         script({"@click exportButton", "@cancel", ("@" + target).c_str(), "@ok"});
@@ -691,6 +700,13 @@ TEST_F(ResultDialog, ADeletedOrDisagreeingEarlierBinaryFileIsNamedInTheExportsMe
             ASSERT_TRUE(ReadBinaryResult(HrString(vko.c_str()), &older));
             older.childAt(0)->setScore(older.childAt(0)->score() + 1);
             ASSERT_TRUE(older.saveBinary(HrString(vko.c_str())));
+        } else if (c.what == std::string("only in the binary file")) {
+            CScoreResultData older;
+            ASSERT_TRUE(ReadBinaryResult(HrString(vko.c_str()), &older));
+            AddPaper(older, "/x/z.dxf", {{"旧", 1, 1, {}}});
+            ASSERT_TRUE(older.saveBinary(HrString(vko.c_str())));
+        } else if (c.what == std::string("a copy of b's table")) {
+            std::filesystem::copy_file(tables + "b_得分明细.csv", copy);
         }
         // Only b exported again: a stays from the earlier set (No to dropping it).
         CScoreResultDlg again;
@@ -702,7 +718,9 @@ TEST_F(ResultDialog, ADeletedOrDisagreeingEarlierBinaryFileIsNamedInTheExportsMe
         EXPECT_EQ(DqModal::pendingAnswers(), 0);
         DqModal::clearAnswers();
         if (c.told) {
-            EXPECT_TRUE(saw(QString::fromUtf8(c.told).arg(QString::fromStdString(vko))))
+            EXPECT_TRUE(saw(QString::fromUtf8(c.told)
+                                .replace("%1", QString::fromStdString(vko))
+                                .replace("%2", QString::fromStdString(copy))))
                 << transcript.join("\n").toStdString();
         }
         EXPECT_EQ(saw(QString::fromUtf8(done)), !c.told);
