@@ -1,6 +1,8 @@
 #pragma once
 // OK/Cancel confirmation with a check box that makes the answer the default for later
 // occasions (checked at the start).
+#include <QSize>
+
 #include "core/HrString.h"
 #include "dialogs/DialogTemplate.h"
 
@@ -13,6 +15,11 @@ public:
     int dontAskAgain() const { return mDontAskAgain; }
 
     void accept() override;
+    // Lays the box out for its text on a screen of that size (done again each time it is
+    // shown, for the screen it is on): a line holding a path widens the text as far as the
+    // screen leaves, and past that is wrapped after its separators; the check box and the
+    // buttons stay below the text.
+    void fitToScreen(const QSize& screen);
 
 protected:
     void showEvent(class QShowEvent* event) override;

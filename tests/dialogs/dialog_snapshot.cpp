@@ -238,7 +238,10 @@ const SnapshotRow kSnapshots[] = {
     {"CScoreMsgboxDlg",
      [] {
          return std::unique_ptr<QDialog>(std::make_unique<CScoreMsgboxDlg>(
-             "[a.dxf]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？",
+             "[01-完全相同.dxf]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？\n"
+             "将被替换：/home/teacher/机械制图/2026-2027学年第一学期/期末考试/一班/试卷/"
+             "01-完全相同.dxf 先前导出的得分明细 /home/teacher/机械制图/2026-2027学年第一学期/"
+             "期末考试/一班/成绩/底板_成绩总表/得分明细/01-完全相同_得分明细.csv",
              "HalvekTessarion - 成绩表"));
      }},
     {"CScoreProgressDlg",

@@ -7,12 +7,14 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 #include "dialogs/ByteLimitedEdit.h"
 #include "dialogs/CScoreInputDlg.h"
 #include "dialogs/CScoreMsgboxDlg.h"
 #include "dialogs/DialogTemplate.h"
+#include "tests/SnapshotSupport.h"
 
 using namespace dialogtest;
 
@@ -119,6 +121,68 @@ TEST_F(ScoreDialogs, MessageBoxTextCaptionAndCheckBox) {
         EXPECT_EQ(dialog.dontAskAgain(), c.dontAskAgain) << c.text;
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.shownCaption));
         EXPECT_EQ(dialog.control<QLabel>("questionText")->text(), QString::fromUtf8(c.shownText));
+    }
+}
+
+// The replacement question names two absolute paths: on a 1366 x 768 screen the box holds
+// it whole, a path too long for a line wrapped after its separators, and nothing of it lies
+// under the check box or the buttons. A question without paths keeps the template's layout.
+TEST_F(ScoreDialogs, MessageBoxFitsItsQuestionOnTheScreen) {
+    const QString deep = "/home/teacher/课程资料/机械制图/2026-2027学年第一学期/期末考试/一班";
+    const QString question =
+        "[01-完全相同.dxf]\n该试卷成绩已经存在，点击确定将替换现有数据，是否继续？\n"
+        "将被替换：";
+    const QString table = "/成绩/底板_成绩总表/得分明细/01-完全相同_得分明细.csv";
+    const struct {
+        const char* what;
+        QString text;
+        bool asTemplate;   // the template's layout, untouched
+        bool atSeparators; // every break a line gets is after a separator or a space
+    } cases[] = {
+        {"the default question", "", true, true},
+        {"two deep paths",
+         question + deep + "/试卷/01-完全相同.dxf 先前导出的得分明细 " + deep + table, false, true},
+        {"a folder name longer than a line",
+         question + "/e/" + QString(200, QChar(u'长')) + "/01.dxf 先前导出的得分明细 /e" + table,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScoreMsgboxDlg dialog(c.text.toUtf8().constData(), "HalvekTessarion - 成绩表");
+        dialog.show();
+        dialog.fitToScreen(QSize(1366, 768));
+        QApplication::processEvents();
+        EXPECT_LE(dialog.width(), 1366);
+        EXPECT_LE(dialog.height(), 768);
+        // No text cut or covered, the check box's caption whole, all inside the box.
+        EXPECT_EQ(snapshot::CutTexts(&dialog), "");
+        const QRect inside = dialog.rect();
+        for (const char* button : {kIdOk, kIdCancel})
+            EXPECT_TRUE(inside.contains(dialog.control<QPushButton>(button)->geometry()));
+        const auto* label = dialog.control<QLabel>("questionText");
+        EXPECT_LT(label->geometry().bottom(),
+                  dialog.control<QCheckBox>("dontAskAgain")->geometry().top());
+        if (c.asTemplate) {
+            EXPECT_EQ(dialog.size(),
+                      QSize(DialogUnits::toPixelsX(259), DialogUnits::toPixelsY(73)));
+            EXPECT_EQ(label->text(), dialog.accessibleDescription());
+            continue;
+        }
+        // The transcript's question is the whole text; the label only adds line breaks.
+        EXPECT_EQ(dialog.accessibleDescription(), c.text);
+        const QStringList lines = label->text().split(u'\n');
+        EXPECT_EQ(lines.join(QString()), QString(c.text).remove(u'\n'));
+        EXPECT_GT(lines.size(), c.text.count(u'\n') + 1) << label->text().toStdString();
+        qsizetype at = 0;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            at += lines[i].size();
+            if (c.text[at] == u'\n') {
+                ++at;
+                continue;
+            }
+            const bool separated = lines[i].endsWith(u'/') || lines[i].endsWith(u' ');
+            EXPECT_TRUE(separated || !c.atSeparators) << lines[i].toStdString();
+        }
     }
 }
 
