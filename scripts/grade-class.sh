@@ -23,8 +23,11 @@
 # as the plug-in names its marked copies, "匹配查询-…") is reported and passed over, and the
 # other papers are graded; its kind is checked on every try to copy it, and no more of it is
 # copied than its size said. A paper written to within the last seconds is waited for until
-# it holds still; one that cannot be copied (a full disk), that is still being written after
-# that wait, or that changes while it is copied on every try, fails the run. A file name that
+# it holds still (once seen changing, until the wait's limit); one that cannot be copied (a
+# full disk), that is still being written after that wait, that changes while it is copied on
+# every try, or that no longer matches its copy after the host ran, fails the run. No copy is
+# open to more of the others than its source; a link that leads out of the class folder is
+# named. A file name that
 # is not UTF-8 (GBK, as archives made on Windows unpack) is graded under its name read as GBK,
 # or with its odd bytes written as "%XX" when it is not GBK either; such a name is cut to 255
 # bytes by whole characters and numbered "(2)", "(3)" ... when another paper has it.
@@ -33,7 +36,8 @@
 # A name holding control characters or bytes that are not UTF-8 is printed quoted, those
 # escaped.
 # Fails when the host fails (its last lines are printed: they name a paper it could not
-# grade) or a file the run must write is missing, even after it wrote a table.
+# grade) or a file the run must write is missing, even after it wrote a table, and when the
+# run's own folder is replaced while it runs.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 HOST PLUGIN CLASS OUT" >&2
@@ -158,8 +162,11 @@ if mode == "list":
     out = [b"files"] + [row + b" " + path for path, row in sorted(listing().items())] + [b"end"]
     sys.stdout.buffer.write(b"\n".join(out) + b"\n")
     sys.exit(0)
-with open(os.path.join(top, marker), "rb") as f:
-    text = f.read()
+try:
+    with open(os.path.join(top, marker), "rb") as f:
+        text = f.read()
+except OSError:
+    sys.exit(3)
 at = text.find(b"\nfiles\n")
 if at < 0 or not text.endswith(b"\nend\n"):
     sys.exit(2)
@@ -272,7 +279,15 @@ list_files() {
   listed=1
   /usr/bin/python3 -c "$files_tool" list "$run" "$marker" >>"$run/$marker"
 }
-trap '[ -n "$listed" ] || list_files 2>/dev/null || true' EXIT
+trap '[ -n "$listed" ] || { own_run "$run" && list_files; } 2>/dev/null || true' EXIT
+# A run folder replaced during the run (moved away, another put in its place) holds no results
+# of this run: nothing is read from it, written to it or published.
+still_ours() {
+  own_run "$run" && return 0
+  echo "the run's folder $(shown "$run") was replaced during the run; the previous results are" \
+    "kept" >&2
+  exit 1
+}
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -292,7 +307,8 @@ stop() {
 # named pipe or a device put in a paper's place between tries is never read) and reads that
 # very file, no more of it than its size said, then checks it still holds that size and time.
 # A file written to within the last seconds may still be being written: every such file is
-# waited for first, until it holds still. Prints "KIND\0FROM\0DETAIL\0" per file: copied,
+# waited for first, until it holds still. Prints "KIND\0FROM\0DETAIL\0" per file: copied
+# (DETAIL the size and time it was copied at, as "stat -L -c '%s %.9Y'" prints them),
 # skipped (not a paper, DETAIL the reason), wait (still written to, DETAIL the seconds it is
 # waited for at most); and stops after one of
 # failed (cannot be copied, DETAIL the error), changing (changed on every try, DETAIL the
@@ -342,10 +358,12 @@ def state(path):
 
 # Waits while a paper changed within the last QUIET seconds (or bears a time to come) until
 # every such paper has held still that long (a class copied just now waits that once); names
-# each one still changing then; the ones still changing after LIMIT seconds.
+# each one still changing then; the ones still changing after LIMIT seconds. A paper seen
+# changing is waited for until LIMIT: its writer may pause longer than QUIET (a network copy,
+# a sync client) and go on.
 def wait_still(paths):
     start = time.monotonic()
-    watched, named = {}, set()
+    watched, named, seen = {}, set(), set()
     for path in paths:
         now = state(path)
         if now and time.time() - now[3] / 1e9 < QUIET:
@@ -357,7 +375,8 @@ def wait_still(paths):
             now = state(path)
             if now != last:
                 watched[path] = (now, clock)
-            elif clock - since >= QUIET:
+                seen.add(path)
+            elif clock - since >= QUIET and (path not in seen or clock - start >= LIMIT):
                 del watched[path]
         if clock - start >= QUIET:
             for path in sorted(set(watched) - named):
@@ -402,8 +421,10 @@ def copy_once(source, target):
                 not stat.S_ISREG(opened.st_mode):
             return None, False
         left = opened.st_size
+        # No copy is open to more of the others than its source is (a link to a private file);
+        # the run's own user keeps reading and writing its copies.
         out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC,
-                      0o666)
+                      0o600 | (opened.st_mode & 0o066))
         try:
             while left > 0:
                 block = os.read(fd, min(left, 1 << 20))
@@ -421,7 +442,7 @@ def copy_once(source, target):
     whole = left == 0 and state(source) == (opened.st_dev, opened.st_ino, opened.st_size,
                                              opened.st_mtime_ns) and \
         (after.st_size, after.st_mtime_ns) == (opened.st_size, opened.st_mtime_ns)
-    return None, whole
+    return None, whole and opened
 
 fields = sys.stdin.buffer.read().split(b"\0")[:-1]
 pairs = list(zip(fields[0::2], fields[1::2]))
@@ -452,7 +473,7 @@ for source, target in pairs:
     if why:
         say("skipped", source, why)
     elif whole:
-        say("copied", source, "")
+        say("copied", source, "%d %d.%09d" % ((whole.st_size,) + divmod(whole.st_mtime_ns, 10**9)))
     else:
         say("changing", source, "%d" % TRIES)
         sys.exit(0)
@@ -556,13 +577,22 @@ for i in "${!found[@]}"; do
   sources+=("$f")
   targets+=("$run/试卷/$graded")
 done
+# A link that leads out of the class folder is named: what it leads to is graded and published
+# with the class (its copy is open to no one its source is closed to).
+for f in "${sources[@]}"; do
+  [ -L "$f" ] && to=$(realpath -e -- "$f" 2>/dev/null) && [ -f "$to" ] || continue
+  case "$to/" in
+  "$class"/*) ;;
+  *) echo "$(shown "$f") is a link that leads out of the class folder, to $(shown "$to")" >&2 ;;
+  esac
+done
 # A file that cannot be copied (a full disk) ends the run: its student would be missing from
 # every table. So does one still being written: a copy taken meanwhile may hold part of it.
 declare -A copied=()
 ended=
 while IFS= read -r -d '' kind && IFS= read -r -d '' from && IFS= read -r -d '' detail; do
   case "$kind" in
-  copied) copied[$from]=1 ;;
+  copied) copied[$from]=$detail ;;
   skipped) skip "$from" "$detail" ;;
   wait)
     echo "$(shown "$from") is being written to: waiting until it holds still (at most" \
@@ -641,13 +671,16 @@ EditScoreResult
 SCR
 
 status=0
-QT_QPA_PLATFORM=offscreen "$host" --headless --script "$script" >"$run/host.log" 2>&1 || status=$?
+# The run's folder replaced meanwhile: the host cannot write its transcript there.
+{ QT_QPA_PLATFORM=offscreen "$host" --headless --script "$script" >"$run/host.log" 2>&1; } \
+  2>/dev/null || status=$?
+still_ours
 export_folder="$run/成绩/${stem}_成绩总表"
 table="$export_folder/${stem}_成绩总表.csv"
 # The transcript's end, its control characters (but line ends and tabs) written as "\xNN":
 # the host echoes paper names, and an escape sequence in one must not reach the terminal.
 transcript_end() {
-  tail -n 40 "$run/host.log" | /usr/bin/python3 -c '
+  { tail -n 40 -- "$run/host.log" 2>/dev/null || true; } | /usr/bin/python3 -c '
 import re
 import sys
 
@@ -689,21 +722,27 @@ import csv
 import re
 import sys
 
-# A path's bytes that are not UTF-8 (a folder named in GBK) pass through unchanged.
-with open(sys.argv[1], encoding="utf-8-sig", errors="surrogateescape", newline="") as f:
-    rows = list(csv.reader(f))
+# A path's bytes that are not UTF-8 (a folder named in GBK) pass through unchanged. A table or
+# transcript that is gone (the run's folder replaced) prints nothing: the checks that follow
+# say what went wrong.
+try:
+    with open(sys.argv[1], encoding="utf-8-sig", errors="surrogateescape", newline="") as f:
+        rows = list(csv.reader(f))
+    with open(sys.argv[2], "rb") as f:
+        transcript = f.read()
+except OSError:
+    sys.exit(1)
 # The first line of the transcript after each "<text>: ", by that text; the answer the host
 # notes after a message's last line (" -> OK") is no part of it.
 answer = re.compile(rb" -> (OK|Cancel|Abort|Retry|Ignore|Yes|No|result -?[0-9]+)$")
 said = {}
-with open(sys.argv[2], "rb") as f:
-    for line in f.read().split(b"\n"):
-        line = answer.sub(b"", line.rstrip(b"\r"))
-        at = line.find(b": ")
-        while at >= 0:
-            said.setdefault(line[:at], line[at + 2:])
-            at = line.find(b": ", at + 2)
-at = next(i for i, row in enumerate(rows) if row and row[0] == "试卷名称")
+for line in transcript.split(b"\n"):
+    line = answer.sub(b"", line.rstrip(b"\r"))
+    at = line.find(b": ")
+    while at >= 0:
+        said.setdefault(line[:at], line[at + 2:])
+        at = line.find(b": ", at + 2)
+at = next((i for i, row in enumerate(rows) if row and row[0] == "试卷名称"), len(rows))
 for row in rows[at + 1:]:
     if len(row) >= 3:
         path = row[0].encode("utf-8", "surrogateescape")
@@ -716,10 +755,12 @@ PY
 # Every file of the run: the binary result, the workbook, a detail table and a marked copy of
 # each paper (no copy of a paper the host could not read: its message names the paper), each
 # under the name the plug-in gives it: cut, by whole characters, to what a folder takes, and
-# told apart by "(2)", "(3)" ... when cut names meet.
+# told apart by "(2)", "(3)" ... when cut names meet. A marked copy is closed to whom its paper
+# is.
 check=$(
   cat <<'PY'
 import os
+import stat
 import sys
 
 COPY = "匹配查询-".encode()
@@ -753,8 +794,11 @@ def copy_name(name, names):
 
 binary, workbook, log = (os.fsencode(a) for a in sys.argv[1:])
 folder = os.path.dirname(binary)
-with open(log, "rb") as f:
-    shown = f.read()
+try:
+    with open(log, "rb") as f:
+        shown = f.read()
+except OSError:
+    sys.exit(1)
 papers = sys.stdin.buffer.read().split(b"\0")[:-1]
 names = [os.path.basename(paper) for paper in papers]
 need = [binary, workbook]
@@ -766,7 +810,15 @@ for paper, name in zip(papers, names):
     details.add(fit(b"", stem_of(name), n, DETAIL))
     need.append(os.path.join(folder, "得分明细".encode(), fit(b"", stem_of(name), n, DETAIL)))
     if paper + b": " not in shown and as_logged(paper) + b": " not in shown:
-        need.append(os.path.join(os.path.dirname(paper), copy_name(name, names) or b"?"))
+        marked = os.path.join(os.path.dirname(paper), copy_name(name, names) or b"?")
+        need.append(marked)
+        # A marked copy is open to no more of the others than its paper.
+        try:
+            closed = os.stat(marked).st_mode & 0o066 & ~os.stat(paper).st_mode
+            if closed:
+                os.chmod(marked, stat.S_IMODE(os.stat(marked).st_mode) & ~closed)
+        except OSError:
+            pass
 for n in need:
     if not os.path.isfile(n):
         sys.stdout.buffer.write(n + b"\0")
@@ -790,6 +842,21 @@ if [ -z "$checked" ]; then
   echo "the files of the run could not be checked; the previous results are kept" >&2
   exit 1
 fi
+# A paper written to again while the host graded its copy (a writer that paused longer than
+# the wait) was graded torn: its copy no longer matches it.
+torn=0
+for from in "${sources[@]}"; do
+  [[ "$from" == "$class"/试卷/* && -n "${copied[$from]:-}" ]] || continue
+  if [ "$(stat -L -c '%s %.9Y' -- "$from" 2>/dev/null)" != "${copied[$from]}" ]; then
+    echo "$(shown "$from") changed during the run: its copy no longer matches it (size or" \
+      "time); grade the class when it is complete" >&2
+    torn=$((torn + 1))
+  fi
+done
+if [ "$torn" -ne 0 ]; then
+  echo "$torn paper(s) changed during the run; the previous results are kept" >&2
+  exit 1
+fi
 if [ "$status" -ne 0 ]; then
   # The host names what it could not do (a paper it could not grade) in its last lines; a
   # table written before it failed may be incomplete or its exports missing.
@@ -806,6 +873,7 @@ fi
 
 # What the run wrote, listed in its marker: the next run removes this folder only while its
 # files are still these.
+still_ours
 if ! list_files; then
   echo "the files of the run could not be listed" >&2
   stop

@@ -766,9 +766,10 @@ TEST_F(ClassScript, APaperReplacedWhileItIsCopiedIsCheckedOnEveryTry) {
     }
 }
 
-// A paper a student's program is still writing when the run starts (1,000 bytes every half
-// second, the run started 1.2 s in) is waited for until it has held still, then graded whole;
-// one still written to when the wait ends fails the run, naming it.
+// A paper a student's program is still writing when the run starts (1,000 bytes every second,
+// for 17 s, the run started 1.2 s in: it is still written to when a busy machine gets to it)
+// is waited for until it has held still, then graded whole; one still written to when the
+// wait ends fails the run, naming it.
 TEST_F(ClassScript, APaperStillBeingWrittenIsWaitedFor) {
     const fs::path paper = root / "class" / "试卷" / "07-写入中.dxf";
     const std::string whole = ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
@@ -798,7 +799,7 @@ TEST_F(ClassScript, APaperStillBeingWrittenIsWaitedFor) {
                 else
                     to << "999\nstill writing\n";
                 to.flush();
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -834,6 +835,128 @@ TEST_F(ClassScript, AnOutputFolderPutInPlaceDuringTheRunIsKept) {
     EXPECT_EQ(ReadAll(out / "批注.txt"), "notes\n");
     for (const auto& e : fs::directory_iterator(root))
         EXPECT_EQ(e.path().filename().string().find(".link-"), std::string::npos) << e.path();
+}
+
+// What a run meets once its papers are copied, step by step on one class: its folder replaced
+// while the host runs (moved away, or a copy without the transcript put in its place) gives
+// the plain message alone; a paper written to again while the host grades its copy fails the
+// run, named; a link to a private file outside the class is named and its copies stay as
+// private; a writer that pauses a little over two seconds is waited for and its paper copied
+// whole. A step that fails keeps the previous results.
+TEST_F(ClassScript, ChangesAroundTheRunAreToldAndKeepNothingTorn) {
+    const fs::path out = root / "out";
+    const fs::path papers = root / "class" / "试卷";
+    const std::string whole = ReadAll(papers / "01-完全相同.dxf");
+    // A host that runs the shell lines `body`, with the run's folder in $run and the stand-in
+    // host in $fake.
+    const auto host = [this](const char* name, const std::string& body) {
+        const fs::path at = root / name;
+        std::ofstream(at) << "#!/bin/sh\nset -e\nrun=$(dirname \"$3\")\nfake='"
+                          << fakeHost().string() << "'\n"
+                          << body;
+        fs::permissions(at, fs::perms::owner_all);
+        return at;
+    };
+    fs::create_directories(root / "secret");
+    fs::copy_file(papers / "02-缺少上边.dxf", root / "secret" / "id.dxf");
+    fs::permissions(root / "secret" / "id.dxf", fs::perms::owner_read | fs::perms::owner_write);
+    const struct {
+        const char* name;
+        fs::path host;
+        std::function<void()> change; // made to the class before the run
+        bool pausingWriter;           // 08-慢写.dxf written 4,000 bytes every 2.1 s meanwhile
+        int status;
+        std::string said; // the whole of what is printed on stderr when `only`
+        bool only;
+    } kSteps[] = {
+        {"the run's folder moved away",
+         host("moving_host.sh", "\"$fake\" \"$@\"\nmv \"$run\" \"$run.moved\"\nmkdir \"$run\"\n"),
+         {},
+         false,
+         1,
+         " was replaced during the run; the previous results are kept\n",
+         true},
+        {"a copy without the transcript put in its place",
+         host("copying_host.sh", "\"$fake\" \"$@\"\ncp -a \"$run\" \"$run.copy\"\n"
+                                 "rm \"$run.copy/host.log\"\nmv \"$run\" \"$run.moved\"\n"
+                                 "mv \"$run.copy\" \"$run\"\n"),
+         {},
+         false,
+         1,
+         " was replaced during the run; the previous results are kept\n",
+         true},
+        {"a paper written to while the host grades",
+         host("appending_host.sh", "printf '999\\nlate\\n' >>'" +
+                                       (papers / "01-完全相同.dxf").string() +
+                                       "'\nexec \"$fake\" \"$@\"\n"),
+         {},
+         false,
+         1,
+         papers.string() + "/01-完全相同.dxf changed during the run: its copy no longer matches it "
+                           "(size or time); grade the class when it is complete\n"
+                           "1 paper(s) changed during the run; the previous results are kept\n",
+         true},
+        {"a link to a private file outside the class", fakeHost(),
+         [&] { fs::create_symlink("../../secret/id.dxf", papers / "07-张三.dxf"); }, false, 0,
+         papers.string() + "/07-张三.dxf is a link that leads out of the class folder, to " +
+             (root / "secret" / "id.dxf").string() + "\n",
+         false},
+        {"a writer pausing 2.1 s", fakeHost(), {}, true, 0, "", false},
+    };
+    Result r = run(grade(fakeHost(), out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        const fs::path before = fs::read_symlink(out);
+        if (step.change)
+            step.change();
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            if (!step.pausingWriter)
+                return;
+            std::ofstream to(papers / "08-慢写.dxf", std::ios::binary);
+            for (size_t at = 0; at < whole.size() && !stop; at += 4000) {
+                to << whole.substr(at, 4000) << std::flush;
+                for (int i = 0; i < 21 && !stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        if (step.pausingWriter)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        r = run(grade(step.host, out));
+        stop = true;
+        writer.join();
+        EXPECT_EQ(r.status, step.status) << r.err;
+        EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+        // Said last, and nothing else on a line of its own before it.
+        const size_t at = r.err.rfind(step.said);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        if (step.only) {
+            EXPECT_TRUE(at + step.said.size() == r.err.size() &&
+                        std::count(r.err.begin(), r.err.end(), '\n') ==
+                            std::count(step.said.begin(), step.said.end(), '\n'))
+                << r.err;
+        }
+        if (step.status != 0) {
+            EXPECT_EQ(fs::read_symlink(out), before);
+            continue;
+        }
+        const fs::path copies = out / "试卷";
+        EXPECT_NE(r.out.find("07-张三.dxf\t1.00 / 2.00\n"), std::string::npos) << r.out;
+        // The private file's copy and its marked copy are closed to others; the other papers'
+        // copies are as open as their papers.
+        for (const char* closed : {"07-张三.dxf", "匹配查询-07-张三.dxf"})
+            EXPECT_EQ(fs::status(copies / closed).permissions() &
+                          (fs::perms::group_all | fs::perms::others_all),
+                      fs::perms::none)
+                << closed;
+        EXPECT_EQ(fs::status(copies / "02-缺少上边.dxf").permissions() & fs::perms::others_read,
+                  fs::status(papers / "02-缺少上边.dxf").permissions() & fs::perms::others_read);
+        EXPECT_EQ(r.err.find("05-小孔尺寸错误.dxf is a link"), std::string::npos) << r.err;
+        if (step.pausingWriter) {
+            EXPECT_EQ(ReadAll(copies / "08-慢写.dxf"), whole);
+        }
+    }
 }
 
 // An output folder under a folder named in GBK: the papers' paths the table holds keep those
