@@ -89,6 +89,13 @@ bool ItemShapes::keyOf(VkScoreRule& item, ObjectRelationIndex& relations, ItemSh
                 vectors.insert(vectors.end(), {v.dx, v.dy, v.dz});
             }
         }
+        // Splitting reads each object's size too: of its members at one place, it takes
+        // those of its size first.
+        for (const VkScoreObjectRule* object : objects) {
+            const DnDbExtents box = object ? object->entityBox() : DnDbExtents();
+            vectors.insert(vectors.end(), {box.maxPoint().x - box.minPoint().x,
+                                           box.maxPoint().y - box.minPoint().y});
+        }
         kept->shapeWordsMade = true;
     }
     key.words.insert(key.words.end(), words.begin(), words.end());

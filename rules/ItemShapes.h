@@ -26,7 +26,8 @@ class VkScoreRule;
 // two slots.
 struct ItemShapeKey {
     std::vector<uint64_t> words;
-    // The relations' vectors, slot pair by slot pair. Parts of one size drawn at other
+    // The relations' vectors, slot pair by slot pair, then each slot's width and height
+    // (splitting reads them too). Parts of one size drawn at other
     // places have relations that differ in their last bits: the words leave them out, and
     // an item takes an earlier one's groups when its vectors lie near enough
     // (ItemShapes::relationsNear).

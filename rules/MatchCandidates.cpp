@@ -14,6 +14,7 @@
 
 #include "core/MemoryPools.h"
 #include "core/RuleEnvironment.h"
+#include "rules/CandidateWindows.h"
 #include "rules/MatchRun.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
@@ -659,15 +660,31 @@ void MatchCombinationTree::placeMembersFirst() {
             }
         }
         if (vector) {
+            // At the place, those of the object's own size first: a hole drawn twice lies in
+            // its chamfer circle's bucket, and a chain that took the copy for the chamfer
+            // would move the group's centre off the other items'.
+            const DnDbExtents own =
+                mGroup[start].object ? mGroup[start].object->entityBox() : DnDbExtents();
+            const DnGeVector3d size = own.maxPoint() - own.minPoint();
+            auto ownSize = [&](const SCalExtents& box) {
+                const double dw = std::fabs(box.mWidth - size.x),
+                             dh = std::fabs(box.mHeight - size.y);
+                if (slack)
+                    slack->note(std::max(dw, dh), kSameSizeBound);
+                return !mGroup[start].object || (dw < kSameSizeBound && dh < kSameSizeBound);
+            };
             mOff.clear();
-            size_t placed = start;
+            mOther.clear();
+            size_t first = start;
             for (size_t k = start; k < end; ++k) {
-                if (ItemRelationPlacesAt(head.centre, mGroup[k].centre, *vector, slack))
-                    mGroup[placed++] = mGroup[k];
-                else
+                if (!ItemRelationPlacesAt(head.centre, mGroup[k].centre, *vector, slack))
                     mOff.push_back(mGroup[k]);
+                else
+                    (ownSize(mGroup[k].record->box) ? mGroup[first++] : mOther.emplace_back()) =
+                        mGroup[k];
             }
-            std::copy(mOff.begin(), mOff.end(), mGroup.begin() + static_cast<ptrdiff_t>(placed));
+            mOther.insert(mOther.end(), mOff.begin(), mOff.end());
+            std::copy(mOther.begin(), mOther.end(), mGroup.begin() + static_cast<ptrdiff_t>(first));
         }
         start = end;
     }

@@ -402,14 +402,17 @@ private:
     Added& withLevels(Added& a) const;
     bool add(const Added& adding);
     // Of the head's members of one object (mGroup after the head), those the relation
-    // from the head places where the sample has the object go first, the others after
-    // them, each in their order: the tree hangs a member of an object a chain already
-    // holds one of only under the root, so the member listed first would decide the
-    // chains (an outline drawn double a fraction apart, its inner lines listed first,
-    // kept no group of all its lines).
+    // from the head places where the sample has the object go first, of them those of the
+    // object's size (kSameSizeBound) before the others, the rest after them, each in their
+    // order: the tree hangs a member of an object a chain already holds one of only under
+    // the root, so the member listed first would decide the chains (an outline drawn
+    // double a fraction apart, its inner lines listed first, kept no group of all its
+    // lines; a hole drawn twice, its copy listed before the chamfer circle, kept no group
+    // of the chamfer).
     void placeMembersFirst();
     std::vector<Added> mGroup;
     std::vector<Added> mOff;
+    std::vector<Added> mOther;
     bool compatible(const Added& a, const Added& b) const;
     // The same for entries of the clusters `from` and `to` (-1: none), answered from the
     // two clusters where their origins decide it.

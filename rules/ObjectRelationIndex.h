@@ -59,7 +59,7 @@ struct ObjectRelationTable {
     bool levelsFound = false; // whether `levels` holds the regular item's classes
     ObjectLevelClasses levels;
     std::vector<uint64_t> shapeWords;
-    std::vector<double> shapeVectors; // the relations' vectors, apart from the key's words
+    std::vector<double> shapeVectors; // the relations' vectors and the objects' sizes
     bool shapeWordsMade = false;
 };
 

@@ -76,6 +76,8 @@ public:
     bool isValid();
     bool hasSameHandle(const VkScoreObjectRule* other) const;
     DnDbExtents entityExtents();
+    // The sample entity's box as kept, valid object or not.
+    const DnDbExtents& entityBox() const { return mEntityBox; }
     void boundingBox(DnDbExtents& box) { box = entityExtents(); }
     DnDbExtents& detailExtents() { return mDetailBox; }
     int32_t reserved() const { return mReserved; }

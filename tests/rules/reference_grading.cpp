@@ -230,21 +230,31 @@ private:
         return true;
     }
 
+    // Whether the member's box has its object's size: each side closer than the bound by
+    // which an entity and its copy have one box.
+    bool ownSize(const Entry& m) const {
+        const DnDbExtents own = mObjects[size_t(m.slot)]->entityExtents();
+        const SCalExtents& box = mEntities[size_t(m.entity)].box;
+        return std::fabs(box.mWidth - (own.maxPoint().x - own.minPoint().x)) < 0.0001 &&
+               std::fabs(box.mHeight - (own.maxPoint().y - own.minPoint().y)) < 0.0001;
+    }
+
     // The members in the order the tree takes them: per object, those placed where the
-    // sample has it first, each part in the group's order.
+    // sample has it and of its size first, then the others placed there, then the rest,
+    // each part in the group's order.
     std::vector<Entry> placedFirst(const Group& g) const {
         std::vector<Entry> order;
         for (size_t k = 0; k < g.members.size();) {
             size_t end = k;
             while (end < g.members.size() && g.members[end].slot == g.members[k].slot)
                 ++end;
-            for (size_t n = k; n < end; ++n) {
-                if (placed(g.head, g.members[n]))
-                    order.push_back(g.members[n]);
-            }
-            for (size_t n = k; n < end; ++n) {
-                if (!placed(g.head, g.members[n]))
-                    order.push_back(g.members[n]);
+            for (int rank = 0; rank < 3; ++rank) {
+                for (size_t n = k; n < end; ++n) {
+                    const Entry& m = g.members[n];
+                    const int its = !placed(g.head, m) ? 2 : ownSize(m) ? 0 : 1;
+                    if (its == rank)
+                        order.push_back(m);
+                }
             }
             k = end;
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Writes the drawings of scoring's choice at one place: an outline with a hole drawn again
 1e-9 to the right on layer 0; two items of holes and chamfer circles related to each other;
+three holes with chamfer circles inside an outline, with one hole drawn again over itself or
+everything drawn again 1e-9 to the right on layer 0;
 the part-family sheet (make_family_drawings.py) drawn again 1e-9 off on layer 0; a 7 x 7
 grid of holes with chamfer circles whose chamfer is missing at five places where the hole is
 drawn twice, and the same with the hole missing where the chamfer is drawn twice; and a
@@ -25,11 +27,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 HAIR = 1e-9
 
 
-def save(name, shapes):
+def save(name, shapes, more_layers=()):
     """Shapes: (layer, shape) with shape as make_repeated_drawings.add takes it."""
     doc = ezdxf.new("R2010")
     doc.layers.add("轮廓", color=7)
     doc.layers.add("孔", color=2)
+    for layer, color in more_layers:
+        doc.layers.add(layer, color=color)
     msp = doc.modelspace()
     for layer, shape in shapes:
         add(msp, shape, layer)
@@ -52,6 +56,21 @@ def chamfer_items():
     # Item A: a hole and its chamfer circle, and a hole; item B: the second hole's chamfer.
     save("choice_chamfer_sample.dxf", [("孔", ("circle", c, r)) for c, r in
                                        (((0, 0), 3.0), ((0, 0), 3.4), ((15, 0), 3.0), ((15, 0), 3.4))])
+
+
+def holes_drawn_over():
+    # One item of three holes with chamfer circles, one of a 40 x 40 outline around them.
+    # Papers: the (0, 20) hole drawn once more exactly over itself, and every entity drawn
+    # again 1e-9 to the right on layer 0.
+    shapes = []
+    for place in ((0, 0), (20, 0), (0, 20)):
+        shapes += [("孔", ("circle", place, 3.0)), ("倒角", ("circle", place, 3.4))]
+    corners = [(-10, -10), (30, -10), (30, 30), (-10, 30)]
+    shapes += [("轮廓", ("line", corners[k], corners[(k + 1) % 4])) for k in range(4)]
+    chamfer = [("倒角", 3)]
+    save("choice_holes_sample.dxf", shapes, chamfer)
+    save("choice_holes_over.dxf", shapes + [shapes[4]], chamfer)
+    save("choice_holes_hair.dxf", again(shapes, HAIR, 0), chamfer)
 
 
 def plate_twice():
@@ -83,6 +102,7 @@ def hole_twice():
 if __name__ == "__main__":
     outline()
     chamfer_items()
+    holes_drawn_over()
     plate_twice()
     rings()
     hole_twice()
