@@ -3,12 +3,15 @@
 // that starts again from the first pair after every prune.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/HrString.h"
+#include "core/RuleEnvironment.h"
 #include "rules/ItemRelationTable.h"
 #include "rules/MatchCandidates.h"
 #include "rules/ScoreTopology.h"
@@ -167,6 +170,144 @@ TEST(MatchItemPairs, SameGroupsAsThePlainLoop) {
         }
         // The cases must really prune and start over.
         EXPECT_GT(restarts, int(c.seeds) / 2) << c.what;
+    }
+}
+
+// Two items of many groups of one entity each, placed where a test wants them, and the
+// relation between them: enough pairs that the step between items finds them by cell.
+struct PairRow {
+    const char* what;
+    // The relation, as from a sample centre of the first item to one of the second, and
+    // whether it is active.
+    DnGePoint3d from, to;
+    bool active;
+    // Where the first item's g-th group lies, and the second's, in precisions.
+    std::function<DnGePoint3d(int, double)> first, second;
+};
+
+// The groups the step keeps, by head, worked out from every pair: the groups of a pair
+// whose centres keep the relation, each list in the order of its first pair and taken
+// back to front as the step keeps them; nothing kept where no pair does.
+std::vector<uint64_t> PlainlyKept(VkScoreSampleRule& sample, VkScoreRule& a, VkScoreRule& b,
+                                  const ScoreTopoBase& relation, bool ofFirst) {
+    std::vector<int> order;
+    for (int p = 0; p < a.groupCount(); ++p) {
+        for (int q = 0; q < b.groupCount(); ++q) {
+            if (sample.groupPairHolds(a.candidates()->at(p), b.candidates()->at(q),
+                                      relation.directionCode(), relation.vector())) {
+                const int index = ofFirst ? p : q;
+                if (std::find(order.begin(), order.end(), index) == order.end())
+                    order.push_back(index);
+            }
+        }
+    }
+    VkScoreRule& item = ofFirst ? a : b;
+    std::vector<uint64_t> heads;
+    for (int g = 0; g < item.groupCount(); ++g)
+        heads.push_back(item.candidates()->at(g)->head()->handle().value());
+    if (order.empty() || int(order.size()) == item.groupCount())
+        return heads;
+    std::vector<uint64_t> kept;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        kept.push_back(heads[size_t(*it)]);
+    return kept;
+}
+
+std::vector<uint64_t> Heads(VkScoreRule& item) {
+    std::vector<uint64_t> heads;
+    for (int g = 0; g < item.groupCount(); ++g)
+        heads.push_back(item.candidates()->at(g)->head()->handle().value());
+    return heads;
+}
+
+TEST(MatchItemPairs, ManyGroupsKeepThePairsEveryPairTestedKeeps) {
+    constexpr int kGroups = 130; // 130 x 130 pairs are found by cell
+    // A cell is twice the precision wide: its edges lie at its even multiples.
+    const std::vector<PairRow> rows = {
+        {"a vector of many cells",
+         {37.5, -12.25, 0},
+         {0, 0, 0},
+         true,
+         [](int g, double) { return DnGePoint3d(10.0 * (g % 13), 10.0 * (g / 13), 0); },
+         [](int g, double p) {
+             // Every other one where the relation puts it, a little off; the rest not.
+             const double off = g % 2 ? 0.4 * p : 3 * p;
+             return DnGePoint3d(10.0 * (g % 13) - 37.5 + off, 10.0 * (g / 13) + 12.25, 0);
+         }},
+        {"centres across a cell edge",
+         {6, 0, 0},
+         {0, 0, 0},
+         true,
+         [](int g, double p) {
+             return DnGePoint3d(2 * p * (g % 13) + 6 - 0.05 * p, 2 * p * (g / 13), 0);
+         },
+         [](int g, double p) {
+             // Just past the edge the first's place less the vector lies before, by up to
+             // the precision and by a hair more.
+             const double past[] = {0.1 * p, p, 1.0001 * p, -0.9 * p};
+             return DnGePoint3d(2 * p * (g % 13) - 0.05 * p + past[g % 4], 2 * p * (g / 13), 0);
+         }},
+        {"far out and below zero",
+         {-250, 40, 0},
+         {0, 0, 0},
+         true,
+         [](int g, double) { return DnGePoint3d(-1e6 - 7.5 * g, -3e5 + 2.5 * (g % 5), 0); },
+         [](int g, double p) {
+             return DnGePoint3d(-1e6 - 7.5 * g + 250 + (g % 3 ? 0.5 * p : -1.5 * p),
+                                -3e5 + 2.5 * (g % 5) - 40, 0);
+         }},
+        {"an inactive relation level on one axis",
+         {0, 5, 0},
+         {0, 0, 0},
+         false,
+         [](int g, double) { return DnGePoint3d(3.0 * g, 0, 0); },
+         [](int g, double) {
+             return DnGePoint3d(3.0 * (g + 60) + (g % 2 ? 0 : 0.5), -4.0 * g, 0);
+         }},
+    };
+    const double precision = CurrentMatchPrecision();
+    ASSERT_GT(precision, 0);
+    for (const PairRow& row : rows) {
+        VkScoreSampleRule sample;
+        uint64_t handle = 0x1000;
+        for (int k = 0; k < 2; ++k) {
+            auto* item = new VkScoreRule();
+            item->setParent(&sample);
+            item->setName(HrString(k ? "乙" : "甲"));
+            item->setGraphic(true);
+            sample.scoreRules().push_back(item);
+            auto* object = new VkScoreObjectRule();
+            object->setParent(&item->drawingRule());
+            object->setHandle(DnDbHandle(++handle));
+            item->objectRules().push_back(object);
+            auto* list = new MatchCandidateList();
+            for (int g = 0; g < kGroups; ++g) {
+                const DnGePoint3d c = (k ? row.second : row.first)(g, precision);
+                auto* entry = new MatchEntry();
+                entry->setHandle(DnDbHandle(++handle));
+                const SCalExtents box(DnDbExtents({c.x - 1, c.y - 1, 0}, {c.x + 1, c.y + 1, 0}));
+                entry->setBox(box);
+                entry->setObjectRule(object);
+                object->candidates().push_back(entry);
+                auto* group = new MatchGroup(entry);
+                group->setPlace(box, c);
+                list->append(group);
+            }
+            item->setCandidates(list);
+        }
+        VkScoreRule& a = *sample.scoreRules()[0];
+        VkScoreRule& b = *sample.scoreRules()[1];
+        auto* relation = new ScoreTopoBase();
+        relation->setFromPoints(row.from, row.to);
+        relation->setRemoved(!row.active);
+        ASSERT_TRUE(sample.keyTopologyMap()->addRelation(a.name(), b.name(), relation));
+        const std::vector<uint64_t> keptA = PlainlyKept(sample, a, b, *relation, true);
+        const std::vector<uint64_t> keptB = PlainlyKept(sample, a, b, *relation, false);
+        // A row drops groups: found no pair, the step would keep every one.
+        EXPECT_LT(keptA.size() + keptB.size(), size_t(2 * kGroups)) << row.what;
+        ASSERT_TRUE(sample.matchTopologyBetweenItems());
+        EXPECT_EQ(Heads(a), keptA) << row.what;
+        EXPECT_EQ(Heads(b), keptB) << row.what;
     }
 }
 
