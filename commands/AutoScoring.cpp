@@ -35,7 +35,9 @@
 #include "rules/SaveFolderChoice.h"
 #include "rules/VkScoreSampleRule.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -57,8 +59,18 @@
 namespace {
 
 constexpr const char* kProbeName = "123.xxx";
-// The panel shows each paper's step before the engine holds the worker.
-constexpr std::chrono::milliseconds kPaperPause(300);
+constexpr const char* kRunShortOfMemory =
+    "内存不足，本次自动评分的结果可能不完整，请在内存充足时重新评分。";
+// The panel shows each paper's step before the engine holds the worker. A test that grades a
+// class over and over sets ORV_PAPER_PAUSE_MS (read once).
+std::chrono::milliseconds PaperPause() {
+    static const std::chrono::milliseconds pause = [] {
+        const char* asked = std::getenv("ORV_PAPER_PAUSE_MS");
+        return asked && *asked ? std::chrono::milliseconds(std::atoi(asked))
+                               : std::chrono::milliseconds(300);
+    }();
+    return pause;
+}
 
 void ShowAutoMode(ScoreAppContext* context) {
     context->setAutoMode(true);
@@ -124,6 +136,8 @@ bool SameFile(const HrString& a, const HrString& b) {
 struct PassedOver {
     std::vector<HrString> unreadable;
     std::vector<HrString> notGraded;
+    // Refusals met while marked copies were written: each is said with its copy.
+    unsigned long copyRefusals = 0;
 };
 
 // One message for the whole run, after the last paper, naming every paper (a class is never
@@ -146,13 +160,31 @@ void ReportPassedOver(const PassedOver& passed) {
         ShowInfoMessage(text);
 }
 
+// The previous paper's copy is written in this paper's time; a refusal while it is written is
+// the copy's, said with it, and is left out of the paper's count (`refused`).
+void FinishPreviousCopy(PendingMarkedCopy& pending, PassedOver& passed, unsigned long* refused) {
+    const unsigned long before = AllocationsRefused();
+    FinishMatchCheckPaper(pending);
+    const unsigned long met = AllocationsRefused() - before;
+    passed.copyRefusals += met;
+    if (refused)
+        *refused += met;
+}
+
 // `pending` is the previous paper's marked copy, which is written while this paper waits.
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
                 bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
+    // A step that could not have its memory, on any thread, leaves the paper not graded,
+    // whatever the step made of it: a sound paper must not score less, nor 0.
+    unsigned long refused = AllocationsRefused();
+    const auto memoryFailed = [&refused] {
+        if (AllocationsRefused() != refused)
+            throw std::bad_alloc();
+    };
     // A paper that is the waiting copy itself (a copy of an earlier run in the list) is read
     // as this run writes it.
     if (pending.paper && SameFile(pending.copy, path))
-        FinishMatchCheckPaper(pending);
+        FinishPreviousCopy(pending, passed, &refused);
     // Read as the marked copy's drawing too: the copy is made from it, not from a second read.
     auto exam = std::make_unique<DbDiffExamHelp>();
     const bool readable = exam->readDrawing(path);
@@ -166,17 +198,11 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         set->refreshPanel();
     }
     // The wait is the same; the previous paper's copy is written in it.
-    const auto waitEnd = std::chrono::steady_clock::now() + kPaperPause;
-    FinishMatchCheckPaper(pending);
+    const auto waitEnd = std::chrono::steady_clock::now() + PaperPause();
+    FinishPreviousCopy(pending, passed, &refused);
     std::this_thread::sleep_until(waitEnd);
-    // From here on, a step that could not have its memory leaves the paper not graded, for
-    // want of memory, whatever the step made of it: a sound paper must not score 0.
-    const unsigned long refused = AllocationsRefused();
-    const auto memoryFailed = [refused] {
-        if (AllocationsRefused() != refused)
-            throw std::bad_alloc();
-    };
     if (!readable) {
+        memoryFailed();
         // The reason names the paper.
         const HrString reason = ReasonText(exam->readError().isEmpty() ? path : exam->readError());
         if (exam->readFailedForMemory()) {
@@ -190,6 +216,7 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         passed.unreadable.push_back(reason);
         WriteLogAlways(HrString("试卷无法读取：") + reason);
         AddZeroPaper(context, sample, path);
+        memoryFailed();
         return;
     }
     if (!PreprocessExamAuto(exam.get())) {
@@ -208,14 +235,18 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         ShowInfoMessage("评分出错！");
     }
     AddPaper(context, sample, path);
-    if (writeCopy)
+    memoryFailed();
+    if (writeCopy) {
         PrepareMatchCheckPaper(path, std::move(exam), pending);
+        passed.copyRefusals += AllocationsRefused() - refused;
+    }
 }
 
-// A paper whose grading threw: whatever of it entered the results goes, the rules forget its
-// matches, and it stands as not graded with the reason. The run goes on with the next paper.
+// A paper whose grading threw: whatever of it entered the results (the rows after the first
+// `rows`) goes, the rules forget its matches, and it stands as not graded with the reason. The
+// run goes on with the next paper.
 void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
-                    const std::string& why, PassedOver& passed) {
+                    int rows, const std::string& why, PassedOver& passed) {
     const HrString reason = ReasonText(std::string(path.text()) + ": " + why);
     WriteLogAlways(HrString("自动评分异常，试卷未能评分：") + reason);
     passed.notGraded.push_back(reason);
@@ -224,9 +255,9 @@ void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const H
     CScoreResultData* data = context->resultData();
     if (!data)
         return;
-    const int last = data->childCount() - 1;
-    if (CScorePaperData* partial = last >= 0 ? data->childAt(last) : nullptr;
-        partial && partial->path() == path) {
+    // Its row may hold a path cut short by a refusal: it goes by its place, not its name.
+    while (data->childCount() > rows) {
+        CScorePaperData* partial = data->childAt(data->childCount() - 1);
         data->removeChild(partial);
         delete partial;
     }
@@ -237,6 +268,7 @@ void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const H
 bool ScoreOnePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
                    bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
     std::string why;
+    const int rows = context->resultData() ? context->resultData()->childCount() : 0;
     try {
         ScorePaper(context, sample, path, writeCopy, pending, passed);
         return true;
@@ -250,20 +282,21 @@ bool ScoreOnePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const Hr
     // Its memory is given back first: what failed for want of it needs some now.
     try {
         GiveBackFreedMemory();
-        PaperNotGraded(context, sample, path, why, passed);
-        return true;
+        const unsigned long refused = AllocationsRefused();
+        PaperNotGraded(context, sample, path, rows, why, passed);
+        return AllocationsRefused() == refused;
     } catch (...) {
         return false;
     }
 }
 
-// Steps 4 to 10 of a run, after the rules were accepted.
-void ScoreAllPapers(ScoreAppContext* context) {
+// Steps 4 to 10 of a run, after the rules were accepted; `refused` is the count of refusals as
+// the run began.
+void ScoreAllPapers(ScoreAppContext* context, unsigned long refused) {
     PathNameArray sorted;
     PendingMarkedCopy pending;
     PassedOver passed;
     bool failed = false;
-    const CountRefusedAllocations counted;
     try {
         context->setWorkState(WorkStateAutoScoring);
         SetMainPaletteBusy(true);
@@ -282,27 +315,36 @@ void ScoreAllPapers(ScoreAppContext* context) {
         CScoreProgressDlg* progress = context->progressDialog();
         progress->setRange(0, sorted.count());
         progress->setStep(1);
+        // A list or a folder made short of memory may have lost a paper: no paper is graded.
+        if (AllocationsRefused() != refused)
+            throw std::bad_alloc();
         for (int i = 0; i < sorted.count(); ++i)
             failed =
                 !ScoreOnePaper(context, sample, sorted[i]->mPath, writeCopies, pending, passed) ||
                 failed;
-        FinishMatchCheckPaper(pending);
+        FinishPreviousCopy(pending, passed, nullptr);
         context->setGuidePhase(GuidePhaseDone);
     } catch (...) {
         WriteLog("自动评分异常", 2);
         failed = true;
         // The last paper scored keeps its copy, as every paper before it did.
         try {
-            FinishMatchCheckPaper(pending);
+            FinishPreviousCopy(pending, passed, nullptr);
         } catch (...) {
         }
     }
+    // A refusal that no paper took as its own (as the run was set up, or between papers on the
+    // window thread) leaves the results in doubt all the same.
+    const bool refusedApart =
+        passed.notGraded.empty() && AllocationsRefused() - refused != passed.copyRefusals;
     try {
         ReportPassedOver(passed);
+        if (refusedApart)
+            ShowInfoMessage(kRunShortOfMemory);
     } catch (...) {
     }
     // A run that left a paper without a score did not do its work.
-    if (failed || !passed.notGraded.empty())
+    if (failed || !passed.notGraded.empty() || refusedApart)
         NoteCommandFailed();
     sorted.clear();
     SetMainPaletteBusy(false);
@@ -316,6 +358,8 @@ bool ProbeFolderWritable(const HrString& folder) {
     if (folder.isEmpty() || folder.text()[0] != '/')
         return false;
     const HrString probe = folder + kProbeName;
+    if (probe.isEmpty())
+        return false;
     const int fd = open(probe.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -377,21 +421,29 @@ void AutoScoreWorker() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context)
         return;
+    const CountRefusedAllocations counted;
+    const unsigned long refused = AllocationsRefused();
     try {
         WriteLog("自动评分", 1);
         ShowAutoMode(context);
         SaveRulePrompt();
         if (CheckScoreRules()) {
-            ScoreAllPapers(context);
-        } else {
-            // Nothing was graded: the command did not do its work.
-            context->setWorkState(WorkStateIdle);
-            WriteLog("评分规则校验失败", 2);
-            NoteCommandFailed();
+            ScoreAllPapers(context, refused);
+            return context->progressDialog()->postScoringDone();
         }
+        // Nothing was graded: the command did not do its work.
+        context->setWorkState(WorkStateIdle);
+        WriteLog("评分规则校验失败", 2);
+        NoteCommandFailed();
     } catch (...) {
         context->setWorkState(WorkStateIdle);
         NoteCommandFailed();
+    }
+    if (AllocationsRefused() != refused) {
+        try {
+            ShowInfoMessage(kRunShortOfMemory);
+        } catch (...) {
+        }
     }
     // Every end of the run closes the dialog, once; the completion is kept when it
     // comes before the window.
@@ -423,19 +475,40 @@ void WatchThreadCreation(QtMsgType type, const QMessageLogContext& where, const 
     std::_Exit(1);
 }
 
-// The worker, or nothing when no thread can be made (said, and the run fails).
-bool StartWorker(std::thread& worker) {
+// The worker, or nothing when no thread can be made (said, and the run fails). `ended` is set
+// as it ends.
+bool StartWorker(std::thread& worker, std::atomic<bool>& ended) {
     try {
         if (AllocationFailsOnPurpose(AllocationSite::WorkerThread))
             throw std::system_error(
                 std::make_error_code(std::errc::resource_unavailable_try_again));
-        worker = std::thread(AutoScoreThreadProc);
+        worker = std::thread([&ended] {
+            AutoScoreThreadProc();
+            ended = true;
+        });
         return true;
     } catch (const std::system_error& e) {
         WriteLogAlways(HrString("自动评分线程无法创建：") + e.what());
         ShowInfoMessage(kNoThreads);
         NoteCommandFailed();
         return false;
+    } catch (const std::bad_alloc&) {
+        ShowInfoMessage(kRunShortOfMemory);
+        NoteCommandFailed();
+        return false;
+    }
+}
+
+// The progress dialog's loop ended by a throw on this thread (memory refused): the worker still
+// has its windows shown by this thread, so this thread serves them until it has ended.
+void ServeUntilEnded(const std::atomic<bool>& ended) {
+    while (!ended) {
+        try {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } catch (...) {
+            // counted where it was refused; the run has failed already
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -462,15 +535,34 @@ void AutoScoreExamToWork() {
         view->setEnabled(false);
     if (frame)
         frame->setEnabled(false);
-    gPreviousHandler = qInstallMessageHandler(&WatchThreadCreation);
+    // Never chained to itself, whatever an earlier run left.
+    const QtMessageHandler previous = qInstallMessageHandler(&WatchThreadCreation);
+    gPreviousHandler = previous == &WatchThreadCreation ? nullptr : previous;
     gRunGoingOn = true;
     std::thread worker;
+    std::atomic<bool> ended = false;
     int result = QDialog::Rejected;
-    if (StartWorker(worker)) {
-        result = DqModal::execSelfClosing(progress);
+    // Refusals on either thread, from the first step of the run to its end, fail it.
+    const CountRefusedAllocations counted;
+    const unsigned long refused = AllocationsRefused();
+    if (StartWorker(worker, ended)) {
+        try {
+            result = DqModal::execSelfClosing(progress);
+        } catch (...) {
+            // The run failed with it: no result dialog opens as after a run that ended well.
+            ServeUntilEnded(ended);
+            try {
+                progress->hide();
+            } catch (...) {
+            }
+            NoteCommandFailed();
+            result = QDialog::Rejected;
+        }
         // The completion is the worker's last call to this thread: joining cannot wait on us.
         worker.join();
     }
+    if (AllocationsRefused() != refused)
+        NoteCommandFailed();
     gRunGoingOn = false;
     qInstallMessageHandler(gPreviousHandler);
     // The worker's heaps went back to the allocator as it ended; they go back to the system

@@ -35,6 +35,8 @@ CommandFrame::CommandFrame(const char* logText, bool withResources) {
 CommandFrame::~CommandFrame() {
     if (mContext && mRefresh && ScoreAppContext::get())
         OnlyUpdateUI();
+    if (AllocationsRefused() != mRefused)
+        NoteCommandFailed();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // What the command bodies share: the frame every body runs in, the checks it
 // makes before the work, and the shared functions the bodies call.
+#include "core/AllocationFaults.h"
 #include "core/HostInterface.h"
 #include "core/HrString.h"
 
@@ -18,7 +19,8 @@ constexpr int kKeepWorkState = -1;
 void SetStateAndRefresh(const char* logText, int state);
 
 // The frame of one command body: the plug-in's resources for its lifetime, its
-// log line, and the main panel refreshed on every exit unless told otherwise.
+// log line, and the main panel refreshed on every exit unless told otherwise. A command
+// that met a refused allocation fails, whatever it made of the refusal.
 class CommandFrame {
 public:
     // logText may be null (the command writes no first line).
@@ -35,6 +37,8 @@ private:
     std::unique_ptr<ModuleResourceGuard> mGuard;
     ScoreAppContext* mContext = nullptr;
     bool mRefresh = true;
+    const CountRefusedAllocations mCounted;
+    const unsigned long mRefused = AllocationsRefused();
 };
 
 // Which terms a command's messages use; an empty one is logged, the command

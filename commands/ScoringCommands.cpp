@@ -358,6 +358,8 @@ VkScoreSampleRule* CurrentSample() {
     return context ? context->rules()->currentSample() : nullptr;
 }
 
+constexpr const char* kCopyShortOfMemory = "内存不足，匹配结果图纸未写入！";
+
 bool CopyNotWritten(const HrString& copy, const char* what = "写文件失败！") {
     ShowAndLog(WithReason(what, copy));
     NoteCommandFailed();
@@ -370,8 +372,12 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
                             PendingMarkedCopy& pending) {
     if (!CurrentSample() || paperPath.isEmpty())
         return false;
+    const unsigned long refused = AllocationsRefused();
     // Never a bare name: that would land in (and overwrite files of) the host's folder.
     const HrString copy = MarkedCopyPath(paperPath);
+    // A name made while memory was refused may be cut short: the copy is named by its paper.
+    if (AllocationsRefused() != refused)
+        return CopyNotWritten(paperPath, kCopyShortOfMemory);
     if (copy.isEmpty())
         return false;
     struct stat info {};
@@ -386,16 +392,21 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
         GiveBackFreedMemory();
         graded = std::make_unique<DbDiffExamHelp>();
         if (!graded->readDrawing(paperPath))
-            return CopyNotWritten(copy);
+            return CopyNotWritten(copy, AllocationsRefused() != refused ? kCopyShortOfMemory
+                                                                        : "写文件失败！");
     }
     pending.paper = std::move(graded);
     pending.copy = copy;
-    return true;
+    if (AllocationsRefused() == refused)
+        return true;
+    pending.paper.reset();
+    pending.copy.clear();
+    return CopyNotWritten(copy, kCopyShortOfMemory);
 }
 
 bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
     std::unique_ptr<DbDiffExamHelp> paper = std::move(pending.paper);
-    const HrString copy = pending.copy;
+    const HrString copy = std::move(pending.copy);
     pending.copy = HrString();
     if (!paper)
         return false;
@@ -404,15 +415,19 @@ bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
         return false;
     // Written while the next paper waits: a copy that runs out of memory is its own paper's
     // loss, said as such, and never the next paper's.
+    const unsigned long refused = AllocationsRefused();
     try {
         if (AllocationFailsOnPurpose(AllocationSite::MarkedCopy, copy))
             throw std::bad_alloc();
-        if (paper->writeMatchMarks(sample, copy))
+        const bool written = paper->writeMatchMarks(sample, copy);
+        if (AllocationsRefused() != refused)
+            throw std::bad_alloc();
+        if (written)
             return true;
     } catch (const std::bad_alloc&) {
         paper.reset();
         GiveBackFreedMemory();
-        return CopyNotWritten(copy, "内存不足，匹配结果图纸未写入！");
+        return CopyNotWritten(copy, kCopyShortOfMemory);
     } catch (const std::exception&) {
         paper.reset();
         return CopyNotWritten(copy, "匹配结果图纸未写入！");

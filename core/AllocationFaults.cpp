@@ -1,5 +1,7 @@
 #include "core/AllocationFaults.h"
 
+#include "platform/win/WinMemory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,7 +10,6 @@
 
 namespace {
 
-thread_local unsigned long tRefused = 0;
 void (*gPrevious)() = nullptr;
 
 const struct {
@@ -45,11 +46,11 @@ void CountAndRefuse() {
 } // namespace
 
 void NoteAllocationRefused() {
-    ++tRefused;
+    dnwin::noteAllocationRefused();
 }
 
 unsigned long AllocationsRefused() {
-    return tRefused;
+    return dnwin::allocationsRefused();
 }
 
 bool AllocationFailsOnPurpose(AllocationSite site, const HrString& drawing) {

@@ -69,16 +69,17 @@ bool PathExists(const HrString& path) {
 }
 
 bool CreateFolder(const HrString& folder) {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || folder.text()[0] != '/')
         return false;
     return CreateDirectory(WithoutTrailingSlash(folder).c_str(), nullptr) != 0;
 }
 
 bool CreateFolders(const HrString& folder, HrString* failed) {
     const std::string path = WithoutTrailingSlash(folder);
-    if (path.empty()) {
+    // Never a folder of the working folder: a name cut short by a refused copy would land there.
+    if (path.empty() || path[0] != '/') {
         if (failed)
-            *failed = HrString();
+            *failed = HrString(path.c_str());
         return false;
     }
     for (std::size_t at = 1; at <= path.size(); ++at) {

@@ -41,6 +41,9 @@ std::string Text(const HrString& s) {
 
 // The folder with every missing parent; folders made here are the user's alone.
 bool MakeFolderPath(const std::string& path) {
+    // A name cut short by a refused copy would land in the working folder.
+    if (path.empty() || path[0] != '/')
+        return false;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);

@@ -3,6 +3,7 @@
 #include "core/AddressSanitizer.h"
 #include "core/HrString.h"
 #include "core/PathNamePair.h"
+#include "platform/win/WinMemory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -132,7 +133,7 @@ void* BlockPool::alloc(std::size_t size) {
         heap->pop_back();
         return std::memset(block, 0, size);
     }
-    return std::calloc(1, size);
+    return dnwin::allocateZeroed(size);
 }
 
 void BlockPool::free(void* block, std::size_t size) {
@@ -181,7 +182,7 @@ void BlockPool::releaseCache() {
 }
 
 void* PlainHeap::alloc(std::size_t size) {
-    return std::calloc(1, size == 0 ? 1 : size);
+    return dnwin::allocateZeroed(size);
 }
 
 void PlainHeap::free(void* block) {

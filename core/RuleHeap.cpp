@@ -1,6 +1,7 @@
 #include "core/RuleHeap.h"
 
 #include "core/AddressSanitizer.h"
+#include "platform/win/WinMemory.h"
 
 #include <cstdlib>
 #include <new>
@@ -40,7 +41,9 @@ RuleHeap::~RuleHeap() {
 void* RuleHeap::alloc(std::size_t size) noexcept {
     const std::size_t rounded = roundUp(size == 0 ? 1 : size);
     if (rounded > kLargest)
-        return std::malloc(rounded);
+        return dnwin::allocateBlock(rounded);
+    if (dnwin::probeRefuses())
+        return nullptr;
     std::lock_guard<std::mutex> guard(mLock);
     void*& list = mFree[rounded / 8];
     if (list) {
@@ -52,13 +55,14 @@ void* RuleHeap::alloc(std::size_t size) noexcept {
     }
     if (mLeft < rounded + kGap) {
         // The rest of the old chunk stays uncarved: requests are small beside it.
-        char* chunk = static_cast<char*>(std::aligned_alloc(kAlign, kChunk));
+        char* chunk = static_cast<char*>(dnwin::allocateAligned(kAlign, kChunk));
         if (!chunk)
             return nullptr;
         try {
             mChunks.push_back(chunk);
         } catch (...) {
             std::free(chunk);
+            dnwin::noteAllocationRefused();
             return nullptr;
         }
         ASAN_POISON_MEMORY_REGION(chunk, kChunk);

@@ -80,6 +80,7 @@ private:
     // Every export that could not write what it had to ends here, with its message: the one
     // place that tells a failed write apart from a done or cancelled export.
     void writeFailed(const QString& text, const char* caption);
+    bool exportShortOfMemory(const HrString& path);
     // "写文件失败！" naming the files an export could not write.
     void reportFailedWrites(const std::vector<std::string>& files);
     // "创建目录[…]失败！" naming the folder that could not be made.

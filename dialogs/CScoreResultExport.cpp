@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AllocationFaults.h"
 #include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/HostInterface.h"
@@ -21,6 +22,11 @@ constexpr const char* kExportDone = "导出成绩成功！";
 constexpr const char* kExportDeclined = "导出成绩取消！";
 constexpr const char* kWriteFailed = "写文件失败！";
 constexpr const char* kUnknownKind = "只能导出为表格文件(*.csv)或表格文件(*.xlsx)！";
+constexpr const char* kShortOfMemory = "内存不足，成绩未能完整导出，请在内存充足时重新导出：";
+
+// Refusals counted when the export began: one met since leaves its files in doubt (a name
+// or a score may have been cut short), so it is never said to have succeeded.
+unsigned long gRefusedBeforeExport = 0;
 
 // The extension of the file name (from its last point), lower case; empty without one.
 QString ExtensionOf(const HrString& path) {
@@ -49,9 +55,19 @@ void CScoreResultDlg::reportFailedWrites(const std::vector<std::string>& files) 
     writeFailed(text, kResultQuestionCaption);
 }
 
+// True (and said, naming the file) when memory was refused since the export began.
+bool CScoreResultDlg::exportShortOfMemory(const HrString& path) {
+    if (AllocationsRefused() == gRefusedBeforeExport)
+        return false;
+    writeFailed(QString::fromUtf8(kShortOfMemory) + "\n" + PathToText(path),
+                kResultQuestionCaption);
+    return true;
+}
+
 void CScoreResultDlg::exportResult() {
     if (!mResult || mResult->childCount() == 0)
         return;
+    gRefusedBeforeExport = AllocationsRefused();
     const HrString folder = GetAppDataFolder() + HrString("成绩输出/");
     const HrString proposed =
         folder + GetFileNameWithoutExt(mResult->sampleName()) + HrString("_成绩总表.csv");
@@ -82,6 +98,8 @@ void CScoreResultDlg::exportResult() {
 
 void CScoreResultDlg::exportWorkbook(const HrString& path) {
     HrString failed;
+    if (exportShortOfMemory(path))
+        return;
     if (!CreateFolders(GetFolderOfPath(path), &failed)) {
         folderFailed(failed);
         return;
@@ -93,6 +111,8 @@ void CScoreResultDlg::exportWorkbook(const HrString& path) {
         reportFailedWrites({reason.empty() ? path.text() : path.text() + ("\n" + reason)});
         return;
     }
+    if (exportShortOfMemory(path))
+        return;
     mCorrected.clear();
     mPaperRemoved = false;
     message(kExportDone, kResultQuestionCaption);
@@ -105,6 +125,8 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     const HrString total = exportFolder + GetFileNameOfPath(path);
     const HrString details = exportFolder + HrString(kDetailFolderName) + HrString("/");
     HrString failed;
+    if (exportShortOfMemory(path))
+        return;
     if (!CreateFolders(details, &failed)) {
         folderFailed(failed);
         return;
@@ -123,6 +145,8 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
                     kResultQuestionCaption);
         return;
     }
+    if (exportShortOfMemory(path))
+        return;
     if (outcome.declined) {
         message(kExportDeclined, kResultQuestionCaption);
         return;

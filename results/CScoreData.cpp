@@ -675,7 +675,9 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
         for (VkScoreObjectRule* objectRule : rule->objectRules()) {
             if (!objectRule)
                 continue;
+            // Held by its item at once: a name that cannot be had must not leave it behind.
             auto* object = new CScoreObjectData(item);
+            item->addChild(object);
             object->setName(objectRule->getTag());
             const double full = objectRule->fullScore();
             object->setFullScore(float(full));
@@ -684,16 +686,15 @@ bool CScoreResultData::addPaperFromRules(VkScoreSampleRule* sample, const HrStri
                 object->setSampleHandle(objectRule->handle());
             }
             object->setAchievedScore(full == 0 ? 0.0f : float(objectRule->achievedScore()));
-            item->addChild(object);
             object->reserveChildren(int(objectRule->subRules().size()));
             for (VkScoreCmpSubRule* subRule : objectRule->subRules()) {
                 if (!subRule)
                     continue;
                 auto* detail = new CScoreDetailData(object);
+                object->addChild(detail);
                 detail->setName(subRule->getTag());
                 detail->setFullScore(float(subRule->getScore()));
                 detail->setAchievedScore(float(subRule->achievedScore()));
-                object->addChild(detail);
             }
         }
         paperScore += item->score();

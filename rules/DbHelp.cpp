@@ -117,7 +117,8 @@ void DrawBoxOnScreen(const DnDbExtents& extents, int colourIndex) {
 // ---- binding and files ----
 
 DbHelp::~DbHelp() {
-    close();
+    if (mOwned)
+        delete mDatabase;
 }
 
 bool DbHelp::attachCurrentDocument() {

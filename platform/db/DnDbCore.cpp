@@ -1,6 +1,7 @@
 #include "platform/db/DnDbCore.h"
 #include "platform/db/DnResBuf.h"
 #include "platform/win/Utf8.h"
+#include "platform/win/WinMemory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -129,7 +130,7 @@ void dnResBufRelease(DnResBuf& rb) {
 void dnResBufSetText(DnResBuf& dst, const char* utf8) {
     dnResBufRelease(dst);
     size_t n = utf8 ? std::strlen(utf8) : 0;
-    char* p = static_cast<char*>(std::malloc(n + 1));
+    char* p = static_cast<char*>(dnwin::allocateBlock(n + 1));
     if (!p)
         return;
     if (n)

@@ -1,6 +1,7 @@
 #include "platform/db/DnDbRecord.h"
 #include "platform/db/DnDbGroupCodes.h"
 #include "platform/db/DnDbObject.h"
+#include "platform/win/WinMemory.h"
 
 #include <bit>
 #include <charconv>
@@ -58,7 +59,7 @@ void DnDbRecord::makeRoom(size_t extra) {
         cap = 4;
     if (cap > UINT32_MAX)
         throw std::bad_alloc();
-    auto* d = static_cast<DnDbTag*>(std::malloc(cap * sizeof(DnDbTag)));
+    auto* d = static_cast<DnDbTag*>(dnwin::allocateBlock(cap * sizeof(DnDbTag)));
     if (!d)
         throw std::bad_alloc();
     if (mCap) {
@@ -104,7 +105,7 @@ DnDbRecord& DnDbRecord::operator=(DnDbRecord&& o) noexcept {
 }
 
 std::string_view DnDbRecord::own(std::string_view s) {
-    auto* c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + s.size() + 1));
+    auto* c = static_cast<Chunk*>(dnwin::allocateBlock(sizeof(Chunk) + s.size() + 1));
     if (!c)
         return {};
     char* data = reinterpret_cast<char*>(c + 1);

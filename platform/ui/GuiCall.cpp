@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +40,8 @@ struct Waiter {
     std::mutex mutex;
     std::condition_variable gone;
     bool done = false;
+    // What the call threw, thrown again on the waiting side.
+    std::exception_ptr thrown;
 };
 
 // The call Qt carries to the other thread. Qt moves it into the call object it queues,
@@ -65,9 +68,16 @@ public:
         mWaiter->gone.notify_all();
     }
 
+    // Nothing the work throws may unwind through Qt's event loop: the waiting thread gets it,
+    // and a call nobody waits for ends with it.
     void operator()() {
         takeOver(this);
-        mWork();
+        try {
+            mWork();
+        } catch (...) {
+            if (mWaiter)
+                mWaiter->thrown = std::current_exception();
+        }
         handOver(this);
     }
 
@@ -89,6 +99,8 @@ void RunOnGuiThreadAndWait(const std::function<void()>& work) {
     QMetaObject::invokeMethod(app, HandedCall(std::cref(work), waiter), Qt::QueuedConnection);
     std::unique_lock lock(waiter->mutex);
     waiter->gone.wait(lock, [&] { return waiter->done; });
+    if (waiter->thrown)
+        std::rethrow_exception(waiter->thrown);
 }
 
 void PostToObjectThread(QObject* receiver, std::function<void()> work) {

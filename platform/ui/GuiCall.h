@@ -9,7 +9,8 @@
 class QObject;
 
 // Runs work on the GUI thread and waits for it: at once when called there (or when no
-// application exists), else as a queued call that the GUI thread's event loop takes.
+// application exists), else as a queued call that the GUI thread's event loop takes. What the
+// work throws is thrown again on the calling thread.
 void RunOnGuiThreadAndWait(const std::function<void()>& work);
 
 // Queues work for the thread of receiver and returns at once; dropped with receiver.

@@ -174,6 +174,10 @@ int putInPlace(const std::string& tmp, const std::string& path, IfExists ifExist
 
 int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
                        const FillTemp& fill, IfExists ifExists) {
+    // Every writer names its file in full: a name cut short (a copy the allocator refused)
+    // would land in the working folder.
+    if (path.empty() || path[0] != '/')
+        return EINVAL;
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))

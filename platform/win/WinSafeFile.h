@@ -36,6 +36,7 @@ std::string fileKindName(mode_t mode);
 // and returns 0 or the errno of its failure; it is given the temporary file open for
 // writing and its path, for writers that open the file by name themselves.
 // IfExists::Fail never replaces: an existing `path` (even one made meanwhile) gives EEXIST.
+// A path that is not absolute gives EINVAL.
 enum class IfExists { Replace, Fail };
 using FillTemp = std::function<int(int fd, const std::string& tmpPath)>;
 int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,

@@ -290,6 +290,8 @@ TEST_F(DeployTest, FolderHelpers) {
         {made, true, {}},
         {mDir / "plain" / "below", false, mDir / "plain"},
         {"", false, {}},
+        // A name cut short is never made in the working folder.
+        {"成绩输出/下", false, "成绩输出/下"},
     };
     for (const Levels& l : levels) {
         HrString failed("unchanged");
@@ -302,6 +304,7 @@ TEST_F(DeployTest, FolderHelpers) {
                 << l.folder;
         }
     }
+    EXPECT_FALSE(fs::exists("成绩输出"));
 
     Put(made / "a.dxf", "old");
     EXPECT_TRUE(CopyFileToFolder((made.string() + "/").c_str(), (mSource / "a.dxf").c_str()));

@@ -171,6 +171,22 @@ TEST(SafeFile, ReplacingKeepsTheOldFileWholeOrPutsTheNewOneWhole) {
 }
 
 // A copy that must not replace keeps an existing target, even one made while it was written.
+// A name cut short (empty, or bare) would write into the working folder: refused.
+TEST(SafeFile, APathThatIsNotAbsoluteIsRefused) {
+    for (const std::string path : {"", "T.csv", "导出/T.csv"}) {
+        bool filled = false;
+        EXPECT_EQ(dnwin::replaceFileThrough(path, 0644, false,
+                                            [&](int, const std::string&) {
+                                                filled = true;
+                                                return 0;
+                                            }),
+                  EINVAL)
+            << path;
+        EXPECT_FALSE(filled) << path;
+        EXPECT_FALSE(!path.empty() && fs::exists(path)) << path;
+    }
+}
+
 TEST(SafeFile, ACopyThatMayNotReplaceLeavesTheTarget) {
     TestFolder dir;
     const std::string target = dir.path("copy.dxf");

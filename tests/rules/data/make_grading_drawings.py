@@ -138,6 +138,11 @@ def write():
     doc, _ = paper("grade_gbk", version="R2000", encoding="gbk")  # $DWGCODEPAGE ANSI_936
     doc.saveas(out("grade_gbk.dxf"))
 
+    # A small class as an older version saves it, for tests that grade it thousands of times.
+    for name, changes in [("grade_small_same", {}), ("grade_small_missing", {"without": ("top",)})]:
+        doc, _ = paper(name, version="R12", extra=False, **changes)
+        doc.saveas(out(name + ".dxf"))
+
     # Thousands of copies of the outline's bottom edge drawn over it.
     doc, msp = paper("grade_stacked", extra=False)
     for _ in range(3000):
