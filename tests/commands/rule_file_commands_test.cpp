@@ -166,7 +166,7 @@ TEST_F(RuleFileCommandsTest, ExportWritesTheSetUnderTheDrawingStem) {
     fs::create_directories(chosen);
     const fs::path set = chosen / "a.b";
     for (int round = 0; round < 2; ++round) {
-        std::string shown = run("ExportCurRuleFile", {"@" + chosen.string()});
+        std::string shown = run("ExportCurRuleFile", {"@" + chosen.native()});
         EXPECT_NE(shown.find(Message("导出成功！")), std::string::npos) << shown;
     }
     std::vector<std::string> files;
@@ -175,18 +175,18 @@ TEST_F(RuleFileCommandsTest, ExportWritesTheSetUnderTheDrawingStem) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"R2", "a.b.dxf", "a.b.ovr"}));
 
-    run("ExportAllRuleFile", {"@" + chosen.string()});
+    run("ExportAllRuleFile", {"@" + chosen.native()});
     for (const char* name : {"R1", "R2", "R3"})
         EXPECT_TRUE(fs::exists(set / name)) << name;
 
     // A rule file gone from disk stops the set at that name.
     fs::remove(folder / "R3");
     EXPECT_NE(
-        run("ExportAllRuleFile", {"@" + chosen.string()}).find(Message("导出评分规则 R3 失败！")),
+        run("ExportAllRuleFile", {"@" + chosen.native()}).find(Message("导出评分规则 R3 失败！")),
         std::string::npos);
     sample->closeRuleFile();
     fs::remove(folder / "a.b.ovr");
-    EXPECT_NE(run("ExportCurRuleFile", {"@" + chosen.string()})
+    EXPECT_NE(run("ExportCurRuleFile", {"@" + chosen.native()})
                   .find(Message("导出当前评分规则主文件失败！")),
               std::string::npos);
     EXPECT_EQ(run("ExportCurRuleFile", {"@cancel"}).find("Message"), std::string::npos);

@@ -154,8 +154,10 @@ TEST_F(SampleCommandsTest, UnsavedRuleEditsAreOfferedBeforeTheSampleGoes) {
         ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
         ASSERT_TRUE(sample->isRuleFileModified("R"));
         std::vector<std::string> answers = c.before;
-        if (std::string(c.command) == "AddandOpenSamplePaper")
-            answers.push_back("@" + copySample("plan.dxf"));
+        if (std::string(c.command) == "AddandOpenSamplePaper") {
+            const std::string plan = copySample("plan.dxf");
+            answers.push_back("@" + plan);
+        }
         answers.push_back("@yes");
         const std::string shown = run(c.command, answers);
         EXPECT_NE(shown.find("是否保存当前评分规则？"), std::string::npos) << c.command << shown;
@@ -219,7 +221,8 @@ TEST_F(SampleCommandsTest, AddSampleRefusesAListedDrawingAndKeepsAFailedSave) {
     ASSERT_TRUE(sample->appendSubjectiveRule("主观", 10));
     blockFile(folder / "R");
     for (const char* command : {"AddSamplePaper", "SetCurSample"}) {
-        shown = run(command, {"@" + copySample("two.dxf")});
+        const std::string two = copySample("two.dxf");
+        shown = run(command, {"@" + two});
         EXPECT_NE(shown.find(Message("保存评分规则失败！")), std::string::npos) << command;
         EXPECT_EQ(context->rules()->currentSample(), sample) << command;
         EXPECT_EQ(sample->scoreRules().size(), 1u) << command;
@@ -235,7 +238,8 @@ TEST_F(SampleCommandsTest, SetCurSamplePicksTheOnlyRuleFileQuietly) {
     } kCases[] = {{{}, ""}, {{"A"}, "A"}, {{"A", "B"}, ""}};
     int n = 0;
     for (const auto& c : kCases) {
-        const std::string path = copySample("s" + std::to_string(n++) + ".dxf");
+        const std::string number = std::to_string(n++);
+        const std::string path = copySample("s" + number + ".dxf");
         VkScoreSampleRule* sample = addSample(path, false);
         giveRuleFiles(sample, c.files);
         sample->loadSampleFile(); // as a library sample: no current rule file yet
@@ -262,7 +266,8 @@ TEST_F(SampleCommandsTest, CreateCurDocSampleChoosesTheRuleFileOrSaysWhy) {
     };
     int n = 0;
     for (const auto& c : kCases) {
-        const std::string path = copySample("c" + std::to_string(n++) + ".dxf");
+        const std::string number = std::to_string(n++);
+        const std::string path = copySample("c" + number + ".dxf");
         VkScoreSampleRule* sample = addSample(path, false);
         giveRuleFiles(sample, c.files);
         // Read back as a library sample is: no current rule file until one is chosen.

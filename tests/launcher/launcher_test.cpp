@@ -150,8 +150,10 @@ TEST_F(LauncherTest, DiscoveryTakesOnlyExactVersionsLocaleKeysAndFolderLocations
 }
 
 TEST_F(LauncherTest, DiscoveryKeepsTenInstallations) {
-    for (int i = 0; i < 12; ++i)
-        install("2014", "k" + std::to_string(10 + i) + ":zh-CN", "H" + std::to_string(10 + i));
+    for (int i = 0; i < 12; ++i) {
+        const std::string number = std::to_string(10 + i);
+        install("2014", "k" + number + ":zh-CN", "H" + number);
+    }
     CVkOrvelleRunDlg run;
     run.enumHostInstalls();
     ASSERT_EQ(run.hostCount(), 10);
@@ -256,11 +258,12 @@ TEST_F(LauncherTest, NoCommandLineOrOneTooLongWritesNothing) {
     struct Case {
         ExeInfo host;
         std::vector<std::string> messages;
-    } cases[] = {
+    };
+    const std::string longName(479, 'p');
+    const Case cases[] = {
         {ExeInfo{"/opt/H/", "H", "2014", "zh-CNx"}, {}},
         // 480 units of path: the options push the line past 511
-        {ExeInfo{"/" + std::string(479, 'p'), "H", "2014", "zh-CN"},
-         {"不支持的平台版本，启动失败！"}},
+        {ExeInfo{"/" + longName, "H", "2014", "zh-CN"}, {"不支持的平台版本，启动失败！"}},
     };
     for (const Case& c : cases) {
         mMessages.clear();
