@@ -2,10 +2,7 @@
 // The key-store values through which the launcher learns that the host is up
 // ("CADMAINWND") and that the main window was asked for ("COMMAND").
 
-constexpr const char* kHandshakeKey = "Software\\Orvelle";
-constexpr const char* kHandshakeMainWindow = "CADMAINWND";
-constexpr const char* kHandshakeCommand = "COMMAND";
-constexpr int kHandshakeByteCount = 50;
+#include "platform/host/dnLauncherHandshake.h"
 
 // Stores a REG_SZ value under HKEY_CURRENT_USER (currentUser) or
 // HKEY_LOCAL_MACHINE, creating the key when it is missing. True when stored.

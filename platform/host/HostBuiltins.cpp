@@ -51,8 +51,8 @@ bool askFileName(const char* prompt, const char* title, bool save, std::string& 
 
 bool cmdOpen() {
     std::string path;
-    if (!askFileName("Enter name of drawing to open: ", DnHost::word("Select File").c_str(), false,
-                     path))
+    if (!askFileName(DnHost::word("Enter name of drawing to open: ").c_str(),
+                     DnHost::word("Select File").c_str(), false, path))
         return true;
     return openDocument(path);
 }
@@ -60,7 +60,7 @@ bool cmdOpen() {
 bool cmdClose() {
     Document* d = currentDocument();
     if (!d) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     // Closing the document this command runs in waits until the command has ended.
@@ -80,30 +80,32 @@ bool cmdClose() {
 bool saveTo(Document* d, const std::string& path) {
     std::string ext = upper(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
     if (ext != "DXF") {
-        print("Cannot save \"" + path + "\": drawings are saved as DXF files (*.dxf).\n");
+        say("Cannot save \"%1\": drawings are saved as DXF files (*.dxf).", {path});
         return false;
     }
     Dn::ErrorStatus es = d->database()->saveAs(path.c_str());
     if (es != Dn::eOk) {
-        print("Cannot save \"" + path + "\": " + std::string(Dn::errorStatusText(es)) + "\n");
+        const char* why = Dn::errorStatusText(es);
+        print(DnHost::fill("Cannot save \"%1\": %2\n", {path, why}),
+              DnHost::word("Cannot save \"%1\": %2", {path, DnHost::word(why)}) + "\n");
         return false;
     }
     d->mPath = path;
     d->mUntitled = false;
     d->mSavedChanges = d->database()->changeCount();
-    print("Saved \"" + path + "\".\n");
+    say("Saved \"%1\".", {path});
     return true;
 }
 
 bool cmdSaveAs() {
     Document* d = currentDocument();
     if (!d) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     std::string path;
-    if (!askFileName("Enter file name to save as: ", DnHost::word("Save Drawing As").c_str(), true,
-                     path))
+    if (!askFileName(DnHost::word("Enter file name to save as: ").c_str(),
+                     DnHost::word("Save Drawing As").c_str(), true, path))
         return true;
     return saveTo(d, path);
 }
@@ -111,7 +113,7 @@ bool cmdSaveAs() {
 bool cmdQSave() {
     Document* d = currentDocument();
     if (!d) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     if (d->mUntitled)
@@ -154,7 +156,7 @@ bool zoomWindow(const double* first) {
     if (dnedGetPoint(a, DnHost::word("Specify opposite corner: ").c_str(), b) != kDnRtNorm)
         return true;
     if (a[0] == b[0] || a[1] == b[1]) {
-        print("The window has no area.\n");
+        say("The window has no area.");
         return true;
     }
     zoomTo(DnGePoint3d(a[0], a[1], a[2]), DnGePoint3d(b[0], b[1], b[2]));
@@ -163,7 +165,7 @@ bool zoomWindow(const double* first) {
 
 bool cmdZoom() {
     if (!currentDocument()) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     double p[3];
@@ -258,7 +260,9 @@ bool cmdSetvar() {
 
 bool cmdAppload() {
     char path[kPathMax];
-    if (dnedGetString(1, "Enter plug-in file name: ", path, sizeof path) != kDnRtNorm || !*path)
+    if (dnedGetString(1, DnHost::word("Enter plug-in file name: ").c_str(), path, sizeof path) !=
+            kDnRtNorm ||
+        !*path)
         return true;
     return DnHost::loadPlugin(trim(path));
 }
@@ -270,7 +274,7 @@ bool cmdAppload() {
 bool cmdList() {
     Document* d = currentDocument();
     if (!d) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     size_t n = 0;
@@ -343,7 +347,7 @@ bool xrefBlock(DnDbDatabase* db, const std::string& path, DnDbObjectId& btrId) {
 bool cmdXrefAttach() {
     Document* d = currentDocument();
     if (!d) {
-        print("No drawing is open.\n");
+        say("No drawing is open.");
         return false;
     }
     char kw[32];

@@ -200,7 +200,9 @@ std::string PathBytes(const QString& text) {
     return dnwin::utf16ToBytes(text.toStdU16String());
 }
 
-void print(const std::string& utf8) {
+namespace {
+
+void printFixed(const std::string& utf8) {
     State* s = state();
     if (!s)
         return;
@@ -208,10 +210,29 @@ void print(const std::string& utf8) {
     // Keep the transcript bounded in long sessions: tests read recent text only.
     if (s->transcript.size() > (8u << 20))
         s->transcript.erase(0, s->transcript.size() - (4u << 20));
-    if (s->interaction && s->interaction != &s->script)
-        s->interaction->print(utf8);
     if (s->sink)
         s->sink(utf8);
+}
+
+void printShown(const std::string& utf8) {
+    State* s = state();
+    if (s && s->interaction && s->interaction != &s->script)
+        s->interaction->print(utf8);
+}
+
+} // namespace
+
+void print(const std::string& fixed, const std::string& shown) {
+    printFixed(fixed);
+    printShown(shown);
+}
+
+void print(const std::string& utf8) {
+    print(utf8, utf8);
+}
+
+void say(const char* english, std::initializer_list<std::string> values) {
+    print(DnHost::fill(english, values) + "\n", DnHost::word(english, values) + "\n");
 }
 
 void displayChanged() {
@@ -278,13 +299,13 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
         return false;
     std::shared_ptr<CommandEntry> cmd = findCommand(name);
     if (!cmd) {
-        print("Unknown command \"" + name + "\".\n");
+        say("Unknown command \"%1\".", {name});
         ++s->failures;
         s->failedSinceRun = true;
         return false;
     }
     if (s->frames.size() >= 32) {
-        print("Command \"" + name + "\" refused: commands nested too deep.\n");
+        say("Command \"%1\" refused: commands nested too deep.", {name});
         ++s->failures;
         s->failedSinceRun = true;
         return false;
@@ -317,7 +338,7 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     } catch (...) {
         // A plug-in's exception must not unwind through the host.
         ok = false;
-        print("Command \"" + cmdName + "\" failed with an exception.\n");
+        say("Command \"%1\" failed with an exception.", {cmdName});
     }
 
     s = state();
@@ -502,7 +523,11 @@ bool init(const DnHostOptions& options) {
         return false;
     }
     DqModal::setHeadless(options.headless);
-    DqModal::setTranscript([](const QString& line) { HostImpl::print(PathBytes(line) + "\n"); });
+    DqModal::setTranscript([](const QString& line) { printFixed(PathBytes(line) + "\n"); });
+    DqModal::setShownTranscript(
+        [](const char* english) { return QString::fromStdString(DnHost::word(english)); },
+        [](const QString& line) { printShown(PathBytes(line) + "\n"); });
+    DqModal::setInterfaceLocale(QString::fromStdString(options.locale));
     DqModal::setAnswerSource([] {
         State* st = state();
         return st && !st->interaction && st->script.pullModalAnswers();
@@ -529,6 +554,8 @@ void shutdown() {
         return;
     stopSocket();
     DqModal::setTranscript(nullptr);
+    DqModal::setShownTranscript(nullptr, nullptr);
+    DqModal::setInterfaceLocale(QString());
     DqModal::setAnswerSource(nullptr);
     DqModal::clearAnswers();
     releaseVariables(*s);

@@ -230,7 +230,7 @@ int dnedGetFileNavDialog(const char* title, const char* defaultPath, const char*
         dnedGetVar("FILEDIA", &fd) != kDnRtNorm || fd.restype != kDnRtShort || fd.resval.rint != 0;
     if (!useDialog) {
         char path[4096];
-        int r = dnedGetString(1, "Enter file name: ", path, sizeof path);
+        int r = dnedGetString(1, DnHost::word("Enter file name: ").c_str(), path, sizeof path);
         if (r != kDnRtNorm)
             return r == kDnRtCancel ? kDnRtCancel : kDnRtError;
         if (!*path)

@@ -230,7 +230,10 @@ bool openDocument(const std::string& fileName) {
         return false;
     if (es != Dn::eOk) {
         std::string why = db->lastError().empty() ? Dn::errorStatusText(es) : db->lastError();
-        print("Cannot open the drawing \"" + path + "\": " + why + "\n");
+        print(DnHost::fill("Cannot open the drawing \"%1\": %2\n", {path, why}),
+              DnHost::word("Cannot open the drawing \"%1\": %2",
+                           {path, DnHost::word(Dn::errorStatusText(es))}) +
+                  "\n");
         return false;
     }
     auto doc = std::make_unique<Document>(path, std::move(db));

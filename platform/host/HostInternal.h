@@ -165,7 +165,14 @@ template <typename F> auto callOnMain(F f) -> decltype(f()) {
     return result;
 }
 
+// Printed on the command line: the transcript (what scripts and tests read), the program's
+// output and the window's history get the same text; with two forms, the window's history gets
+// the second (its words in the interface's language) and the others the first.
 void print(const std::string& utf8);
+void print(const std::string& fixed, const std::string& shown);
+// A line of the host's own ("%1".. filled from values) in its fixed words and, in the window,
+// in the interface's language (HostWords.h).
+void say(const char* english, std::initializer_list<std::string> values = {});
 void displayChanged();
 std::string upper(std::string s);
 std::string trim(const std::string& s);
@@ -207,6 +214,11 @@ bool parseNumber(const std::string& text, double* out);
 // no module this host can read.
 enum class BuildNote { kFound, kNone, kUnreadable };
 BuildNote readBuildNote(const std::string& path, std::string* identity);
+
+// Where the host was asked to load a plug-in: a command (or the program's --load), or an
+// auto-load entry, which a launcher that waits for the plug-in's handshake wrote.
+enum class PluginSource { kCommand, kAutoLoadEntry };
+bool loadPlugin(const std::string& path, PluginSource source, std::string* error);
 
 // The profile a host started with these options works in: the one the options name, else the
 // key store's current profile, else "Default".

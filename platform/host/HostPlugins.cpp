@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/host/HostInternal.h"
+#include "platform/host/dnLauncherHandshake.h"
+#include "platform/host/dnMainWnd.h"
 #include "platform/host/dned.h"
 #include "platform/host/dnrxEntry.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/windows.h"
 
 using namespace HostImpl;
 
@@ -44,10 +48,27 @@ void forgetModule(void* base) {
                   [&](DnApDocManagerReactor* r) { return vtableModule(r) == base; });
 }
 
+// A launcher that named the plug-in in an auto-load entry waits, holding the launchers' lock,
+// for the handshake the plug-in writes at its first drawing. A refused plug-in never writes it:
+// the host gives it in the plug-in's stead, in the form the launchers read, so the launcher
+// hands over at once and the teacher can start the launcher of the host's own folder.
+void answerWaitingLauncher() {
+    char text[kHandshakeByteCount] = {};
+    std::snprintf(text, sizeof text, "%d",
+                  static_cast<int>(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd())));
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kHandshakeKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueEx(key, kHandshakeMainWindow, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                  sizeof text);
+    RegCloseKey(key);
+}
+
 // A plug-in of another build is refused before any of its code runs: its module would run
 // against this host's libraries, whose layout it was not built for. The teacher is told both
 // builds.
-bool ofThisBuild(const std::string& path, std::string* error) {
+bool ofThisBuild(const std::string& path, PluginSource source, std::string* error) {
     State* s = state();
     std::string build;
     const BuildNote note = readBuildNote(path, &build);
@@ -55,16 +76,21 @@ bool ofThisBuild(const std::string& path, std::string* error) {
     if (note == BuildNote::kUnreadable || (note == BuildNote::kFound && build == s->options.build))
         return true;
     std::string text =
-        DnHost::word("The plug-in \"%1\" was not loaded: it is not of this host's build.", path) +
-        "\n" +
-        DnHost::word("Plug-in: %1",
-                     build.empty() ? DnHost::word("none (an earlier version)") : build) +
-        "\n" + DnHost::word("Host: %1", s->options.build);
-    if (QCoreApplication::instance())
-        text += "\n" + DnHost::word("Use the plug-in that came with this host, in %1.",
-                                    QCoreApplication::applicationDirPath().toStdString());
+        DnHost::word("The plug-in \"%1\" was not loaded: it is not of this host's build.", path);
+    text += '\n';
+    text += DnHost::word("Plug-in: %1",
+                         build.empty() ? DnHost::word("none (an earlier version)") : build);
+    text += '\n';
+    text += DnHost::word("Host: %1", s->options.build);
+    if (QCoreApplication::instance()) {
+        text += '\n';
+        text += DnHost::word("Use the plug-in that came with this host, in %1.",
+                             QCoreApplication::applicationDirPath().toStdString());
+    }
     if (error)
         *error = text;
+    if (source == PluginSource::kAutoLoadEntry)
+        answerWaitingLauncher();
     DqModal::messageBox(dnedGetDftnFrame(), QString::fromStdString(text),
                         QString::fromStdString(DnHost::word("Plug-in of another build")),
                         DqModal::kOkOnly, DqModal::kError);
@@ -78,14 +104,15 @@ std::string absolute(const std::string& path) {
 
 } // namespace
 
-namespace DnHost {
+namespace HostImpl {
 
-bool loadPlugin(const std::string& rawPath, std::string* error) {
+bool loadPlugin(const std::string& rawPath, PluginSource source, std::string* error) {
     State* s = state();
-    auto fail = [&](const std::string& why) {
+    // The reason in its fixed words; the window shows it in the interface's language.
+    auto fail = [&](const char* english, std::initializer_list<std::string> values) {
         if (error)
-            *error = why;
-        HostImpl::print(why + "\n");
+            *error = DnHost::fill(english, values);
+        HostImpl::say(english, values);
         return false;
     };
     if (!s) {
@@ -94,29 +121,29 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
         return false;
     }
     if (rawPath.empty())
-        return fail("No plug-in file given.");
+        return fail("No plug-in file given.", {});
     std::string path = absolute(rawPath);
     for (auto& p : s->plugins)
         if (p.path == path)
-            return fail("The plug-in \"" + path + "\" is already loaded.");
+            return fail("The plug-in \"%1\" is already loaded.", {path});
     if (!QFileInfo::exists(QString::fromStdString(path)))
-        return fail("The plug-in \"" + path + "\" does not exist.");
-    if (!s->options.build.empty() && !ofThisBuild(path, error))
+        return fail("The plug-in \"%1\" does not exist.", {path});
+    if (!s->options.build.empty() && !ofThisBuild(path, source, error))
         return false;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        return fail("Cannot load the plug-in \"" + path + "\": " + (why ? why : "unknown reason"));
+        return fail("Cannot load the plug-in \"%1\": %2", {path, why ? why : "unknown reason"});
     }
     auto entry = reinterpret_cast<DnRxEntryPointFn>(dlsym(handle, "dnrxEntryPoint"));
     auto version = reinterpret_cast<DnRxGetApiVersionFn>(dlsym(handle, "dnrxGetApiVersion"));
     if (!entry) {
         dlclose(handle);
-        return fail("\"" + path + "\" is not a plug-in: it exports no dnrxEntryPoint.");
+        return fail("\"%1\" is not a plug-in: it exports no dnrxEntryPoint.", {path});
     }
     if (version && DNRX_API_MAJOR(version()) != DNRX_API_MAJOR(DNRX_API_VERSION)) {
         dlclose(handle);
-        return fail("The plug-in \"" + path + "\" was built for another interface version.");
+        return fail("The plug-in \"%1\" was built for another interface version.", {path});
     }
     // Documents open before the load; the plug-in hears of them after its load message.
     std::vector<Document*> docs;
@@ -135,7 +162,7 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
         std::erase_if(s->plugins, [&](const Plugin& q) { return q.handle == handle; });
         forgetModule(moduleBaseOf(reinterpret_cast<const void*>(entry)));
         dlclose(handle);
-        return fail("The plug-in \"" + path + "\" refused to load.");
+        return fail("The plug-in \"%1\" refused to load.", {path});
     }
     for (Document* d : docs) {
         s = state();
@@ -148,8 +175,16 @@ bool loadPlugin(const std::string& rawPath, std::string* error) {
         if (still && loaded)
             entry(DnRx::kLoadDwgMsg, d);
     }
-    HostImpl::print("Plug-in \"" + path + "\" loaded.\n");
+    HostImpl::say("Plug-in \"%1\" loaded.", {path});
     return true;
+}
+
+} // namespace HostImpl
+
+namespace DnHost {
+
+bool loadPlugin(const std::string& path, std::string* error) {
+    return HostImpl::loadPlugin(path, HostImpl::PluginSource::kCommand, error);
 }
 
 bool unloadPlugin(const std::string& rawPath) {

@@ -162,7 +162,7 @@ void loadStartupPlugins() {
             continue;
         if (!readString(HKEY_CURRENT_USER, key, "LOADER", loader) || loader.empty())
             continue;
-        loadPlugin(loader, nullptr);
+        HostImpl::loadPlugin(loader, HostImpl::PluginSource::kAutoLoadEntry, nullptr);
         if (!HostImpl::state())
             return;
     }

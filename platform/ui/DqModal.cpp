@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFocusEvent>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -32,6 +35,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace DqModal {
@@ -45,6 +49,9 @@ struct State {
     bool headless = false;
     bool lastUnanswered = false;
     std::function<void(const QString&)> transcript;
+    std::function<QString(const char*)> words;
+    std::function<void(const QString&)> shown;
+    QString interfaceLocale;
     std::function<bool()> pull;
     // The popup-menu path of the "@menu" step being run, for popupMenu.
     QString menuPath;
@@ -78,14 +85,126 @@ bool takeAnswer(Answer* out) {
     return true;
 }
 
-void report(const QString& line) {
-    std::function<void(const QString&)> sink;
+// A value filled into a transcript line: as it is, or a word that a window shows in the
+// interface's language (the name of an answer).
+struct Piece {
+    QString text;
+    bool word = false;
+};
+Piece value(const QString& text) {
+    return {text, false};
+}
+Piece word(const char* text) {
+    return {QString::fromUtf8(text), true};
+}
+
+// "%1".."%9" replaced by the values in one pass, so a value's own "%2" stays as it is.
+QString fill(const QString& format, const std::vector<QString>& values) {
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const qsizetype n = i + 1 < format.size() ? format[i + 1].digitValue() : -1;
+        if (format[i] == '%' && n >= 1 && size_t(n) <= values.size()) {
+            out += values[size_t(n - 1)];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// The transcript gets the line in its fixed words; a window that shows it gets it in the
+// interface's language.
+void reportLine(const char* format, std::initializer_list<Piece> pieces = {}) {
+    std::function<void(const QString&)> sink, shown;
+    std::function<QString(const char*)> words;
     {
         std::lock_guard lock(state().mutex);
         sink = state().transcript;
+        shown = state().shown;
+        words = state().words;
+    }
+    std::vector<QString> fixedValues, shownValues;
+    for (const Piece& p : pieces) {
+        fixedValues.push_back(p.text);
+        shownValues.push_back(p.word && words ? words(p.text.toUtf8().constData()) : p.text);
+    }
+    if (sink)
+        sink(fill(QString::fromUtf8(format), fixedValues));
+    if (shown)
+        shown(fill(words ? words(format) : QString::fromUtf8(format), shownValues));
+}
+
+// What an answer from a script did, in the same words everywhere.
+void report(const QString& line) {
+    std::function<void(const QString&)> sink, shown;
+    {
+        std::lock_guard lock(state().mutex);
+        sink = state().transcript;
+        shown = state().shown;
     }
     if (sink)
         sink(line);
+    if (shown)
+        shown(line);
+}
+
+// The list of Qt's own file dialog with each entry's kind, size and date in the interface's
+// language: Qt's catalogue has no words for the kinds, and it writes sizes and dates in the
+// system's language.
+class InterfaceFileList : public QIdentityProxyModel {
+public:
+    InterfaceFileList(const QLocale& locale, std::function<QString(const char*)> words,
+                      QObject* parent)
+        : QIdentityProxyModel(parent), mLocale(locale), mWords(std::move(words)) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < kSize || index.column() > kDate)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (index.column()) {
+        case kSize:
+            return info.isDir() ? QString() : mLocale.formattedDataSize(info.size());
+        case kKind:
+            if (info.isDir())
+                return word("Folder");
+            return info.suffix().isEmpty() ? word("File")
+                                           : word("%1 File").replace("%1", info.suffix());
+        default:
+            return mLocale.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+
+private:
+    enum Column { kSize = 1, kKind = 2, kDate = 3 };
+    QString word(const char* english) const {
+        return mWords ? mWords(english) : QString::fromUtf8(english);
+    }
+    QLocale mLocale;
+    std::function<QString(const char*)> mWords;
+};
+
+// Under an interface language other than English, Qt's own file dialog (the desktop's would
+// speak the system's language); null where the desktop's dialogs serve.
+std::unique_ptr<QFileDialog> interfaceFileDialog(QWidget* owner, const QString& caption,
+                                                 const QString& start, const QString& filter) {
+    QString locale;
+    std::function<QString(const char*)> words;
+    {
+        std::lock_guard lock(state().mutex);
+        locale = state().interfaceLocale;
+        words = state().words;
+    }
+    const QLocale language(QString(locale).replace('-', '_'));
+    if (locale.isEmpty() || language.language() == QLocale::English ||
+        language.language() == QLocale::C)
+        return nullptr;
+    auto dialog = std::make_unique<QFileDialog>(owner, caption, start, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new InterfaceFileList(language, words, dialog.get()));
+    return dialog;
 }
 
 // Modals belong to the GUI thread: calls from elsewhere wait for it to run them.
@@ -113,24 +232,24 @@ std::vector<int> buttonsOf(Buttons b) {
     return {kOk};
 }
 
-QString buttonName(int b) {
+Piece buttonName(int b) {
     switch (b) {
     case kOk:
-        return "OK";
+        return word("OK");
     case kCancel:
-        return "Cancel";
+        return word("Cancel");
     case kAbort:
-        return "Abort";
+        return word("Abort");
     case kRetry:
-        return "Retry";
+        return word("Retry");
     case kIgnore:
-        return "Ignore";
+        return word("Ignore");
     case kYes:
-        return "Yes";
+        return word("Yes");
     case kNo:
-        return "No";
+        return word("No");
     default:
-        return QString("result %1").arg(b);
+        return value(QString("result %1").arg(b));
     }
 }
 
@@ -567,9 +686,11 @@ QAction* popupMenu(QMenu* menu, const QPoint& globalPos) {
     } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         chosen = menu->exec(globalPos);
     }
-    QString chosenText = chosen ? chosen->text().remove('&') : QString("nothing");
-    report(QString("Popup menu -> %1")
-               .arg(answered && !chosen ? QString("no item \"%1\"").arg(path) : chosenText));
+    if (answered && !chosen)
+        report(QString("Popup menu -> no item \"%1\"").arg(path));
+    else
+        reportLine("Popup menu -> %1",
+                   {chosen ? value(chosen->text().remove('&')) : word("nothing")});
     return chosen;
 }
 
@@ -788,6 +909,18 @@ void setTranscript(std::function<void(const QString&)> sink) {
     state().transcript = std::move(sink);
 }
 
+void setInterfaceLocale(const QString& locale) {
+    std::lock_guard lock(state().mutex);
+    state().interfaceLocale = locale;
+}
+
+void setShownTranscript(std::function<QString(const char*)> words,
+                        std::function<void(const QString&)> shown) {
+    std::lock_guard lock(state().mutex);
+    state().words = std::move(words);
+    state().shown = std::move(shown);
+}
+
 void setAnswerSource(std::function<bool()> pull) {
     std::lock_guard lock(state().mutex);
     state().pull = std::move(pull);
@@ -823,7 +956,7 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
             box.setDefaultButton(toStandard(def));
             result = fromStandard(box.exec());
         }
-        report(QString("Message \"%1\": %2 -> %3").arg(caption, text, buttonName(result)));
+        reportLine("Message \"%1\": %2 -> %3", {value(caption), value(text), buttonName(result)});
         return result;
     });
 }
@@ -835,14 +968,16 @@ int exec(QDialog* dialog) {
         // A dialog that asks a question describes it (its accessible description): the
         // transcript shows it beside the caption.
         const QString text = dialog->accessibleDescription();
-        report(text.isEmpty() ? QString("Dialog \"%1\"").arg(dialog->windowTitle())
-                              : QString("Dialog \"%1\": %2").arg(dialog->windowTitle(), text));
+        if (text.isEmpty())
+            reportLine("Dialog \"%1\"", {value(dialog->windowTitle())});
+        else
+            reportLine("Dialog \"%1\": %2", {value(dialog->windowTitle()), value(text)});
         Answer a;
         if (!takeAnswer(&a)) {
             state().lastUnanswered = isHeadless();
             if (!isHeadless())
                 return dialog->exec();
-            report("   -> cancelled (no answer)");
+            reportLine("   -> cancelled (no answer)");
             return QDialog::Rejected;
         }
         bool finished = false;
@@ -887,7 +1022,7 @@ int exec(QDialog* dialog) {
                 break;
             // The dialog refused the answer (its own check failed): take the next one.
             if (!takeAnswer(&a)) {
-                report("   -> cancelled (no answer left)");
+                reportLine("   -> cancelled (no answer left)");
                 dialog->reject();
                 result = QDialog::Rejected;
                 break;
@@ -896,10 +1031,10 @@ int exec(QDialog* dialog) {
         QObject::disconnect(c);
         dialog->hide();
         state().lastUnanswered = false;
-        report(QString("   -> %1")
-                   .arg(result == QDialog::Accepted   ? QString("OK")
-                        : result == QDialog::Rejected ? QString("Cancel")
-                                                      : QString("result %1").arg(result)));
+        if (result == QDialog::Accepted || result == QDialog::Rejected)
+            reportLine("   -> %1", {word(result == QDialog::Accepted ? "OK" : "Cancel")});
+        else
+            reportLine("   -> result %1", {value(QString::number(result))});
         return result;
     });
 }
@@ -908,9 +1043,9 @@ int execSelfClosing(QDialog* dialog) {
     if (!dialog)
         return 0;
     return onGuiThread([&]() -> int {
-        report(QString("Dialog \"%1\"").arg(dialog->windowTitle()));
+        reportLine("Dialog \"%1\"", {value(dialog->windowTitle())});
         int result = dialog->exec();
-        report(QString("   -> result %1").arg(result));
+        reportLine("   -> result %1", {value(QString::number(result))});
         return result;
     });
 }
@@ -926,9 +1061,14 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
             else if (!a.path.isEmpty())
                 chosen = a.path.split(';', Qt::SkipEmptyParts);
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            if (multiple)
+            if (auto dialog = interfaceFileDialog(owner, caption, startPath, filter)) {
+                dialog->setFileMode(multiple ? QFileDialog::ExistingFiles
+                                             : QFileDialog::ExistingFile);
+                if (dialog->exec() == QDialog::Accepted)
+                    chosen = dialog->selectedFiles();
+            } else if (multiple) {
                 chosen = QFileDialog::getOpenFileNames(owner, caption, startPath, filter);
-            else {
+            } else {
                 QString f = QFileDialog::getOpenFileName(owner, caption, startPath, filter);
                 if (!f.isEmpty())
                     chosen << f;
@@ -938,8 +1078,9 @@ bool getOpenFileNames(QWidget* owner, const QString& caption, const QString& sta
             chosen = chosen.mid(0, 1);
         for (QString& f : chosen)
             f = QDir::cleanPath(QDir::current().absoluteFilePath(f));
-        report(QString("File dialog \"%1\" in \"%2\" -> %3")
-                   .arg(caption, startPath, chosen.isEmpty() ? "Cancel" : chosen.join(";")));
+        reportLine("File dialog \"%1\" in \"%2\" -> %3",
+                   {value(caption), value(startPath),
+                    chosen.isEmpty() ? word("Cancel") : value(chosen.join(";"))});
         if (files)
             *files = chosen;
         return !chosen.isEmpty();
@@ -959,14 +1100,25 @@ bool getSaveFileName(QWidget* owner, const QString& caption, const QString& star
                 if (step.kind == Step::kSet && step.name == "filter")
                     chosenFilter = step.text;
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            chosen = QFileDialog::getSaveFileName(owner, caption, startPath, filter, &chosenFilter);
+            if (auto dialog = interfaceFileDialog(owner, caption, startPath, filter)) {
+                dialog->setAcceptMode(QFileDialog::AcceptSave);
+                dialog->setFileMode(QFileDialog::AnyFile);
+                if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+                    chosen = dialog->selectedFiles().front();
+                    chosenFilter = dialog->selectedNameFilter();
+                }
+            } else {
+                chosen =
+                    QFileDialog::getSaveFileName(owner, caption, startPath, filter, &chosenFilter);
+            }
         }
         if (selectedFilter)
             *selectedFilter = chosenFilter;
         if (!chosen.isEmpty())
             chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
-        report(QString("Save dialog \"%1\" in \"%2\" -> %3")
-                   .arg(caption, startPath, chosen.isEmpty() ? "Cancel" : chosen));
+        reportLine(
+            "Save dialog \"%1\" in \"%2\" -> %3",
+            {value(caption), value(startPath), chosen.isEmpty() ? word("Cancel") : value(chosen)});
         if (file)
             *file = chosen;
         return !chosen.isEmpty();
@@ -978,14 +1130,22 @@ bool browseForFolder(QWidget* owner, const QString& title, const QString& startF
     return onGuiThread([&]() -> bool {
         Answer a;
         QString chosen;
-        if (takeAnswer(&a))
+        if (takeAnswer(&a)) {
             chosen = a.path;
-        else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
-            chosen = QFileDialog::getExistingDirectory(owner, title, startFolder);
+        } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (auto dialog = interfaceFileDialog(owner, title, startFolder, QString())) {
+                dialog->setFileMode(QFileDialog::Directory);
+                dialog->setOption(QFileDialog::ShowDirsOnly);
+                if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+                    chosen = dialog->selectedFiles().front();
+            } else {
+                chosen = QFileDialog::getExistingDirectory(owner, title, startFolder);
+            }
+        }
         if (!chosen.isEmpty())
             chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
-        report(QString("Folder browser \"%1\" -> %2")
-                   .arg(title, chosen.isEmpty() ? "Cancel" : chosen));
+        reportLine("Folder browser \"%1\" -> %2",
+                   {value(title), chosen.isEmpty() ? word("Cancel") : value(chosen)});
         if (folder)
             *folder = chosen;
         return !chosen.isEmpty();
@@ -1012,8 +1172,8 @@ bool getColor(QWidget* owner, const QString& title, const QColor& initial, QColo
         } else if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             chosen = QColorDialog::getColor(initial, owner, title);
         }
-        report(QString("Colour dialog \"%1\" -> %2")
-                   .arg(title, chosen.isValid() ? chosen.name() : "Cancel"));
+        reportLine("Colour dialog \"%1\" -> %2",
+                   {value(title), chosen.isValid() ? value(chosen.name()) : word("Cancel")});
         if (color && chosen.isValid())
             *color = chosen;
         return chosen.isValid();

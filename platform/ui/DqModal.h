@@ -111,6 +111,17 @@ bool isHeadless();
 // Receives one line per modal shown (caption, text, and the answer taken); a dialog's text
 // is its accessible description, when it has one.
 void setTranscript(std::function<void(const QString&)> sink);
+// A window that shows those lines beside its own text: shown receives each line after the
+// transcript got it, with its words (the line's fixed text, "%1".. standing for the caption,
+// text or path, and the names of answers such as "OK") as words gives them in the
+// interface's language. The transcript keeps the fixed words that scripts read.
+void setShownTranscript(std::function<QString(const char*)> words,
+                        std::function<void(const QString&)> shown);
+// The interface's language (a locale such as "zh-CN") for the file dialogs: under one other
+// than English they are Qt's own dialogs, which speak it through Qt's translations, and their
+// lists give each entry's kind (in the words of setShownTranscript), size and date in it.
+// Empty, or English: the dialogs the desktop has.
+void setInterfaceLocale(const QString& locale);
 // Asked when a modal finds no queued answer (the host reads "@" lines ahead in its script);
 // returns true when it queued one.
 void setAnswerSource(std::function<bool()> pull);

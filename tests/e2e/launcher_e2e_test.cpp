@@ -365,6 +365,82 @@ TEST_F(LauncherE2eTest, EachCopyOfTheProgramFolderStartsItsOwnHost) {
     }
 }
 
+// After an update, a launcher of the earlier folder (one that starts the registered host, as an
+// old shortcut may) names its own plug-in in the auto-load entry. The registered host refuses
+// that plug-in with its one box and answers the waiting launcher in the plug-in's stead: the
+// earlier launcher hands over at once without a box of its own and leaves the host running,
+// and the new folder's launcher then starts its host with its plug-in straight away.
+TEST_F(LauncherE2eTest, AHostThatRefusesAnEarlierFoldersPluginLetsItsLauncherEndAtOnce) {
+    const struct {
+        const char* name;
+        const char* plugin;
+        const char* build; // as the host's box names it
+    } kCases[] = {
+        {"a plug-in of another build", ORV_OTHER_BUILD_PLUGIN, "2000-01-01 0123456789ab"},
+        {"a plug-in of an earlier build that names none", ORV_UNSTAMPED_PLUGIN,
+         "未标明（较早的版本）"},
+    };
+    // The new folder's host runs with a window (offscreen): with the welcome screen off
+    // nothing waits.
+    fs::path config = mRoot / "XDG_DATA_HOME" / "Orvelle" / "配置";
+    fs::create_directories(config);
+    std::ofstream(config / "Orvelle.ini") << "[向导设置]\n启动时是否显示=否\n";
+    SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+    const fs::path updated = CopyProgramFolder(mRoot / "updated", true);
+    int run = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        // The registered installation is a host of the new build (headless: its box takes its
+        // answer at once).
+        install("2014");
+        const fs::path earlier =
+            CopyProgramFolder(mRoot / ("earlier" + std::to_string(run)), false);
+        for (const char* module : {"VkOrvelle.drx", "VkOrvelleU.drx"}) {
+            fs::remove(earlier / module);
+            fs::copy_file(c.plugin, earlier / module);
+        }
+
+        const fs::path out1 = mRoot / ("earlier" + std::to_string(run) + ".txt");
+        runLauncher(out1, earlier / "VkOrvelleRun");
+        std::string output = ReadFile(out1);
+        const std::string refused = "Message \"插件与平台不是同一构建\": 没有加载插件“" +
+                                    (earlier / "VkOrvelle.drx").string() +
+                                    "”：它与平台不是同一次构建的。\n插件的构建：" + c.build;
+        EXPECT_NE(output.find(refused), std::string::npos) << output;
+        // The launcher's own boxes name its caption; it showed none.
+        EXPECT_EQ(output.find("Message \"HalvekTessarion\""), std::string::npos) << output;
+        expectHandedOver("Mine");
+        std::vector<pid_t> running;
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                running.push_back(pid);
+        ASSERT_EQ(running.size(), 1u);
+        const pid_t refusing = running[0];
+
+        const fs::path out2 = mRoot / ("updated" + std::to_string(run) + ".txt");
+        runLauncher(out2, updated / "VkOrvelleRun");
+        expectHandedOver("Mine");
+        ASSERT_TRUE(WaitFor([&] {
+            return ReadFile(out2).find("命令: UserGuide\n") != std::string::npos;
+        })) << ReadFile(out2);
+        output = ReadFile(out2);
+        EXPECT_NE(output.find((updated / "VkOrvelle.drx").string() + "\" loaded."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("评分软件正在启动CAD平台"), std::string::npos) << output;
+        // The refusing host runs on beside the new one until the teacher closes it.
+        running.clear();
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                running.push_back(pid);
+        EXPECT_EQ(running.size(), 2u);
+        EXPECT_FALSE(Ended(refusing));
+        for (pid_t pid : running)
+            quit(pid);
+    }
+}
+
 // A launcher started while another one prepares its host ends with its message and leaves the
 // key store alone; the user's profile is current once the first has handed over.
 TEST_F(LauncherE2eTest, ASecondLauncherWhileTheFirstPreparesItsHostEnds) {

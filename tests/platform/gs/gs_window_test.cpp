@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -14,13 +15,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
@@ -33,6 +38,7 @@
 #include "platform/host/DnApDocManager.h"
 #include "platform/host/DnHost.h"
 #include "platform/host/dned.h"
+#include "platform/ui/DqModal.h"
 #include "platform/ui/QtStandardTexts.h"
 #include "platform/win/windows.h"
 
@@ -626,6 +632,149 @@ TEST_F(WindowTest, HostMenusCommandLineAndFileDialogsFollowTheLocale) {
         look.stop();
         EXPECT_EQ(caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(filters, QStringList{QString::fromUtf8(c.filter)});
+    }
+}
+
+// Under a Chinese interface every word of the window's command history and of the file
+// dialog's list is Chinese; under an English one they read as before. The transcript that
+// scripts read keeps its fixed words under both.
+TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
+    const QString folder = mDir.filePath("papers");
+    ASSERT_TRUE(QDir().mkpath(folder + "/class 1"));
+    QFile paper(folder + "/a.dxf");
+    ASSERT_TRUE(paper.open(QIODevice::WriteOnly));
+    paper.write(QByteArray(12, '0'));
+    paper.close();
+    const std::string missing = mDir.filePath("none/b.dxf").toStdString();
+    const std::string text = mDir.filePath("b.txt").toStdString();
+    const std::string plugin = mDir.filePath("none.drx").toStdString();
+    // The lines of the commands below in the transcript's fixed words (the dialog's caption is
+    // the host's own, in the interface's language).
+    const auto fixed = [&](const std::string& caption) -> std::vector<std::string> {
+        return {"Unknown command \"NOSUCH\".",
+                "Message \"Box\": Text -> OK",
+                "Dialog \"Panel\"",
+                "File dialog \"" + caption + "\" in \"\" -> Cancel",
+                "The plug-in \"" + plugin + "\" does not exist.",
+                "Cannot save \"" + text + "\": drawings are saved as DXF files (*.dxf).",
+                "Cannot save \"" + missing + "\": eWriteFailed",
+                "No drawing is open."};
+    };
+    const QFileInfo folderInfo(folder + "/class 1"), paperInfo(folder + "/a.dxf");
+    const struct {
+        const char* locale;
+        std::vector<std::string> transcript, history; // in this order
+        const char* appload;                          // APPLOAD's prompt
+        QString folderKind, paperKind;
+        const char* dateHeader;
+        QLocale dates; // sizes and dates in the list
+    } kCases[] = {
+        {"zh-CN",
+         fixed("选择文件"),
+         {"未知命令“NOSUCH”。", "提示框“Box”：Text -> 确定", "对话框“Panel”",
+          "文件对话框“选择文件”（位置“”） -> 取消", "插件“" + plugin + "”不存在。",
+          "无法保存“" + text + "”：图形只能保存为 DXF 文件（*.dxf）。",
+          "无法保存“" + missing + "”：写入文件失败。原来的文件没有改动。", "没有打开的图形。"},
+         "输入插件文件名: ",
+         QString::fromUtf8("文件夹"),
+         QString::fromUtf8("dxf 文件"),
+         "修改日期",
+         QLocale(QLocale::Chinese, QLocale::China)},
+        // As Qt's own dialog has them.
+        {"en-US", fixed("Select File"), fixed("Select File"), "Enter plug-in file name: ", "Folder",
+         QMimeDatabase().mimeTypeForFile(paperInfo).comment(), "Date Modified", QLocale::system()},
+    };
+    const QString start = QDir::currentPath();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.locale);
+        TearDown();
+        std::unique_ptr<QTranslator> texts = dnHostInstallQtTranslations(c.locale);
+        DnHostOptions o;
+        o.headless = false;
+        o.locale = c.locale;
+        ASSERT_TRUE(DnHost::init(o));
+        frame = std::make_unique<MainFrame>(false);
+        DnHost::setMainFrame(frame.get());
+        window = std::make_unique<DrawingWindow>(frame.get());
+        DnHost::setInteraction(frame->interaction());
+        DnHost::newDrawing();
+        // The file dialog opens in the working folder.
+        ASSERT_TRUE(QDir::setCurrent(folder));
+
+        // The modals are answered, and the file dialog's list read once it is filled.
+        QStringList list, headers;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            // APPLOAD's prompt waits on the command line.
+            for (QLabel* label : frame->findChildren<QLabel*>())
+                if (label->text() == QString::fromUtf8(c.appload)) {
+                    frame->commandInput()->setText(QString::fromStdString(plugin));
+                    frame->enterLine();
+                    return;
+                }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    box->defaultButton()->click();
+                } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                    auto* view = files->findChild<QTreeView*>("treeView");
+                    if (!view || view->model()->rowCount(view->rootIndex()) < 2)
+                        continue;
+                    QAbstractItemModel* model = view->model();
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        headers << model->headerData(column, Qt::Horizontal).toString();
+                    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                        QStringList cells;
+                        for (int column = 0; column < model->columnCount(); ++column)
+                            cells << model->index(row, column, view->rootIndex()).data().toString();
+                        list << cells.join(" | ");
+                    }
+                    files->reject();
+                } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                    dialog->reject();
+                }
+            }
+        });
+        answer.start(20);
+        DnHost::runCommandLine("NOSUCH\n");
+        DqModal::messageBox(frame.get(), "Text", "Box", DqModal::kOkOnly);
+        QDialog panel(frame.get());
+        panel.setWindowTitle("Panel");
+        DqModal::exec(&panel);
+        DnHost::runCommandLine("OPEN\n");
+        DnHost::runCommandLine("APPLOAD\n");
+        DnHost::runCommandLine("SAVEAS " + text + "\n");
+        DnHost::runCommandLine("SAVEAS " + missing + "\n");
+        DnHost::runCommandLine("CLOSE\n");
+        DnHost::runPending();
+        DnHost::runCommandLine("QSAVE\n");
+        answer.stop();
+        QDir::setCurrent(start);
+
+        const std::string history =
+            frame->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        const std::string said = DnHost::transcript();
+        size_t inHistory = 0, inTranscript = 0;
+        ASSERT_EQ(c.history.size(), c.transcript.size());
+        for (size_t i = 0; i < c.history.size(); ++i) {
+            inHistory = history.find(c.history[i] + "\n", inHistory);
+            EXPECT_NE(inHistory, std::string::npos) << c.history[i] << "\n" << history;
+            inTranscript = said.find(c.transcript[i] + "\n", inTranscript);
+            EXPECT_NE(inTranscript, std::string::npos) << c.transcript[i] << "\n" << said;
+        }
+        EXPECT_NE(history.find(std::string(c.appload) + plugin + "\n"), std::string::npos)
+            << history;
+
+        // Name | size | kind | date of each entry.
+        const QStringList expected = {
+            "class 1 |  | " + c.folderKind + " | " +
+                c.dates.toString(folderInfo.lastModified(), QLocale::ShortFormat),
+            "a.dxf | " + c.dates.formattedDataSize(12) + " | " + c.paperKind + " | " +
+                c.dates.toString(paperInfo.lastModified(), QLocale::ShortFormat)};
+        EXPECT_EQ(list.join("\n").toStdString(), expected.join("\n").toStdString());
+        ASSERT_EQ(headers.size(), 4);
+        EXPECT_EQ(headers[3], QString::fromUtf8(c.dateHeader));
     }
 }
 
