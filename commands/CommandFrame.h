@@ -11,7 +11,7 @@ class DbHelp;
 class PathObjectBase;
 class ScoreAppContext;
 class VkScoreSampleRule;
-struct DnDbExtents;
+class DnDbExtents;
 
 // Sets the work state (unless kKeepWorkState) after logging the text (when
 // given), then refreshes the main panel.

@@ -136,6 +136,8 @@ void ListFolder(const HrString& folder, const HrString& pattern, bool wantFolder
     if (folder.isEmpty() || pattern.isEmpty())
         return;
     HrString base = folder;
+    if (base.isEmpty())
+        return; // a refused copy, counted: the caller's run fails
     if (base.text()[base.length() - 1] != '/')
         base += HrString("/");
     HrString search = base + pattern;
@@ -163,6 +165,8 @@ bool CopyFileToFolder(const HrString& folder, const HrString& filePath) {
     if (name.isEmpty())
         return false;
     HrString base = folder;
+    if (base.isEmpty())
+        return false; // a refused copy, counted
     if (base.text()[base.length() - 1] != '/')
         base += HrString("/");
     return CopyFileReplacing(filePath, base + name);

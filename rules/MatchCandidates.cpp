@@ -768,8 +768,6 @@ inline bool MatchCombinationTree::compatible(const Added& a, const Added& b) con
 
 namespace {
 
-constexpr size_t kMaxClusters = MatchCombinationTree::kMaxClusters;
-
 // How the entries of two clusters stand in their relations, for entries of objects in
 // position order and of two handles (ClusterPairs): the test's answer for every such pair
 // follows from the two clusters' origins alone.

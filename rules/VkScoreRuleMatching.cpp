@@ -26,9 +26,6 @@
 
 namespace {
 
-// Centre-line candidates must be level (or plumb) lines.
-constexpr double kFlatTolerance = 0.00001;
-
 int SlotCount(const std::vector<VkScoreObjectRule*>& objects) {
     return static_cast<int>(objects.size());
 }

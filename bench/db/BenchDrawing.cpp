@@ -164,7 +164,7 @@ std::string makeR12Blocks(long n) {
                     "  0\nSECTION\n  2\nBLOCKS\n";
     s.reserve(size_t(n) * 120 + 200);
     for (long i = 0; i < n; ++i) {
-        std::string name = "B" + std::to_string(i);
+        const std::string name = std::string("B").append(std::to_string(i));
         s += "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\n" + name +
              "\n  0\nPOINT\n  8\n0\n 10\n1.0\n 20\n1.0\n  0\nENDBLK\n  8\n0\n";
     }

@@ -183,7 +183,8 @@ std::string WriteScript(const fs::path& dir, const std::string& plugin, int n, b
         << "\nGetAllExamPaper\n@";
     for (int i = 0; i < n; ++i)
         out << (i ? ";" : "")
-            << (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
+            << (dir / "papers" / std::string("p").append(std::to_string(1000 + i)).append(".dxf"))
+                   .string();
     out << "\nAutoScoreExamToWork\n@cancel\n";
     if (exports) {
         const fs::path folder = dir / ("out_" + std::to_string(n));
@@ -200,7 +201,9 @@ std::string WriteOpenScript(const fs::path& dir, int n) {
     const fs::path script = dir / ("open_" + std::to_string(n) + ".scr");
     std::ofstream out(script);
     for (int i = 0; i < n; ++i)
-        out << "OPEN " << (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string()
+        out << "OPEN "
+            << (dir / "papers" / std::string("p").append(std::to_string(1000 + i)).append(".dxf"))
+                   .string()
             << "\n";
     if (n == 0)
         out << "\n";
@@ -264,7 +267,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
     auto paperPath = [&dir](int i) {
-        return (dir / "papers" / ("p" + std::to_string(1000 + i) + ".dxf")).string();
+        return (dir / "papers" / std::string("p").append(std::to_string(1000 + i)).append(".dxf"))
+            .string();
     };
     bool ok = kind->write((dir / "sample.dxf").string(), 0);
     size_t entities = 0;

@@ -266,7 +266,7 @@ protected:
         arm.sweeping = true;
         run.shown = this->run("AutoScoreExamToWork");
         run.exportShown = this->run("EditScoreResult", {"@click exportButton", "@cancel",
-                                                        "@" + exportChosen().string(), "@ok"});
+                                                        "@" + exportChosen().native(), "@ok"});
         run.shown += run.exportShown;
         arm.sweeping = false;
         run.refused = gRefused;

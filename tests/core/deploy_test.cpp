@@ -2,6 +2,7 @@
 #include "core/Folders.h"
 #include "core/ScoreStringArray.h"
 #include "core_test_dirs.h"
+#include "platform/win/WinMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,41 @@ TEST_F(DeployTest, FolderHelpers) {
 
     EXPECT_EQ(GetDateString().length(), 8);
     EXPECT_EQ(GetTimeString().length(), 6);
+}
+
+long gAllowed = 0;
+bool RefuseOnceAllowedAreTaken() {
+    return gAllowed-- <= 0;
+}
+
+// A refused allocation leaves a string empty: the folder routines, refused from their N-th
+// block on, list and copy no more than they may, never reading before the text nor copying
+// under a bare name.
+TEST_F(DeployTest, RefusedStringsListAndCopyNothingElsewhere) {
+    Put(mSource / "a.dxf", "a");
+    const fs::path made = mDir / "made";
+    fs::create_directories(made);
+    const HrString folder(mSource.c_str()), pattern("*.dxf"), target(made.c_str()),
+        paper((mSource / "a.dxf").c_str()); // the folders without their trailing "/"
+    const unsigned long before = dnwin::allocationsRefused();
+    for (long n = 0; n < 12; ++n) {
+        fs::remove(made / "a.dxf");
+        ScoreStringArray list;
+        dnwin::setAllocationProbe(&RefuseOnceAllowedAreTaken);
+        gAllowed = n;
+        ListFolder(folder, pattern, false, list, true);
+        gAllowed = n;
+        const bool copied = CopyFileToFolder(target, paper);
+        dnwin::setAllocationProbe(nullptr);
+        for (int i = 0; i < list.count(); ++i) {
+            const std::string listed = list.getAt(i).isEmpty() ? "" : str(list.getAt(i));
+            EXPECT_TRUE(listed.empty() || listed == (mSource / "a.dxf").string()) << n;
+        }
+        EXPECT_EQ(copied, fs::exists(made / "a.dxf")) << n;
+        EXPECT_FALSE(fs::exists("a.dxf")) << n;
+        EXPECT_FALSE(fs::exists(mDir / "madea.dxf")) << n;
+    }
+    EXPECT_GT(dnwin::allocationsRefused(), before);
 }
 
 TEST_F(DeployTest, ApplicationDataFolders) {

@@ -129,7 +129,7 @@ open(workbook, "w").close()
     int gradeInHost(const std::vector<std::string>& papers, const fs::path& results,
                     std::string& shown, const std::string& more = "",
                     const QStringList& wrapper = {}) {
-        auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+        auto quoted = [](const fs::path& path) { return "\"" + path.native() + "\""; };
         std::string answer = "@";
         for (const std::string& paper : papers)
             answer += quoted(root / "class" / "试卷" / paper) + " ";

@@ -306,7 +306,7 @@ TEST_F(PanelHostTest, PanelFollowsTheWorkState) {
 TEST_F(PanelHostTest, ListsFillTheDockInTheLayoutsOrder) {
     addSample((folder / "s.dxf").string());
     for (int i = 0; i < 8; ++i) {
-        const fs::path paper = folder / ("p" + std::to_string(i) + ".dxf");
+        const fs::path paper = folder / std::string("p").append(std::to_string(i)).append(".dxf");
         CopyDrawing(kShippedPaper, paper);
         context->addExamPaper(HrString(paper.c_str()));
     }
@@ -351,7 +351,7 @@ TEST_F(PanelHostTest, ListsFillTheDockInTheLayoutsOrder) {
 TEST_F(PanelHostTest, EveryListAndButtonIsReachableAtAnyWindowSize) {
     addSample((folder / "s.dxf").string());
     for (int i = 0; i < 8; ++i) {
-        const fs::path paper = folder / ("p" + std::to_string(i) + ".dxf");
+        const fs::path paper = folder / std::string("p").append(std::to_string(i)).append(".dxf");
         CopyDrawing(kShippedPaper, paper);
         context->addExamPaper(HrString(paper.c_str()));
     }

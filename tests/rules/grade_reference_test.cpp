@@ -260,7 +260,7 @@ TEST_P(GradeReference, EveryItemScoresAtLeastAsTheReferenceInEveryOrder) {
     for (const auto& [file, order] : graded) {
         std::string paper = file;
         for (const size_t at : order)
-            paper += (&at == &order.front() ? " in the order " : " ") + std::to_string(at);
+            (paper += &at == &order.front() ? " in the order " : " ") += std::to_string(at);
         DbExamHelp exam;
         ASSERT_TRUE(exam.readDrawing(HrString(Data(file).c_str()))) << paper;
         if (!order.empty())

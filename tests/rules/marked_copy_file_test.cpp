@@ -119,7 +119,7 @@ TEST_F(MarkedCopyFile, TheStampSurvivesAnotherProgramsSave) {
         const fs::path saved = fs::path(folder.path) / (std::string("saved-") + paper);
         std::string report;
         EXPECT_EQ(RunPython(script,
-                            "'" + copy.string() + "' '" + saved.string() + "' " +
+                            "'" + copy.native() + "' '" + saved.native() + "' " +
                                 DbDiffExamHelp::kStampName,
                             report),
                   0)
