@@ -5,9 +5,7 @@
 #include "core/PathNamePair.h"
 #include "platform/win/WinMemory.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -33,66 +31,6 @@ public:
 private:
     std::atomic_flag& mFlag;
 };
-
-// Stands in for each pool's private heap: the calling thread keeps the blocks of a size it
-// gave back beyond a cache's cap and takes them again zero-filled. On the general heap, a
-// calloc and a free for each of a paper's entries beyond the first few hundred cost 3% of
-// the instructions.
-constexpr std::size_t kThreadHeapBlocks = std::size_t(1) << 20;
-constexpr int kHeapSizes = 8;
-// The block size of each slot of every thread's heaps, claimed by the first pool of that
-// size: a pool looks its slot up once instead of searching the heaps on every call.
-std::atomic<std::size_t> gHeapSizes[kHeapSizes];
-
-// The slot of the threads' heaps for blocks of `size`; -1 when every slot has another size.
-int HeapSlotOf(std::size_t size) {
-    for (int slot = 0; slot < kHeapSizes; ++slot) {
-        std::size_t held = 0;
-        if (gHeapSizes[slot].compare_exchange_strong(held, size) || held == size)
-            return slot;
-    }
-    return -1;
-}
-
-struct ThreadHeaps {
-    std::vector<void*> bySlot[kHeapSizes];
-    ~ThreadHeaps() {
-        for (std::vector<void*>& blocks : bySlot)
-            for (void* block : blocks)
-                std::free(block);
-    }
-};
-// Trivially destroyed, so a block given back after the thread's heaps went is still seen
-// to have no heap to go to.
-thread_local ThreadHeaps* tHeaps = nullptr;
-ThreadHeaps* const kHeapsEnded = reinterpret_cast<ThreadHeaps*>(alignof(ThreadHeaps));
-struct ThreadHeapsEnd {
-    ~ThreadHeapsEnd() {
-        delete tHeaps;
-        tHeaps = kHeapsEnded;
-    }
-};
-thread_local ThreadHeapsEnd tHeapsEnd;
-
-// Out of line: nearly every call finds the heaps made.
-[[gnu::noinline]] ThreadHeaps* MakeThreadHeaps() {
-    if (tHeaps == kHeapsEnded)
-        return nullptr;
-    (void)&tHeapsEnd; // gives the heaps back when the thread ends
-    tHeaps = new (std::nothrow) ThreadHeaps;
-    return tHeaps;
-}
-
-// The calling thread's blocks of the heap slot; null when it has none.
-inline std::vector<void*>* ThreadHeapAt(int slot) {
-    if (slot < 0)
-        return nullptr;
-    ThreadHeaps* heaps = tHeaps;
-    if (reinterpret_cast<std::uintptr_t>(heaps) <= reinterpret_cast<std::uintptr_t>(kHeapsEnded))
-        if (heaps = MakeThreadHeaps(); !heaps)
-            return nullptr;
-    return &heaps->bySlot[slot];
-}
 } // namespace
 
 BlockPool::BlockPool(int cap, std::size_t blockSize, bool reuse)
@@ -114,24 +52,15 @@ std::size_t BlockPool::blockSize() const {
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
-    int slot = -1;
     {
         PoolLock guard(mLock);
         if (mBlockSize == 0)
             mBlockSize = size;
-        if (size == mBlockSize) {
-            if (!mCache.empty()) {
-                void* block = mCache.back();
-                mCache.pop_back();
-                return block;
-            }
-            slot = heapSlot();
+        if (size == mBlockSize && !mCache.empty()) {
+            void* block = mCache.back();
+            mCache.pop_back();
+            return block;
         }
-    }
-    if (std::vector<void*>* heap = ThreadHeapAt(slot); heap && !heap->empty()) {
-        void* block = heap->back();
-        heap->pop_back();
-        return std::memset(block, 0, size);
     }
     return dnwin::allocateZeroed(size);
 }
@@ -143,26 +72,8 @@ void BlockPool::free(void* block, std::size_t size) {
             mCache.push_back(block);
             return;
         }
-        if (!mClosed && size == mBlockSize)
-            if (std::vector<void*>* heap = ThreadHeapAt(heapSlot());
-                heap && heap->size() < kThreadHeapBlocks) {
-                try {
-                    heap->push_back(block);
-                    return;
-                } catch (const std::bad_alloc&) {
-                    // no room to keep it: release it below
-                }
-            }
     }
     std::free(block);
-}
-
-int BlockPool::heapSlot() {
-    if (!mReuse)
-        return -1;
-    if (mHeapSlot == kSlotUnknown)
-        mHeapSlot = HeapSlotOf(mBlockSize);
-    return mHeapSlot;
 }
 
 int BlockPool::cachedCount() const {

@@ -25,8 +25,8 @@ public:
     // The most recently cached block where the size is the pool's (its bytes as they were
     // freed), else a fresh zero-filled block; null when memory runs out.
     void* alloc(std::size_t size);
-    // Gives a block of the given size back; null is ignored. One of the pool's size beyond
-    // the cap goes to the calling thread's heap of that size.
+    // Gives a block of the given size back; null is ignored. Beyond the cap, and of another
+    // size, it goes back to the heap.
     void free(void* block, std::size_t size);
 
     std::size_t blockSize() const;
@@ -36,17 +36,12 @@ public:
     void releaseCache();
 
 private:
-    static constexpr int kSlotUnknown = -2;
-    // The slot of the threads' heaps for the pool's size, -1 for none; under the lock.
-    int heapSlot();
-
     mutable std::atomic_flag mLock; // clear as made
     std::vector<void*> mCache;
     std::size_t mBlockSize;
     const int mCap;
     const bool mReuse;
     bool mClosed = false;
-    int mHeapSlot = kSlotUnknown;
 };
 
 // Zero-filled blocks of any size (string buffers).

@@ -505,14 +505,12 @@ bool DbHelp::containsHandle(const std::vector<DnDbHandle>& handles, const DnDbHa
 void DbHelp::eraseDuplicateHandles() {
     // Exam entities are known by handle: of entities that share one only the
     // first in model-space order may stay. The handles are sorted with their
-    // walk positions (kept between papers): no set of thousands of nodes per paper.
+    // walk positions: no set of thousands of nodes per paper.
     // A drawing read with every handle once has nothing to erase: no walk.
     if (!mDatabase || !mDatabase->readHandlesMayRepeat())
         return;
-    static thread_local std::vector<std::pair<uint64_t, size_t>> handles;
-    static thread_local std::vector<DnDbObjectId> ids;
-    handles.clear();
-    ids.clear();
+    std::vector<std::pair<uint64_t, size_t>> handles;
+    std::vector<DnDbObjectId> ids;
     WalkModelSpace(*this, [&](DnDbEntity* entity) {
         const DnDbObjectId id = entity->objectId();
         if (!id.isValid())

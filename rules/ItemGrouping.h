@@ -4,6 +4,7 @@
 // the paper's run it fills.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ struct ItemGrouping {
     CandidateWindows windows;
     SettledGroups settled;
     MatchScratch& scratch;
+    // The tree that splits held groups when a walk of the split list needs their chains,
+    // made at the first.
+    std::optional<MatchCombinationTree> heldTree;
 
     // The first entity at each place of copies among the object's candidates, by handle,
     // and its position: found once for the objects that share one handed list from its

@@ -54,18 +54,6 @@ bool FileObjects(const std::vector<VkScoreObjectRule*>& objects, ExtentBucketArr
     return true;
 }
 
-// The tree that splits held groups, one per thread, so that its storage is had once: it
-// reads the index only while it splits, and an item's index lies where the last one's did.
-MatchCombinationTree& HeldTree(ObjectRelationIndex& relations) {
-    thread_local std::optional<MatchCombinationTree> tree;
-    thread_local const ObjectRelationIndex* of = nullptr;
-    if (!tree || of != &relations) {
-        tree.emplace(nullptr, &relations);
-        of = &relations;
-    }
-    return *tree;
-}
-
 // The groups of one object's candidates, from its last candidate back, each made when
 // splitting takes it: most candidates of an item of many equal objects lie in a group
 // split before them, and seeking their members would be wasted.
@@ -145,8 +133,10 @@ public:
         for (const CandidateWindows::Member& member : mHeldMembers)
             mHeldRecords.emplace_back(mGrouping.windows.recordOf(member),
                                       mGrouping.windows.positionOf(member));
-        HeldTree(mRelations)
-            .splitHeld(*head, static_cast<size_t>(mIndex), mHeldRecords, chains, order);
+        if (!mGrouping.heldTree)
+            mGrouping.heldTree.emplace(nullptr, &mRelations);
+        mGrouping.heldTree->splitHeld(*head, static_cast<size_t>(mIndex), mHeldRecords, chains,
+                                      order);
     }
     const MatchGroup* take(bool& failed) override {
         failed = false;

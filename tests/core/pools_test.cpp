@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,43 +47,6 @@ TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap) {
     void* late = pool.alloc(32);
     pool.free(late, 32);
     EXPECT_EQ(pool.cachedCount(), 0);
-}
-
-// Blocks given back beyond the cap stay with the thread that gave them, which takes them
-// again zero-filled once the cache is empty; another thread gets blocks of its own.
-TEST(BlockPoolTest, BlocksBeyondTheCapComeBackZeroFilledToTheirThread) {
-    constexpr std::size_t kSize = 4040; // no other pool's size
-    BlockPool pool(2, kSize, true);
-    std::vector<void*> blocks;
-    for (int i = 0; i < 5; ++i)
-        blocks.push_back(pool.alloc(kSize));
-    for (void* b : blocks) {
-        std::memset(b, 0xCD, kSize);
-        pool.free(b, kSize);
-    }
-    EXPECT_EQ(pool.cachedCount(), 2);
-
-    std::thread([&] {
-        void* fresh = pool.alloc(kSize);
-        void* next = pool.alloc(kSize);
-        void* own = pool.alloc(kSize); // the cache is empty: not one of the first thread's
-        EXPECT_EQ(std::find(blocks.begin(), blocks.end(), own), blocks.end());
-        for (void* b : {fresh, next, own})
-            pool.free(b, kSize);
-    }).join();
-    EXPECT_EQ(pool.cachedCount(), 2);
-
-    const std::vector<unsigned char> zero(kSize, 0);
-    std::set<void*> again;
-    for (int i = 0; i < 5; ++i) {
-        void* b = pool.alloc(kSize);
-        again.insert(b);
-        // the two of the cache, then three of the thread's own, zero-filled
-        EXPECT_EQ(std::memcmp(b, zero.data(), kSize) == 0, i >= 2) << i;
-    }
-    EXPECT_EQ(again, std::set<void*>(blocks.begin(), blocks.end()));
-    for (void* b : again)
-        pool.free(b, kSize);
 }
 
 TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest) {
