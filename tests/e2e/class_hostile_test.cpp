@@ -911,18 +911,25 @@ TEST_F(ClassScript, ChangesAroundTheRunAreToldAndKeepNothingTorn) {
         if (step.change)
             step.change();
         std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
         std::thread writer([&] {
             if (!step.pausingWriter)
                 return;
             std::ofstream to(papers / "08-慢写.dxf", std::ios::binary);
             for (size_t at = 0; at < whole.size() && !stop; at += 4000) {
                 to << whole.substr(at, 4000) << std::flush;
+                ++written;
                 for (int i = 0; i < 21 && !stop; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
+        // The run starts just after a piece is written: the script, started slowly on a busy
+        // machine, still finds the paper changed within its quiet time, and sees the next piece
+        // come before that time has passed.
+        while (step.pausingWriter && written == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (step.pausingWriter)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         r = run(grade(step.host, out));
         stop = true;
         writer.join();
