@@ -49,9 +49,9 @@ void ObjectsTakingCopies(const std::vector<VkScoreObjectRule*>& objects,
 
 struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, ObjectRelationIndex& relations,
-                 double precision, MatchScratch& scratch)
-        : windows(objects, precision, scratch.windows, TakingCopies(objects, relations)),
-          scratch(scratch) {
+                 double precision, MatchRun& run)
+        : windows(objects, precision, run.scratch.windows, TakingCopies(objects, relations)),
+          run(run), scratch(run.scratch) {
         // The run's tables, so that a paper's items do not grow them afresh one by one.
         std::swap(settled, scratch.settled);
         settled.clear();
@@ -62,6 +62,8 @@ struct ItemGrouping {
 
     CandidateWindows windows;
     SettledGroups settled;
+    // The paper's run, and its lists.
+    MatchRun& run;
     MatchScratch& scratch;
     // The tree that splits held groups when a walk of the split list needs their chains,
     // made at the first.

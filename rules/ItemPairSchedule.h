@@ -22,7 +22,7 @@ public:
     // Starts over for one paper. Only items with a graphic flag and groups, made or
     // pending, take part. Lists may lose groups while the schedule is used, never
     // gain them. The items and the table (up to date with the items) must stay
-    // until the next start. The storage is kept from paper to paper.
+    // until the next start.
     void start(const std::vector<VkScoreRule*>& items, const ItemRelationTable& relations);
 
     // Takes the first pending pair (a < b) at or after a loop position; false when

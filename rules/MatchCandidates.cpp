@@ -6,7 +6,6 @@
 #include <cmath>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -507,11 +506,8 @@ void CollectLeaves(MatchCombinationNode* node, std::vector<MatchCombinationNode*
 
 } // namespace
 
-MatchCombinationTree::MatchCombinationTree(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                                           MatchScratch* scratch)
-    : mBudget(budget), mRelations(relations), mScratch(scratch),
-      mHandles(scratch ? scratch->treeSlots : mHandleSlots,
-               scratch ? scratch->treeUsed : mHandleUsed) {}
+MatchCombinationTree::MatchCombinationTree(MatchWorkBudget* budget, ObjectRelationIndex* relations)
+    : mBudget(budget), mRelations(relations), mHandles(mHandleSlots, mHandleUsed) {}
 
 MatchCombinationTree::~MatchCombinationTree() {
     clear();
@@ -965,9 +961,8 @@ bool MatchCombinationTree::addAlongBranches(const Added& adding, uint32_t index)
 
 bool MatchCombinationTree::addBreadthFirst(MatchEntry* entry, uint32_t index) {
     bool placed = false;
-    // Breadth first; the run's queue keeps its storage between calls.
-    std::vector<MatchCombinationNode*> ownQueue;
-    std::vector<MatchCombinationNode*>& queue = mScratch ? mScratch->queue : ownQueue;
+    // Breadth first.
+    std::vector<MatchCombinationNode*>& queue = mQueue;
     queue.assign(1, mRoot);
     for (size_t next = 0; next < queue.size(); ++next) {
         MatchCombinationNode* node = queue[next];
@@ -1280,11 +1275,11 @@ bool MatchGroupList::addUnlessSubsumed(MatchGroup* group, MatchWorkBudget* budge
     return true;
 }
 
-void MatchGroupList::resolve(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                             const SettledGroups* settled, MatchScratch* scratch) {
+void MatchGroupList::resolve(MatchRun& run, MatchWorkBudget* budget, ObjectRelationIndex* relations,
+                             const SettledGroups* settled) {
     cleanMembers();
-    splitConflicts(budget, relations, settled, scratch);
-    removeSubsumed(budget, scratch);
+    splitConflicts(run, budget, relations, settled);
+    removeSubsumed(run, budget);
 }
 
 void MatchGroupList::cleanMembers() {
@@ -1328,17 +1323,16 @@ private:
 
 } // namespace
 
-bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
-                                 ObjectRelationIndex* relations, const SettledGroups* settled,
-                                 MatchScratch* scratch) {
+bool MatchGroupList::resolveFrom(MatchGroupSource& source, MatchRun& run, MatchWorkBudget* budget,
+                                 ObjectRelationIndex* relations, const SettledGroups* settled) {
     clear();
-    const bool made = splitFrom(source, budget, relations, settled, scratch);
-    removeSubsumed(budget, scratch);
+    const bool made = splitFrom(source, run, budget, relations, settled);
+    removeSubsumed(run, budget);
     return made;
 }
 
-void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex* relations,
-                                    const SettledGroups* settled, MatchScratch* scratch) {
+void MatchGroupList::splitConflicts(MatchRun& run, MatchWorkBudget* budget,
+                                    ObjectRelationIndex* relations, const SettledGroups* settled) {
     MatchGroupList groups;
     // The nodes move as they are.
     groups.mFirst = mFirst;
@@ -1347,14 +1341,12 @@ void MatchGroupList::splitConflicts(MatchWorkBudget* budget, ObjectRelationIndex
     mFirst = mLast = nullptr;
     mCount = 0;
     ListedGroups source(groups);
-    splitFrom(source, budget, relations, settled, scratch);
+    splitFrom(source, run, budget, relations, settled);
 }
 
-bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,
-                               ObjectRelationIndex* relations, const SettledGroups* settled,
-                               MatchScratch* runScratch) {
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchRun& run, MatchWorkBudget* budget,
+                               ObjectRelationIndex* relations, const SettledGroups* settled) {
+    MatchScratch& scratch = run.scratch;
     MatchGroupList split;
     // The entities of groups a settled group holds: not split, but taken as if they were.
     HandleSet taken(scratch.spareSlots, scratch.spareUsed);
@@ -1367,7 +1359,7 @@ bool MatchGroupList::splitFrom(MatchGroupSource& source, MatchWorkBudget* budget
     if (scratch.tree)
         scratch.tree->reset(budget, relations);
     else
-        scratch.tree.emplace(budget, relations, &scratch);
+        scratch.tree.emplace(budget, relations);
     MatchCombinationTree& tree = *scratch.tree;
     // The settled chains the plain split list would hold among its groups.
     SettledChains chains(split, &source, scratch.chainNotes);
@@ -1459,7 +1451,7 @@ void MatchGroupList::sortBySize() {
     mLast = prev;
 }
 
-void MatchGroupList::removeSubsumed(MatchWorkBudget* budget, MatchScratch* runScratch) {
+void MatchGroupList::removeSubsumed(MatchRun& run, MatchWorkBudget* budget) {
     for (MatchGroupListNode* node = mFirst; node;) {
         MatchGroupListNode* next = node->mNext;
         if (!node->mGroup || node->mGroup->hasNoHead())
@@ -1469,8 +1461,7 @@ void MatchGroupList::removeSubsumed(MatchWorkBudget* budget, MatchScratch* runSc
     sortBySize();
     // Only the groups that share an entity with another are compared, in list order: a
     // group apart from the others is neither dropped nor grows, so it stays where it is.
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+    MatchScratch& scratch = run.scratch;
     std::vector<MatchGroupListNode*>& nodes = scratch.sharingNodes;
     std::vector<MatchGroup*>& groups = scratch.sharingGroups;
     nodes.clear();
@@ -1572,10 +1563,9 @@ void MatchCandidateList::sortBySize() {
     std::stable_sort(mGroups.begin(), mGroups.end(), larger);
 }
 
-void MatchCandidateList::removeSubsumed(MatchScratch* runScratch) {
+void MatchCandidateList::removeSubsumed(MatchRun& run) {
     sortBySize();
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+    MatchScratch& scratch = run.scratch;
     std::vector<MatchHandleBits>& bits = scratch.bits;
     bits.clear();
     for (const MatchGroup* group : mGroups)

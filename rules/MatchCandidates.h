@@ -30,7 +30,7 @@ class MatchGroupList;
 class MatchWorkBudget;
 class ObjectRelationIndex;
 struct ObjectLevelClasses;
-struct MatchScratch;
+struct MatchRun;
 class SettledChains;
 class SettledGroups;
 
@@ -311,11 +311,9 @@ public:
 
     // With a budget, every node visited costs a unit; a spent budget makes add
     // give false like a lack of storage. With an index, the relations of tagged
-    // entries are taken from it instead of the item's map. The scratch is the paper's
-    // run's, when there is one (MatchRun).
+    // entries are taken from it instead of the item's map.
     explicit MatchCombinationTree(MatchWorkBudget* budget = nullptr,
-                                  ObjectRelationIndex* relations = nullptr,
-                                  MatchScratch* scratch = nullptr);
+                                  ObjectRelationIndex* relations = nullptr);
     ~MatchCombinationTree();
     MatchCombinationTree(const MatchCombinationTree&) = delete;
     MatchCombinationTree& operator=(const MatchCombinationTree&) = delete;
@@ -388,7 +386,8 @@ private:
     MatchCombinationNode* mRootLast = nullptr;
     MatchWorkBudget* mBudget = nullptr;
     ObjectRelationIndex* mRelations = nullptr;
-    MatchScratch* mScratch = nullptr;
+    // The breadth-first walk's queue, kept between calls.
+    std::vector<MatchCombinationNode*> mQueue;
     // Entries added so far, and for an entry added by the breadth-first walk, whether each
     // one before it was found compatible with it (0 not tested yet, 1 yes, 2 no): the test
     // of an entry against every node of a branched tree is made once per entry.
@@ -434,7 +433,7 @@ private:
     std::vector<std::vector<uint32_t>> mClusterEntries;
     std::vector<uint32_t> mLoneEntries;
     int32_t mRootCluster = -1;
-    // The handles of the entries added, in a table of the run's (or the tree's own).
+    // The handles of the entries added.
     std::vector<uint64_t> mHandleSlots;
     std::vector<uint32_t> mHandleUsed;
     HandleSet mHandles;
@@ -522,19 +521,19 @@ public:
     // With a budget the work is counted; once it is spent the list keeps the
     // largest group found so far (see MatchWorkBudget). The index only saves
     // look-ups, and the settled groups of the item only save splitting groups that
-    // one of them holds: the groups the item keeps are the same without them. The
-    // scratch is the paper's run's, when there is one (MatchRun).
-    void resolve(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
-                 const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
+    // one of them holds: the groups the item keeps are the same without them. The lists
+    // the steps use are the paper's run's.
+    void resolve(MatchRun& run, MatchWorkBudget* budget = nullptr,
+                 ObjectRelationIndex* relations = nullptr, const SettledGroups* settled = nullptr);
     // As resolve on the source's groups, taken as they come; false when storage ran
     // out while the source made them.
-    bool resolveFrom(MatchGroupSource& source, MatchWorkBudget* budget,
-                     ObjectRelationIndex* relations, const SettledGroups* settled,
-                     MatchScratch* scratch);
+    bool resolveFrom(MatchGroupSource& source, MatchRun& run, MatchWorkBudget* budget,
+                     ObjectRelationIndex* relations, const SettledGroups* settled);
     void cleanMembers();
-    void splitConflicts(MatchWorkBudget* budget = nullptr, ObjectRelationIndex* relations = nullptr,
-                        const SettledGroups* settled = nullptr, MatchScratch* scratch = nullptr);
-    void removeSubsumed(MatchWorkBudget* budget = nullptr, MatchScratch* scratch = nullptr);
+    void splitConflicts(MatchRun& run, MatchWorkBudget* budget = nullptr,
+                        ObjectRelationIndex* relations = nullptr,
+                        const SettledGroups* settled = nullptr);
+    void removeSubsumed(MatchRun& run, MatchWorkBudget* budget = nullptr);
     void sortBySize();
 
 private:
@@ -549,9 +548,8 @@ private:
                            const MatchGroupListNode* after = nullptr);
     // Splits the source's groups into this list, which must be empty; false when the
     // source ran out of storage.
-    bool splitFrom(MatchGroupSource& source, MatchWorkBudget* budget,
-                   ObjectRelationIndex* relations, const SettledGroups* settled,
-                   MatchScratch* scratch);
+    bool splitFrom(MatchGroupSource& source, MatchRun& run, MatchWorkBudget* budget,
+                   ObjectRelationIndex* relations, const SettledGroups* settled);
     friend class MatchCombinationTree;
 
     int32_t mCount = 0;
@@ -582,8 +580,7 @@ public:
     MatchCandidateList* clone() const;
     // Stable: groups of equal size keep their order.
     void sortBySize();
-    // The scratch is the paper's run's, when there is one (MatchRun).
-    void removeSubsumed(MatchScratch* scratch = nullptr);
+    void removeSubsumed(MatchRun& run);
 
 private:
     std::vector<MatchGroup*> mGroups;

@@ -1,8 +1,8 @@
 #pragma once
 // One paper's matching run: what its items share (the groups of items of one shape) and
-// the lists its steps fill and empty item after item. The lists are kept from item to
-// item and paper to paper, so that their storage is had once. The sample keeps one run
-// for its papers; an item matched on its own makes its own.
+// the lists its steps fill and empty item after item, kept from item to item so that their
+// storage is had once a paper. The sample begins a run for each paper and drops it at the
+// paper's end; an item matched on its own makes its own.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/CandidateWindows.h"
+#include "rules/ItemPairSchedule.h"
 #include "rules/ItemShapes.h"
 #include "rules/MatchCandidates.h"
 #include "rules/SettledChains.h"
@@ -26,19 +27,15 @@ struct MatchScratch {
     std::vector<std::pair<size_t, const ScoreTopoBase*>> later;
     // The candidates by the placement they imply (CandidateWindows).
     CandidateWindows::Tables windows;
-    // Splitting groups: the combination tree's queue, the tables the handle sets start
-    // from (kept when larger): one for the entities taken, one for those of the split
-    // list, one for the tree's entries. Each set splitting makes has one of its own, so
-    // none is grown afresh from its smallest size for each object.
-    std::vector<MatchCombinationNode*> queue;
+    // Splitting groups: the tables the handle sets start from (kept when larger): one for
+    // the entities taken, one for those of the split list. Each set splitting makes has
+    // one of its own, so none is grown afresh from its smallest size for each object.
     // The groups an item has kept (ItemGrouping takes them while it lives).
     SettledGroups settled;
     std::vector<uint64_t> spareSlots;
     std::vector<uint32_t> spareUsed;
     std::vector<uint64_t> listedSlots;
     std::vector<uint32_t> listedUsed;
-    std::vector<uint64_t> treeSlots;
-    std::vector<uint32_t> treeUsed;
     // The settled chains noted while one object's groups are split, and the heads of the
     // groups settled ones hold.
     SettledChainNotes chainNotes;
@@ -57,7 +54,6 @@ struct MatchScratch {
     // entries made for it.
     std::vector<uint64_t> placing;
     std::vector<std::vector<MatchEntry*>> perSlot;
-    std::vector<MatchEntry*> listed;
     // Between items: the positions of the groups of each item that keep the relation, and
     // which positions of a list they cover.
     std::vector<int> keepA;
@@ -83,7 +79,6 @@ struct MatchScratch {
     std::vector<std::pair<const VkScoreObjectRule*, uint32_t>> slotOf;
     std::vector<int32_t> firstSlot;
     // The tree that splits groups, kept with the storage of its lists from object to object.
-    // Last, as it uses the tables above until it goes.
     std::optional<MatchCombinationTree> tree;
 };
 
@@ -97,5 +92,7 @@ struct MatchRun {
     bool leavePending;
     // The groups of the items of one shape grouped for this paper.
     ItemShapes shapes;
+    // The order the pairs of items are tested in between items.
+    ItemPairSchedule pairs;
     MatchScratch scratch;
 };

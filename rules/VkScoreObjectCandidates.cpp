@@ -1,6 +1,5 @@
 // Candidate exam entities of a score object, owned by its candidate list.
 #include <algorithm>
-#include <optional>
 
 #include "core/SCalExtents.h"
 #include "rules/DbHelp.h"
@@ -251,11 +250,10 @@ bool VkScoreObjectRule::keepUniqueHandles(const std::vector<const MatchEntry*>& 
     return true;
 }
 
-bool VkScoreObjectRule::candidatesDistinct(MatchScratch* runScratch) const {
+bool VkScoreObjectRule::candidatesDistinct(MatchRun& run) const {
     if (mHanded)
         return false;
-    std::optional<MatchScratch> ownScratch;
-    std::vector<uint64_t>& handles = (runScratch ? *runScratch : ownScratch.emplace()).handles;
+    std::vector<uint64_t>& handles = run.scratch.handles;
     handles.clear();
     for (const MatchEntry* entry : mCandidates) {
         if (!entry)
@@ -267,21 +265,18 @@ bool VkScoreObjectRule::candidatesDistinct(MatchScratch* runScratch) const {
 }
 
 void VkScoreObjectRule::keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
-                                               MatchScratch* runScratch) {
+                                               MatchRun& run) {
     // The run's: every object of every item passes here on every paper.
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
-    std::vector<const MatchEntry*>& wanted = scratch.wanted; // each group's entry, or null
+    std::vector<const MatchEntry*>& wanted = run.scratch.wanted; // each group's entry, or null
     wanted.clear();
     for (MatchGroup* group : groups)
         wanted.push_back(group ? group->entryForRule(this) : nullptr);
-    keepCandidatesOfEntries(wanted, &scratch);
+    keepCandidatesOfEntries(wanted, run);
 }
 
 void VkScoreObjectRule::keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted,
-                                                MatchScratch* runScratch) {
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+                                                MatchRun& run) {
+    MatchScratch& scratch = run.scratch;
     keepHandedOfGroups(wanted, scratch);
     std::erase(mCandidates, nullptr);
     if (keepUniqueHandles(wanted, scratch))

@@ -13,6 +13,7 @@
 class DbHelp;
 class DnDbObject;
 struct IndexedExtents;
+struct MatchRun;
 struct MatchScratch;
 struct HandedEntities;
 struct MatchEntity;
@@ -149,15 +150,13 @@ public:
     // entry are deleted with the other candidates.
     bool chooseCandidate(int index);
     void keepCandidatesOfGroup(MatchGroup* group);
-    // The scratch is the paper's run's, when there is one (MatchRun).
-    void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups,
-                                MatchScratch* scratch = nullptr);
+    // The lists it uses are the paper's run's (MatchRun).
+    void keepCandidatesOfGroups(const std::vector<MatchGroup*>& groups, MatchRun& run);
     // The same with each group's entry for this object given (null where it has none),
     // in the groups' order.
-    void keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted,
-                                 MatchScratch* scratch = nullptr);
+    void keepCandidatesOfEntries(const std::vector<const MatchEntry*>& wanted, MatchRun& run);
     // Every candidate is made and no two have one handle.
-    bool candidatesDistinct(MatchScratch* scratch = nullptr) const;
+    bool candidatesDistinct(MatchRun& run) const;
     // Entries of the handed entities at these positions, in this order, tagged with
     // `position`, appended to `made` for takeListed; false, with none made, when the
     // list is not the untouched handed one or an entry cannot be stored.

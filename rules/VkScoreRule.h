@@ -20,7 +20,6 @@ class MatchCandidateList;
 class ObjectRelationIndex;
 struct ItemGrouping;
 struct MatchRun;
-struct MatchScratch;
 class XOrYBucketArray;
 class ScoreTopologyMap;
 class VkScoreObjectRule;
@@ -107,30 +106,28 @@ public:
     bool fillIncludedBuckets(ExtentBucketArray& buckets);
     bool fillAxisBuckets(XOrYBucketArray& buckets);
     // Within the paper's run, an item may take the groups of an earlier item of its shape
-    // instead of grouping again (MatchRun). Without one, the item groups on its own.
-    bool matchTopology(MatchRun* run = nullptr);
+    // instead of grouping again (MatchRun). An item matched on its own makes a run of its own.
+    bool matchTopology(MatchRun& run);
     // The index holds the relations of this item's objects for the run.
     bool combineObjectCandidates(VkScoreObjectRule* object, int index,
                                  ObjectRelationIndex& relations, ItemGrouping& grouping);
     // Drops the groups another equals or contains, then places those left.
-    void removeSubsumedGroups(const ObjectRelationIndex& relations, MatchScratch* scratch);
+    void removeSubsumedGroups(const ObjectRelationIndex& relations, MatchRun& run);
     bool combineCentreLineCandidates(VkScoreObjectRule* object, int index);
-    // The scratch is the paper's run's, when there is one (MatchRun).
-    void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,
-                             MatchScratch* scratch = nullptr);
-    void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam);
-    bool resolveIncludedCandidates(MatchScratch* scratch = nullptr);
-    bool resolveCentreLineCandidates();
-    // Makes the entries of groups taken from an earlier item first. The scratch is the
-    // paper's run's, when there is one.
-    void distributeCandidates(MatchScratch* scratch = nullptr);
+    // The steps below take the lists they use from the paper's run (MatchRun).
+    void resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam, MatchRun& run);
+    void resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam, MatchRun& run);
+    bool resolveIncludedCandidates(MatchRun& run);
+    bool resolveCentreLineCandidates(MatchRun& run);
+    // Makes the entries of groups taken from an earlier item first.
+    void distributeCandidates(MatchRun& run);
     // Groups taken from an earlier item of the shape are made over entries of this
     // item's objects: the entries of the groups listed now, or of every group the
     // earlier item kept (`everyKept`), so that the objects hold what taking the groups
     // with their entries would have left them. The objects keep candidates of groups
     // dropped since until distributeCandidates. False, with no group left, when no
     // storage is left.
-    bool makePendingEntries(bool everyKept, MatchScratch* scratch = nullptr);
+    bool makePendingEntries(bool everyKept);
     bool hasPendingGroups() const { return mPending.active(); }
     // Makes every entry the item's groups and its objects' candidate lists stand for:
     // the pending groups' with every candidate the earlier item kept, then the handed
@@ -149,7 +146,7 @@ public:
     // keep their candidates until the next distributeCandidates when that keeps the
     // same ones: the step between items prunes an item many times per paper and reads
     // no candidate meanwhile.
-    bool pruneSmallerGroups(bool deferDistribution = false, MatchScratch* scratch = nullptr);
+    bool pruneSmallerGroups(MatchRun& run, bool deferDistribution = false);
     // The box of the first group: the one that is scored.
     SCalExtents matchedBox() const;
     void clearObjectCandidates();

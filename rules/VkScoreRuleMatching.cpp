@@ -3,7 +3,6 @@
 // manual choice.
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -256,12 +255,10 @@ bool VkScoreRule::fillAxisBuckets(XOrYBucketArray& buckets) {
     return true;
 }
 
-bool VkScoreRule::matchTopology(MatchRun* paperRun) {
+bool VkScoreRule::matchTopology(MatchRun& run) {
     if (!mGraphic)
         return true;
     freeCandidates();
-    std::optional<MatchRun> ownRun;
-    MatchRun& run = paperRun ? *paperRun : ownRun.emplace();
     ItemShapes* shapes = run.shareShapes ? &run.shapes : nullptr;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
@@ -277,7 +274,7 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
     mCandidates = new (std::nothrow) MatchCandidateList();
     if (!mCandidates)
         return false;
-    ItemGrouping grouping(objects, relations, relations.precision(), run.scratch);
+    ItemGrouping grouping(objects, relations, relations.precision(), run);
     // A grouping the later items of its shape may take notes how near each of its tests
     // came to the precision, and looks as much further for members as their relations may
     // lie apart from its own: parts of one size drawn at other places, whose relations are
@@ -297,13 +294,13 @@ bool VkScoreRule::matchTopology(MatchRun* paperRun) {
         if (!combineObjectCandidates(object, i, relations, grouping))
             return false;
     }
-    removeSubsumedGroups(relations, &run.scratch);
+    removeSubsumedGroups(relations, run);
     // An item that spent its budget is grouped again by each item of its shape, so
     // that each one's log line stays.
     ItemShapeGroups shape;
     const bool kept =
         firstOfShape && !mBudget.exhausted() && ItemShapes::takeGroups(*this, *mCandidates, shape);
-    distributeCandidates(&run.scratch);
+    distributeCandidates(run);
     if (kept && ItemShapes::takeKept(*this, shape)) {
         if (!ItemShapes::placingOf(*this, relations.objectsBox(), shape.placing))
             shape.placing.clear();
@@ -414,7 +411,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     grouping.windows.beginObject(static_cast<size_t>(index), later);
     MatchGroupList groups;
     ObjectGroups source(object, index, n <= 1, grouping, relations);
-    if (!groups.resolveFrom(source, &mBudget, &relations, &grouping.settled, &grouping.scratch))
+    if (!groups.resolveFrom(source, grouping.run, &mBudget, &relations, &grouping.settled))
         return false;
     while (MatchGroup* group = groups.popBack()) {
         if (group->hasNoHead()) {
@@ -427,9 +424,8 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
     return true;
 }
 
-void VkScoreRule::removeSubsumedGroups(const ObjectRelationIndex& relations,
-                                       MatchScratch* scratch) {
-    mCandidates->removeSubsumed(scratch);
+void VkScoreRule::removeSubsumedGroups(const ObjectRelationIndex& relations, MatchRun& run) {
+    mCandidates->removeSubsumed(run);
     // A group's place follows from its entries alone, and most groups grouping makes are
     // dropped above: each kept one is placed once here.
     for (MatchGroup* group : mCandidates->groups()) {
@@ -477,8 +473,7 @@ bool VkScoreRule::combineCentreLineCandidates(VkScoreObjectRule* object, int /*i
     return true;
 }
 
-void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,
-                                      MatchScratch* scratch) {
+void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam, MatchRun& run) {
     mReferenceBox = SCalExtents();
     freeCandidates();
     clearObjectCandidates();
@@ -495,11 +490,11 @@ void VkScoreRule::resolveIncludedItem(VkScoreRule* reference, DbExamHelp* exam,
     mReferenceBox = box;
     ExtentBucketArray buckets;
     if (fillIncludedBuckets(buckets) && exam->scanInBox(buckets, mReferenceBox) &&
-        resolveIncludedCandidates(scratch))
-        pruneSmallerGroups(false, scratch);
+        resolveIncludedCandidates(run))
+        pruneSmallerGroups(run);
 }
 
-void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam) {
+void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam, MatchRun& run) {
     freeCandidates();
     clearObjectCandidates();
     if (!reference || !exam)
@@ -509,11 +504,11 @@ void VkScoreRule::resolveCentreLineItem(VkScoreRule* reference, DbExamHelp* exam
         return;
     XOrYBucketArray buckets;
     if (fillAxisBuckets(buckets) && exam->scanOnAxes(buckets, matched.mCentre) &&
-        resolveCentreLineCandidates())
-        pruneSmallerGroups();
+        resolveCentreLineCandidates(run))
+        pruneSmallerGroups(run);
 }
 
-bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
+bool VkScoreRule::resolveIncludedCandidates(MatchRun& run) {
     if (mItemType != ItemType_Included)
         return false;
     freeCandidates();
@@ -522,21 +517,19 @@ bool VkScoreRule::resolveIncludedCandidates(MatchScratch* runScratch) {
         return false;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     ObjectRelationIndex relations(this);
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
-    ItemGrouping grouping(objects, relations, relations.precision(), scratch);
+    ItemGrouping grouping(objects, relations, relations.precision(), run);
     for (int i = 0; i < SlotCount(objects); ++i) {
         if (!combineObjectCandidates(objects[static_cast<size_t>(i)], i, relations, grouping)) {
             freeCandidates();
             return false;
         }
     }
-    removeSubsumedGroups(relations, &scratch);
-    distributeCandidates(&scratch);
+    removeSubsumedGroups(relations, run);
+    distributeCandidates(run);
     return true;
 }
 
-bool VkScoreRule::resolveCentreLineCandidates() {
+bool VkScoreRule::resolveCentreLineCandidates(MatchRun& run) {
     if (mItemType != ItemType_CentreLine)
         return false;
     freeCandidates();
@@ -550,17 +543,16 @@ bool VkScoreRule::resolveCentreLineCandidates() {
             return false;
         }
     }
-    mCandidates->removeSubsumed();
-    distributeCandidates();
+    mCandidates->removeSubsumed(run);
+    distributeCandidates(run);
     return true;
 }
 
-void VkScoreRule::distributeCandidates(MatchScratch* runScratch) {
+void VkScoreRule::distributeCandidates(MatchRun& run) {
     mDistributionDeferred = false;
-    if (!makePendingEntries(false, runScratch) || !mCandidates)
+    if (!makePendingEntries(false) || !mCandidates)
         return;
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
+    MatchScratch& scratch = run.scratch;
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const std::vector<MatchGroup*>& groups = mCandidates->groups();
     // Every object's entry in each group (MatchGroup::entryForRule: the head, else the
@@ -618,8 +610,7 @@ void VkScoreRule::distributeCandidates(MatchScratch* runScratch) {
     }
     for (size_t slot = 0; slot < objects.size(); ++slot) {
         if (objects[slot])
-            objects[slot]->keepCandidatesOfEntries(wanted[static_cast<size_t>(firstOf[slot])],
-                                                   &scratch);
+            objects[slot]->keepCandidatesOfEntries(wanted[static_cast<size_t>(firstOf[slot])], run);
     }
 }
 
@@ -650,7 +641,7 @@ void VkScoreRule::keepPendingGroupsAt(const std::vector<int>& indices) {
     mPending.groups().swap(kept);
 }
 
-bool VkScoreRule::pruneSmallerGroups(bool deferDistribution, MatchScratch* scratch) {
+bool VkScoreRule::pruneSmallerGroups(MatchRun& run, bool deferDistribution) {
     if (mPending.active()) {
         // Dropping a pending group drops nothing made.
         std::vector<uint32_t>& groups = mPending.groups();
@@ -670,7 +661,7 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution, MatchScratch* scrat
         if (deferDistribution)
             mDistributionDeferred = true;
         else
-            distributeCandidates(scratch);
+            distributeCandidates(run);
         return true;
     }
     if (!mCandidates)
@@ -698,14 +689,14 @@ bool VkScoreRule::pruneSmallerGroups(bool deferDistribution, MatchScratch* scrat
     if (deferDistribution && !mDistributionDeferred) {
         mDistributionDeferred = true;
         for (VkScoreObjectRule* object : objectRules()) {
-            if (object && !object->candidatesDistinct(scratch)) {
+            if (object && !object->candidatesDistinct(run)) {
                 mDistributionDeferred = false;
                 break;
             }
         }
     }
     if (!deferDistribution || !mDistributionDeferred)
-        distributeCandidates(scratch);
+        distributeCandidates(run);
     return true;
 }
 
@@ -878,20 +869,17 @@ void VkScoreRule::makeEntries() {
     }
 }
 
-bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {
+bool VkScoreRule::makePendingEntries(bool everyKept) {
     if (!mPending.active())
         return true;
-    std::optional<MatchScratch> ownScratch;
-    MatchScratch& scratch = runScratch ? *runScratch : ownScratch.emplace();
     PendingGroups pending = std::move(mPending);
     mPending.clear();
     const ItemShapeGroups& shape = pending.shape();
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
-    // Per slot, the entry at each kept place once made.
-    std::vector<std::vector<MatchEntry*>>& made = scratch.perSlot;
-    if (made.size() < n)
-        made.resize(n);
+    // Per slot, the entry at each kept place once made. Lists of their own: an item's
+    // pending groups are made once a paper, also outside its run (a choice, the scoring).
+    std::vector<std::vector<MatchEntry*>> made(n);
     for (size_t slot = 0; slot < n; ++slot)
         made[slot].assign(shape.kept[slot].size(), nullptr);
     auto entryAt = [&](const ShapeEntry& at) -> MatchEntry* {
@@ -929,7 +917,7 @@ bool VkScoreRule::makePendingEntries(bool everyKept, MatchScratch* runScratch) {
         }
         group->setPlace(shape.places[taken].first, shape.places[taken].second);
     }
-    std::vector<MatchEntry*>& listed = scratch.listed;
+    std::vector<MatchEntry*> listed;
     for (size_t slot = 0; slot < n; ++slot) {
         listed.clear();
         for (MatchEntry* entry : made[slot]) {

@@ -175,12 +175,18 @@ bool VkScoreSampleRule::collectExamCandidates(DbExamHelp* exam) {
 
 // ---- step 3 ----
 
+MatchRun& VkScoreSampleRule::run() {
+    if (!mRun)
+        mRun.emplace(true, true);
+    return *mRun;
+}
+
 bool VkScoreSampleRule::matchItemTopology() {
-    mRun.shapes.clear();
+    run().shapes.clear();
     for (VkScoreRule* item : mItems) {
         if (!item)
             continue;
-        const bool matched = item->matchTopology(&mRun);
+        const bool matched = item->matchTopology(run());
         reportBudget(item);
         if (!matched) {
             // Nothing half-matched may be scored.
@@ -197,7 +203,7 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
     // The pair loop, started again from the first pair after every prune; the
     // schedule leaves out the tests that cannot change anything.
     mItemRelations.refresh(mItems, mKeyTopology);
-    ItemPairSchedule& pairs = mPairSchedule;
+    ItemPairSchedule& pairs = run().pairs;
     pairs.start(mItems, mItemRelations);
     uint64_t from = 0;
     size_t i = 0, j = 0;
@@ -222,11 +228,11 @@ bool VkScoreSampleRule::matchTopologyBetweenItems() {
     // groups items took from each other are made here: past this step every list is whole.
     for (VkScoreRule* item : mItems) {
         if (item) {
-            item->distributeCandidates(&mRun.scratch);
+            item->distributeCandidates(run());
             item->makeEntries();
         }
     }
-    mRun.shapes.clear();
+    run().shapes.clear();
     return true;
 }
 
@@ -246,13 +252,14 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     if (!relation)
         return true;
     // The run's: a paper tests many pairs.
-    std::vector<int>& keepA = mRun.scratch.keepA;
-    std::vector<int>& keepB = mRun.scratch.keepB;
+    MatchScratch& scratch = run().scratch;
+    std::vector<int>& keepA = scratch.keepA;
+    std::vector<int>& keepB = scratch.keepB;
     keepA.clear();
     keepB.clear();
     // The cells pay where the pairs are many; either way the same pairs in the same order.
     const bool many = int64_t(a->groupCount()) * b->groupCount() > (int64_t(1) << 14);
-    if (!many || !PairsByCells(a, b, *relation, mRun.scratch)) {
+    if (!many || !PairsByCells(a, b, *relation, scratch)) {
         for (int p = 0; p < a->groupCount(); ++p) {
             for (int q = 0; q < b->groupCount(); ++q) {
                 if (CentresHold(a->groupCentre(p), b->groupCentre(q), relation->directionCode(),
@@ -271,14 +278,14 @@ bool VkScoreSampleRule::checkItemPair(VkScoreRule* a, VkScoreRule* b, const Scor
     };
     // Keeping every group of a list changes nothing; most tests end so.
     if (!keepA.empty()) {
-        if (!CoversList(keepA, a->groupCount(), mRun.scratch.seen))
+        if (!CoversList(keepA, a->groupCount(), scratch.seen))
             keep(a, keepA);
-        if (!CoversList(keepB, b->groupCount(), mRun.scratch.seen))
+        if (!CoversList(keepB, b->groupCount(), scratch.seen))
             keep(b, keepB);
     }
-    if (a->pruneSmallerGroups(deferDistribution, &mRun.scratch))
+    if (a->pruneSmallerGroups(run(), deferDistribution))
         return false;
-    return !b->pruneSmallerGroups(deferDistribution, &mRun.scratch);
+    return !b->pruneSmallerGroups(run(), deferDistribution);
 }
 
 bool VkScoreSampleRule::groupPairHolds(const MatchGroup* a, const MatchGroup* b, int32_t code,
@@ -339,7 +346,7 @@ void VkScoreSampleRule::matchIncludedItem(VkScoreRule* item, DbExamHelp* exam) {
         return;
     }
     if (VkScoreRule* reference = findScoreRule(item->referencedName()))
-        item->resolveIncludedItem(reference, exam, &mRun.scratch);
+        item->resolveIncludedItem(reference, exam, run());
 }
 
 void VkScoreSampleRule::matchCentreLineItem(VkScoreRule* item, DbExamHelp* exam) {
@@ -350,7 +357,7 @@ void VkScoreSampleRule::matchCentreLineItem(VkScoreRule* item, DbExamHelp* exam)
         return;
     }
     if (VkScoreRule* reference = findScoreRule(item->referencedName()))
-        item->resolveCentreLineItem(reference, exam);
+        item->resolveCentreLineItem(reference, exam, run());
 }
 
 // ---- resets ----
@@ -360,7 +367,7 @@ void VkScoreSampleRule::resetObjectCandidates() {
         if (item)
             item->clearObjectCandidates();
     }
-    mRun.shapes.clear();
+    endRun();
 }
 
 void VkScoreSampleRule::resetCandidates() {
@@ -368,7 +375,7 @@ void VkScoreSampleRule::resetCandidates() {
         if (item)
             item->resetMatching();
     }
-    mRun.shapes.clear();
+    endRun();
     clearBuckets();
 }
 
@@ -391,7 +398,7 @@ void VkScoreSampleRule::keepBestCandidates() {
 void VkScoreSampleRule::distributeCandidates() {
     for (VkScoreRule* item : mItems) {
         if (item)
-            item->distributeCandidates(&mRun.scratch);
+            item->distributeCandidates(run());
     }
 }
 
@@ -413,5 +420,7 @@ bool VkScoreSampleRule::toCompWork(DbExamHelp* exam) {
         if (item)
             item->computeScore(exam);
     }
+    // The paper is scored: its run's storage goes.
+    endRun();
     return true;
 }

@@ -4,13 +4,13 @@
 // list of the sample's rule files with their unsaved marks.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/HrString.h"
 #include "core/SCalExtents.h"
 #include "core/ScoreStringArray.h"
 #include "platform/host/dned.h"
-#include "rules/ItemPairSchedule.h"
 #include "rules/ItemRelationTable.h"
 #include "rules/MatchRun.h"
 #include "rules/ScoreRuleBase.h"
@@ -210,7 +210,10 @@ private:
     DbExamHelp* mPaper = nullptr;
     std::weak_ptr<const void> mPaperOpen;
     ItemRelationTable mItemRelations; // by item index, for pruning between items
-    ItemPairSchedule mPairSchedule;   // its storage is kept from paper to paper
-    // The paper's matching run: its items of one shape and the steps' lists.
-    MatchRun mRun{true, true};
+    // The paper's matching run: its items of one shape and the steps' lists, begun by the
+    // first step that needs it and dropped at the paper's end (a new paper, a reset, the
+    // score computed).
+    std::optional<MatchRun> mRun;
+    MatchRun& run();
+    void endRun() { mRun.reset(); }
 };

@@ -13,6 +13,7 @@
 #include "platform/db/entities/DnDbLine.h"
 #include "rules/DbDiffExamHelp.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreCmpSubRule.h"
 
@@ -172,7 +173,8 @@ TEST_F(GradeEdges, ReferencedItemsWithoutAPlace) {
          [](VkScoreSampleRule& s) {
              VkScoreRule* outline = s.findScoreRule(HrString("外形"));
              outline->candidates()->deleteAll();
-             outline->distributeCandidates();
+             MatchRun run;
+             outline->distributeCandidates(run);
          }},
     };
     for (const auto& c : cases) {

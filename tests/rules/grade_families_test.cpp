@@ -115,7 +115,7 @@ TEST_F(GradeFamilies, TheSecondFlangeTakesTheFirstsGroups) {
     ASSERT_TRUE(sample.fillBuckets() && sample.collectExamCandidates(&exam));
     MatchRun run(true);
     for (VkScoreRule* item : sample.scoreRules())
-        ASSERT_TRUE(item->matchTopology(&run));
+        ASSERT_TRUE(item->matchTopology(run));
     EXPECT_EQ(run.shapes.count(), std::size(kItemSizes) - 3);
     sample.resetCandidates();
 }

@@ -194,23 +194,24 @@ TEST_F(GradeRepeated, OnlyItemsOfOneShapeShareTheirGroups) {
         scan(exam, "repeat_paper_3.dxf");
         MatchRun run(true);
         for (VkScoreRule* each : sample.scoreRules())
-            ASSERT_TRUE(each->matchTopology(&run)) << c.name;
+            ASSERT_TRUE(each->matchTopology(run)) << c.name;
         EXPECT_EQ(run.shapes.count(), c.shapes) << c.name;
         const auto shared = GroupsOf(item);
         const auto pocketShared = GroupsOf(pocket);
         EXPECT_GT(shared.size(), 1u) << c.name;
         scan(exam, "repeat_paper_3.dxf");
-        ASSERT_TRUE(item.matchTopology()) << c.name;
+        MatchRun alone;
+        ASSERT_TRUE(item.matchTopology(alone)) << c.name;
         EXPECT_EQ(shared, GroupsOf(item)) << c.name;
         scan(exam, "repeat_paper_3.dxf");
-        ASSERT_TRUE(pocket.matchTopology()) << c.name;
+        ASSERT_TRUE(pocket.matchTopology(alone)) << c.name;
         EXPECT_EQ(pocketShared, GroupsOf(pocket)) << c.name;
         // Taken before their entries are made, the groups and candidates, once made, are
         // the same.
         scan(exam, "repeat_paper_3.dxf");
         MatchRun pending(true, true);
         for (VkScoreRule* each : sample.scoreRules())
-            ASSERT_TRUE(each->matchTopology(&pending)) << c.name;
+            ASSERT_TRUE(each->matchTopology(pending)) << c.name;
         EXPECT_EQ(item.hasPendingGroups(), &c == &cases[0]) << c.name;
         ASSERT_TRUE(item.makePendingEntries(true)) << c.name;
         EXPECT_EQ(shared, GroupsOf(item)) << c.name;
@@ -229,7 +230,7 @@ TEST_F(GradeRepeated, PendingGroupsAreMadeInOneStepAndChosenAsMadeOnes) {
     auto groupAll = [&](bool leavePending) {
         MatchRun run(true, leavePending);
         for (VkScoreRule* each : sample.scoreRules())
-            ASSERT_TRUE(each->matchTopology(&run));
+            ASSERT_TRUE(each->matchTopology(run));
     };
     DbExamHelp exam;
     scan(exam, "repeat_paper_3.dxf");

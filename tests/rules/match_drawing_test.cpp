@@ -23,6 +23,7 @@
 #include "rules/EntityRepeats.h"
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/VkScoreConfigRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -517,7 +518,8 @@ TEST_F(MatchScans, HandedEntitiesAreMadeWhenUsed) {
 
     // Kept by a group: the entries no group used go without being made.
     MatchGroup group(made);
-    mCircle->keepCandidatesOfGroups({&group});
+    MatchRun run;
+    mCircle->keepCandidatesOfGroups({&group}, run);
     EXPECT_EQ(mCircle->candidates(), std::vector<MatchEntry*>{made});
     EXPECT_EQ(Taken(mCircle), Names{"CIRCLE"});
 

@@ -13,6 +13,7 @@
 
 #include "rules/ExtentBuckets.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
@@ -298,7 +299,8 @@ TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups) {
     MatchGroupList list;
     list.append(Group(a, {b}));
     list.append(Group(a2, {c}));
-    list.splitConflicts();
+    MatchRun run;
+    list.splitConflicts(run);
     EXPECT_EQ(Groups(list), (std::vector<std::vector<uint64_t>>{{0xC, 0xA}}));
 
     // Offers: a listed group that contains the new one refuses it; one that lies
@@ -319,7 +321,7 @@ TEST_F(MatchGroups, ListResolvesConflictsAndSubsumedGroups) {
     mixed.append(Group(c));
     mixed.append(Group(b, {nullptr}));
     mixed.append(Group(a, {b}));
-    mixed.resolve();
+    mixed.resolve(run);
     EXPECT_EQ(Groups(mixed), (std::vector<std::vector<uint64_t>>{{0xB, 0xA}, {0xC}}));
 }
 
@@ -356,7 +358,8 @@ TEST_F(MatchGroups, CandidateListOrderAndBounds) {
     delete copy;
 
     // {B; D, A} covers {D; A} and {D}; {A; B, C} stands alone.
-    list.removeSubsumed();
+    MatchRun run;
+    list.removeSubsumed(run);
     order.clear();
     for (int i = 0; i < list.count(); ++i)
         order.push_back(Handles(list.at(i)));
@@ -364,6 +367,7 @@ TEST_F(MatchGroups, CandidateListOrderAndBounds) {
 }
 
 TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
+    MatchRun run;
     // Groups over few entities of four objects, with null members, null handles and
     // entries of the head's entity, so that equal, containing and contained groups and
     // duplicates abound; the plain loops below use MatchGroup::compare pair by pair.
@@ -452,7 +456,7 @@ TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
         }
         std::stable_sort(plain.begin(), plain.end(), larger);
         plainDrop(plain, nullptr);
-        list.removeSubsumed();
+        list.removeSubsumed(run);
         EXPECT_EQ(handlesOf(list.groups()), handlesOf(plain)) << round;
         for (MatchGroup* group : plain)
             delete group;
@@ -469,7 +473,7 @@ TEST_F(MatchGroups, CleaningAndDroppingGroupsGiveWhatThePlainLoopsGive) {
             }
             std::stable_sort(plain.begin(), plain.end(), larger);
             plainDrop(plain, &plainBudget);
-            resolved.removeSubsumed(&budget);
+            resolved.removeSubsumed(run, &budget);
             std::vector<std::vector<uint64_t>> got = Groups(resolved);
             EXPECT_EQ(got, handlesOf(plain)) << round << " " << units;
             EXPECT_EQ(budget.used(), plainBudget.used()) << round << " " << units;
@@ -581,9 +585,10 @@ TEST(MatchItemGroups, ObjectsKeepTheCandidatesTheirGroupsNameAsWhenEachSearchesT
         Built each;
         build(once, seed);
         build(each, seed);
-        once.item.distributeCandidates();
+        MatchRun run;
+        once.item.distributeCandidates(run);
         for (VkScoreObjectRule* object : each.item.objectRules())
-            object->keepCandidatesOfGroups(each.item.candidates()->groups());
+            object->keepCandidatesOfGroups(each.item.candidates()->groups(), run);
         EXPECT_EQ(kept(once.item), kept(each.item)) << seed;
     }
 }

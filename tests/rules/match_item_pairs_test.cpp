@@ -14,6 +14,7 @@
 #include "core/RuleEnvironment.h"
 #include "rules/ItemRelationTable.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -42,8 +43,9 @@ int PlainPairLoop(VkScoreSampleRule& sample) {
             }
         }
     }
+    MatchRun run;
     for (VkScoreRule* item : items)
-        item->distributeCandidates();
+        item->distributeCandidates(run);
     return restarts;
 }
 
@@ -99,7 +101,8 @@ void Generate(VkScoreSampleRule& sample, unsigned seed, const Shape& shape) {
         }
         list->sortBySize();
         item->setCandidates(list);
-        item->distributeCandidates();
+        MatchRun run;
+        item->distributeCandidates(run);
     }
     ScoreKeyTopologyMap* relations = sample.keyTopologyMap();
     std::vector<VkScoreRule*>& items = sample.scoreRules();

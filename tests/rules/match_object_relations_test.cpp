@@ -15,6 +15,7 @@
 
 #include "core/HrString.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/MatchWorkBudget.h"
 #include "rules/ObjectRelationIndex.h"
 #include "rules/ScoreTopology.h"
@@ -36,6 +37,7 @@ bool HoldsAsMade(const MatchEntry* a, const MatchEntry* b, const ScoreTopoBase& 
 
 // Grouping as first written: every pair looked up by its objects' keys.
 void GroupByLookUp(VkScoreRule& item, MatchWorkBudget& budget) {
+    MatchRun run;
     item.makeEntries();
     auto* list = new MatchCandidateList();
     item.setCandidates(list);
@@ -62,7 +64,7 @@ void GroupByLookUp(VkScoreRule& item, MatchWorkBudget& budget) {
             else
                 groups.append(group);
         }
-        groups.resolve(&budget);
+        groups.resolve(run, &budget);
         while (MatchGroup* group = groups.popBack()) {
             if (group->hasNoHead()) {
                 delete group;
@@ -72,8 +74,8 @@ void GroupByLookUp(VkScoreRule& item, MatchWorkBudget& budget) {
             list->append(group);
         }
     }
-    list->removeSubsumed();
-    item.distributeCandidates();
+    list->removeSubsumed(run);
+    item.distributeCandidates(run);
 }
 
 struct Shape {
@@ -198,7 +200,8 @@ TEST(MatchObjectRelations, SameGroupsAsLookingUpEveryPair) {
             MatchWorkBudget budget;
             GroupByLookUp(plain, budget);
             indexed.matchBudget().reset();
-            ASSERT_TRUE(indexed.matchTopology()) << c.what << " seed " << seed;
+            MatchRun run;
+            ASSERT_TRUE(indexed.matchTopology(run)) << c.what << " seed " << seed;
             ASSERT_EQ(State(plain, plainIds), State(indexed, indexedIds))
                 << c.what << " seed " << seed;
             // Groups a kept group holds are not split again: never more work.
@@ -314,7 +317,8 @@ TEST(MatchObjectRelations, KeptRelationsFollowEveryChangeBetweenPapers) {
             MatchWorkBudget budget;
             GroupByLookUp(plain, budget);
             kept.matchBudget().reset();
-            ASSERT_TRUE(kept.matchTopology()) << "seed " << seed << " round " << round;
+            MatchRun run;
+            ASSERT_TRUE(kept.matchTopology(run)) << "seed " << seed << " round " << round;
             ASSERT_EQ(State(plain, plainIds), State(kept, ids))
                 << "seed " << seed << " round " << round;
             kept.clearObjectCandidates();

@@ -12,6 +12,7 @@
 #include "core/RuleEnvironment.h"
 #include "rules/ItemGrouping.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/ScoreTopology.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -62,6 +63,7 @@ inline std::vector<bool> CopiesTaken(const std::vector<VkScoreObjectRule*>& obje
 // or colour) is always a choice of its own here: the engine's folding of such copies is
 // held to this.
 inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
+    MatchRun run;
     if (!item.isGraphic())
         return;
     item.makeEntries();
@@ -126,7 +128,7 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
             else
                 groups.append(group);
         }
-        groups.resolve();
+        groups.resolve(run);
         while (MatchGroup* group = groups.popBack()) {
             if (group->hasNoHead()) {
                 delete group;
@@ -136,8 +138,8 @@ inline void PlainGrouping(VkScoreRule& item, bool everyCopy) {
             list->append(group);
         }
     }
-    list->removeSubsumed();
-    item.distributeCandidates();
+    list->removeSubsumed(run);
+    item.distributeCandidates(run);
 }
 
 // The step between items as first written: every pair of graphic items in order, from
@@ -155,9 +157,10 @@ inline void PlainPairLoop(VkScoreSampleRule& sample) {
             }
         }
     }
+    MatchRun run;
     for (VkScoreRule* item : items) {
         if (item)
-            item->distributeCandidates();
+            item->distributeCandidates(run);
     }
 }
 

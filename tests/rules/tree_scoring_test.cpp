@@ -4,6 +4,7 @@
 
 #include "rules/DbHelp.h"
 #include "rules/MatchCandidates.h"
+#include "rules/MatchRun.h"
 #include "rules/VkScoreCmpSubRule.h"
 #include "rules/VkScoreObjectRule.h"
 #include "rules/VkScoreRule.h"
@@ -156,7 +157,8 @@ TEST_F(TreeScoring, NarrowingCandidates) {
     MatchGroup second(&probe10);
     MatchGroup third(&probe30);
     MatchGroup none;
-    line->keepCandidatesOfGroups({&first, &none, &second, &third});
+    MatchRun run;
+    line->keepCandidatesOfGroups({&first, &none, &second, &third}, run);
     handles.clear();
     for (MatchEntry* e : line->candidates())
         handles.push_back(e->handle().value());
