@@ -877,13 +877,15 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
     const ItemShapeGroups& shape = pending.shape();
     const std::vector<VkScoreObjectRule*>& objects = objectRules();
     const size_t n = objects.size();
-    // Per slot, the entry at each kept place once made. Lists of their own: an item's
-    // pending groups are made once a paper, also outside its run (a choice, the scoring).
-    std::vector<std::vector<MatchEntry*>> made(n);
+    // The entry at each kept place once made, slot after slot (slot s from `from[s]`): in
+    // lists of their own, as an item's pending groups are made once a paper, also outside
+    // its run (a choice, the scoring).
+    std::vector<size_t> from(n + 1, 0);
     for (size_t slot = 0; slot < n; ++slot)
-        made[slot].assign(shape.kept[slot].size(), nullptr);
+        from[slot + 1] = from[slot] + shape.kept[slot].size();
+    std::vector<MatchEntry*> made(from[n], nullptr);
     auto entryAt = [&](const ShapeEntry& at) -> MatchEntry* {
-        MatchEntry*& entry = made[at.slot][at.place];
+        MatchEntry*& entry = made[from[at.slot] + at.place];
         if (!entry && objects[at.slot])
             entry = objects[at.slot]->makeListedAt(shape.kept[at.slot][at.place],
                                                    static_cast<int32_t>(at.slot));
@@ -892,7 +894,7 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
     bool ok = true;
     if (everyKept) {
         for (uint32_t slot = 0; ok && slot < n; ++slot) {
-            for (uint32_t place = 0; ok && place < made[slot].size(); ++place)
+            for (uint32_t place = 0; ok && place < shape.kept[slot].size(); ++place)
                 ok = entryAt({slot, place}) != nullptr;
         }
     }
@@ -920,11 +922,10 @@ bool VkScoreRule::makePendingEntries(bool everyKept) {
     std::vector<MatchEntry*> listed;
     for (size_t slot = 0; slot < n; ++slot) {
         listed.clear();
-        for (MatchEntry* entry : made[slot]) {
-            if (entry)
-                listed.push_back(entry);
+        for (size_t i = from[slot]; i < from[slot + 1]; ++i) {
+            if (made[i])
+                listed.push_back(made[i]);
         }
-        made[slot].clear();
         if (!ok) {
             for (MatchEntry* entry : listed)
                 delete entry;

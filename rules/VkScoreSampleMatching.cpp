@@ -414,13 +414,13 @@ bool VkScoreSampleRule::toCompWork(DbExamHelp* exam) {
     if (!exam)
         return false;
     WriteLog(exam->fileName(), 3);
+    // Scoring needs no list of the run: its storage goes before the details are scored.
+    endRun();
     if (!exam->prepareOriginMatrices())
         return false;
     for (VkScoreRule* item : mItems) {
         if (item)
             item->computeScore(exam);
     }
-    // The paper is scored: its run's storage goes.
-    endRun();
     return true;
 }

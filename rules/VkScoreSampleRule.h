@@ -211,8 +211,8 @@ private:
     std::weak_ptr<const void> mPaperOpen;
     ItemRelationTable mItemRelations; // by item index, for pruning between items
     // The paper's matching run: its items of one shape and the steps' lists, begun by the
-    // first step that needs it and dropped at the paper's end (a new paper, a reset, the
-    // score computed).
+    // first step that needs it and dropped at the paper's end (scoring, a new paper, a
+    // reset).
     std::optional<MatchRun> mRun;
     MatchRun& run();
     void endRun() { mRun.reset(); }
