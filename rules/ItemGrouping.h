@@ -51,20 +51,19 @@ struct ItemGrouping {
     ItemGrouping(const std::vector<VkScoreObjectRule*>& objects, ObjectRelationIndex& relations,
                  double precision, MatchRun& run)
         : windows(objects, precision, run.scratch.windows, TakingCopies(objects, relations)),
-          run(run), scratch(run.scratch) {
+          run(run) {
         // The run's tables, so that a paper's items do not grow them afresh one by one.
-        std::swap(settled, scratch.settled);
+        std::swap(settled, run.scratch.settled);
         settled.clear();
     }
-    ~ItemGrouping() { std::swap(settled, scratch.settled); }
+    ~ItemGrouping() { std::swap(settled, run.scratch.settled); }
     ItemGrouping(const ItemGrouping&) = delete;
     ItemGrouping& operator=(const ItemGrouping&) = delete;
 
     CandidateWindows windows;
     SettledGroups settled;
-    // The paper's run, and its lists.
+    // The paper's run, whose lists it fills.
     MatchRun& run;
-    MatchScratch& scratch;
     // The tree that splits held groups when a walk of the split list needs their chains,
     // made at the first.
     std::optional<MatchCombinationTree> heldTree;

@@ -62,7 +62,7 @@ public:
                  ObjectRelationIndex& relations)
         : mObject(object), mIndex(index), mSingle(single), mGrouping(grouping),
           mRelations(relations), mNext(object->candidateCount()),
-          mHeld(grouping.scratch.heldHeads) {
+          mHeld(grouping.run.scratch.heldHeads) {
         mHeld.clear();
     }
 
@@ -401,7 +401,7 @@ bool VkScoreRule::combineObjectCandidates(VkScoreObjectRule* object, int index,
         objects[static_cast<size_t>(index)] != object)
         return true;
     // The relations to the later objects, looked up once for all heads.
-    std::vector<std::pair<size_t, const ScoreTopoBase*>>& later = grouping.scratch.later;
+    std::vector<std::pair<size_t, const ScoreTopoBase*>>& later = grouping.run.scratch.later;
     later.clear();
     for (int j = index + 1; j < n; ++j) {
         if (const ScoreTopoBase* relation =
