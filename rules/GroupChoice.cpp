@@ -83,10 +83,18 @@ struct PlacedOption {
     Place place;
     Option option;
 };
+// By place, then (at a joined place) by each entity's own centre, then in drawing order:
+// the entities of a joined place come in an order their drawing order does not decide, but
+// where they share a centre, and so stand in every relation alike.
 bool ByPlaceAndHandle(const PlacedOption& a, const PlacedOption& b) {
-    return a.place < b.place || (a.place == b.place && a.option.handle < b.option.handle);
+    if (!(a.place == b.place))
+        return a.place < b.place;
+    const Place ownA = PlaceOf(a.option.record()), ownB = PlaceOf(b.option.record());
+    if (!(ownA == ownB))
+        return ownA < ownB;
+    return a.option.handle < b.option.handle;
 }
-// The entities at one place, in handle order.
+// The entities at one place, in that order.
 using Options = std::span<const PlacedOption>;
 Options OptionsOf(const std::vector<PlacedOption>& list, const Place& place) {
     const auto [from, to] = std::equal_range(
@@ -838,11 +846,28 @@ double Chooser::assign(size_t from, size_t to, std::vector<Change>* changes) {
     chosen.assign(rows.size(), -1);
     for (size_t i = 0; i < k; ++i)
         chosen[i] = own[i];
+    // Of entities that score alike an object takes one at the centre of its own entity (a
+    // twin: of one of its class's here), which answers every relation test as that did,
+    // before one a hair off it: which comes first in the paper must not decide between them,
+    // as only the second may leave the group no group (keepsRelations).
+    auto home = [&](size_t r, size_t j) {
+        const Place at = PlaceOf(offered[j].record());
+        if (rows[r].slot >= 0)
+            return at == PlaceOf(mSlots[from + size_t(rows[r].slot)].own->record());
+        for (size_t i = from; i < to; ++i) {
+            if (kindOf(mSlots[i].object) == rows[r].kind && at == PlaceOf(mSlots[i].own->record()))
+                return true;
+        }
+        return false;
+    };
     if (rows.size() == 1) {
         double best = kept;
+        bool atHome = true;
         for (size_t j = 0; j < offered.size(); ++j) {
-            if (Better(gain[0][j], best)) {
+            const bool here = home(0, j);
+            if (Better(gain[0][j], best) || (here && !atHome && !Better(best, gain[0][j]))) {
                 best = gain[0][j];
+                atHome = here;
                 chosen[0] = static_cast<int>(j);
             }
         }
@@ -856,12 +881,16 @@ double Chooser::assign(size_t from, size_t to, std::vector<Change>* changes) {
                 span = std::isfinite(g) ? std::max(span, std::fabs(g)) : span;
         const double spare = 4.0 * span * double(rows.size() + 1);
         const double barred = 4.0 * spare * double(rows.size() + 1);
+        // An entity off the object's centre costs a trifle more, far below what sums are
+        // told apart by (Better): among assignments that score alike, the one that leaves
+        // the most objects at their centres.
+        const double away = span * 1e-11;
         std::vector<std::vector<double>> cost(rows.size(), std::vector<double>(columns));
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t j = 0; j < columns; ++j)
                 cost[r][j] = !std::isfinite(gain[r][j]) ? barred
                              : j >= offered.size()      ? -spare
-                                                        : -gain[r][j];
+                                                        : -gain[r][j] + (home(r, j) ? 0.0 : away);
         chosen = LeastCostAssignment(cost);
     }
     double sum = 0.0;

@@ -190,6 +190,18 @@ std::vector<OrderRow> OrderRows() {
          tens,
          false,
          false},
+        // Far out, the middle chamfer circle 1e-4 off its hole (inside the level bound
+        // there, beyond it from the last hole, drawn 1e-9 off): the one largest group gives
+        // the last hole object the chamfer circle there and leaves the chamfer object out.
+        // That object standing in with the circle, or the hole object taking the hole,
+        // score alike; the choice takes the one that keeps every relation test of the
+        // group, whichever the paper draws first.
+        {"a chamfer circle at the level bound far out",
+         "choice_far_rings_sample.dxf",
+         {{"孔与倒角", 6, 10}},
+         "choice_far_rings_level.dxf",
+         40,
+         {10.0f * 25 / 30}},
         // Beyond the few-copies bound: the two objects of the hole held twice share its
         // entity and the copy, at a place that also has a chamfer circle.
         {"a hole twice in a grid beyond the bound, drawn twice over",

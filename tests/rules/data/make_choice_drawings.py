@@ -5,9 +5,9 @@ three holes with chamfer circles inside an outline, with one hole drawn again ov
 everything drawn again 1e-9 to the right on layer 0;
 the part-family sheet (make_family_drawings.py) drawn again 1e-9 off on layer 0; a 7 x 7
 grid of holes with chamfer circles whose chamfer is missing at five places where the hole is
-drawn twice, and the same with the hole missing where the chamfer is drawn twice; and a
+drawn twice, and the same with the hole missing where the chamfer is drawn twice; a
 7 x 7 grid one of whose holes the sample holds twice beside a chamfer circle, drawn twice
-over. The tests write each paper again in other entity orders. Run with /usr/bin/python3
+over; and three holes with chamfer circles far out, one chamfer circle 1e-4 off its hole. The tests write each paper again in other entity orders. Run with /usr/bin/python3
 (needs python3-ezdxf); the files are the same on every run."""
 import os
 import sys
@@ -92,6 +92,24 @@ def rings():
         save(name, paper)
 
 
+def far_rings():
+    # Three holes (r3) with chamfer circles (r3.2) 15 apart, far out, as one item. The
+    # paper, moved, has the middle chamfer circle 1e-4 higher, which at these coordinates
+    # lies just inside the level bound of its hole (9.9999997e-5) and just beyond that of
+    # the last hole, itself drawn about 1e-9 off: the group that takes the last hole has
+    # no room for that chamfer circle.
+    x, y = -903522.4057759328, -54061.78279469849
+    sample = [("孔", ("circle", (x + 15.0 * i, y), r)) for i in range(3) for r in (3.0, 3.2)]
+    save("choice_far_rings_sample.dxf", sample)
+    px, py = -903422.4057759328, -54111.78279469849
+    paper = [("孔", ("circle", (px, py), 3.0)), ("孔", ("circle", (px, py), 3.2)),
+             ("孔", ("circle", (-903407.4057759328, py), 3.0)),
+             ("孔", ("circle", (-903407.4057759328, -54111.78269469849), 3.2)),
+             ("孔", ("circle", (-903392.4057759339, -54111.78279469949), 3.0)),
+             ("孔", ("circle", (-903392.4057759328, py), 3.2))]
+    save("choice_far_rings_level.dxf", paper)
+
+
 def hole_twice():
     sample = [("孔", ("circle", (15.0 * i, 15.0 * j), 3.0)) for j in range(7) for i in range(7)]
     sample += [sample[24], ("孔", ("circle", (45.0, 45.0), 3.4))]
@@ -106,3 +124,4 @@ if __name__ == "__main__":
     plate_twice()
     rings()
     hole_twice()
+    far_rings()
