@@ -1,5 +1,5 @@
-// bench_grade [--runs R] [--papers N] [--class unique|repeated|families] [--exports]
-//             [--host PATH --plugin PATH]:
+// bench_grade [--runs R] [--papers N] [--class unique|repeated|families] [--parts P]
+//             [--exports] [--host PATH --plugin PATH] [--write-class DIR]:
 // grades a generated class in the real host, headless, as a teacher's automatic run does:
 // the plug-in loaded, the sample made current, N papers added, AutoScoreExamToWork (each
 // paper read, matched, scored, marked) and the result dialog closed. The class "unique"
@@ -21,6 +21,11 @@
 // CSV tables (with the binary file) and the workbook, as a teacher ends the run; the
 // host's peak memory per paper, (peak(N) - peak(1)) / (N - 1), is reported against its
 // goal of 1 MiB (the tree, the dialog's copy and both exports included).
+//
+// --parts P draws the repeated or families papers with P parts (27 and 42 unless said; 168
+// families parts make papers of about 8,000 entities). --write-class DIR writes the class
+// as scripts/grade-class.sh grades it (DIR/样卷/sample.dxf with its rule file, DIR/试卷/ the
+// papers) and times nothing: whole class runs through the host, against another build.
 #include "bench/db/BenchProcess.h"
 #include "bench/match/BenchShapes.h"
 #include "bench/match/PartFamilies.h"
@@ -113,39 +118,38 @@ bool BuildUniqueItems(VkScoreSampleRule& sample, DbHelp& drawing) {
     return true;
 }
 
-constexpr int kRepeatedParts = 27; // about 2,000 entities
-constexpr int kFamilyParts = 42;   // about 2,000 entities
-
-// A generated class: its drawings and the sample's items.
+// A generated class: its drawings and the sample's items, of `parts` parts where the kind
+// has parts.
 struct ClassKind {
     const char* name;
-    double goalMs;                                         // per paper beyond the pause
-    bool (*write)(const std::string& path, unsigned seed); // seed 0: the sample
-    bool (*build)(VkScoreSampleRule& sample, DbHelp& drawing);
+    double goalMs;                                                    // per paper beyond the pause
+    int parts;                                                        // unless --parts says
+    bool (*write)(const std::string& path, int parts, unsigned seed); // seed 0: the sample
+    bool (*build)(VkScoreSampleRule& sample, DbHelp& drawing, int parts);
 };
 
 const ClassKind kClasses[] = {
-    {"unique", 100, WriteUniqueDrawing, BuildUniqueItems},
-    {"repeated", 50,
-     [](const std::string& path, unsigned seed) {
-         return benchmatch::WriteRepeatedParts(path, kRepeatedParts, {seed == 0, seed});
-     },
-     [](VkScoreSampleRule& sample, DbHelp& drawing) {
-         return benchmatch::BuildRepeatedItems(sample, drawing, kRepeatedParts);
+    {"unique", 100, kParts,
+     [](const std::string& path, int, unsigned seed) { return WriteUniqueDrawing(path, seed); },
+     [](VkScoreSampleRule& sample, DbHelp& drawing, int) {
+         return BuildUniqueItems(sample, drawing);
      }},
-    {"families", 50,
-     [](const std::string& path, unsigned seed) {
-         return benchmatch::WritePartFamilies(path, kFamilyParts, {seed == 0, seed});
+    {"repeated", 50, 27, // about 2,000 entities
+     [](const std::string& path, int parts, unsigned seed) {
+         return benchmatch::WriteRepeatedParts(path, parts, {seed == 0, seed});
      },
-     [](VkScoreSampleRule& sample, DbHelp& drawing) {
-         return benchmatch::BuildFamilyItems(sample, drawing, kFamilyParts);
-     }},
+     benchmatch::BuildRepeatedItems},
+    {"families", 50, 42, // about 2,000 entities
+     [](const std::string& path, int parts, unsigned seed) {
+         return benchmatch::WritePartFamilies(path, parts, {seed == 0, seed});
+     },
+     benchmatch::BuildFamilyItems},
 };
 
-// The sample's rule file "R" of the class's items, and the candidates per sample object
+// The sample's rule file `ruleName` of the class's items, and the candidates per sample object
 // after the scan of the first paper (-1 when the file was not written).
-double WriteRules(const ClassKind& kind, const std::string& samplePath,
-                  const std::string& firstPaper) {
+double WriteRules(const ClassKind& kind, int parts, const std::string& samplePath,
+                  const std::string& ruleName, const std::string& firstPaper) {
     DbHelp drawing;
     if (!drawing.readDrawing(HrString(samplePath.c_str())))
         return -1;
@@ -154,8 +158,9 @@ double WriteRules(const ClassKind& kind, const std::string& samplePath,
     day.wYear = 2026;
     day.wMonth = 1;
     day.wDay = 5;
-    if (!sample.createRuleFile(HrString("R"), HrString("bench"), day) ||
-        !kind.build(sample, drawing) || !sample.saveRuleFile(HrString("R"), false))
+    if (!sample.createRuleFile(HrString(ruleName.c_str()), HrString("bench"), day) ||
+        !kind.build(sample, drawing, parts) ||
+        !sample.saveRuleFile(HrString(ruleName.c_str()), false))
         return -1;
     DbExamHelp exam;
     double candidates = 0, objects = 0;
@@ -227,9 +232,10 @@ void ClearCopies(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int runs = 3, papers = 100;
+    int runs = 3, papers = 100, parts = 0;
     const ClassKind* kind = &kClasses[0];
     bool exports = false;
+    std::string classDir;
     std::string self = fs::canonical("/proc/self/exe").parent_path().string();
     std::string host = self + "/drafteon", plugin = self + "/VkOrvelle.drx";
     for (int i = 1; i < argc; i += 2) {
@@ -252,13 +258,18 @@ int main(int argc, char** argv) {
             host = argv[i + 1];
         else if (a == "--plugin")
             plugin = argv[i + 1];
+        else if (a == "--parts")
+            parts = std::atoi(argv[i + 1]);
+        else if (a == "--write-class")
+            classDir = argv[i + 1];
     }
-    if (runs < 1 || papers < 2 || !kind) {
-        std::fprintf(stderr,
-                     "usage: bench_grade [--runs R>=1] [--papers N>=2] "
-                     "[--class unique|repeated|families] [--exports] [--host H --plugin P]\n");
+    if (runs < 1 || papers < 2 || !kind || parts < 0) {
+        std::fprintf(stderr, "usage: bench_grade [--runs R>=1] [--papers N>=2] "
+                             "[--class unique|repeated|families] [--parts P] [--exports] "
+                             "[--host H --plugin P] [--write-class DIR]\n");
         return 2;
     }
+    parts = parts ? parts : kind->parts;
     const fs::path dir = fs::temp_directory_path() / ("bench_grade_" + std::to_string(getpid()));
     fs::create_directories(dir / "papers");
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DRAFTEON_REGISTRY_DIR"}) {
@@ -266,15 +277,21 @@ int main(int argc, char** argv) {
         setenv(name, (dir / name).c_str(), 1);
     }
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-    auto paperPath = [&dir](int i) {
-        return (dir / "papers" / std::string("p").append(std::to_string(1000 + i)).append(".dxf"))
+    // A class written for the class script: the sample with its rule file in 样卷/, the
+    // papers in 试卷/.
+    const fs::path sampleDir = classDir.empty() ? dir : fs::path(classDir) / "样卷";
+    const fs::path paperDir = classDir.empty() ? dir / "papers" : fs::path(classDir) / "试卷";
+    fs::create_directories(sampleDir);
+    fs::create_directories(paperDir);
+    auto paperPath = [&paperDir](int i) {
+        return (paperDir / std::string("p").append(std::to_string(1000 + i)).append(".dxf"))
             .string();
     };
-    bool ok = kind->write((dir / "sample.dxf").string(), 0);
+    bool ok = kind->write((sampleDir / "sample.dxf").string(), parts, 0);
     size_t entities = 0;
     for (int i = 0; ok && i < papers; ++i) {
         const std::string path = paperPath(i);
-        ok = kind->write(path, unsigned(i + 1));
+        ok = kind->write(path, parts, unsigned(i + 1));
         DnDbDatabase db(false, true);
         if (ok && db.readDxfFile(path.c_str()) == Dn::eOk) {
             DnDbBlockTableRecord* space = nullptr;
@@ -284,9 +301,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double candidates = ok && ScoreAppContext::create()
-                                  ? WriteRules(*kind, (dir / "sample.dxf").string(), paperPath(0))
-                                  : -1;
+    // A class's rule file has the default name, which the class script copies with the sample.
+    const std::string ruleName = classDir.empty() ? "R" : "sample.dxf.000";
+    const double candidates =
+        ok && ScoreAppContext::create()
+            ? WriteRules(*kind, parts, (sampleDir / "sample.dxf").string(), ruleName, paperPath(0))
+            : -1;
     ScoreAppContext::destroy();
     if (!ok || candidates < 0) {
         std::fprintf(stderr, "the class was not written\n");
@@ -295,6 +315,10 @@ int main(int argc, char** argv) {
     std::printf("class %s: %d papers, %.0f entities each on average; %.2f candidates per sample "
                 "object\n",
                 kind->name, papers, double(entities) / papers, candidates);
+    if (!classDir.empty()) {
+        fs::remove_all(dir);
+        return 0;
+    }
     std::printf("load before: %.2f\n", benchdb::loadAverage());
 
     const std::string one = WriteScript(dir, plugin, 1, exports),
