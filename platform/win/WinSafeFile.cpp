@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,13 @@ bool writeAll(int fd, std::string_view data) {
 
 namespace {
 
+// Temporary files of one file's writer, and staged files of a set: a set's are read from its
+// journal before they go, never taken for a single writer's leftovers. Marks of one length.
 constexpr const char* kTempMark = ".orvtmp-";
+constexpr const char* kStagedMark = ".orvset-";
+const char* markOf(TempKind kind) {
+    return kind == TempKind::Staged ? kStagedMark : kTempMark;
+}
 // The longest file name a folder takes, and the longest tail a temporary name adds
 // (mark, process id, '-', 16 hex digits).
 constexpr size_t kMaxFileName = 255;
@@ -48,14 +55,12 @@ std::string_view tempStem(std::string_view base) {
     return base.substr(0, utf8CutLength(base, kMaxFileName - kMaxTempTail));
 }
 
-// The writer's process id of one of our temporary names of `base`; 0 when it is not one.
-pid_t tempWriter(std::string_view name, std::string_view base) {
-    base = tempStem(base);
-    std::string_view mark = kTempMark;
-    if (name.size() <= base.size() + mark.size() || name.substr(0, base.size()) != base ||
-        name.substr(base.size(), mark.size()) != mark)
+// The writer's process id of a temporary name (after the part `stem`) with the mark; 0 when
+// it is not one.
+pid_t writerAfter(std::string_view name, std::size_t stem, std::string_view mark) {
+    if (name.size() <= stem + mark.size() || name.substr(stem, mark.size()) != mark)
         return 0;
-    std::string_view rest = name.substr(base.size() + mark.size());
+    std::string_view rest = name.substr(stem + mark.size());
     size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() - dash != 17)
         return 0;
@@ -69,6 +74,32 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return 0;
     return static_cast<pid_t>(pid);
+}
+
+// The writer's process id of one of our temporary names of `base`; 0 when it is not one.
+pid_t tempWriter(std::string_view name, std::string_view base) {
+    base = tempStem(base);
+    if (name.substr(0, base.size()) != base)
+        return 0;
+    return writerAfter(name, base.size(), kTempMark);
+}
+
+// The writer's process id of a temporary or staged name of any file; 0 when it is not one.
+pid_t anyTempWriter(std::string_view name) {
+    constexpr std::size_t tail = 8 + 1 + 16;
+    for (std::string_view mark : {kTempMark, kStagedMark}) {
+        for (std::size_t at = name.find(mark); at != std::string_view::npos;
+             at = name.find(mark, at + 1))
+            if (name.size() - at > tail && name.size() - at <= tail + 10)
+                if (pid_t pid = writerAfter(name, at, mark))
+                    return pid;
+    }
+    return 0;
+}
+
+// A writer that still runs (or that we may not signal) keeps its files.
+bool writerGone(pid_t pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
@@ -115,27 +146,35 @@ void removeStaleTemps(const std::string& target) {
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    while (dirent* e = ::readdir(d)) {
-        pid_t pid = tempWriter(e->d_name, base);
-        // A writer that still runs (or that we may not signal) keeps its file.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
+    while (dirent* e = ::readdir(d))
+        if (writerGone(tempWriter(e->d_name, base)))
+            ::unlinkat(::dirfd(d), e->d_name, 0);
     ::closedir(d);
 }
 
-int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath) {
+void removeStaleTempsIn(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d))
+        if (writerGone(anyTempWriter(e->d_name)))
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+}
+
+std::string tempNameBeside(const std::string& target, TempKind kind) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     std::string dir, base;
     splitPath(target, dir, base);
-    const std::string stem =
-        target.substr(0, target.size() - base.size()) + std::string(tempStem(base));
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%s%d-%016llx", markOf(kind), static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(rng()));
+    return target.substr(0, target.size() - base.size()) + std::string(tempStem(base)) + suffix;
+}
+
+int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath, TempKind kind) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, "%s%d-%016llx", kTempMark,
-                      static_cast<int>(::getpid()), static_cast<unsigned long long>(rng()));
-        tmpPath = stem + suffix;
+        tmpPath = tempNameBeside(target, kind);
         // Created with its mode: the umask applies, and is never changed meanwhile.
         int fd =
             ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -146,10 +185,15 @@ int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPat
     return -1;
 }
 
-namespace {
+bool writeForbidden(const std::string& path, const struct stat& st) {
+    if ((st.st_mode & S_IWUSR) == 0)
+        return true;
+    const uid_t me = ::geteuid();
+    return me != 0 && me != st.st_uid && ::access(path.c_str(), W_OK) != 0;
+}
 
-// Makes a rename or link in the folder of `path` last. Some file systems cannot sync a
-// folder; the file itself is synced already, so that is no failure.
+// Some file systems cannot sync a folder; the file itself is synced already, so that is no
+// failure.
 void syncFolderOf(const std::string& path) {
     std::string dir, base;
     splitPath(path, dir, base);
@@ -159,6 +203,8 @@ void syncFolderOf(const std::string& path) {
     ::fsync(fd);
     ::close(fd);
 }
+
+namespace {
 
 // Puts the finished temporary file in place of `path`: 0 or the errno of the failure.
 int putInPlace(const std::string& tmp, const std::string& path, IfExists ifExists) {
@@ -184,27 +230,47 @@ int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (exists && ifExists == IfExists::Fail)
         return EEXIST;
+    FileSetReplacement* set =
+        ifExists == IfExists::Replace ? FileSetReplacement::current() : nullptr;
+    if (exists && set && writeForbidden(path, st))
+        return EACCES;
     removeStaleTemps(path);
     std::string tmp;
-    int fd = createTempBeside(path, exists || forceMode ? 0600 : newMode, tmp);
+    int fd = createTempBeside(path, exists || forceMode ? 0600 : newMode, tmp,
+                              set && set->journaled() ? TempKind::Staged : TempKind::Temp);
     if (fd < 0)
         return errno;
-    int err = fill(fd, tmp);
+    // A writer that throws (an allocation refused while it builds its text) fails its file
+    // like any other fault: its temporary file goes.
+    int err = 0;
+    try {
+        err = fill(fd, tmp);
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    } catch (...) {
+        err = EIO;
+    }
     bool ok = err == 0;
     if (ok && (exists || forceMode))
         ok = ::fchmod(fd, forceMode ? newMode : (st.st_mode & 07777)) == 0;
     if (ok)
         ok = ::fsync(fd) == 0;
+    struct stat staged {};
+    if (ok && set)
+        ok = ::fstat(fd, &staged) == 0;
     if (!ok && err == 0)
         err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    FileSetReplacement* set =
-        ifExists == IfExists::Replace ? FileSetReplacement::current() : nullptr;
     if (ok && set) {
-        set->add({path, tmp, exists});
+        FileSetReplacement::Staged member;
+        member.path = path;
+        member.tmp = tmp;
+        member.existed = exists;
+        member.inode = staged.st_ino;
+        set->add(std::move(member));
         return 0;
     }
     if (ok && (err = putInPlace(tmp, path, ifExists)) != 0)
@@ -214,75 +280,6 @@ int replaceFileThrough(const std::string& path, mode_t newMode, bool forceMode,
         return err ? err : EIO;
     }
     syncFolderOf(path);
-    return 0;
-}
-
-namespace {
-thread_local FileSetReplacement* tCurrentSet = nullptr;
-} // namespace
-
-FileSetReplacement::FileSetReplacement() : mOuter(tCurrentSet) {
-    tCurrentSet = this;
-}
-
-FileSetReplacement::~FileSetReplacement() {
-    for (const Staged& s : mStaged)
-        if (s.placed == Staged::Placed::No)
-            ::unlink(s.tmp.c_str());
-    tCurrentSet = mOuter;
-}
-
-FileSetReplacement* FileSetReplacement::current() {
-    return tCurrentSet;
-}
-
-void FileSetReplacement::undo(std::size_t count) {
-    for (std::size_t i = count; i-- > 0;) {
-        Staged& s = mStaged[i];
-        // Swapped back, the new content lies under the temporary name again.
-        if (s.placed == Staged::Placed::Swapped &&
-            ::renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0)
-            s.placed = Staged::Placed::No;
-        else if (s.placed == Staged::Placed::Created)
-            ::unlink(s.path.c_str());
-        syncFolderOf(s.path);
-    }
-}
-
-int FileSetReplacement::commit(std::string* failedPath) {
-    for (std::size_t i = 0; i < mStaged.size(); ++i) {
-        Staged& s = mStaged[i];
-        // Swapped, the old file stays under the temporary name until the whole set is in
-        // place, so that a later failure can swap it back. A file system that cannot swap
-        // two names replaces the file for good.
-        int err = 0;
-        bool gone = !s.existed;
-        if (s.existed &&
-            ::renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0) {
-            s.placed = Staged::Placed::Swapped;
-        } else if (s.existed && errno != EINVAL && errno != ENOSYS && errno != ENOENT &&
-                   errno != EOPNOTSUPP) {
-            err = errno;
-        } else {
-            gone = gone || errno == ENOENT;
-            if (::rename(s.tmp.c_str(), s.path.c_str()) == 0)
-                s.placed = gone ? Staged::Placed::Created : Staged::Placed::Final;
-            else
-                err = errno;
-        }
-        if (err != 0) {
-            if (failedPath)
-                *failedPath = s.path;
-            undo(i);
-            return err;
-        }
-    }
-    for (Staged& s : mStaged) {
-        if (s.placed == Staged::Placed::Swapped)
-            ::unlink(s.tmp.c_str());
-        s.placed = Staged::Placed::Final;
-        syncFolderOf(s.path);
-    }
     return 0;
 }
 

@@ -4,20 +4,26 @@
 
 #include "TestFolder.h"
 #include "tests/ImmutableFlag.h"
+#include "tests/NameChangeTracer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <optional>
 #include <sched.h>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,7 +48,8 @@ struct Outcome {
 int temporaryFiles(const std::string& dir) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir))
-        n += e.path().filename().string().find(".orvtmp-") != std::string::npos;
+        n += e.path().filename().string().find(".orvtmp-") != std::string::npos ||
+             e.path().filename().string().find(".orvset-") != std::string::npos;
     return n;
 }
 
@@ -248,4 +255,178 @@ TEST(SafeFile, ASetIsPutInPlaceWholeOrNotAtAll) {
     TestFolder dir;
     EXPECT_EQ(dnwin::replaceFile(dir.path("x"), "x", 0644, false), 0);
     EXPECT_EQ(TestFolder::read(dir.path("x")), "x");
+}
+
+namespace {
+
+// This test program started again as the writer of a set (ORV_SET_WRITER names its folder):
+// a.csv replaced, b.csv made, c.csv removed, committed with the journal set.journal; it ends
+// there, before any test runs.
+const bool kSetWriter = [] {
+    const char* dir = std::getenv("ORV_SET_WRITER");
+    if (!dir)
+        return false;
+    const std::string d = dir;
+    dnwin::FileSetReplacement set(d + "/set.journal");
+    const bool staged = dnwin::replaceFile(d + "/a.csv", "new a", 0644, false) == 0 &&
+                        dnwin::replaceFile(d + "/b.csv", "new b", 0644, false) == 0 &&
+                        set.remove(d + "/c.csv") == 0;
+    ::_exit(staged && set.commit() == 0 ? 0 : 3);
+}();
+
+} // namespace
+
+// A writer that throws (an allocation refused while it builds its text) fails its file: the
+// old file stays, its temporary file goes, and the error says why.
+TEST(SafeFile, AWriterThatThrowsLeavesNoTemporaryFile) {
+    const struct {
+        const char* what;
+        bool inSet;
+        bool badAlloc;
+        int err;
+    } cases[] = {
+        {"refused memory", false, true, ENOMEM},
+        {"another exception", false, false, EIO},
+        {"refused memory, in a set", true, true, ENOMEM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const std::string target = dir.path("t.csv");
+        TestFolder::write(target, "old");
+        std::optional<dnwin::FileSetReplacement> set;
+        if (c.inSet)
+            set.emplace();
+        const int err = dnwin::replaceFileWith(target, 0644, false, [&](int fd) -> int {
+            EXPECT_TRUE(dnwin::writeAll(fd, "half"));
+            if (c.badAlloc)
+                throw std::bad_alloc();
+            throw std::runtime_error("writer failed");
+        });
+        EXPECT_EQ(err, c.err);
+        set.reset();
+        EXPECT_EQ(TestFolder::read(target), "old");
+        EXPECT_EQ(temporaryFiles(dir.path()), 0);
+    }
+}
+
+// In a set, a file whose mode forbids writing is refused (root too: its owner's write bit
+// decides), and a removed file goes with the set, or comes back when the set cannot be put in
+// place. Outside a set a single file is replaced as it always was.
+TEST(SafeFile, ASetRefusesReadOnlyFilesAndRemovesWithTheSet) {
+    const struct {
+        const char* what;
+        bool readOnlyMember;  // a.csv read-only
+        bool readOnlyRemoved; // c.csv read-only
+        bool frozen;          // v.vko immutable
+        int stageErr;         // of the first refused step
+        bool whole;           // the set put in place
+    } cases[] = {
+        {"replaced and removed", false, false, false, 0, true},
+        {"a read-only member", true, false, false, EACCES, false},
+        {"a read-only file to remove", false, true, false, EACCES, false},
+        {"a member that cannot be put in place: the removed file comes back", false, false, true, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const std::string a = dir.path("a.csv"), c_ = dir.path("c.csv"), v = dir.path("v.vko");
+        TestFolder::write(a, "old a");
+        TestFolder::write(c_, "old c");
+        TestFolder::write(v, "old v");
+        if (c.readOnlyMember)
+            ::chmod(a.c_str(), 0444);
+        if (c.readOnlyRemoved)
+            ::chmod(c_.c_str(), 0444);
+        std::optional<Immutable> frozen;
+        if (c.frozen && !frozen.emplace(v).set())
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        int first = 0, err = -1;
+        {
+            dnwin::FileSetReplacement set;
+            for (int e : {dnwin::replaceFile(a, "new a", 0644, false),
+                          dnwin::replaceFile(v, "new v", 0644, false), set.remove(c_)})
+                first = first ? first : e;
+            if (first == 0)
+                err = set.commit();
+        }
+        EXPECT_EQ(first, c.stageErr);
+        EXPECT_EQ(err == 0, c.whole);
+        EXPECT_EQ(TestFolder::read(a), c.whole ? "new a" : "old a");
+        EXPECT_EQ(TestFolder::read(v), c.whole ? "new v" : "old v");
+        EXPECT_EQ(fs::exists(c_), !c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(TestFolder::read(c_), "old c");
+        }
+        EXPECT_EQ(temporaryFiles(dir.path()), 0);
+    }
+    TestFolder dir;
+    TestFolder::write(dir.path("x"), "x");
+    ::chmod(dir.path("x").c_str(), 0444);
+    EXPECT_EQ(dnwin::replaceFile(dir.path("x"), "y", 0644, false), 0);
+    EXPECT_EQ(TestFolder::read(dir.path("x")), "y");
+}
+
+// A writer killed at every change of a name in turn while it puts a set in place (a tracer
+// stops it there): recovery finishes the set when its journal is in place and every staged
+// file is there, and undoes it when one is gone; the set is never left part old, part new,
+// and once the folder's dead writers' files are swept nothing temporary stays.
+TEST(SafeFile, ASetCutShortIsFinishedOrUndoneByRecovery) {
+    if (!tracer::kAvailable)
+        GTEST_SKIP() << "the tracer runs on x86-64 only";
+    using Recovery = dnwin::FileSetReplacement::Recovery;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+            env.push_back(*e);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    int changes = 0;
+    for (int killAt = 1;; ++killAt) {
+        for (bool dropStaged : {false, true}) {
+            SCOPED_TRACE("killed at change " + std::to_string(killAt) +
+                         (dropStaged ? ", a staged file then gone" : ""));
+            TestFolder dir;
+            TestFolder::write(dir.path("a.csv"), "old a");
+            TestFolder::write(dir.path("c.csv"), "old c");
+            std::vector<std::string> writerEnv = env;
+            writerEnv.push_back("ORV_SET_WRITER=" + dir.path());
+            const tracer::Run r = tracer::RunKilledAt({"/proc/self/exe"}, writerEnv,
+                                                      dir.path() + "/", killAt, dir.path("out"));
+            ASSERT_TRUE(r.started);
+            if (!r.killed) {
+                EXPECT_EQ(r.status, 0);
+                changes = killAt - 1;
+                break;
+            }
+            const bool journal = fs::exists(dir.path("set.journal"));
+            bool dropped = false;
+            if (dropStaged)
+                for (const auto& e : fs::directory_iterator(dir.path()))
+                    if (e.path().filename().string().rfind("b.csv.orvset-", 0) == 0)
+                        dropped = fs::remove(e.path());
+            Recovery what{};
+            std::string failed;
+            ASSERT_EQ(dnwin::FileSetReplacement::recover(dir.path("set.journal"), what, &failed), 0)
+                << failed;
+            dnwin::removeStaleTempsIn(dir.path());
+            const bool finished = journal && !dropped;
+            EXPECT_EQ(what, !journal   ? Recovery::None
+                            : finished ? Recovery::Finished
+                                       : Recovery::Undone);
+            EXPECT_EQ(TestFolder::read(dir.path("a.csv")), finished ? "new a" : "old a");
+            EXPECT_EQ(fs::exists(dir.path("b.csv")), finished);
+            EXPECT_EQ(fs::exists(dir.path("c.csv")), !finished);
+            if (!finished) {
+                EXPECT_EQ(TestFolder::read(dir.path("c.csv")), "old c");
+            }
+            EXPECT_FALSE(fs::exists(dir.path("set.journal")));
+            EXPECT_EQ(temporaryFiles(dir.path()), 0);
+        }
+        if (changes)
+            break;
+    }
+    // The journal placed and taken away, three names changed, the old files and the journal
+    // gone.
+    EXPECT_GE(changes, 8);
 }
