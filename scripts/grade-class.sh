@@ -25,12 +25,13 @@
 # copied than its size said. A paper written to within the last seconds is waited for until
 # it holds still (once seen changing, until the wait's limit); one that cannot be copied (a
 # full disk), that is still being written after that wait, that changes while it is copied on
-# every try, or that no longer matches its copy after the host ran, fails the run. No copy is
-# open to more of the others than its source; a link that leads out of the class folder is
-# named. A file name that
-# is not UTF-8 (GBK, as archives made on Windows unpack) is graded under its name read as GBK,
-# or with its odd bytes written as "%XX" when it is not GBK either; such a name is cut to 255
-# bytes by whole characters and numbered "(2)", "(3)" ... when another paper has it.
+# every try, that no longer matches its copy after the host ran, or that the host finds cut
+# short while its time lies within a minute of the copy (a writer that paused), fails the
+# run. No copy is open to more of the others than its source; a link that leads out of the
+# class folder is named. A file name that is not UTF-8 (GBK, as archives made on Windows
+# unpack) is graded under its name read as GBK, or with its odd bytes written as "%XX" when it
+# is not GBK either; such a name is cut to 255 bytes by whole characters and numbered "(2)",
+# "(3)" ... when another paper has it.
 # Prints one line per paper: its file name and its score, read from the total table written,
 # and for a paper the host could not read or grade the reason it gave.
 # A name holding control characters or bytes that are not UTF-8 is printed quoted, those
@@ -620,6 +621,9 @@ done < <(for i in "${!sources[@]}"; do printf '%s\0%s\0' "${sources[$i]}" "${tar
   [ -n "$ended" ] || echo "the papers could not be copied" >&2
   stop
 }
+# When the papers were copied: a paper the host finds cut short that was written to within a
+# minute of it is taken for one still being written by a writer that paused.
+copy_time=$(date +%s)
 if [ -z "${copied[${samples[0]}]:-}" ]; then
   echo "the sample drawing cannot be copied" >&2
   exit 1
@@ -708,11 +712,30 @@ def as_logged(path):
     return path.decode("utf-8", "each_byte").encode()
 PY
 )
+# The source of each paper, by the name it is graded under.
+declare -A source_of=()
+for i in "${!targets[@]}"; do
+  [[ "${targets[$i]}" == "$run/试卷/"* ]] && source_of[${targets[$i]##*/}]=${sources[$i]}
+done
+# A paper the reader found ended early ("the file ends inside ...") whose time, as it was
+# copied, lies within a minute of the copy: its writer may only have paused.
+cut_short=()
+still_written() {
+  local from=${source_of[$1]:-} time
+  [[ "$2" == *文件在*结束* || "$2" == *"the file ends"* ]] && [ -n "$from" ] || return 1
+  time=${copied[$from]:-}
+  time=${time#* }
+  time=${time%%.*}
+  [[ "$time" =~ ^[0-9]+$ ]] && [ $((copy_time - time)) -lt 60 ] && [ $((time - copy_time)) -lt 60 ]
+}
 # Each paper's name, its score and, for a paper the host passed over, the reason the host gave
 # in its transcript ("<paper>: <reason>"; empty for the others): three texts ending in a NUL.
 while IFS= read -r -d '' paper && IFS= read -r -d '' score && IFS= read -r -d '' reason; do
   if [ -n "$reason" ]; then
     printf '%s\t%s\t%s\n' "$(shown "$paper")" "$(shown "$score")" "$(shown "$reason")"
+    if still_written "$paper" "$reason"; then
+      cut_short+=("${source_of[$paper]}")
+    fi
   else
     printf '%s\t%s\n' "$(shown "$paper")" "$(shown "$score")"
   fi
@@ -855,6 +878,14 @@ for from in "${sources[@]}"; do
 done
 if [ "$torn" -ne 0 ]; then
   echo "$torn paper(s) changed during the run; the previous results are kept" >&2
+  exit 1
+fi
+if [ ${#cut_short[@]} -ne 0 ]; then
+  for from in "${cut_short[@]}"; do
+    echo "$(shown "$from") ends early and was written to within a minute before it was copied:" \
+      "it is still being written; grade the class when it is complete" >&2
+  done
+  echo "${#cut_short[@]} paper(s) still being written; the previous results are kept" >&2
   exit 1
 fi
 if [ "$status" -ne 0 ]; then

@@ -232,9 +232,12 @@ TEST_F(ClassScript, HostileFilesArePassedOverAndTheOthersGraded) {
     ASSERT_EQ(longName.size(), 247u);
     fs::copy_file(papers / "03-大孔图层错误.dxf", papers / longName);
     fs::copy_file(papers / "01-完全相同.dxf", papers / "16-]0;x[31m红.dxf");
-    // Cut short, as a copy that did not finish leaves it.
+    // Cut short, as a copy that did not finish leaves it, an hour ago (one written to just
+    // before the run may still be being written).
     std::ofstream(papers / "17-截断.dxf", std::ios::binary)
         << ReadAll(papers / "01-完全相同.dxf").substr(0, 8000);
+    fs::last_write_time(papers / "17-截断.dxf",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     logHere();
 
     const fs::path out = root / "out";
@@ -815,6 +818,48 @@ TEST_F(ClassScript, APaperStillBeingWrittenIsWaitedFor) {
         } else {
             EXPECT_FALSE(fs::exists(out));
             EXPECT_NE(r.err.find("the previous results are kept"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A paper cut short whose writer paused before the copy (longer than the wait for a paper
+// that holds still): the host finds it ends early, and its time lies within a minute of the
+// copy, so the run fails naming it as still being written. One cut short long before is graded
+// 0.00 with the reason, as any damaged paper.
+TEST_F(ClassScript, APaperCutShortJustBeforeTheCopyIsStillBeingWritten) {
+    const fs::path paper = root / "class" / "试卷" / "07-写入中.dxf";
+    const std::string whole = ReadAll(root / "class" / "试卷" / "01-完全相同.dxf");
+    const struct {
+        const char* name;
+        std::chrono::seconds paused; // since its writer wrote its last 1,000 bytes
+        int status;
+        const char* said;
+    } kCases[] = {
+        {"a writer that paused 15 seconds", std::chrono::seconds(15), 1,
+         "07-写入中.dxf ends early and was written to within a minute before it was copied: it "
+         "is still being written"},
+        {"a writer that paused 40 seconds", std::chrono::seconds(40), 1,
+         "07-写入中.dxf ends early and was written to within a minute before it was copied: it "
+         "is still being written"},
+        {"cut short an hour ago", std::chrono::hours(1), 0, nullptr},
+    };
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(paper, std::ios::binary) << whole.substr(0, 3000);
+        fs::last_write_time(paper, fs::file_time_type::clock::now() - c.paused);
+        const fs::path out = root / ("out" + std::to_string(++i));
+        const Result r = run(grade(ORV_HOST_PROGRAM, out));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        // The reason the host gave is printed either way.
+        EXPECT_NE(r.out.find("07-写入中.dxf\t0.00 / 40.00\t第 "), std::string::npos) << r.out;
+        if (c.said) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("the previous results are kept"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(r.err.find("still being written"), std::string::npos) << r.err;
+            EXPECT_TRUE(fs::is_symlink(out));
         }
     }
 }
