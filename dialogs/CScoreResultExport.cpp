@@ -1,6 +1,7 @@
 // Export of the dialog's result: the CSV tables with the binary result file, or a workbook.
 #include <QString>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/AllocationFaults.h"
@@ -12,6 +13,7 @@
 #include "dialogs/DialogMessages.h"
 #include "dialogs/ScoreResultExporter.h"
 #include "platform/ui/DqModal.h"
+#include "platform/win/WinSafeFile.h"
 #include "results/AdoDriver.h"
 #include "results/CScoreData.h"
 #include "results/ScoreResultFileHelper.h"
@@ -23,6 +25,9 @@ constexpr const char* kExportDeclined = "导出成绩取消！";
 constexpr const char* kWriteFailed = "写文件失败！";
 constexpr const char* kUnknownKind = "只能导出为表格文件(*.csv)或表格文件(*.xlsx)！";
 constexpr const char* kShortOfMemory = "内存不足，成绩未能完整导出，请在内存充足时重新导出：";
+// Met while the files were made: none of them was put in place.
+constexpr const char* kShortOfMemoryNothingWritten =
+    "内存不足，成绩未能导出：本次未写入任何文件，先前导出的成绩保持原样。请在内存充足时重新导出：";
 
 // Refusals counted when the export began: one met since leaves its files in doubt (a name
 // or a score may have been cut short), so it is never said to have succeeded.
@@ -104,15 +109,27 @@ void CScoreResultDlg::exportWorkbook(const HrString& path) {
         folderFailed(failed);
         return;
     }
-    // The workbook replaces the old file in one step, or fails and keeps it.
-    AdoDriver driver;
-    std::string reason;
-    if (!driver.exportResult(path, mResult, &reason)) {
-        reportFailedWrites({reason.empty() ? path.text() : path.text() + ("\n" + reason)});
-        return;
+    // The workbook replaces the old file in one step, or fails and keeps it; a refusal met
+    // while it was made keeps the old one too.
+    {
+        dnwin::FileSetReplacement together;
+        AdoDriver driver;
+        std::string reason;
+        if (!driver.exportResult(path, mResult, &reason)) {
+            reportFailedWrites({reason.empty() ? path.text() : path.text() + ("\n" + reason)});
+            return;
+        }
+        if (AllocationsRefused() != gRefusedBeforeExport) {
+            writeFailed(QString::fromUtf8(kShortOfMemoryNothingWritten) + "\n" + PathToText(path),
+                        kResultQuestionCaption);
+            return;
+        }
+        std::string refused;
+        if (together.commit(&refused) != 0) {
+            reportFailedWrites({refused});
+            return;
+        }
     }
-    if (exportShortOfMemory(path))
-        return;
     mCorrected.clear();
     mPaperRemoved = false;
     message(kExportDone, kResultQuestionCaption);
@@ -127,12 +144,26 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
     HrString failed;
     if (exportShortOfMemory(path))
         return;
+    // Folders made for an export that writes nothing go again: a failed export into a new set
+    // leaves nothing.
+    const bool hadFolder = PathExists(exportFolder), hadDetails = PathExists(details);
     if (!CreateFolders(details, &failed)) {
         folderFailed(failed);
         return;
     }
     ResultExport outcome;
     ScoreResultExporter().exportResults(total, mResult, &outcome, mRemovedPaths);
+    if (!outcome.done()) {
+        if (!hadDetails)
+            ::rmdir(details.text());
+        if (!hadFolder)
+            ::rmdir(exportFolder.text());
+    }
+    if (outcome.shortOfMemory) {
+        writeFailed(QString::fromUtf8(kShortOfMemoryNothingWritten) + "\n" + PathToText(total),
+                    kResultQuestionCaption);
+        return;
+    }
     if (!outcome.failed.empty()) {
         reportFailedWrites(outcome.failed);
         return;
@@ -145,8 +176,6 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
                     kResultQuestionCaption);
         return;
     }
-    if (exportShortOfMemory(path))
-        return;
     if (outcome.declined) {
         message(kExportDeclined, kResultQuestionCaption);
         return;
@@ -162,7 +191,8 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
         return text;
     };
     if (outcome.kept.empty() && outcome.leftOut.empty() && outcome.earlierWithoutItems == 0 &&
-        outcome.disagreeing.empty() && outcome.binaryOnly.empty() && outcome.alsoClaiming.empty()) {
+        outcome.disagreeing.empty() && outcome.binaryOnly.empty() && outcome.alsoClaiming.empty() &&
+        outcome.fromBinary.empty() && outcome.recovered == ResultExport::Recovered::None) {
         QString text = QString::fromUtf8(kExportDone);
         if (!outcome.dropped.empty())
             text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉"
@@ -208,6 +238,17 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
                                   "没有它们，新的成绩中也没有它们：")
                     .arg(PathToText(outcome.withoutItemsFile)) +
                 names(outcome.binaryOnly);
+    if (!outcome.fromBinary.empty())
+        text += QString::fromUtf8("\n先前导出的总表[%1]已不存在，但成绩文件[%2]中还有以下试卷："
+                                  "按成绩文件保留了它们的得分和评分项，并重新写入总表：")
+                    .arg(PathToText(total), PathToText(outcome.withoutItemsFile)) +
+                names(outcome.fromBinary);
+    if (outcome.recovered == ResultExport::Recovered::Finished)
+        text += QString::fromUtf8("\n先前一次导出在放置文件的途中中断（如程序被关闭或断电），"
+                                  "它已写好的全部文件已补放到位，本次导出在此基础上进行。");
+    else if (outcome.recovered == ResultExport::Recovered::Undone)
+        text += QString::fromUtf8("\n先前一次导出在放置文件的途中中断（如程序被关闭或断电），"
+                                  "且其文件已不完整：已撤回它放置的文件，恢复了它之前的成绩。");
     if (!outcome.dropped.empty())
         text += QString::fromUtf8("\n在成绩结果中删除的以下试卷已从先前导出的成绩中去掉：") +
                 names(outcome.dropped);

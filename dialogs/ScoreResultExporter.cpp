@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/AllocationFaults.h"
 #include "core/FileUtils.h"
 #include "core/ScoreUtils.h"
 #include "dialogs/ScoreResultPath.h"
@@ -148,6 +150,12 @@ std::vector<FileMark> MarksOf(const std::vector<std::string>& paths) {
     return marks;
 }
 
+// The journal of a set's commit, beside its total table: while it is there, the set is half
+// put in place.
+std::string SetJournalOf(const std::string& totalPath) {
+    return totalPath + ".orvjournal";
+}
+
 void DeleteChain(ScoreResultPath* chain) {
     while (chain) {
         ScoreResultPath* next = chain->next();
@@ -200,6 +208,9 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
     ResultExport own;
     ResultExport& out = outcome ? *outcome : own;
     out = ResultExport();
+    // A refusal met from here to the set's commit leaves its files in doubt (a name or a score
+    // may have been cut short): then nothing is put in place.
+    const unsigned long refused = AllocationsRefused();
     // Without papers, or without a binary file beside it, there is no set to write.
     const HrString binary = ScoreResultFileHelper::binaryPathOf(totalPath);
     const std::string folder = str(GetFolderOfPath(totalPath));
@@ -212,6 +223,7 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
         return false;
     }
     FolderLock lock(folder);
+    const std::string journal = SetJournalOf(str(totalPath));
     for (;;) {
         const FolderLock::Outcome taken = lock.take();
         if (taken != FolderLock::kTaken) {
@@ -221,6 +233,21 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                 out.failed.push_back(str(totalPath));
             return false;
         }
+        // A set an earlier export left half put in place is finished or undone first, and
+        // what dead writers left in the set's folders goes: the set is whole before it is
+        // read.
+        std::string stuck;
+        dnwin::FileSetReplacement::Recovery recovered{};
+        if (dnwin::FileSetReplacement::recover(journal, recovered, &stuck) != 0) {
+            out.failed.push_back(stuck);
+            return false;
+        }
+        if (recovered != dnwin::FileSetReplacement::Recovery::None)
+            out.recovered = recovered == dnwin::FileSetReplacement::Recovery::Finished
+                                ? ResultExport::Recovered::Finished
+                                : ResultExport::Recovered::Undone;
+        dnwin::removeStaleTempsIn(folder.empty() ? "." : folder);
+        dnwin::removeStaleTempsIn(folder + kDetailFolderName);
         // Which files are there is read under the lock.
         ScoreResultFileHelper files;
         ResultFileEntry total;
@@ -277,8 +304,9 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                 out.leftOut = state.mLeftOut;
                 out.disagreeing = state.mDisagreeing;
                 out.binaryOnly = state.mBinaryOnly;
+                out.fromBinary = state.mFromBinary;
                 if (out.earlierWithoutItems > 0 || !out.disagreeing.empty() ||
-                    !out.binaryOnly.empty())
+                    !out.binaryOnly.empty() || !out.fromBinary.empty())
                     out.withoutItemsFile = str(binary);
             } else {
                 out.damaged = str(binary);
@@ -293,8 +321,8 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
             // The set is written whole or not at all: every file goes to its temporary file
             // first, and they are put in place only once all of them were written.
             std::vector<const CScorePaperData*> written;
-            {
-                dnwin::FileSetReplacement together;
+            try {
+                dnwin::FileSetReplacement together(journal);
                 for (ScoreResultPath* h = chain; h; h = h->next()) {
                     auto* paperHandler =
                         h->kind() == 1 ? nullptr : static_cast<SingleScoreResultPath*>(h);
@@ -311,11 +339,19 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                 }
                 if (!files.saveBinaryResult(totalPath, &set))
                     out.failed.push_back(str(binary));
-                std::string refused;
-                if (out.failed.empty() && together.commit(&refused) != 0)
-                    out.failed.push_back(refused);
+                // The dropped papers' tables go with the set: the set put in place lacks
+                // them, or they all stay.
+                for (const DetailTable& t : held)
+                    if (state.mDropped.count(t.paperPath) && together.remove(t.file) != 0)
+                        out.failed.push_back(t.file);
+                out.shortOfMemory = AllocationsRefused() != refused;
+                std::string refusedPath;
+                if (out.done() && together.commit(&refusedPath) != 0)
+                    out.failed.push_back(refusedPath);
+            } catch (const std::bad_alloc&) {
+                // Whatever was staged goes with the set, unplaced.
+                out.shortOfMemory = true;
             }
-            // The dropped papers' tables go once the set that lacks them is written.
             if (out.done()) {
                 out.written = std::move(written);
                 for (const auto& e : entries)
@@ -324,10 +360,6 @@ bool ScoreResultExporter::exportResults(const HrString& totalPath, CScoreResultD
                             out.written.end())
                         out.alsoClaiming.insert(out.alsoClaiming.end(), e->mAlsoClaiming.begin(),
                                                 e->mAlsoClaiming.end());
-                for (const DetailTable& t : held)
-                    if (state.mDropped.count(t.paperPath) && ::unlink(t.file.c_str()) != 0 &&
-                        errno != ENOENT)
-                        out.failed.push_back(t.file);
             }
         }
         DeleteChain(chain);

@@ -46,7 +46,16 @@ struct ResultExport {
     // file name, by path where two of the export share a file name.
     std::vector<std::string> dropped;
     std::vector<std::string> leftOut;
-    bool done() const { return !declined && failed.empty() && damaged.empty(); }
+    // The earlier total table was gone, but its binary file held papers this run has not:
+    // they stay, items and all, named here.
+    std::vector<std::string> fromBinary;
+    // An earlier export of the set was cut short while it put the set in place (the host
+    // killed, the machine off): found by this one and finished, or undone, before anything
+    // was read.
+    enum class Recovered { None, Finished, Undone } recovered = Recovered::None;
+    // An allocation was refused while the set was made: nothing was put in place.
+    bool shortOfMemory = false;
+    bool done() const { return !declined && failed.empty() && damaged.empty() && !shortOfMemory; }
 };
 
 class ScoreResultExporter {

@@ -2,11 +2,13 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ScoreUtils.h"
 #include "dialogs/CScoreMsgboxDlg.h"
 #include "platform/ui/DqModal.h"
+#include "results/BinaryResultReader.h"
 #include "results/CScoreData.h"
 #include "results/ScoreResultFileHelper.h"
 
@@ -28,6 +30,21 @@ bool somethingAt(const HrString& path) {
     return !path.isEmpty() && ::lstat(path.text(), &st) == 0;
 }
 
+// Whether the binary file reads (into `earlier`) and holds a paper whose path the result lacks.
+bool EarlierBinaryHoldsOthers(const HrString& binary, const CScoreResultData* result,
+                              CScoreResultData& earlier) {
+    if (binary.isEmpty() || !somethingAt(binary) || !ReadBinaryResult(binary, &earlier))
+        return false;
+    std::unordered_set<std::string> mine;
+    for (const CScorePaperData* p : result->children())
+        if (p)
+            mine.insert(Text(p->path()));
+    for (const CScorePaperData* p : earlier.children())
+        if (p && !mine.count(Text(p->path())))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ScoreResultPath* ScoreResultPath::setNext(ScoreResultPath* next) {
@@ -47,10 +64,18 @@ void ScoreResultPath::append(ScoreResultPath* handler) {
 
 void TotalScoreResultPath::prepare(CScoreResultData* result, ScoreResultMergeState& state) {
     mDeclined = false;
-    if (!result || !somethingAt(mFilePath))
+    state.mEarlierFromBinary = false;
+    if (!result)
         return;
     auto earlier = std::make_unique<CScoreResultData>();
-    if (!ScoreResultFileHelper().readTotalResult(mFilePath, earlier.get())) {
+    if (!somethingAt(mFilePath)) {
+        // The total table is gone, but a binary file that reads and holds papers this run has
+        // not is an earlier set all the same: its papers are never dropped unsaid.
+        if (!EarlierBinaryHoldsOthers(ScoreResultFileHelper::binaryPathOf(mFilePath), result,
+                                      *earlier))
+            return;
+        state.mEarlierFromBinary = true;
+    } else if (!ScoreResultFileHelper().readTotalResult(mFilePath, earlier.get())) {
         // Neither merged nor replaced: what is there may be someone's file.
         state.mUnreadable = true;
         return;

@@ -228,6 +228,7 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     state.mLeftOut.clear();
     state.mDisagreeing.clear();
     state.mBinaryOnly.clear();
+    state.mFromBinary.clear();
     state.mLabels = PaperLabels();
     if (!result)
         return true;
@@ -237,7 +238,10 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     std::vector<CScorePaperData*> rows, full;
     CScoreResultData earlierBinary;
     bool damaged = false, missing = false;
-    if (state.mEarlier) {
+    if (state.mEarlier && state.mEarlierFromBinary) {
+        // Read from the binary file: the rows hold their items.
+        rows = state.mEarlier->releaseChildren();
+    } else if (state.mEarlier) {
         rows = state.mEarlier->releaseChildren();
         // Their items come from the earlier binary file when it is whole. One that is
         // missing leaves them without items; one that is there but does not read is damaged.
@@ -287,6 +291,12 @@ bool ScoreResultFileHelper::buildResultSet(const HrString& totalPath,
     // An earlier row stays in the set, with its items when the binary file agrees with it.
     auto addEarlier = [&](std::size_t row) {
         usedEarlier = true;
+        if (state.mEarlierFromBinary) {
+            state.mFromBinary.push_back(label(rows[row]));
+            set.addChild(rows[row]);
+            rows[row] = nullptr;
+            return;
+        }
         CScorePaperData** items = fullFor(row);
         const bool withItems = items && SameScores(**items, *rows[row]);
         CScorePaperData*& taken = withItems ? *items : rows[row];

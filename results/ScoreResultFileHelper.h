@@ -60,6 +60,10 @@ struct ScoreResultMergeState {
     // none, or the user chose to clear it). This run's papers replace its rows of their
     // paths; its other rows stay.
     std::unique_ptr<CScoreResultData> mEarlier;
+    // The earlier total table is gone and mEarlier was read from the earlier binary file, items
+    // and all: its papers this run has not stay, named in mFromBinary.
+    bool mEarlierFromBinary = false;
+    std::vector<std::string> mFromBinary;
     // Earlier papers that stay with their table rows only: the earlier binary file that
     // held their items is gone.
     int mEarlierWithoutItems = 0;

@@ -6,6 +6,7 @@
 #include "ResultReadBack.h"
 #include "VkoReader.h"
 #include "tests/ImmutableFlag.h"
+#include "tests/NameChangeTracer.h"
 #include "tests/e2e/private_folders.h"
 
 #include "platform/db/DnDb.h"
@@ -27,6 +28,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -218,6 +221,38 @@ protected:
     // The class graded is every paper of kPapers, or the papers given.
     std::vector<std::string> run(const std::vector<Row>& rows, int status = 0,
                                  const std::vector<fs::path>& graded = {}) {
+        const fs::path script = writeScript(rows, graded);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(ORV_HOST_PROGRAM,
+                   {"--headless", "--script", QString::fromStdString(script.string())});
+        EXPECT_TRUE(host.waitForFinished(300000));
+        const std::string shown = host.readAll().toStdString();
+        EXPECT_EQ(host.exitCode(), status) << shown;
+        return perRow(rows, shown);
+    }
+    // The same run under a tracer that kills the host at the killAt-th change of a name below
+    // `below` (0: never): whether it was killed, and how many such changes it made.
+    tracer::Run runKilledAt(const std::vector<Row>& rows, const std::vector<fs::path>& graded,
+                            const fs::path& below, int killAt) {
+        const fs::path script = writeScript(rows, graded);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0 &&
+                std::string_view(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.push_back(*e);
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        // The leak check stops the program's threads by tracing them: they are traced already.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return tracer::RunKilledAt({ORV_HOST_PROGRAM, "--headless", "--script", script.string()},
+                                   env, below.string() + "/", killAt,
+                                   (sRoot / "traced.log").string());
+    }
+    // Grades the class, or the papers given, then runs every row's sessions.
+    fs::path writeScript(const std::vector<Row>& rows, const std::vector<fs::path>& graded) {
         std::ofstream script(sRoot / "rows.scr");
         std::string papers;
         for (const Paper& p : kPapers)
@@ -233,18 +268,10 @@ protected:
                 for (const std::string& line : session)
                     script << line << "\n";
             }
-        script.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess host;
-        host.setProcessEnvironment(env);
-        host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(ORV_HOST_PROGRAM, {"--headless", "--script",
-                                      QString::fromStdString((sRoot / "rows.scr").string())});
-        EXPECT_TRUE(host.waitForFinished(300000));
-        const std::string shown = host.readAll().toStdString();
-        EXPECT_EQ(host.exitCode(), status) << shown;
-        // The transcript cut at each result dialog; the first is the one the run ends with.
+        return sRoot / "rows.scr";
+    }
+    // The transcript cut at each result dialog; the first is the one the run ends with.
+    static std::vector<std::string> perRow(const std::vector<Row>& rows, const std::string& shown) {
         std::vector<std::string> dialogs;
         for (size_t at = shown.find(kDialog); at != std::string::npos;) {
             const size_t next = shown.find(kDialog, at + 1);
@@ -271,6 +298,22 @@ fs::path ResultExportRun::sRoot;
 std::string Path(const fs::path& p) {
     return "@" + p.string();
 }
+// The set written whole: total table and binary file hold the same papers, each with its
+// detail table.
+void ExpectWholeSet(const fs::path& folder, const std::string& stem,
+                    const std::vector<std::string>& rows) {
+    SCOPED_TRACE(folder.string());
+    EXPECT_EQ(TotalRows(folder / (stem + ".csv")), rows);
+    EXPECT_EQ(BinaryRows(folder / (stem + ".vko"), nullptr), rows);
+    for (const std::string& row : rows) {
+        const std::string path = row.substr(0, row.find(','));
+        bool found = false;
+        for (const auto& e : fs::directory_iterator(folder / "得分明细"))
+            found = found ||
+                    ReadAll(e.path()).find("[试卷名称]\r\n" + path + "\r\n") != std::string::npos;
+        EXPECT_TRUE(found) << path;
+    }
+}
 // Tree rows by the path of node names from the result ("底板.dxf").
 std::string Tree(const std::string& path) {
     return "\"底板.dxf|" + path + "\"";
@@ -286,22 +329,7 @@ TEST_F(ResultExportRun, EveryFaultIsARowOfTheTable) {
     const Paper& first = kPapers[kFirst];
     const Paper& second = kPapers[kSecond];
     const Paper& long41 = kPapers[kLong41A];
-    // The set written whole: total table and binary file hold the same papers, each with
-    // its detail table.
-    auto wholeSet = [&](const fs::path& folder, const std::string& stem,
-                        const std::vector<std::string>& rows) {
-        SCOPED_TRACE(folder.string());
-        EXPECT_EQ(TotalRows(folder / (stem + ".csv")), rows);
-        EXPECT_EQ(BinaryRows(folder / (stem + ".vko"), nullptr), rows);
-        for (const std::string& row : rows) {
-            const std::string path = row.substr(0, row.find(','));
-            bool found = false;
-            for (const auto& e : fs::directory_iterator(folder / "得分明细"))
-                found = found || ReadAll(e.path()).find("[试卷名称]\r\n" + path + "\r\n") !=
-                                     std::string::npos;
-            EXPECT_TRUE(found) << path;
-        }
-    };
+    const auto wholeSet = ExpectWholeSet;
     auto classRows = [&]() {
         std::vector<std::string> rows;
         for (const Paper& p : kPapers)
@@ -916,6 +944,282 @@ TEST_F(ResultExportRun, ASetThatCannotBeWrittenWholeIsNotWrittenAtAll) {
             run({{step.what, [] {}, {step.session}, {}}}, step.status, step.graded);
         ASSERT_EQ(shown.size(), 1u);
         step.check(shown[0]);
+    }
+}
+
+// The set's files, below a folder, with their bytes ("folder" for a folder).
+std::map<std::string, std::string> SetFiles(const fs::path& folder) {
+    std::map<std::string, std::string> all;
+    if (fs::exists(folder))
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            all[fs::relative(e.path(), folder).string()] =
+                e.is_directory() ? "folder" : ReadAll(e.path());
+    return all;
+}
+
+// Temporary, staged and journal files below a folder: none may stay.
+std::vector<std::string> LeftBehind(const fs::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : SetFiles(folder))
+        if (name.find(".orvtmp-") != std::string::npos ||
+            name.find(".orvset-") != std::string::npos ||
+            name.find(".orvjournal") != std::string::npos)
+            left.push_back(name);
+    return left;
+}
+
+// What happens to a set's files between exports, one host run a step, on one set: its total
+// table deleted (the binary file's papers stay, items and all, and are named), each of its files
+// made read-only (refused, naming it, nothing changed, for root too), a dropped paper's table
+// that cannot go (refused, naming it, nothing changed; once it can, it goes with the paper), and
+// a failed export into a new set (no folder of it stays).
+TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
+    const fs::path E = Exports() / "套";
+    const fs::path V = E / "V";
+    const fs::path C = Class();
+    const Paper& first = kPapers[kFirst];
+    const Paper& second = kPapers[kSecond];
+    const Paper& apostrophe = kPapers[kApostrophe];
+    const fs::path apostropheTable = V / "得分明细" / (apostrophe.stem() + "_得分明细.csv");
+    struct Thaw {
+        std::string file;
+        ~Thaw() { SetImmutable(file, false); }
+    } thaw{apostropheTable.string()};
+    std::map<std::string, std::string> before;
+    auto session = [](std::vector<std::string> actions, const std::vector<std::string>& answers) {
+        actions.push_back("@cancel");
+        actions.insert(actions.end(), answers.begin(), answers.end());
+        return actions;
+    };
+    auto whole = [&](const std::vector<std::string>& rows) {
+        ExpectWholeSet(V, "V", rows);
+        EXPECT_EQ(LeftBehind(E), std::vector<std::string>{});
+    };
+    struct Step {
+        std::string what;
+        std::function<bool()> prepare; // false: the step cannot be made here
+        std::vector<fs::path> graded;
+        std::vector<std::string> session;
+        int status;
+        std::function<void(const std::string& shown)> check;
+    };
+    std::vector<Step> steps = {
+        {"a first export of two papers",
+         [] { return true; },
+         {C / first.name, C / second.name},
+         session({"@click exportButton"}, {Path(E / "V.csv"), "@ok"}),
+         0,
+         [&](const std::string& shown) { EXPECT_EQ(Count(shown, kDone), 1) << shown; }},
+        {"the total table deleted: the next export keeps the binary file's papers, items and "
+         "all, and names them",
+         [&] { return fs::remove(V / "V.csv"); },
+         {C / apostrophe.name},
+         session({"@click exportButton"}, {Path(E / "V.csv"), "@ok"}),
+         0,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("先前导出的总表[" + (V / "V.csv").string() +
+                                  "]已不存在，但成绩文件[" + (V / "V.vko").string() +
+                                  "]中还有以下试卷：按成绩文件保留了它们的得分和评分项，并重新写"
+                                  "入总表：\n[" +
+                                  first.name + "]\n[" + second.name + "]"),
+                       std::string::npos)
+                 << shown;
+             whole({TotalRow(C, first, 40), TotalRow(C, second, 35), TotalRow(C, apostrophe, 39)});
+             std::vector<std::string> items;
+             BinaryRows(V / "V.vko", &items);
+             EXPECT_EQ(items, (std::vector<std::string>{"外形=20.00 大孔=10.00 小孔=10.00 ",
+                                                        "外形=15.00 大孔=10.00 小孔=10.00 ",
+                                                        "外形=19.00 大孔=10.00 小孔=10.00 "}));
+             before = SetFiles(V);
+         }},
+    };
+    // Each file of the set made read-only in turn: a correction of 02 is not written.
+    for (const fs::path& file :
+         {V / "V.csv", V / "V.vko", V / "得分明细" / (second.stem() + "_得分明细.csv")}) {
+        steps.push_back(
+            {"made read-only: " + file.filename().string(),
+             [file] {
+                 fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
+                                           fs::perms::others_read);
+                 return true;
+             },
+             {C / second.name},
+             session({"@cell scoreList " + second.name + " 1 30", "@click exportButton"},
+                     {"@ok", Path(E / "V.csv"), "@ok", "@ok", "@yes"}),
+             1,
+             [&, file](const std::string& shown) {
+                 EXPECT_NE(shown.find("写文件失败！\n" + file.string() + " -> OK"),
+                           std::string::npos)
+                     << shown;
+                 EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+                 EXPECT_EQ(SetFiles(V), before);
+                 fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+             }});
+    }
+    const std::vector<Step> more = {
+        {"a dropped paper's table that cannot go (immutable): nothing is written",
+         [&] { return SetImmutable(apostropheTable.string(), true); },
+         {C / first.name, C / second.name, C / apostrophe.name},
+         session({Remove(apostrophe.name), "@click exportButton"},
+                 {Path(E / "V.csv"), "@yes", "@ok", "@ok", "@yes"}),
+         1,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("写文件失败！\n" + apostropheTable.string() + " -> OK"),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+             EXPECT_EQ(SetFiles(V), before);
+             SetImmutable(apostropheTable.string(), false);
+         }},
+        {"once it can go, it goes with its paper",
+         [] { return true; },
+         {C / first.name, C / second.name, C / apostrophe.name},
+         session({Remove(apostrophe.name), "@click exportButton"},
+                 {Path(E / "V.csv"), "@yes", "@ok", "@ok"}),
+         0,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("已从先前导出的成绩中去掉"), std::string::npos) << shown;
+             whole({TotalRow(C, first, 40), TotalRow(C, second, 35)});
+             EXPECT_FALSE(fs::exists(apostropheTable));
+         }},
+        {"a failed export into a new set (a folder in the binary file's place): no folder of it "
+         "stays",
+         [&] { return fs::create_directories(E / "新" / "新.vko"); },
+         {C / first.name},
+         session({"@click exportButton"}, {Path(E / "新.csv"), "@ok"}),
+         1,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("写文件失败！\n" + (E / "新" / "新.vko").string()),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(SetFiles(E / "新"),
+                       (std::map<std::string, std::string>{{"新.vko", "folder"}}));
+         }},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.prepare())
+            GTEST_SKIP() << "the step cannot be made here";
+        const std::vector<std::string> shown =
+            run({{step.what.c_str(), [] {}, {step.session}, {}}}, step.status, step.graded);
+        ASSERT_EQ(shown.size(), 1u);
+        step.check(shown[0]);
+    }
+}
+
+// A host killed between the steps that put a set in place, at every step in turn (a tracer
+// stops it at the Nth rename, link or unlink below the set's folder): the next export finds
+// the set half put in place and finishes it (every staged file is there) or, when one is
+// gone, undoes it; either way the set is whole, its files agree and nothing temporary stays.
+TEST_F(ResultExportRun, ASetCutShortBetweenItsRenamesIsFinishedOrUndoneByTheNextExport) {
+    if (!tracer::kAvailable)
+        GTEST_SKIP() << "the tracer runs on x86-64 only";
+    const fs::path E = Exports() / "中断";
+    const fs::path C = Class();
+    const Paper& first = kPapers[kFirst];
+    const Paper& second = kPapers[kSecond];
+    const Paper& apostrophe = kPapers[kApostrophe];
+    const Paper& added = kPapers[kLong41A];
+    const Paper& next = kPapers[kLong41B];
+    auto session = [](std::vector<std::string> actions, const std::vector<std::string>& answers) {
+        actions.push_back("@cancel");
+        actions.insert(actions.end(), answers.begin(), answers.end());
+        return actions;
+    };
+    // The earlier set: three papers.
+    run({{"the earlier set",
+          [] {},
+          {session({"@click exportButton"}, {Path(E / "0/V.csv"), "@ok"})},
+          {}}},
+        0, {C / apostrophe.name, C / first.name, C / second.name});
+    // The export cut short: 02 corrected, 04 added.
+    const std::vector<std::string> cut =
+        session({"@cell scoreList " + second.name + " 1 30", "@click exportButton"},
+                {"@ok", "@PATH", "@ok", "@ok"});
+    auto cutAt = [&](const fs::path& folder, int killAt) {
+        fs::copy(E / "0", folder, fs::copy_options::recursive);
+        std::vector<std::string> lines = cut;
+        std::replace(lines.begin(), lines.end(), std::string("@PATH"), Path(folder / "V.csv"));
+        return runKilledAt({{"cut short", [] {}, {lines}, {}}}, {C / second.name, C / added.name},
+                           folder, killAt);
+    };
+    struct Case {
+        std::string folder;
+        int killedAt;
+        bool removeStaged; // a staged file of the set is gone before the next export
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n < 40; ++n) {
+        const std::string folder = std::to_string(n);
+        const tracer::Run r = cutAt(E / folder, n);
+        ASSERT_TRUE(r.started);
+        if (!r.killed) {
+            // The whole export ran: every step was cut at once.
+            EXPECT_EQ(r.status, 0) << ReadAll(sRoot / "traced.log");
+            EXPECT_GE(n, 8);
+            fs::remove_all(E / folder);
+            break;
+        }
+        cases.push_back({folder, n, false});
+    }
+    // Cut after its journal and first rename, with a staged table then deleted: undone.
+    {
+        const tracer::Run r = cutAt(E / "undo", 4);
+        ASSERT_TRUE(r.killed);
+        ASSERT_TRUE(fs::exists(E / "undo/V/V.csv.orvjournal"));
+        bool removed = false;
+        for (const auto& e : fs::directory_iterator(E / "undo/V/得分明细"))
+            if (e.path().filename().string().rfind(added.stem() + "_得分明细.csv.orvset-", 0) == 0)
+                removed = fs::remove(e.path());
+        ASSERT_TRUE(removed);
+        cases.push_back({"undo", 4, true});
+    }
+    // The next export, into each set: 05 added.
+    std::vector<Row> rows;
+    for (const Case& c : cases)
+        rows.push_back({"next",
+                        [] {},
+                        {session({"@click exportButton"}, {Path(E / c.folder / "V.csv"), "@ok"})},
+                        {}});
+    const std::vector<std::string> shown = run(rows, 0, {C / next.name});
+    ASSERT_EQ(shown.size(), cases.size());
+    const std::vector<std::string> before = {TotalRow(C, apostrophe, 39), TotalRow(C, first, 40),
+                                             TotalRow(C, second, 35), TotalRow(C, next, 40)};
+    const std::vector<std::string> after = {TotalRow(C, apostrophe, 39), TotalRow(C, first, 40),
+                                            TotalRow(C, second, 30), TotalRow(C, added, 38),
+                                            TotalRow(C, next, 40)};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("killed at change " + std::to_string(c.killedAt) + " in " + c.folder);
+        const fs::path V = E / c.folder / "V";
+        // Before its journal was in place the cut export had changed nothing: the earlier set
+        // stands. After, it is finished, unless a staged file was gone.
+        const bool finished = c.killedAt > 1 && !c.removeStaged;
+        const std::vector<std::string>& rows = finished ? after : before;
+        EXPECT_EQ(TotalRows(V / "V.csv"), rows) << shown[i];
+        std::vector<std::string> items;
+        EXPECT_EQ(BinaryRows(V / "V.vko", &items), rows);
+        for (const std::string& list : items)
+            EXPECT_FALSE(list.empty());
+        for (const std::string& row : rows) {
+            const std::string path = row.substr(0, row.find(','));
+            const std::string score = row.substr(path.size() + 1, 5);
+            bool found = false;
+            for (const auto& e : fs::directory_iterator(V / "得分明细")) {
+                const std::string table = ReadAll(e.path());
+                found =
+                    found || (table.find("[试卷名称]\r\n" + path + "\r\n") != std::string::npos &&
+                              table.find("[当前得分]\r\n" + score) != std::string::npos);
+            }
+            EXPECT_TRUE(found) << path;
+        }
+        EXPECT_EQ(LeftBehind(E / c.folder), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(V / "得分明细" / (added.stem() + "_得分明细.csv")), finished);
+        const std::string said = c.killedAt == 1 ? kDone
+                                 : finished      ? "已补放到位"
+                                                 : "已撤回它放置的文件";
+        EXPECT_NE(shown[i].find(said), std::string::npos) << shown[i];
     }
 }
 

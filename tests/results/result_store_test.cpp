@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/AllocationFaults.h"
 #include "dialogs/ScoreResultExporter.h"
 #include "dialogs/ScoreResultPath.h"
 #include "results/ScoreResultFile.h"
@@ -867,3 +868,35 @@ TEST_F(ResultStore, HandlerChainLinksInOrder) {
 }
 
 } // namespace
+
+// An allocation refused while an export makes its set (here while the replacing question is
+// shown) leaves its files in doubt: nothing is put in place, the earlier set stays whole, no
+// staged file stays, and the outcome says the export ran short of memory.
+TEST_F(ResultStore, ARefusalMetWhileTheSetIsMadePutsNothingInPlace) {
+    ASSERT_TRUE(exportAll());
+    const auto files = [this] {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir + "out"))
+            all[e.path().string()] = e.is_directory() ? "folder" : ReadFile(e.path().string());
+        return all;
+    };
+    const auto before = files();
+    result.childAt(1)->setScoreAndRescale(1);
+    AddPaper(result, "/e/d.dxf", {{"i", 4, 3, {{"o", 4, 3, {{"d", 4, 3}}}}}});
+    DqModal::setTranscript([](const QString&) { NoteAllocationRefused(); });
+    script({"@ok"});
+    ResultExport outcome;
+    const bool done =
+        ScoreResultExporter().exportResults(HrString(total().c_str()), &result, &outcome);
+    DqModal::setTranscript(nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(DqModal::pendingAnswers(), 0);
+    EXPECT_TRUE(outcome.shortOfMemory);
+    EXPECT_TRUE(outcome.written.empty());
+    EXPECT_EQ(files(), before);
+    // Memory to spare again: the next export is whole.
+    script({"@ok"});
+    EXPECT_TRUE(exportAll());
+    EXPECT_EQ(totalRows(),
+              (std::vector<std::string>{"/e/a.dxf 1.00", "/e/b.dxf 1.00", "/e/d.dxf 3.00"}));
+}
