@@ -24,9 +24,8 @@ constexpr const char* kExportDone = "导出成绩成功！";
 constexpr const char* kExportDeclined = "导出成绩取消！";
 constexpr const char* kWriteFailed = "写文件失败！";
 constexpr const char* kUnknownKind = "只能导出为表格文件(*.csv)或表格文件(*.xlsx)！";
-constexpr const char* kShortOfMemory = "内存不足，成绩未能完整导出，请在内存充足时重新导出：";
-// Met while the files were made: none of them was put in place.
-constexpr const char* kShortOfMemoryNothingWritten =
+// A refusal met before anything was put in place: none of the files was.
+constexpr const char* kShortOfMemory =
     "内存不足，成绩未能导出：本次未写入任何文件，先前导出的成绩保持原样。请在内存充足时重新导出：";
 
 // Refusals counted when the export began: one met since leaves its files in doubt (a name
@@ -119,11 +118,8 @@ void CScoreResultDlg::exportWorkbook(const HrString& path) {
             reportFailedWrites({reason.empty() ? path.text() : path.text() + ("\n" + reason)});
             return;
         }
-        if (AllocationsRefused() != gRefusedBeforeExport) {
-            writeFailed(QString::fromUtf8(kShortOfMemoryNothingWritten) + "\n" + PathToText(path),
-                        kResultQuestionCaption);
+        if (exportShortOfMemory(path))
             return;
-        }
         std::string refused;
         if (together.commit(&refused) != 0) {
             reportFailedWrites({refused});
@@ -160,7 +156,7 @@ void CScoreResultDlg::exportCsv(const HrString& path) {
             ::rmdir(exportFolder.text());
     }
     if (outcome.shortOfMemory) {
-        writeFailed(QString::fromUtf8(kShortOfMemoryNothingWritten) + "\n" + PathToText(total),
+        writeFailed(QString::fromUtf8(kShortOfMemory) + "\n" + PathToText(total),
                     kResultQuestionCaption);
         return;
     }
