@@ -984,7 +984,7 @@ TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
     struct Thaw {
         std::string file;
         ~Thaw() { SetImmutable(file, false); }
-    } thaw{apostropheTable.string()};
+    } thaw{apostropheTable.string()}, thawFolder{(V / "得分明细").string()};
     std::map<std::string, std::string> before;
     auto session = [](std::vector<std::string> actions, const std::vector<std::string>& answers) {
         actions.push_back("@cancel");
@@ -1070,6 +1070,20 @@ TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
              EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
              EXPECT_EQ(SetFiles(V), before);
              SetImmutable(apostropheTable.string(), false);
+         }},
+        {"the same in an immutable detail folder, the other papers' tables kept as they are",
+         [&] { return SetImmutable((V / "得分明细").string(), true); },
+         {C / first.name, C / second.name, C / apostrophe.name},
+         session({Remove(apostrophe.name), "@click exportButton"},
+                 {Path(E / "V.csv"), "@yes", "@cancel", "@cancel", "@ok", "@yes"}),
+         1,
+         [&](const std::string& shown) {
+             EXPECT_NE(shown.find("写文件失败！\n" + apostropheTable.string() + " -> OK"),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+             EXPECT_EQ(SetFiles(V), before);
+             SetImmutable((V / "得分明细").string(), false);
          }},
         {"once it can go, it goes with its paper",
          [] { return true; },
