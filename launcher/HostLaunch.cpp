@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kUserRoot = "Software\\HALVEK\\DRAFTEON\\";
 constexpr const char* kProgramVersion = "1.0.0.31";
 constexpr int kMaxPauses = 240;
+// The host's answer holds the plug-in's path, as long as a path may be.
+constexpr int kLoadFailureBytes = 8192;
 constexpr const char* kStartupCommands[] = {
     "commandlinehide ",   "propertiesclose ", "drawingrecoveryhide ",
     "ToolPalettesClose ", "adcclose ",        "UserGuide "};
@@ -75,8 +77,10 @@ bool CVkOrvelleRunDlg::buildCommandLineAndLaunch(const ExeInfo& host) {
         return false;
     }
     bool unicode = strcasecmp(host.version.c_str(), "2015") == 0;
+    mCauseTold = false;
     if (!launchHostAndWait(line, unicode, host)) {
-        ShowLauncherMessage(failed);
+        if (!mCauseTold)
+            ShowLauncherMessage(failed);
         return false;
     }
     return true;
@@ -107,54 +111,97 @@ bool CVkOrvelleRunDlg::launchHostAndWait(const HostCommandLine& line, bool unico
         return false;
     }
     // Only the host started here counts: its main-window handle is its process id.
-    intptr_t mainWindow = 0;
-    if (!waitPaced([&] { return (mainWindow = readHostMainWindow()) == pid; })) {
-        giveUp(host, pid, text("没有正确的获取CAD平台的主窗口!"));
-        return false;
+    HostWait wait = waitForHost(pid, [&] {
+        if (!readLoadFailure(pid).empty())
+            return HostWait::kLoadFailed;
+        return readHostMainWindow() == pid ? HostWait::kUp : HostWait::kWaiting;
+    });
+    const char* timedOut = "没有正确的获取CAD平台的主窗口!";
+    if (wait == HostWait::kUp) {
+        timedOut = "没有正确的获取CAD平台的命令窗口!";
+        wait = waitForCommandLineWindow(pid);
     }
-    if (!waitForCommandLineWindow(mainWindow)) {
-        giveUp(host, pid, text("没有正确的获取CAD平台的命令窗口!"));
+    switch (wait) {
+    case HostWait::kUp:
+        break;
+    case HostWait::kLoadFailed:
+        // The host told the teacher why in its window, which stays open.
+        handBack(host);
+        mCauseTold = true;
+        return false;
+    case HostWait::kExited:
+        handBack(host);
+        saveDefaultHost(true);
+        ShowLauncherMessage(
+            text("CAD平台在评分插件加载完成之前就结束了（%1）。\n请再运行一次评分软件；"
+                 "如果仍然如此，请重新安装评分软件的整个文件夹。")
+                .arg(mExitedHow));
+        mCauseTold = true;
+        return false;
+    case HostWait::kWaiting:
+    case HostWait::kTimedOut:
+        giveUp(host, pid, text(timedOut));
         return false;
     }
     restoreProfile(host);
-    sendStartupCommands(mainWindow);
+    sendStartupCommands(pid);
     saveDefaultHost(false);
     removeAutoLoadEntry(host);
     resetHandshakeValues();
     return true;
 }
 
-bool CVkOrvelleRunDlg::waitPaced(const std::function<bool()>& found) {
-    if (found())
-        return true;
-    for (int pauses = 1; pauses <= kMaxPauses; ++pauses) {
+HostWait CVkOrvelleRunDlg::waitForHost(int64_t pid, const std::function<HostWait()>& poll) {
+    for (int pauses = 0;; ++pauses) {
+        HostWait now = poll();
+        if (now != HostWait::kWaiting)
+            return now;
+        if (mOps.exited && mOps.exited(pid, &mExitedHow))
+            return HostWait::kExited;
+        // Gives up when a 241st pause would be needed.
+        if (pauses == kMaxPauses)
+            return HostWait::kTimedOut;
         if (mOps.sleep)
             mOps.sleep(mPause);
-        if (found())
-            return true;
     }
-    return false;
+}
+
+void CVkOrvelleRunDlg::handBack(const ExeInfo& host) {
+    restoreProfile(host);
+    removeAutoLoadEntry(host);
+    resetHandshakeValues();
 }
 
 void CVkOrvelleRunDlg::giveUp(const ExeInfo& host, int64_t pid, const QString& message) {
-    restoreProfile(host);
-    // A host the user already works in keeps running: ending it would lose the drawings.
+    // A host whose window answers may be in use by the teacher (a box of its own waiting, a
+    // drawing opened meanwhile): it keeps running. Only one that cannot be asked is ended.
     int modified = mOps.modifiedDrawings ? mOps.modifiedDrawings(pid) : -1;
-    bool keep = modified > 0;
+    bool keep = modified >= 0;
     if (!keep && mOps.end)
         mOps.end(pid);
-    removeAutoLoadEntry(host);
-    resetHandshakeValues();
+    handBack(host);
     saveDefaultHost(true);
     QString shown = message;
-    if (keep)
+    if (modified > 0)
         shown += text("\nCAD平台中有尚未保存的图纸，因此没有关闭它。");
+    else if (keep)
+        shown += text("\nCAD平台的窗口可能正在使用，因此没有关闭它。");
     ShowLauncherMessage(shown);
 }
 
 void CVkOrvelleRunDlg::resetHandshakeValues() {
     writeRegString(kHandshakeKey, kHandshakeMainWindow, "0", kHandshakeByteCount);
     writeRegString(kHandshakeKey, kHandshakeCommand, "False", kHandshakeByteCount);
+    writeRegString(kHandshakeKey, kHandshakeLoadFailure, "");
+}
+
+std::string CVkOrvelleRunDlg::readLoadFailure(int64_t pid) {
+    std::string value;
+    const std::string mine = std::to_string(pid) + " ";
+    if (!readRegString(true, kHandshakeKey, kHandshakeLoadFailure, value, kLoadFailureBytes) ||
+        value.compare(0, mine.size(), mine) != 0)
+        return {};
+    return value.substr(mine.size());
 }
 
 intptr_t CVkOrvelleRunDlg::readHostMainWindow() {
@@ -268,9 +315,11 @@ void CVkOrvelleRunDlg::installMenuFile() {
             DeleteFile((target + cache).c_str());
 }
 
-bool CVkOrvelleRunDlg::waitForCommandLineWindow(intptr_t mainWindow) {
-    return waitPaced([&] {
-        return mOps.findChildWindow && mOps.findChildWindow(mainWindow, "CmdLineWindow") != 0;
+HostWait CVkOrvelleRunDlg::waitForCommandLineWindow(intptr_t mainWindow) {
+    return waitForHost(mainWindow, [&] {
+        return mOps.findChildWindow && mOps.findChildWindow(mainWindow, "CmdLineWindow") != 0
+                   ? HostWait::kUp
+                   : HostWait::kWaiting;
     });
 }
 

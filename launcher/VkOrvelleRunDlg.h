@@ -22,6 +22,8 @@ struct HostProcessOps {
     std::function<int(int64_t pid)> modifiedDrawings;
     // Ends the process and waits until it has ended.
     std::function<void(int64_t pid)> end;
+    // True once the process started has ended, with how it ended in the teacher's words.
+    std::function<bool(int64_t pid, QString* how)> exited;
     // The first window below the main window with that title (letter case ignored); 0 none.
     std::function<intptr_t(intptr_t mainWindow, const std::string& title)> findChildWindow;
     // Sends one command text as WM_COPYDATA to the host main window; true when taken.
@@ -29,6 +31,10 @@ struct HostProcessOps {
     std::function<void(std::chrono::milliseconds)> sleep;
 };
 HostProcessOps DefaultHostProcessOps();
+
+// Where a wait for the host ended: the host came up as asked, it answered that it did not
+// load the plug-in (and told the teacher why in its window), it ended, or the time ran out.
+enum class HostWait { kWaiting, kUp, kLoadFailed, kExited, kTimedOut };
 
 class CVkOrvelleRunDlg {
 public:
@@ -64,7 +70,10 @@ public:
     void restoreProfile(const ExeInfo& host);
     bool isSampleLibraryStale();
     void installMenuFile();
-    bool waitForCommandLineWindow(intptr_t mainWindow);
+    // The failure the host answered for the plug-in it did not load, when the host of that
+    // process id answered one; empty otherwise.
+    std::string readLoadFailure(int64_t pid);
+    HostWait waitForCommandLineWindow(intptr_t mainWindow);
     void sendStartupCommands(intptr_t mainWindow);
     void saveDefaultHost(bool clear);
 
@@ -101,9 +110,13 @@ public:
     std::string profilesKey(const ExeInfo& host) const;
 
 private:
-    bool waitPaced(const std::function<bool()>& found);
-    // Clean-up after the host was started but did not come up.
+    // Polls, then pauses and polls again, up to the limit; the host's end stops the wait.
+    HostWait waitForHost(int64_t pid, const std::function<HostWait()>& poll);
+    // Clean-up after the host was started but did not come up: every key-store value put
+    // back, and the host ended only when it has no window the teacher may be working in.
     void giveUp(const ExeInfo& host, int64_t pid, const QString& message);
+    // Clean-up after the host answered or ended: what the launch wrote is put back.
+    void handBack(const ExeInfo& host);
 
     std::vector<ExeInfo> mHosts;
     OptionsInitCadPathSetting mSettings;
@@ -111,6 +124,10 @@ private:
     std::string mPreviousProfile{"Default"};
     std::string mLocaleFolder{"zh-CN"};
     bool mProfileMadeCurrent = false;
+    // The teacher was told why the launch failed, in one box (the launcher's or the host's):
+    // the version box does not follow.
+    bool mCauseTold = false;
+    QString mExitedHow;
     std::chrono::milliseconds mPause{1000};
     HostProcessOps mOps;
 };

@@ -20,6 +20,18 @@ namespace {
 
 constexpr size_t kPathMax = 4096;
 
+// Where the file dialogs of OPEN and SAVEAS start: the current drawing's own file (an untitled
+// one's name in the working folder), or the working folder when no drawing is open.
+std::string dialogStart(bool withName) {
+    Document* d = currentDocument();
+    const QString folder = QDir::current().absolutePath();
+    if (!d)
+        return PathBytes(folder);
+    const QString path =
+        d->mUntitled ? QDir(folder).absoluteFilePath(PathText(d->mPath)) : PathText(d->mPath);
+    return PathBytes(withName ? path : QFileInfo(path).absolutePath());
+}
+
 // A file name: with FILEDIA on and a window to show it in, the file dialog; otherwise the
 // command line (scripts and commands run by commands always use the command line).
 bool askFileName(const char* prompt, const char* title, bool save, std::string& out) {
@@ -30,7 +42,8 @@ bool askFileName(const char* prompt, const char* title, bool save, std::string& 
                   dnedGetVar("FILEDIA", &fd) == kDnRtNorm && fd.resval.rint == 1;
     if (dialog) {
         DnResBuf* rb = nullptr;
-        int r = dnedGetFileNavDialog(title, "", "dxf", title, save ? kDnFileNavSave : 0, &rb);
+        int r = dnedGetFileNavDialog(title, dialogStart(save).c_str(), "dxf", title,
+                                     save ? kDnFileNavSave : 0, &rb);
         if (r != kDnRtNorm || !rb || rb->restype != kDnRtText || !rb->resval.rstring) {
             dnutRelRb(rb);
             return false;

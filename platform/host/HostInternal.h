@@ -3,6 +3,7 @@
 // Process-wide state of the running host, shared by the host library's sources.
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -214,6 +215,21 @@ bool parseNumber(const std::string& text, double* out);
 // no module this host can read.
 enum class BuildNote { kFound, kNone, kUnreadable };
 BuildNote readBuildNote(const std::string& path, std::string* identity);
+
+// A module's file checked whole before the loader maps it (PluginFileCheck.cpp): kWhole when
+// every part the loader maps or reads, and every section, lies within the file; kDamaged for
+// the start of a module that is cut short or inconsistent (an empty file too); kNotModule for
+// what is no module of this machine; kUnreadable when the file cannot be read. *stamp, when
+// given, receives the file's identity as checked.
+enum class ModuleFile { kWhole, kDamaged, kNotModule, kUnreadable };
+struct ModuleFileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const ModuleFileStamp&) const = default;
+};
+ModuleFile checkModuleFile(const std::string& path, ModuleFileStamp* stamp);
+// The file at path is still the one checked (not replaced or rewritten since).
+bool stillModuleFile(const std::string& path, const ModuleFileStamp& stamp);
 
 // Where the host was asked to load a plug-in: a command (or the program's --load), or an
 // auto-load entry, which a launcher that waits for the plug-in's handshake wrote.

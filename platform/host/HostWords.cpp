@@ -71,6 +71,19 @@ constexpr HostWord kHostWords[] = {
     {"The plug-in \"%1\" was built for another interface version.",
      "插件“%1”是为另一版本的平台接口构建的。"},
     {"The plug-in \"%1\" refused to load.", "插件“%1”拒绝加载。"},
+    {"The plug-in \"%1\" cannot be read.", "无法读取插件“%1”。"},
+    {"\"%1\" is not a plug-in module.", "“%1”不是插件模块。"},
+    {"The plug-in \"%1\" is incomplete or damaged and was not loaded: "
+     "install the program's whole folder again.",
+     "插件“%1”不完整或已损坏，没有加载。\n请重新安装评分软件的整个文件夹。"},
+    {"Plug-in not loaded", "插件没有加载"},
+    // the loader's reasons
+    {"the library \"%1\" it needs was not found", "找不到它需要的库“%1”"},
+    {"it needs \"%1\", which this host does not have", "它需要的“%1”在平台中没有"},
+    {"the file is too short", "文件不完整"},
+    {"it is not a loadable module", "它不是可加载的模块"},
+    {"it was built for another kind of system", "它是为另一种系统构建的"},
+    {"the system cannot load it (%1)", "系统无法加载它（%1）"},
     {"Plug-in \"%1\" loaded.", "已加载插件“%1”。"},
     // why a drawing could not be saved or opened
     {"eWriteFailed", "写入文件失败"},

@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,11 +31,14 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeView>
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,6 +67,8 @@ State& state() {
     static State s;
     return s;
 }
+
+std::atomic<int> gModalsShown{0};
 
 bool takeAnswer(Answer* out) {
     State& s = state();
@@ -186,6 +193,11 @@ private:
     std::function<QString(const char*)> mWords;
 };
 
+constexpr QSize kFileDialogSize(860, 520);
+// The title bar's icon and window buttons, and the widest box made for a caption.
+constexpr int kTitleBarAllowance = 160;
+constexpr int kWidestBox = 900;
+
 // Under an interface language other than English, Qt's own file dialog (the desktop's would
 // speak the system's language); null where the desktop's dialogs serve.
 std::unique_ptr<QFileDialog> interfaceFileDialog(QWidget* owner, const QString& caption,
@@ -204,7 +216,31 @@ std::unique_ptr<QFileDialog> interfaceFileDialog(QWidget* owner, const QString& 
     auto dialog = std::make_unique<QFileDialog>(owner, caption, start, filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new InterfaceFileList(language, words, dialog.get()));
+    // Each entry's size, kind and date shown whole from the start: the name takes the width
+    // that is left, where it would take it all and cut the others at the dialog's opening size.
+    dialog->resize(dialog->sizeHint().expandedTo(kFileDialogSize));
+    if (auto* view = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(header->fontMetrics().averageCharWidth() * 16);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch
+                                                             : QHeaderView::ResizeToContents);
+    }
     return dialog;
+}
+
+// A box with a short text would be narrower than its caption, which its title bar then cuts:
+// it is made as wide as the caption with the title bar's icon and buttons beside it.
+void widenToCaption(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = title.horizontalAdvance(caption) * 5 / 4 + kTitleBarAllowance;
+    grid->addItem(
+        new QSpacerItem(std::min(width, kWidestBox), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // Modals belong to the GUI thread: calls from elsewhere wait for it to run them.
@@ -926,8 +962,13 @@ void setAnswerSource(std::function<bool()> pull) {
     state().pull = std::move(pull);
 }
 
+int modalsShown() {
+    return gModalsShown.load();
+}
+
 int messageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,
                Icon icon, int defaultButton) {
+    ++gModalsShown;
     return onGuiThread([&]() -> int {
         std::vector<int> allowed = buttonsOf(buttons);
         int def = allowed.front();
@@ -954,6 +995,7 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
                 sbs |= toStandard(b);
             box.setStandardButtons(sbs);
             box.setDefaultButton(toStandard(def));
+            widenToCaption(box, caption);
             result = fromStandard(box.exec());
         }
         reportLine("Message \"%1\": %2 -> %3", {value(caption), value(text), buttonName(result)});
@@ -964,6 +1006,7 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, Butt
 int exec(QDialog* dialog) {
     if (!dialog)
         return 0;
+    ++gModalsShown;
     return onGuiThread([&]() -> int {
         // A dialog that asks a question describes it (its accessible description): the
         // transcript shows it beside the caption.

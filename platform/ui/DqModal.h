@@ -126,6 +126,10 @@ void setInterfaceLocale(const QString& locale);
 // returns true when it queued one.
 void setAnswerSource(std::function<bool()> pull);
 
+// How many message boxes and dialogs have been shown (or answered) so far: whoever calls code
+// of another module learns whether it told the user something itself.
+int modalsShown();
+
 // --- modals --------------------------------------------------------------------------------
 // defaultButton: the button taken when headless without an answer; 0 for the first.
 int messageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,

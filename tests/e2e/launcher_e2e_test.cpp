@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +156,15 @@ std::string MachineLocation(const std::string& key) {
     return location;
 }
 
+// The boxes a run showed: the launcher's, its host's and the plug-in's, one line each.
+size_t MessageCount(const std::string& output) {
+    size_t n = 0;
+    for (size_t at = output.find("Message \""); at != std::string::npos;
+         at = output.find("Message \"", at + 1))
+        ++n;
+    return n;
+}
+
 size_t After(const std::string& output, const std::string& text, size_t from) {
     return from == std::string::npos ? from : output.find(text, from);
 }
@@ -183,6 +194,8 @@ protected:
         std::string location = folder.string() + "/";
         std::ofstream script(folder / "drafteon");
         script << "#!/bin/sh\n";
+        // The process the launcher started, as a test finds it to end it.
+        script << "echo $$ > '" << (folder / "started").string() << "'\n";
         if (!gate.empty())
             script << "while [ ! -e '" << gate.string() << "' ]; do sleep 0.1; done\n";
         script << "exec '" << ORV_HOST_PROGRAM << "' --headless --installation '" << location
@@ -208,13 +221,16 @@ protected:
         EXPECT_EQ(launcher.exitCode(), 0);
     }
 
-    void startLauncher(QProcess& launcher, const fs::path& output, fs::path program = {}) {
+    // A pause of 100 ms keeps the runs that wait to the end short; 1000 (the real pause) lets a
+    // run show that it ended without waiting the four minutes out.
+    void startLauncher(QProcess& launcher, const fs::path& output, fs::path program = {},
+                       const char* pause = "100") {
         launcher.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         launcher.setStandardOutputFile(QString::fromStdString(output.string()));
         launcher.setStandardErrorFile(QString::fromStdString(output.string()), QIODevice::Append);
         if (program.empty())
             program = mLauncher;
-        launcher.start(QString::fromStdString(program.string()), {"--headless", "--pause", "100"});
+        launcher.start(QString::fromStdString(program.string()), {"--headless", "--pause", pause});
         ASSERT_TRUE(launcher.waitForStarted());
     }
 
@@ -244,7 +260,7 @@ protected:
     fs::path mLauncher;
 };
 
-TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOwnHost) {
+TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsAtOnceEndingNoHost) {
     install("2014");
     SetUserString(kUser + "\\Profiles", nullptr, "Mine");
 
@@ -275,8 +291,9 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
     DWORD ribbon = 1;
     SetValue(HKEY_CURRENT_USER, profile + "\\Config", "Ribbon", REG_DWORD, &ribbon, 4);
 
-    // A second launch while that host runs: its own host refuses the plug-in, the first host's
-    // handshake (it loads a drawing meanwhile) is not taken, and only the new host is ended.
+    // A second launch while that host runs: its own host's plug-in refuses to load with its box,
+    // the first host's handshake (it loads a drawing meanwhile) is not taken, and the launcher
+    // ends on its host's answer, ending no host.
     QProcess second;
     fs::path out2 = mRoot / "second.txt";
     startLauncher(second, out2);
@@ -288,10 +305,11 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
         [&] { return UserString("Software\\Orvelle", "CADMAINWND") == std::to_string(host1); }));
     ASSERT_TRUE(second.waitForFinished(180000));
     output = ReadFile(out2);
-    at = After(output, "HalvekTessarion已经加载，请先卸载！", 0);
-    at = After(output, "没有正确的获取CAD平台的主窗口!", at);
-    at = After(output, "不支持的平台版本，启动失败！", at);
-    EXPECT_NE(at, std::string::npos) << output;
+    // The plug-in's own box is the one box; its host answered the launcher in its stead.
+    EXPECT_NE(output.find("Message \"Warnning\": HalvekTessarion已经加载，请先卸载！"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(MessageCount(output), 1u) << output;
     expectHandedOver("Mine");
     DWORD kept = 0;
     HKEY h = nullptr;
@@ -302,10 +320,14 @@ TEST_F(LauncherE2eTest, StartsTheHostWithThePluginThenASecondLaunchEndsOnlyItsOw
     RegCloseKey(h);
     EXPECT_EQ(kept, 1u);
 
+    // Neither host is ended: the second's window stays with its box until the teacher closes it.
     running = hosts();
     ASSERT_EQ(running.size(), 2u);
     for (pid_t pid : running)
-        EXPECT_EQ(Ended(pid), pid != host1) << pid;
+        EXPECT_FALSE(Ended(pid)) << pid;
+    for (pid_t pid : running)
+        if (pid != host1)
+            quit(pid);
     quit(host1);
     EXPECT_EQ(UserString("Software\\Orvelle", "CADMAINWND"), "0");
 }
@@ -436,6 +458,78 @@ TEST_F(LauncherE2eTest, AHostThatRefusesAnEarlierFoldersPluginLetsItsLauncherEnd
                 running.push_back(pid);
         EXPECT_EQ(running.size(), 2u);
         EXPECT_FALSE(Ended(refusing));
+        for (pid_t pid : running)
+            quit(pid);
+    }
+}
+
+// A start that fails ends the launcher within seconds, not after its four minutes, with one box
+// naming the cause, and no host dies of a signal: a plug-in cut short by an interrupted copy, or
+// empty, is refused by the host with its box (the host answers the waiting launcher, which shows
+// none), and a host that ends while the launcher waits is named in the launcher's one box. The
+// second start of a running host is the test above.
+TEST_F(LauncherE2eTest, AFailedStartEndsTheLauncherWithinSecondsWithOneBoxNamingTheCause) {
+    const struct {
+        const char* name;
+        int keepPercent; // of the plug-in's file; -1: left whole
+        bool killHost;   // the host the launcher started ends while it waits
+        std::string box; // the start of the one box
+    } kCases[] = {
+        {"a plug-in cut at 12%", 12, false, "Message \"插件没有加载\": 插件“"},
+        {"a plug-in cut at 50%", 50, false, "Message \"插件没有加载\": 插件“"},
+        {"an empty plug-in", 0, false, "Message \"插件没有加载\": 插件“"},
+        {"the host killed", -1, true,
+         "Message \"HalvekTessarion\": CAD平台在评分插件加载完成之前就结束了（被强行结束，信号 "
+         "9）。"},
+    };
+    SetUserString(kUser + "\\Profiles", nullptr, "Mine");
+    int run = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const fs::path gate = mRoot / ("never" + std::to_string(run));
+        const fs::path hostFolder = install("2014", c.killHost ? gate : fs::path());
+        fs::remove(hostFolder / "started");
+        const fs::path folder = CopyProgramFolder(mRoot / ("run" + std::to_string(run)), false);
+        const fs::path plugin = folder / "VkOrvelle.drx";
+        if (c.keepPercent >= 0) {
+            // The copy is a link to the built module: the cut one is a file of its own.
+            const uintmax_t size = fs::file_size(plugin);
+            fs::remove(plugin);
+            fs::copy_file(fs::path(ORV_LAUNCHER_PROGRAM).parent_path() / "VkOrvelle.drx", plugin);
+            fs::resize_file(plugin, size * uintmax_t(c.keepPercent) / 100);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        QProcess launcher;
+        const fs::path out = mRoot / ("failed" + std::to_string(run) + ".txt");
+        startLauncher(launcher, out, folder / "VkOrvelleRun", "1000");
+        if (c.killHost) {
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(hostFolder / "started"); }));
+            const pid_t host = pid_t(std::stoi(ReadFile(hostFolder / "started")));
+            ASSERT_EQ(::kill(host, SIGKILL), 0);
+        }
+        ASSERT_TRUE(launcher.waitForFinished(180000));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(launcher.exitCode(), 0);
+        // Generous for a loaded machine, and far from the four minutes of 240 pauses.
+        EXPECT_LT(took, std::chrono::seconds(90));
+        const std::string output = ReadFile(out);
+        EXPECT_EQ(MessageCount(output), 1u) << output;
+        EXPECT_NE(output.find(c.box), std::string::npos) << output;
+        if (c.keepPercent >= 0) {
+            EXPECT_NE(output.find(plugin.string() + "”不完整或已损坏，没有加载。\n"
+                                                    "请重新安装评分软件的整个文件夹。"),
+                      std::string::npos)
+                << output;
+        }
+        EXPECT_EQ(output.find("命令: UserGuide"), std::string::npos) << output;
+        expectHandedOver("Mine");
+        // The refusing host runs on, its window open, until the teacher closes it.
+        std::vector<pid_t> running;
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                running.push_back(pid);
+        EXPECT_EQ(running.size(), c.killHost ? 0u : 1u);
         for (pid_t pid : running)
             quit(pid);
     }

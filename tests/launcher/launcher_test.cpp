@@ -378,7 +378,11 @@ struct FakeHost {
     bool handshakes = true;          // writes its own handle once started
     const char* otherHost = nullptr; // a handle another host wrote meanwhile
     bool hasCommandLine = true;
-    int modified = 0;
+    int modified = 0; // -1: its window cannot be asked
+    // The host answers that it did not load the plug-in; with a handle, another host's answer.
+    const char* loadFailure = nullptr;
+    const char* failedHost = nullptr;
+    int exitsAfterPauses = -1; // the host ends after that many pauses, killed
     // observed
     std::vector<int64_t> ended{};
     std::vector<std::string> sent{};
@@ -390,8 +394,21 @@ struct FakeHost {
             if (!starts)
                 return 0;
             std::string handle = otherHost ? otherHost : handshakes ? std::to_string(pid) : "0";
+            if (loadFailure) {
+                std::string answered = failedHost ? failedHost : std::to_string(pid);
+                CVkOrvelleRunDlg::writeRegString(kHandshakeKey, kHandshakeLoadFailure,
+                                                 answered + " " + loadFailure);
+                handle = answered;
+            }
             CVkOrvelleRunDlg::writeRegString(kHandshakeKey, kHandshakeMainWindow, handle, 50);
             return pid;
+        };
+        ops.exited = [this](int64_t p, QString* how) {
+            EXPECT_EQ(p, pid);
+            if (exitsAfterPauses < 0 || pauses < exitsAfterPauses)
+                return false;
+            *how = QString::fromUtf8("被强行结束，信号 9");
+            return true;
         };
         ops.modifiedDrawings = [this](int64_t) { return modified; };
         ops.end = [this](int64_t p) { ended.push_back(p); };
@@ -413,26 +430,69 @@ struct LaunchCase {
     std::vector<std::string> messages;
     bool defaultCleared;
     bool hostEnded;
+    int pauses; // the pauses the launch waited
 };
 
 TEST_F(LauncherTest, LaunchOutcomesLeaveTheKeyStoreAsPromised) {
     const std::string failed = "不支持的平台版本，启动失败！";
     const std::string noMain = "没有正确的获取CAD平台的主窗口!";
+    const std::string kept = "\nCAD平台的窗口可能正在使用，因此没有关闭它。";
+    const std::string exited =
+        "CAD平台在评分插件加载完成之前就结束了（被强行结束，信号 9）。\n"
+        "请再运行一次评分软件；如果仍然如此，请重新安装评分软件的整个文件夹。";
     LaunchCase cases[] = {
-        {"success", FakeHost{}, {}, false, false},
-        {"not started", FakeHost{.starts = false}, {"启动CAD平台失败!", failed}, true, false},
-        {"no handshake", FakeHost{.handshakes = false}, {noMain, failed}, true, true},
-        {"another host's handshake", FakeHost{.otherHost = "777"}, {noMain, failed}, true, true},
+        {"success", FakeHost{}, {}, false, false, 0},
+        {"not started", FakeHost{.starts = false}, {"启动CAD平台失败!", failed}, true, false, 0},
+        {"no handshake, the host's window kept",
+         FakeHost{.handshakes = false},
+         {noMain + kept, failed},
+         true,
+         false,
+         240},
+        {"no handshake, a host that cannot be asked ended",
+         FakeHost{.handshakes = false, .modified = -1},
+         {noMain, failed},
+         true,
+         true,
+         240},
+        {"another host's handshake",
+         FakeHost{.otherHost = "777", .modified = -1},
+         {noMain, failed},
+         true,
+         true,
+         240},
         {"no command-line window",
-         FakeHost{.hasCommandLine = false},
+         FakeHost{.hasCommandLine = false, .modified = -1},
          {"没有正确的获取CAD平台的命令窗口!", failed},
          true,
-         true},
+         true,
+         240},
         {"no handshake, modified drawings kept",
          FakeHost{.handshakes = false, .modified = 1},
          {noMain + "\nCAD平台中有尚未保存的图纸，因此没有关闭它。", failed},
          true,
-         false},
+         false,
+         240},
+        // The host told the teacher in its window: no box here, and its window stays.
+        {"the plug-in not loaded",
+         FakeHost{.loadFailure = "The plug-in \"/p/VkOrvelle.drx\" refused to load."},
+         {},
+         false,
+         false,
+         0},
+        {"another host's answer",
+         FakeHost{
+             .handshakes = false, .modified = -1, .loadFailure = "refused", .failedHost = "777"},
+         {noMain, failed},
+         true,
+         true,
+         240},
+        {"the host ended while waited for",
+         FakeHost{.handshakes = false, .exitsAfterPauses = 3},
+         {exited},
+         true,
+         false,
+         3},
     };
     for (LaunchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,24 +504,24 @@ TEST_F(LauncherTest, LaunchOutcomesLeaveTheKeyStoreAsPromised) {
         CVkOrvelleRunDlg run;
         c.host.attach(run);
         bool ok = run.buildCommandLineAndLaunch(Host2014(folder.string() + "/"));
-        EXPECT_EQ(ok, c.messages.empty());
+        EXPECT_EQ(ok, c.messages.empty() && !c.host.loadFailure);
         EXPECT_EQ(mMessages, c.messages);
         for (const std::string& caption : mCaptions)
             EXPECT_EQ(caption, "HalvekTessarion");
         EXPECT_FALSE(userKeyExists(kAutoLoad));
         expectIdleHandshake();
+        EXPECT_EQ(userString(kHandshakeKey, kHandshakeLoadFailure), "");
         EXPECT_EQ(userString(kProfiles, nullptr), "Mine");
         EXPECT_EQ(storedDefaultHost(), c.defaultCleared ? "" : "Host");
         EXPECT_EQ(c.host.ended, c.hostEnded ? std::vector<int64_t>{4242} : std::vector<int64_t>{});
-        if (ok) {
+        EXPECT_EQ(c.host.pauses, c.pauses); // gave up when a 241st pause was needed
+        if (ok)
             EXPECT_EQ(c.host.sent,
                       (std::vector<std::string>{"commandlinehide ", "propertiesclose ",
                                                 "drawingrecoveryhide ", "ToolPalettesClose ",
                                                 "adcclose ", "UserGuide "}));
-            EXPECT_EQ(c.host.pauses, 0);
-        } else if (c.host.starts && c.host.hasCommandLine) {
-            EXPECT_EQ(c.host.pauses, 240); // gave up when a 241st pause was needed
-        }
+        else
+            EXPECT_TRUE(c.host.sent.empty());
     }
 }
 

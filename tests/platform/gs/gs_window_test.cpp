@@ -11,6 +11,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,9 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -648,13 +652,19 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
     const std::string missing = mDir.filePath("none/b.dxf").toStdString();
     const std::string text = mDir.filePath("b.txt").toStdString();
     const std::string plugin = mDir.filePath("none.drx").toStdString();
-    // The lines of the commands below in the transcript's fixed words (the dialog's caption is
+    const std::string unresolved = GS_UNRESOLVED_PLUGIN;
+    // OPEN's dialog starts in the working folder, SAVEAS's at the untitled drawing's name there.
+    const std::string at = QFileInfo(folder).canonicalFilePath().toStdString();
+    const std::string drawing = at + "/Drawing1.dxf";
+    // The lines of the commands below in the transcript's fixed words (the dialogs' captions are
     // the host's own, in the interface's language).
-    const auto fixed = [&](const std::string& caption) -> std::vector<std::string> {
+    const auto fixed = [&](const std::string& open,
+                           const std::string& save) -> std::vector<std::string> {
         return {"Unknown command \"NOSUCH\".",
                 "Message \"Box\": Text -> OK",
                 "Dialog \"Panel\"",
-                "File dialog \"" + caption + "\" in \"\" -> Cancel",
+                "File dialog \"" + open + "\" in \"" + at + "\" -> Cancel",
+                "Save dialog \"" + save + "\" in \"" + drawing + "\" -> Cancel",
                 "The plug-in \"" + plugin + "\" does not exist.",
                 "Cannot save \"" + text + "\": drawings are saved as DXF files (*.dxf).",
                 "Cannot save \"" + missing + "\": eWriteFailed",
@@ -667,22 +677,31 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
         const char* appload;                          // APPLOAD's prompt
         QString folderKind, paperKind;
         const char* dateHeader;
-        QLocale dates; // sizes and dates in the list
+        QLocale dates;            // sizes and dates in the list
+        bool sizedByHost;         // the dialog is the host's, sized to show its columns whole
+        std::string loaderReason; // the loader's reason for the unresolved module, as shown
     } kCases[] = {
         {"zh-CN",
-         fixed("选择文件"),
+         fixed("选择文件", "图形另存为"),
          {"未知命令“NOSUCH”。", "提示框“Box”：Text -> 确定", "对话框“Panel”",
-          "文件对话框“选择文件”（位置“”） -> 取消", "插件“" + plugin + "”不存在。",
+          "文件对话框“选择文件”（位置“" + at + "”） -> 取消",
+          "保存对话框“图形另存为”（位置“" + drawing + "”） -> 取消", "插件“" + plugin + "”不存在。",
           "无法保存“" + text + "”：图形只能保存为 DXF 文件（*.dxf）。",
           "无法保存“" + missing + "”：写入文件失败。原来的文件没有改动。", "没有打开的图形。"},
          "输入插件文件名: ",
          QString::fromUtf8("文件夹"),
          QString::fromUtf8("dxf 文件"),
          "修改日期",
-         QLocale(QLocale::Chinese, QLocale::China)},
+         QLocale(QLocale::Chinese, QLocale::China),
+         true,
+         "无法加载插件“" + unresolved + "”：它需要的“hostTestNowhere”在平台中没有"},
         // As Qt's own dialog has them.
-        {"en-US", fixed("Select File"), fixed("Select File"), "Enter plug-in file name: ", "Folder",
-         QMimeDatabase().mimeTypeForFile(paperInfo).comment(), "Date Modified", QLocale::system()},
+        {"en-US", fixed("Select File", "Save Drawing As"), fixed("Select File", "Save Drawing As"),
+         "Enter plug-in file name: ", "Folder",
+         QMimeDatabase().mimeTypeForFile(paperInfo).comment(), "Date Modified", QLocale::system(),
+         false,
+         "Cannot load the plug-in \"" + unresolved +
+             "\": it needs \"hostTestNowhere\", which this host does not have"},
     };
     const QString start = QDir::currentPath();
     for (const auto& c : kCases) {
@@ -703,6 +722,9 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
 
         // The modals are answered, and the file dialog's list read once it is filled.
         QStringList list, headers;
+        std::vector<std::string> cutColumns;
+        int boxesNarrowerThanTheirCaption = 0;
+        std::map<QFileDialog*, int> filledTicks;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             // APPLOAD's prompt waits on the command line.
@@ -716,12 +738,34 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
                 if (!w->isVisible())
                     continue;
                 if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+                    if (box->width() < title.horizontalAdvance(box->windowTitle()) + 100)
+                        ++boxesNarrowerThanTheirCaption;
                     box->defaultButton()->click();
                 } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
                     auto* view = files->findChild<QTreeView*>("treeView");
                     if (!view || view->model()->rowCount(view->rootIndex()) < 2)
                         continue;
+                    // The list is read once its columns had a moment to take their sizes.
+                    if (++filledTicks[files] < 5)
+                        continue;
                     QAbstractItemModel* model = view->model();
+                    for (int column = 1; column < model->columnCount(); ++column) {
+                        int needed = view->header()->sectionSizeHint(column);
+                        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                            needed = std::max(
+                                needed,
+                                view->sizeHintForIndex(model->index(row, column, view->rootIndex()))
+                                    .width());
+                        if (view->header()->sectionSize(column) < needed)
+                            cutColumns.push_back(
+                                model->headerData(column, Qt::Horizontal).toString().toStdString());
+                    }
+                    filledTicks.erase(files);
+                    if (!list.isEmpty()) {
+                        files->reject();
+                        continue;
+                    }
                     for (int column = 0; column < model->columnCount(); ++column)
                         headers << model->headerData(column, Qt::Horizontal).toString();
                     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
@@ -742,8 +786,11 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
         QDialog panel(frame.get());
         panel.setWindowTitle("Panel");
         DqModal::exec(&panel);
+        DqModal::messageBox(frame.get(), "好", "HalvekTessarion - 成绩表", DqModal::kOkOnly);
         DnHost::runCommandLine("OPEN\n");
+        DnHost::runCommandLine("SAVEAS\n");
         DnHost::runCommandLine("APPLOAD\n");
+        DnHost::runCommandLine("APPLOAD " + unresolved + "\n");
         DnHost::runCommandLine("SAVEAS " + text + "\n");
         DnHost::runCommandLine("SAVEAS " + missing + "\n");
         DnHost::runCommandLine("CLOSE\n");
@@ -765,6 +812,12 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
         }
         EXPECT_NE(history.find(std::string(c.appload) + plugin + "\n"), std::string::npos)
             << history;
+        // The loader's own reason stays in the transcript; the window gives it in its language.
+        EXPECT_NE(said.find("Cannot load the plug-in \"" + unresolved + "\": " + unresolved +
+                            ": undefined symbol: hostTestNowhere\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(history.find(c.loaderReason + "\n"), std::string::npos) << history;
 
         // Name | size | kind | date of each entry.
         const QStringList expected = {
@@ -775,6 +828,10 @@ TEST_F(WindowTest, TheCommandHistoryAndTheFileListSpeakTheInterfacesLanguage) {
         EXPECT_EQ(list.join("\n").toStdString(), expected.join("\n").toStdString());
         ASSERT_EQ(headers.size(), 4);
         EXPECT_EQ(headers[3], QString::fromUtf8(c.dateHeader));
+        if (c.sizedByHost) {
+            EXPECT_TRUE(cutColumns.empty()) << cutColumns.front();
+        }
+        EXPECT_EQ(boxesNarrowerThanTheirCaption, 0);
     }
 }
 

@@ -511,6 +511,137 @@ TEST_F(HostTest, UnloadRemovesCommandsAndReactors) {
     EXPECT_TRUE(DnHost::runCommandLine("SETVAR FILEDIA 0\n"));
 }
 
+void setString(HKEY root, const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  DWORD(value.size() + 1));
+    RegCloseKey(k);
+}
+
+std::string readString(HKEY root, const std::string& key, const char* name) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return "<no key>";
+    char data[8192] = {};
+    DWORD type = 0, size = sizeof data - 1;
+    LSTATUS st = RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(k);
+    return st == ERROR_SUCCESS ? std::string(data) : "<missing>";
+}
+
+// A copy of a module cut short, as an interrupted update leaves it, in the scratch folder.
+std::string CutCopy(const std::string& module, uint64_t keep, const std::string& name) {
+    const std::string copy = scratch() + "/" + name;
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(module, copy);
+    std::filesystem::resize_file(copy, keep);
+    return copy;
+}
+
+// Mapped as its headers describe it, a module cut short would kill the host at the first touch
+// of a page past the file's end; checked whole first, it is refused with a box naming it.
+TEST(HostLoad, AModuleCutShortIsRefusedWithABoxBeforeAnythingMapsIt) {
+    ASSERT_TRUE(DnHost::init());
+    const uint64_t size = std::filesystem::file_size(kPlugin);
+    std::vector<uint64_t> cuts{0, 3, 64, size * 12 / 100, size / 2, size - 1};
+    for (uint64_t step = size / 97, at = step; at < size; at += step)
+        cuts.push_back(at);
+    for (uint64_t keep : cuts) {
+        SCOPED_TRACE(keep);
+        const std::string copy = CutCopy(kPlugin, keep, "cut.drx");
+        std::string error;
+        const size_t before = DnHost::transcript().size();
+        EXPECT_FALSE(DnHost::loadPlugin(copy, &error));
+        EXPECT_EQ(error, "The plug-in \"" + copy +
+                             "\" is incomplete or damaged and was not loaded: install the "
+                             "program's whole folder again.");
+        const std::string said = DnHost::transcript().substr(before);
+        EXPECT_NE(said.find("Message \"插件没有加载\": 插件“" + copy +
+                            "”不完整或已损坏，没有加载。\n请重新安装评分软件的整个文件夹。"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    }
+    EXPECT_TRUE(DnHost::loadedPlugins().empty());
+    // The whole copy loads: the check refuses nothing the loader can map.
+    const std::string whole = CutCopy(kPlugin, size, "whole.drx");
+    std::string error;
+    EXPECT_TRUE(DnHost::loadPlugin(whole, &error)) << error;
+    EXPECT_TRUE(DnHost::unloadPlugin(whole));
+    DnHost::shutdown();
+}
+
+// A plug-in named by an auto-load entry that is not loaded, whatever the cause, answers the
+// launcher waiting for it (the cause, then the handle launchers of earlier versions read) and
+// tells the teacher why in one box: the host's, or the plug-in's own when it gave one.
+TEST(HostLoad, EveryFailedAutoLoadAnswersTheLauncherAndIsToldInOneBox) {
+    const std::string registry = scratch() + "/autoload_registry";
+    setenv("DRAFTEON_REGISTRY_DIR", registry.c_str(), 1);
+    const std::string apps = "Software\\HALVEK\\DRAFTEON\\2014\\zh-CN\\Applications\\VkOrvelle";
+    const std::string cut =
+        CutCopy(kPlugin, std::filesystem::file_size(kPlugin) / 2, "autoload_cut.drx");
+    const std::string empty = CutCopy(kPlugin, 0, "autoload_empty.drx");
+    const struct {
+        const char* name;
+        std::string module;
+        const char* refuse; // HOST_TEST_REFUSE
+        std::string cause;  // in the host's fixed words
+        const char* box;    // the one box's caption and the start of its text
+    } kCases[] = {
+        {"missing", scratch() + "/none.drx", nullptr,
+         "The plug-in \"" + scratch() + "/none.drx\" does not exist.",
+         "Message \"插件没有加载\": 插件“"},
+        {"cut short", cut, nullptr,
+         "The plug-in \"" + cut +
+             "\" is incomplete or damaged and was not loaded: install the program's whole "
+             "folder again.",
+         "Message \"插件没有加载\": 插件“"},
+        {"empty", empty, nullptr,
+         "The plug-in \"" + empty +
+             "\" is incomplete or damaged and was not loaded: install the program's whole "
+             "folder again.",
+         "Message \"插件没有加载\": 插件“"},
+        {"not a module", kData + "/plate.dxf", nullptr,
+         "\"" + kData + "/plate.dxf\" is not a plug-in module.", "Message \"插件没有加载\": “"},
+        {"refused", kPlugin, "1", "The plug-in \"" + kPlugin + "\" refused to load.",
+         "Message \"插件没有加载\": 插件“"},
+        {"refused with its own box", kPlugin, "box",
+         "The plug-in \"" + kPlugin + "\" refused to load.",
+         "Message \"Warnning\": already loaded"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        setString(HKEY_CURRENT_USER, "Software\\Orvelle", "CADMAINWND", "0");
+        setString(HKEY_CURRENT_USER, "Software\\Orvelle", "LOADFAILURE", "");
+        setString(HKEY_CURRENT_USER, apps, "LOADER", c.module);
+        HKEY k = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, apps.c_str(), 0, KEY_ALL_ACCESS, &k),
+                  ERROR_SUCCESS);
+        DWORD ctrls = 2;
+        RegSetValueEx(k, "LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ctrls), 4);
+        RegCloseKey(k);
+        if (c.refuse)
+            setenv("HOST_TEST_REFUSE", c.refuse, 1);
+        ASSERT_TRUE(DnHost::init());
+        DnHost::loadStartupPlugins();
+        unsetenv("HOST_TEST_REFUSE");
+        const std::string handle = std::to_string(reinterpret_cast<intptr_t>(dqsw_dftnMainWnd()));
+        EXPECT_EQ(readString(HKEY_CURRENT_USER, "Software\\Orvelle", "LOADFAILURE"),
+                  handle + " " + c.cause);
+        EXPECT_EQ(readString(HKEY_CURRENT_USER, "Software\\Orvelle", "CADMAINWND"), handle);
+        const std::string said = DnHost::transcript();
+        const size_t box = said.find("Message \"");
+        EXPECT_EQ(said.compare(box, std::strlen(c.box), c.box), 0) << said;
+        EXPECT_EQ(said.find("Message \"", box + 1), std::string::npos) << said;
+        EXPECT_TRUE(DnHost::loadedPlugins().empty());
+        DnHost::shutdown();
+    }
+    unsetenv("DRAFTEON_REGISTRY_DIR");
+}
+
 TEST(HostLoad, RefusedLoadUnloadsTheModule) {
     ASSERT_TRUE(DnHost::init());
     setenv("HOST_TEST_REFUSE", "1", 1);
@@ -521,9 +652,11 @@ TEST(HostLoad, RefusedLoadUnloadsTheModule) {
     EXPECT_EQ(dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_TRUE(DnHost::loadedPlugins().empty());
     EXPECT_FALSE(DnHost::runCommandLine("TPING\n"));
-    // Not a plug-in at all, and a missing file.
+    // Not a plug-in at all, and a missing file: a line each, no box (the teacher asked).
     EXPECT_FALSE(DnHost::loadPlugin(kData + "/plate.dxf", &error));
+    EXPECT_EQ(error, "\"" + kData + "/plate.dxf\" is not a plug-in module.");
     EXPECT_FALSE(DnHost::loadPlugin(kData + "/none.drx", &error));
+    EXPECT_EQ(DnHost::transcript().find("Message \""), std::string::npos) << DnHost::transcript();
     DnHost::shutdown();
 }
 
@@ -708,16 +841,6 @@ TEST(HostThreads, WorkerCallsRunOnTheMainThread) {
     // Prompts are the command loop's: a worker gets none.
     EXPECT_EQ(prompt, kDnRtCancel);
     DnHost::shutdown();
-}
-
-void setString(HKEY root, const std::string& key, const char* name, const std::string& value) {
-    HKEY k = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyEx(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-        ERROR_SUCCESS);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  DWORD(value.size() + 1));
-    RegCloseKey(k);
 }
 
 TEST(HostStartup, VersionProfileAndDialogFolderFromTheKeyStore) {

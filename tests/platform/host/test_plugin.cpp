@@ -272,8 +272,12 @@ const Cmd kCommands[] = {
 };
 
 int onLoad(void* module) {
-    if (std::getenv("HOST_TEST_REFUSE")) {
+    if (const char* refuse = std::getenv("HOST_TEST_REFUSE")) {
         note("refused");
+        // "box": it says why in a box of its own, as a plug-in that is loaded already does.
+        if (std::strcmp(refuse, "box") == 0)
+            DqModal::messageBox(nullptr, QStringLiteral("already loaded"),
+                                QStringLiteral("Warnning"), DqModal::kOkOnly);
         return DnRx::kRetError;
     }
     gModule = module;
