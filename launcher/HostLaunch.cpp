@@ -111,10 +111,15 @@ bool CVkOrvelleRunDlg::launchHostAndWait(const HostCommandLine& line, bool unico
         return false;
     }
     // Only the host started here counts: its main-window handle is its process id.
+    // A host that did not load the plug-in writes its answer before its handle: the answer is
+    // looked for again once the handle is seen, and on its own, as another host may have
+    // written its handle over this one's meanwhile.
     HostWait wait = waitForHost(pid, [&] {
         if (!readLoadFailure(pid).empty())
             return HostWait::kLoadFailed;
-        return readHostMainWindow() == pid ? HostWait::kUp : HostWait::kWaiting;
+        if (readHostMainWindow() != pid)
+            return HostWait::kWaiting;
+        return readLoadFailure(pid).empty() ? HostWait::kUp : HostWait::kLoadFailed;
     });
     const char* timedOut = "没有正确的获取CAD平台的主窗口!";
     if (wait == HostWait::kUp) {

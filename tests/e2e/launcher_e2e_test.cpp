@@ -244,6 +244,14 @@ protected:
         return out;
     }
 
+    std::vector<pid_t> runningHosts() {
+        std::vector<pid_t> out;
+        for (pid_t pid : hosts())
+            if (!Ended(pid))
+                out.push_back(pid);
+        return out;
+    }
+
     void expectHandedOver(const std::string& profile) {
         EXPECT_FALSE(UserKeyExists(kUser + "\\Applications\\VkOrvelle"));
         EXPECT_EQ(UserString("Software\\Orvelle", "CADMAINWND"), "0");
@@ -365,10 +373,7 @@ TEST_F(LauncherE2eTest, EachCopyOfTheProgramFolderStartsItsOwnHost) {
         expectHandedOver("Mine");
         EXPECT_EQ(MachineLocation("SOFTWARE\\HALVEK\\DRAFTEON\\2014\\zh-CN"), bin.string() + "/");
 
-        std::vector<pid_t> running;
-        for (pid_t pid : hosts())
-            if (!Ended(pid))
-                running.push_back(pid);
+        std::vector<pid_t> running = runningHosts();
         ASSERT_EQ(running.size(), 1u);
         const pid_t host = running[0];
         ASSERT_TRUE(WaitFor([&] {
@@ -433,10 +438,7 @@ TEST_F(LauncherE2eTest, AHostThatRefusesAnEarlierFoldersPluginLetsItsLauncherEnd
         // The launcher's own boxes name its caption; it showed none.
         EXPECT_EQ(output.find("Message \"HalvekTessarion\""), std::string::npos) << output;
         expectHandedOver("Mine");
-        std::vector<pid_t> running;
-        for (pid_t pid : hosts())
-            if (!Ended(pid))
-                running.push_back(pid);
+        std::vector<pid_t> running = runningHosts();
         ASSERT_EQ(running.size(), 1u);
         const pid_t refusing = running[0];
 
@@ -452,10 +454,7 @@ TEST_F(LauncherE2eTest, AHostThatRefusesAnEarlierFoldersPluginLetsItsLauncherEnd
             << output;
         EXPECT_EQ(output.find("评分软件正在启动CAD平台"), std::string::npos) << output;
         // The refusing host runs on beside the new one until the teacher closes it.
-        running.clear();
-        for (pid_t pid : hosts())
-            if (!Ended(pid))
-                running.push_back(pid);
+        running = runningHosts();
         EXPECT_EQ(running.size(), 2u);
         EXPECT_FALSE(Ended(refusing));
         for (pid_t pid : running)
@@ -525,10 +524,7 @@ TEST_F(LauncherE2eTest, AFailedStartEndsTheLauncherWithinSecondsWithOneBoxNaming
         EXPECT_EQ(output.find("命令: UserGuide"), std::string::npos) << output;
         expectHandedOver("Mine");
         // The refusing host runs on, its window open, until the teacher closes it.
-        std::vector<pid_t> running;
-        for (pid_t pid : hosts())
-            if (!Ended(pid))
-                running.push_back(pid);
+        std::vector<pid_t> running = runningHosts();
         EXPECT_EQ(running.size(), c.killHost ? 0u : 1u);
         for (pid_t pid : running)
             quit(pid);
