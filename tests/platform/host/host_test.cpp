@@ -604,6 +604,18 @@ TEST(HostLoad, EveryFailedAutoLoadAnswersTheLauncherAndIsToldInOneBox) {
              "\" is incomplete or damaged and was not loaded: install the program's whole "
              "folder again.",
          "Message \"插件没有加载\": 插件“"},
+        {"the loader refuses it", HOST_UNRESOLVED_PLUGIN, nullptr,
+         std::string("Cannot load the plug-in \"") + HOST_UNRESOLVED_PLUGIN +
+             "\": " + HOST_UNRESOLVED_PLUGIN + ": undefined symbol: hostTestNowhere",
+         "Message \"插件没有加载\": 无法加载插件“"},
+        {"no entry point", HOST_NO_ENTRY_MODULE, nullptr,
+         std::string("\"") + HOST_NO_ENTRY_MODULE +
+             "\" is not a plug-in: it exports no dnrxEntryPoint.",
+         "Message \"插件没有加载\": “"},
+        {"another interface version", HOST_OTHER_INTERFACE_PLUGIN, nullptr,
+         std::string("The plug-in \"") + HOST_OTHER_INTERFACE_PLUGIN +
+             "\" was built for another interface version.",
+         "Message \"插件没有加载\": 插件“"},
         {"not a module", kData + "/plate.dxf", nullptr,
          "\"" + kData + "/plate.dxf\" is not a plug-in module.", "Message \"插件没有加载\": “"},
         {"refused", kPlugin, "1", "The plug-in \"" + kPlugin + "\" refused to load.",
