@@ -128,7 +128,8 @@ void answerWaitingLauncher(const std::string& cause) {
 bool refuse(const LoadFailure& why, const std::string& path, PluginSource source,
             std::string* error, const std::string& loaderReason = {}, int modalsBefore = -1) {
     const std::string fixed = DnHost::fill(why.english, {path, loaderReason});
-    const std::string shown = DnHost::word(why.english, {path, shownLoaderReason(loaderReason)});
+    const std::string shown = DnHost::word(
+        why.english, {path, loaderReason.empty() ? loaderReason : shownLoaderReason(loaderReason)});
     if (error)
         *error = fixed;
     HostImpl::print(fixed + "\n", shown + "\n");
