@@ -1033,6 +1033,17 @@ TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
              before = SetFiles(V);
          }},
     };
+    // A refused export: the file named, nothing said done, no file of the set changed; then
+    // what kept the file from being written is undone.
+    auto refusedNaming = [&](const fs::path& named, std::function<void()> undo) {
+        return [&, named, undo](const std::string& shown) {
+            EXPECT_NE(shown.find("写文件失败！\n" + named.string() + " -> OK"), std::string::npos)
+                << shown;
+            EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
+            EXPECT_EQ(SetFiles(V), before);
+            undo();
+        };
+    };
     // Each file of the set made read-only in turn: a correction of 02 is not written.
     for (const fs::path& file :
          {V / "V.csv", V / "V.vko", V / "得分明细" / (second.stem() + "_得分明细.csv")}) {
@@ -1047,14 +1058,9 @@ TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
              session({"@cell scoreList " + second.name + " 1 30", "@click exportButton"},
                      {"@ok", Path(E / "V.csv"), "@ok", "@ok", "@yes"}),
              1,
-             [&, file](const std::string& shown) {
-                 EXPECT_NE(shown.find("写文件失败！\n" + file.string() + " -> OK"),
-                           std::string::npos)
-                     << shown;
-                 EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
-                 EXPECT_EQ(SetFiles(V), before);
+             refusedNaming(file, [file] {
                  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-             }});
+             })});
     }
     const std::vector<Step> more = {
         {"a dropped paper's table that cannot go (immutable): nothing is written",
@@ -1063,28 +1069,14 @@ TEST_F(ResultExportRun, ASetKeepsItsPapersWhateverHappensToItsFiles) {
          session({Remove(apostrophe.name), "@click exportButton"},
                  {Path(E / "V.csv"), "@yes", "@ok", "@ok", "@yes"}),
          1,
-         [&](const std::string& shown) {
-             EXPECT_NE(shown.find("写文件失败！\n" + apostropheTable.string() + " -> OK"),
-                       std::string::npos)
-                 << shown;
-             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
-             EXPECT_EQ(SetFiles(V), before);
-             SetImmutable(apostropheTable.string(), false);
-         }},
+         refusedNaming(apostropheTable, [&] { SetImmutable(apostropheTable.string(), false); })},
         {"the same in an immutable detail folder, the other papers' tables kept as they are",
          [&] { return SetImmutable((V / "得分明细").string(), true); },
          {C / first.name, C / second.name, C / apostrophe.name},
          session({Remove(apostrophe.name), "@click exportButton"},
                  {Path(E / "V.csv"), "@yes", "@cancel", "@cancel", "@ok", "@yes"}),
          1,
-         [&](const std::string& shown) {
-             EXPECT_NE(shown.find("写文件失败！\n" + apostropheTable.string() + " -> OK"),
-                       std::string::npos)
-                 << shown;
-             EXPECT_EQ(shown.find(kDone), std::string::npos) << shown;
-             EXPECT_EQ(SetFiles(V), before);
-             SetImmutable((V / "得分明细").string(), false);
-         }},
+         refusedNaming(apostropheTable, [&] { SetImmutable((V / "得分明细").string(), false); })},
         {"once it can go, it goes with its paper",
          [] { return true; },
          {C / first.name, C / second.name, C / apostrophe.name},
