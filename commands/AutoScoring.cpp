@@ -23,6 +23,7 @@
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
+#include "core/TestHooks.h"
 #include "dialogs/CScoreProgressDlg.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
@@ -61,17 +62,6 @@ namespace {
 constexpr const char* kProbeName = "123.xxx";
 constexpr const char* kRunShortOfMemory =
     "内存不足，本次自动评分的结果可能不完整，请在内存充足时重新评分。";
-// The panel shows each paper's step before the engine holds the worker. A test that grades a
-// class over and over sets ORV_PAPER_PAUSE_MS (read once).
-std::chrono::milliseconds PaperPause() {
-    static const std::chrono::milliseconds pause = [] {
-        const char* asked = std::getenv("ORV_PAPER_PAUSE_MS");
-        return asked && *asked ? std::chrono::milliseconds(std::atoi(asked))
-                               : std::chrono::milliseconds(300);
-    }();
-    return pause;
-}
-
 void ShowAutoMode(ScoreAppContext* context) {
     context->setAutoMode(true);
     CVkUiPaletteSetLeft* set = context->leftPaletteSet();
@@ -161,30 +151,28 @@ void ReportPassedOver(const PassedOver& passed) {
 }
 
 // The previous paper's copy is written in this paper's time; a refusal while it is written is
-// the copy's, said with it, and is left out of the paper's count (`refused`).
-void FinishPreviousCopy(PendingMarkedCopy& pending, PassedOver& passed, unsigned long* refused) {
-    const unsigned long before = AllocationsRefused();
+// the copy's, said with it, and is left out of the paper's attempt.
+void FinishPreviousCopy(PendingMarkedCopy& pending, PassedOver& passed) {
+    const RefusalsApart apart;
     FinishMatchCheckPaper(pending);
-    const unsigned long met = AllocationsRefused() - before;
-    passed.copyRefusals += met;
-    if (refused)
-        *refused += met;
+    passed.copyRefusals += apart.met();
 }
 
-// `pending` is the previous paper's marked copy, which is written while this paper waits.
+// A step that could not have its memory, on any thread, leaves the paper not graded, whatever
+// the step made of it: a sound paper must not score less, nor 0.
+void ThrowWhenAttemptMetRefusal() {
+    if (PaperAttemptMetRefusal())
+        throw std::bad_alloc();
+}
+
+// Inside the paper's attempt. `pending` is the previous paper's marked copy, which is written
+// while this paper waits.
 void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrString& path,
                 bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
-    // A step that could not have its memory, on any thread, leaves the paper not graded,
-    // whatever the step made of it: a sound paper must not score less, nor 0.
-    unsigned long refused = AllocationsRefused();
-    const auto memoryFailed = [&refused] {
-        if (AllocationsRefused() != refused)
-            throw std::bad_alloc();
-    };
     // A paper that is the waiting copy itself (a copy of an earlier run in the list) is read
     // as this run writes it.
     if (pending.paper && SameFile(pending.copy, path))
-        FinishPreviousCopy(pending, passed, &refused);
+        FinishPreviousCopy(pending, passed);
     // Read as the marked copy's drawing too: the copy is made from it, not from a second read.
     auto exam = std::make_unique<DbDiffExamHelp>();
     const bool readable = exam->readDrawing(path);
@@ -199,10 +187,10 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     }
     // The wait is the same; the previous paper's copy is written in it.
     const auto waitEnd = std::chrono::steady_clock::now() + PaperPause();
-    FinishPreviousCopy(pending, passed, &refused);
+    FinishPreviousCopy(pending, passed);
     std::this_thread::sleep_until(waitEnd);
     if (!readable) {
-        memoryFailed();
+        ThrowWhenAttemptMetRefusal();
         // The reason names the paper.
         const HrString reason = ReasonText(exam->readError().isEmpty() ? path : exam->readError());
         if (exam->readFailedForMemory()) {
@@ -216,11 +204,11 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
         passed.unreadable.push_back(reason);
         WriteLogAlways(HrString("试卷无法读取：") + reason);
         AddZeroPaper(context, sample, path);
-        memoryFailed();
+        ThrowWhenAttemptMetRefusal();
         return;
     }
     if (!PreprocessExamAuto(exam.get())) {
-        memoryFailed();
+        ThrowWhenAttemptMetRefusal();
         ShowInfoMessage("预处理出错！");
         AddZeroPaper(context, sample, path);
         return;
@@ -229,16 +217,18 @@ void ScorePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const HrStr
     sample->matchReferencedItems(exam.get());
     sample->resetAchievedScores();
     const bool scored = sample->toCompWork(exam.get());
-    memoryFailed();
+    ThrowWhenAttemptMetRefusal();
     if (!scored) {
         WriteLog("评分出错", 2);
         ShowInfoMessage("评分出错！");
     }
     AddPaper(context, sample, path);
-    memoryFailed();
+    ThrowWhenAttemptMetRefusal();
+    // The paper is graded; its copy is the copy's own.
     if (writeCopy) {
+        const RefusalsApart apart;
         PrepareMatchCheckPaper(path, std::move(exam), pending);
-        passed.copyRefusals += AllocationsRefused() - refused;
+        passed.copyRefusals += apart.met();
     }
 }
 
@@ -269,6 +259,11 @@ bool ScoreOnePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const Hr
                    bool writeCopy, PendingMarkedCopy& pending, PassedOver& passed) {
     std::string why;
     const int rows = context->resultData() ? context->resultData()->childCount() : 0;
+    // The attempt opens before anything of the paper is made, and closes on every way out.
+    OpenPaperAttempt();
+    struct Close {
+        ~Close() { ClosePaperAttempt(); }
+    } close;
     try {
         ScorePaper(context, sample, path, writeCopy, pending, passed);
         return true;
@@ -282,17 +277,16 @@ bool ScoreOnePaper(ScoreAppContext* context, VkScoreSampleRule* sample, const Hr
     // Its memory is given back first: what failed for want of it needs some now.
     try {
         GiveBackFreedMemory();
-        const unsigned long refused = AllocationsRefused();
+        const RefusalWatch recording;
         PaperNotGraded(context, sample, path, rows, why, passed);
-        return AllocationsRefused() == refused;
+        return !recording.any();
     } catch (...) {
         return false;
     }
 }
 
-// Steps 4 to 10 of a run, after the rules were accepted; `refused` is the count of refusals as
-// the run began.
-void ScoreAllPapers(ScoreAppContext* context, unsigned long refused) {
+// Steps 4 to 10 of a run, after the rules were accepted; `run` watches it from its start.
+void ScoreAllPapers(ScoreAppContext* context, const RefusalWatch& run) {
     PathNameArray sorted;
     PendingMarkedCopy pending;
     PassedOver passed;
@@ -316,27 +310,26 @@ void ScoreAllPapers(ScoreAppContext* context, unsigned long refused) {
         progress->setRange(0, sorted.count());
         progress->setStep(1);
         // A list or a folder made short of memory may have lost a paper: no paper is graded.
-        if (AllocationsRefused() != refused)
+        if (run.any())
             throw std::bad_alloc();
         for (int i = 0; i < sorted.count(); ++i)
             failed =
                 !ScoreOnePaper(context, sample, sorted[i]->mPath, writeCopies, pending, passed) ||
                 failed;
-        FinishPreviousCopy(pending, passed, nullptr);
+        FinishPreviousCopy(pending, passed);
         context->setGuidePhase(GuidePhaseDone);
     } catch (...) {
         WriteLog("自动评分异常", 2);
         failed = true;
         // The last paper scored keeps its copy, as every paper before it did.
         try {
-            FinishPreviousCopy(pending, passed, nullptr);
+            FinishPreviousCopy(pending, passed);
         } catch (...) {
         }
     }
     // A refusal that no paper took as its own (as the run was set up, or between papers on the
     // window thread) leaves the results in doubt all the same.
-    const bool refusedApart =
-        passed.notGraded.empty() && AllocationsRefused() - refused != passed.copyRefusals;
+    const bool refusedApart = passed.notGraded.empty() && run.met() != passed.copyRefusals;
     try {
         ReportPassedOver(passed);
         if (refusedApart)
@@ -422,13 +415,13 @@ void AutoScoreWorker() {
     if (!context)
         return;
     const CountRefusedAllocations counted;
-    const unsigned long refused = AllocationsRefused();
+    const RefusalWatch run;
     try {
         WriteLog("自动评分", 1);
         ShowAutoMode(context);
         SaveRulePrompt();
         if (CheckScoreRules()) {
-            ScoreAllPapers(context, refused);
+            ScoreAllPapers(context, run);
             return context->progressDialog()->postScoringDone();
         }
         // Nothing was graded: the command did not do its work.
@@ -439,7 +432,7 @@ void AutoScoreWorker() {
         context->setWorkState(WorkStateIdle);
         NoteCommandFailed();
     }
-    if (AllocationsRefused() != refused) {
+    if (run.any()) {
         try {
             ShowInfoMessage(kRunShortOfMemory);
         } catch (...) {
@@ -502,13 +495,17 @@ bool StartWorker(std::thread& worker, std::atomic<bool>& ended) {
 // The progress dialog's loop ended by a throw on this thread (memory refused): the worker still
 // has its windows shown by this thread, so this thread serves them until it has ended.
 void ServeUntilEnded(const std::atomic<bool>& ended) {
-    while (!ended) {
+    // Once more after it has ended: its completion, posted last, ends this run's dialog and is
+    // not left for the next run to take as its own.
+    for (bool last = false; !last;) {
+        last = ended;
         try {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         } catch (...) {
             // counted where it was refused; the run has failed already
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!last)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -544,12 +541,13 @@ void AutoScoreExamToWork() {
     int result = QDialog::Rejected;
     // Refusals on either thread, from the first step of the run to its end, fail it.
     const CountRefusedAllocations counted;
-    const unsigned long refused = AllocationsRefused();
+    const RefusalWatch run;
     if (StartWorker(worker, ended)) {
         try {
             result = DqModal::execSelfClosing(progress);
         } catch (...) {
-            // The run failed with it: no result dialog opens as after a run that ended well.
+            // The run failed with it: no result dialog opens as after a run that ended well. The
+            // unwound loop was the caller's own, so the dialog can still be hidden.
             ServeUntilEnded(ended);
             try {
                 progress->hide();
@@ -561,7 +559,7 @@ void AutoScoreExamToWork() {
         // The completion is the worker's last call to this thread: joining cannot wait on us.
         worker.join();
     }
-    if (AllocationsRefused() != refused)
+    if (run.any())
         NoteCommandFailed();
     gRunGoingOn = false;
     qInstallMessageHandler(gPreviousHandler);

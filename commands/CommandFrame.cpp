@@ -33,10 +33,24 @@ CommandFrame::CommandFrame(const char* logText, bool withResources) {
 }
 
 CommandFrame::~CommandFrame() {
-    if (mContext && mRefresh && ScoreAppContext::get())
-        OnlyUpdateUI();
-    if (AllocationsRefused() != mRefused)
-        NoteCommandFailed();
+    // Nothing leaves a destructor: a refresh that throws (memory refused to the panel or the
+    // toolkit under it) fails the command, as any refusal met in it does.
+    bool threw = false;
+    try {
+        if (mContext && mRefresh && ScoreAppContext::get())
+            OnlyUpdateUI();
+    } catch (...) {
+        threw = true;
+    }
+    if (!threw && !mRefusals.any())
+        return;
+    NoteCommandFailed();
+    if (threw) {
+        try {
+            WriteLogAlways("主界面刷新异常，命令未完成");
+        } catch (...) {
+        }
+    }
 }
 
 namespace {
@@ -270,7 +284,12 @@ public:
         DnResBuf old;
         old.restype = kDnRtShort;
         old.resval.rint = mOld;
-        dnedSetVar(mName, &old);
+        // Nothing leaves a destructor: a value the host threw on fails the command.
+        try {
+            dnedSetVar(mName, &old);
+        } catch (...) {
+            NoteCommandFailed();
+        }
     }
     QuietVariable(const QuietVariable&) = delete;
     QuietVariable& operator=(const QuietVariable&) = delete;

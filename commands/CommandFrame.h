@@ -20,7 +20,8 @@ void SetStateAndRefresh(const char* logText, int state);
 
 // The frame of one command body: the plug-in's resources for its lifetime, its
 // log line, and the main panel refreshed on every exit unless told otherwise. A command
-// that met a refused allocation fails, whatever it made of the refusal.
+// that met a refused allocation fails, whatever it made of the refusal; no exception leaves
+// its end.
 class CommandFrame {
 public:
     // logText may be null (the command writes no first line).
@@ -38,7 +39,7 @@ private:
     ScoreAppContext* mContext = nullptr;
     bool mRefresh = true;
     const CountRefusedAllocations mCounted;
-    const unsigned long mRefused = AllocationsRefused();
+    const RefusalWatch mRefusals;
 };
 
 // Which terms a command's messages use; an empty one is logged, the command

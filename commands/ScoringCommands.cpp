@@ -90,8 +90,17 @@ const EngineStep kEngineSteps[] = {
 
 // The one step each work state calls for; each sets the state it leaves.
 void ToIdleClosed(ScoreAppContext* context) {
+    ClosePaperAttempt();
     context->setWorkState(WorkStateIdle);
     context->closeExamHelp();
+}
+
+// The paper's attempt met a refusal: no fault of the paper, and no score either.
+bool NotGradedForMemory() {
+    ClosePaperAttempt();
+    ShowAndLog(kNoMemory);
+    NoteCommandFailed();
+    return false;
 }
 
 void CheckRulesFromIdle(ScoreAppContext* context) {
@@ -234,11 +243,10 @@ bool CheckExamPapers() {
     return Fail(context, "当前试卷未打开", ScoringResultExamNotOpen);
 }
 
-bool PreprocessExamManual() {
-    ScoreAppContext* context = ScoreAppContext::instance();
-    if (!context)
-        return false;
-    WriteLog("手动预处理试卷", 1);
+namespace {
+
+// Pre-processing inside the paper's attempt; every way out is judged by it.
+bool PreprocessOpenPaper(ScoreAppContext* context) {
     ClearRuleHighlight();
     const HrString e = ExamTerm();
     if (e.isEmpty()) {
@@ -269,7 +277,6 @@ bool PreprocessExamManual() {
     // The panel shows the new state before the engine holds the thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     bool done = false;
-    const unsigned long refused = AllocationsRefused();
     try {
         done = RunMatchingSteps(context, exam, true);
     } catch (...) {
@@ -279,9 +286,6 @@ bool PreprocessExamManual() {
     }
     SetMainPaletteBusy(false);
     if (!done) {
-        // A step short of memory is no fault of the paper.
-        if (AllocationsRefused() != refused)
-            ShowAndLog(kNoMemory);
         OnlyUpdateUI();
         return false;
     }
@@ -289,15 +293,13 @@ bool PreprocessExamManual() {
     return true;
 }
 
-bool ComputeExamScore() {
-    ScoreAppContext* context = ScoreAppContext::instance();
-    if (!context)
-        return false;
-    WriteLog("计算分数", 1);
+// What scoring the paper came to, inside its attempt.
+enum class Scoring { Scored, Failed, Stopped };
+Scoring ScoreOpenPaper(ScoreAppContext* context) {
     CheckTerms(TermUse::Sample);
     VkScoreSampleRule* sample = RequireCurrentSample(NoSampleForm::SetFirst);
     if (!sample)
-        return false;
+        return Scoring::Stopped;
     sample->keepBestCandidates();
     sample->distributeCandidates();
     sample->resetAchievedScores();
@@ -305,19 +307,48 @@ bool ComputeExamScore() {
     if (!exam) {
         NoteUnexpected();
         WriteLog("数据库绑定出错", 2);
-        return false;
+        return Scoring::Stopped;
     }
     WriteLog(exam->fileName(), 1);
-    const unsigned long refused = AllocationsRefused();
-    const bool scored = sample->toCompWork(exam);
-    if (AllocationsRefused() != refused) {
-        ShowAndLog(kNoMemory);
+    return sample->toCompWork(exam) ? Scoring::Scored : Scoring::Failed;
+}
+
+} // namespace
+
+bool PreprocessExamManual() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
         return false;
-    }
-    if (scored)
-        return true;
-    ShowAndLog("评分出错！");
+    WriteLog("手动预处理试卷", 1);
+    // The paper's attempt: from here to its score every step is inside it.
+    OpenPaperAttempt();
+    const bool done = PreprocessOpenPaper(context);
+    // A step short of memory is no fault of the paper, whatever the step made of it.
+    if (!PaperAttemptMetRefusal())
+        return done;
+    if (done)
+        context->setScoringResultCode(ScoringResultEngineException);
+    NotGradedForMemory();
+    OnlyUpdateUI();
     return false;
+}
+
+bool ComputeExamScore() {
+    ScoreAppContext* context = ScoreAppContext::instance();
+    if (!context)
+        return false;
+    WriteLog("计算分数", 1);
+    // Scoring a paper that pre-processing did not open an attempt for begins its own.
+    if (!PaperAttemptOpen())
+        OpenPaperAttempt();
+    const Scoring scoring = ScoreOpenPaper(context);
+    if (PaperAttemptMetRefusal())
+        return NotGradedForMemory();
+    // The score stands; what follows (its marked copy, its report) is not the paper's attempt.
+    ClosePaperAttempt();
+    if (scoring == Scoring::Failed)
+        ShowAndLog("评分出错！");
+    return scoring == Scoring::Scored;
 }
 
 bool ShowScoreReport() {
@@ -372,11 +403,11 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
                             PendingMarkedCopy& pending) {
     if (!CurrentSample() || paperPath.isEmpty())
         return false;
-    const unsigned long refused = AllocationsRefused();
+    const RefusalWatch refusals;
     // Never a bare name: that would land in (and overwrite files of) the host's folder.
     const HrString copy = MarkedCopyPath(paperPath);
     // A name made while memory was refused may be cut short: the copy is named by its paper.
-    if (AllocationsRefused() != refused)
+    if (refusals.any())
         return CopyNotWritten(paperPath, kCopyShortOfMemory);
     if (copy.isEmpty())
         return false;
@@ -392,12 +423,11 @@ bool PrepareMatchCheckPaper(const HrString& paperPath, std::unique_ptr<DbDiffExa
         GiveBackFreedMemory();
         graded = std::make_unique<DbDiffExamHelp>();
         if (!graded->readDrawing(paperPath))
-            return CopyNotWritten(copy, AllocationsRefused() != refused ? kCopyShortOfMemory
-                                                                        : "写文件失败！");
+            return CopyNotWritten(copy, refusals.any() ? kCopyShortOfMemory : "写文件失败！");
     }
     pending.paper = std::move(graded);
     pending.copy = copy;
-    if (AllocationsRefused() == refused)
+    if (!refusals.any())
         return true;
     pending.paper.reset();
     pending.copy.clear();
@@ -415,12 +445,12 @@ bool FinishMatchCheckPaper(PendingMarkedCopy& pending) {
         return false;
     // Written while the next paper waits: a copy that runs out of memory is its own paper's
     // loss, said as such, and never the next paper's.
-    const unsigned long refused = AllocationsRefused();
+    const RefusalWatch refusals;
     try {
         if (AllocationFailsOnPurpose(AllocationSite::MarkedCopy, copy))
             throw std::bad_alloc();
         const bool written = paper->writeMatchMarks(sample, copy);
-        if (AllocationsRefused() != refused)
+        if (refusals.any())
             throw std::bad_alloc();
         if (written)
             return true;
@@ -451,6 +481,7 @@ void ScoreExamToWork() {
     ShowManualMode(context);
     SaveRulePrompt();
     const CountRefusedAllocations counted;
+    const RefusalWatch refusals;
     try {
         for (const auto& row : kManualSteps) {
             if (row.state == context->workState()) {
@@ -458,8 +489,15 @@ void ScoreExamToWork() {
                 break;
             }
         }
+    } catch (const std::bad_alloc&) {
+        WriteLog("手动评分异常", 2);
+        NotGradedForMemory();
+        ToIdleClosed(context);
     } catch (...) {
         WriteLog("手动评分异常", 2);
+        // A step that met a refusal stopped for want of memory, whatever was thrown.
+        if (PaperAttemptMetRefusal() || refusals.any())
+            NotGradedForMemory();
         ToIdleClosed(context);
     }
 }
@@ -472,6 +510,7 @@ void QuitScoreWork() {
     const int state = context->workState();
     VkScoreSampleRule* sample = context->rules()->currentSample();
     if (sample && state >= WorkStateRulesChecked && state <= WorkStateScored) {
+        ClosePaperAttempt();
         sample->resetCandidates();
         context->setWorkState(WorkStateIdle);
     }

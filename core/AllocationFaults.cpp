@@ -1,8 +1,9 @@
 #include "core/AllocationFaults.h"
 
+#include "core/TestHooks.h"
 #include "platform/win/WinMemory.h"
 
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -43,6 +44,11 @@ void CountAndRefuse() {
     throw std::bad_alloc();
 }
 
+// The paper's attempt: open or not, the count as it was opened and the refusals met apart since.
+std::atomic<bool> gAttemptOpen{false};
+std::atomic<unsigned long> gAttemptAt{0};
+std::atomic<unsigned long> gAttemptApart{0};
+
 } // namespace
 
 void NoteAllocationRefused() {
@@ -54,8 +60,8 @@ unsigned long AllocationsRefused() {
 }
 
 bool AllocationFailsOnPurpose(AllocationSite site, const HrString& drawing) {
-    const char* armed = std::getenv("ORV_FAIL_ALLOCATION");
-    if (!armed || !*armed)
+    const char* armed = AllocationFailureAsked();
+    if (!armed)
         return false;
     const std::string_view asked(armed);
     const size_t colon = asked.find(':');
@@ -64,6 +70,36 @@ bool AllocationFailsOnPurpose(AllocationSite site, const HrString& drawing) {
     const std::string part(colon == std::string_view::npos ? std::string_view()
                                                            : asked.substr(colon + 1));
     return part.empty() || (!drawing.isEmpty() && std::strstr(drawing.text(), part.c_str()));
+}
+
+RefusalWatch::RefusalWatch() : mAt(AllocationsRefused()) {}
+
+unsigned long RefusalWatch::met() const {
+    return AllocationsRefused() - mAt;
+}
+
+void OpenPaperAttempt() {
+    gAttemptApart = 0;
+    gAttemptAt = AllocationsRefused();
+    gAttemptOpen = true;
+}
+
+void ClosePaperAttempt() {
+    gAttemptOpen = false;
+}
+
+bool PaperAttemptOpen() {
+    return gAttemptOpen;
+}
+
+bool PaperAttemptMetRefusal() {
+    return gAttemptOpen && AllocationsRefused() - gAttemptAt > gAttemptApart;
+}
+
+RefusalsApart::RefusalsApart() = default;
+
+RefusalsApart::~RefusalsApart() {
+    gAttemptApart += met();
 }
 
 CountRefusedAllocations::CountRefusedAllocations() : mPrevious(std::set_new_handler(nullptr)) {

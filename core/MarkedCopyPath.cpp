@@ -36,8 +36,9 @@ HrString ExamListFolder() {
     ScoreAppContext* context = ScoreAppContext::instance();
     if (!context || !context->hasExamPapers())
         return HrString();
-    const std::string first =
-        context->examPapers().getAt(0).text() ? context->examPapers().getAt(0).text() : "";
+    // One copy of the name: a second one could be refused where the first was not.
+    const HrString paper = context->examPapers().getAt(0);
+    const std::string first = paper.text() ? paper.text() : "";
     const size_t slash = first.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return slash == 0 ? HrString("/") : HrString();

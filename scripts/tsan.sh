@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
 reports="$build/reports"
 threaded="^(AutoScoringTest|ProgressDialog|GuiCallTest|ClassRun)\.|^ModalTest\.(WorkerThread|SelfClosing)|^HostThreads\.|^PanelHostTest\.BusyDisables|^LogTest\.LinesOfTwoThreads|^MemoryPoolsTest\.StringsAndRecordsUnderTwoThreads|^DbThreads\.|^RuleHeap\.ThreadsNeverShareALiveBlock"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_TEST_HOOKS=ON >/dev/null
 cmake --build "$build" -j"${ORV_JOBS:-3}" --target commands_tests dialogs_tests ui_tests \
     panel_tests core_tests db_tests host_tests class_e2e_tests
 rm -rf "$reports"

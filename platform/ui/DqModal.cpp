@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFocusEvent>
@@ -1087,7 +1088,18 @@ int execSelfClosing(QDialog* dialog) {
         return 0;
     return onGuiThread([&]() -> int {
         reportLine("Dialog \"%1\"", {value(dialog->windowTitle())});
-        int result = dialog->exec();
+        // The loop is ours, not the dialog's: a throw that unwinds it leaves the dialog holding
+        // nothing of it, so it can still be hidden, ended and run again.
+        const Qt::WindowModality modality = dialog->windowModality();
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setResult(0);
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog->show();
+        if (dialog->isVisible())
+            loop.exec(QEventLoop::DialogExec);
+        dialog->setWindowModality(modality);
+        const int result = dialog->result();
         reportLine("   -> result %1", {value(QString::number(result))});
         return result;
     });

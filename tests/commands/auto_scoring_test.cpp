@@ -4,6 +4,7 @@
 
 #include "commands/AutoScoring.h"
 #include "core/MarkedCopyPath.h"
+#include "core/TestHooks.h"
 #include "dialogs/CScoreProgressDlg.h"
 #include "palette/VkUiPaletteSetLeft.h"
 #include "palette/VkUiScoreMainDlgLeftBar.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -336,17 +338,22 @@ TEST_F(AutoScoringTest, APaperThatThrowsIsNotGradedAndTheRunGoesOn) {
     EXPECT_EQ(context->workState(), WorkStateIdle);
 }
 
-// A site that fails on purpose for the test's drawings, armed while it lives.
+// A site that fails on purpose for the test's drawings, armed while it lives (test builds only:
+// the tests that need it skip themselves elsewhere).
 class FailOnPurpose {
 public:
     explicit FailOnPurpose(const char* asked) { setenv("ORV_FAIL_ALLOCATION", asked, 1); }
     ~FailOnPurpose() { unsetenv("ORV_FAIL_ALLOCATION"); }
 };
+#define SKIP_WITHOUT_TEST_HOOKS()                                                                  \
+    if (!TestHooksBuilt())                                                                         \
+    GTEST_SKIP() << "a build without the test hooks"
 
 // A scan that cannot have its match entries, or a step that then fails, is the machine's
 // shortage and not the paper's fault: the paper is not graded (no 0, no "预处理出错！"), the
 // others are graded as usual and the run fails.
 TEST_F(AutoScoringTest, APaperScannedShortOfMemoryIsNotGraded) {
+    SKIP_WITHOUT_TEST_HOOKS();
     const FailOnPurpose armed("scan:b-nomem");
     paper("grade_same.dxf", "a.dxf");
     const std::string nomem = paper("grade_same.dxf", "b-nomem.dxf");
@@ -373,6 +380,7 @@ TEST_F(AutoScoringTest, APaperScannedShortOfMemoryIsNotGraded) {
 // its own paper's copy not written, and the next paper (sound, or no drawing at all) is graded
 // as usual; a copy that fails last still leaves a message and a failed command.
 TEST_F(AutoScoringTest, AMarkedCopyShortOfMemoryIsItsOwnPapersLoss) {
+    SKIP_WITHOUT_TEST_HOOKS();
     const FailOnPurpose armed("marked-copy:b.dxf");
     const struct {
         const char* name;
@@ -424,6 +432,7 @@ TEST_F(AutoScoringTest, AMarkedCopyShortOfMemoryIsItsOwnPapersLoss) {
 // No worker thread can be made: the run fails at once with the reason, nothing waits for a
 // worker, and the host's windows are usable again.
 TEST_F(AutoScoringTest, AWorkerThatCannotBeMadeFailsTheRunAtOnce) {
+    SKIP_WITHOUT_TEST_HOOKS();
     const FailOnPurpose armed("thread");
     paper("grade_same.dxf", "a.dxf");
     const int failures = DnHost::failureCount();
@@ -580,6 +589,48 @@ TEST_F(AutoScoringTest, ACopyThatCannotReplaceTheOldKeepsIt) {
     umount(copy.c_str());
     for (const auto& entry : fs::directory_iterator(folder / "class"))
         EXPECT_EQ(entry.path().string().find(".orvtmp-"), std::string::npos) << entry.path();
+}
+
+// A throw out of the progress dialog's loop on the window thread (what a refused allocation
+// there does) fails the run without a crash: the worker's windows are served until it has ended,
+// the dialog closes, no result dialog opens as after a run that ended well, and the next run
+// goes as usual.
+TEST_F(AutoScoringTest, AThrowOutOfTheProgressLoopFailsTheRunAndTheNextOneGoesOn) {
+    paper("grade_same.dxf", "a.dxf");
+    paper("grade_layer.dxf", "b.dxf");
+    CScoreProgressDlg* progress = context->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    // Thrown from the loop once the dialog shows, before the worker can have ended it.
+    struct ThrowOnceShown : QObject {
+        bool armed = true;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (armed && event->type() == QEvent::Show) {
+                armed = false;
+                QTimer::singleShot(0, [] { throw std::bad_alloc(); });
+            }
+            return false;
+        }
+    } thrower;
+    progress->installEventFilter(&thrower);
+    const int failures = DnHost::failureCount();
+    const std::string shown = autoRun();
+    progress->removeEventFilter(&thrower);
+    EXPECT_FALSE(thrower.armed);
+    EXPECT_EQ(DnHost::failureCount(), failures + 1);
+    EXPECT_EQ(shown.find("EditScoreResult"), std::string::npos) << shown;
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
+    EXPECT_EQ(context->workState(), WorkStateIdle);
+    // The worker graded on while the window thread served it.
+    const std::vector<std::pair<std::string, float>> graded = {{"a.dxf", 30}, {"b.dxf", 28}};
+    EXPECT_EQ(results(), graded);
+
+    const std::string again = autoRun({"@ok"});
+    EXPECT_EQ(DnHost::failureCount(), failures + 1) << again;
+    EXPECT_EQ(Count(again, kProgress), 1) << again;
+    EXPECT_NE(again.find("EditScoreResult"), std::string::npos) << again;
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(results(), graded);
 }
 
 TEST_F(AutoScoringTest, AWorkerThatEndsBeforeTheWindowStillClosesIt) {

@@ -2,12 +2,16 @@
 // grading sample part by known changes.
 #include "grading_sample_fixture.h"
 
+#include "core/AllocationFaults.h"
+#include "platform/win/WinMemory.h"
 #include "results/CScoreData.h"
 #include "rules/DbHelp.h"
 #include "rules/RuleTrees.h"
 #include "rules/VkScoreRule.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -239,6 +243,88 @@ TEST_F(ManualScoringTest, TheCopyIsThePaperScoredAndAStoppedReportKeepsTheResult
     step();
     EXPECT_EQ(context->workState(), WorkStateIdle);
     EXPECT_EQ(data->childCount(), 1);
+}
+
+namespace {
+
+// Refuses the n-th block the plug-in takes from the C heap while armed (0: none; the count of
+// blocks taken is left in gBlocks).
+std::atomic<long> gBlocks{0};
+std::atomic<long> gRefuseBlock{0};
+std::atomic<bool> gBlocksArmed{false};
+bool RefuseNthBlock() {
+    return gBlocksArmed && ++gBlocks == gRefuseBlock;
+}
+
+} // namespace
+
+// A paper's attempt is one bracket from its pre-processing to its score: a refusal anywhere in
+// it (the choice of the best groups included, or another command meanwhile) leaves the paper
+// without a score, said as the machine's shortage, and the state goes back to idle; a paper
+// that scores has its true score. A refusal before the paper's start is not the paper's.
+TEST_F(ManualScoringTest, ARefusalInThePapersAttemptLeavesItWithoutAScore) {
+    const std::string path = paper("grade_same.dxf", "a.dxf");
+    dnwin::setAllocationProbe(&RefuseNthBlock);
+    // The score step, the n-th block refused; true when it scored.
+    const auto scoreStep = [&](long n, std::string& shown) {
+        gBlocks = 0;
+        gRefuseBlock = n;
+        gBlocksArmed = true;
+        shown = step();
+        gBlocksArmed = false;
+        return context->workState() == WorkStateScored;
+    };
+    const auto toPreprocessed = [&] {
+        context->setWorkState(WorkStateIdle);
+        makeCurrent(path);
+        for (int i = 0; i < 3; ++i)
+            step();
+        ASSERT_EQ(context->workState(), WorkStatePreprocessed);
+    };
+    std::string shown;
+    toPreprocessed();
+    ASSERT_TRUE(scoreStep(0, shown)) << shown;
+    const long blocks = gBlocks;
+    ASSERT_GT(blocks, 10);
+    ASSERT_FLOAT_EQ(achieved("外形"), 20);
+    ASSERT_FLOAT_EQ(achieved("孔"), 10);
+
+    // Where the refusal comes: a block of the score step, or a refusal between the steps.
+    std::vector<long> rows;
+    for (long n = 1; n <= blocks; n += n < 12 ? 1 : blocks / 6)
+        rows.push_back(n);
+    rows.push_back(-1); // counted while the paper waits for its score
+    rows.push_back(-2); // counted before the paper's pre-processing
+    int notGraded = 0;
+    for (long n : rows) {
+        SCOPED_TRACE("row " + std::to_string(n));
+        if (n == -2) {
+            context->setWorkState(WorkStateIdle);
+            NoteAllocationRefused();
+        }
+        toPreprocessed();
+        if (n == -1)
+            NoteAllocationRefused();
+        const int failures = DnHost::failureCount();
+        if (scoreStep(n > 0 ? n : 0, shown)) {
+            // A refusal after the score is its marked copy's, said as such.
+            EXPECT_NE(n, -1);
+            EXPECT_EQ(shown.find("未能评分"), std::string::npos) << shown;
+            EXPECT_FLOAT_EQ(achieved("外形"), 20);
+            EXPECT_FLOAT_EQ(achieved("孔"), 10);
+            continue;
+        }
+        ++notGraded;
+        EXPECT_NE(n, -2);
+        EXPECT_NE(shown.find(Message("内存不足，未能评分，请在内存充足时重新评分！")),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_FALSE(examOpen());
+        EXPECT_GT(DnHost::failureCount(), failures);
+    }
+    dnwin::setAllocationProbe(nullptr);
+    EXPECT_GT(notGraded, 1);
 }
 
 TEST_F(ManualScoringTest, QuitReturnsToIdleOnlyFromAScoringRun) {

@@ -850,6 +850,11 @@ TEST_F(ResultExportRun, MergesAndCorrectionsKeepEveryPaper) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+#ifndef ORV_TEST_HOOKS_BUILT
+        // Only a build that reads the hooks can leave a paper without a score here.
+        if (!step.notGraded.empty())
+            continue;
+#endif
         // A run that leaves a paper without a score fails.
         if (!step.notGraded.empty())
             setenv("ORV_FAIL_ALLOCATION", ("scan:" + step.notGraded.string()).c_str(), 1);
