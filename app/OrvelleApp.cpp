@@ -16,10 +16,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr const char* kMutexName = "OrvelleDrxModule";
+
+// One step of the unload: whatever it meets, the steps after it run (no command of ours may stay
+// behind in the host) and nothing is thrown back into the host.
+template <typename Step> void UnloadStep(Step step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
 
 } // namespace
 
@@ -34,14 +44,26 @@ COrvelleApp& OrvelleApp() {
 COrvelleApp::~COrvelleApp() {
     // A refused copy never had a context of its own.
     if (!mAlreadyLoaded)
-        ScoreAppContext::destroy();
+        UnloadStep([] { ScoreAppContext::destroy(); });
     if (mMutex) {
         CloseHandle(mMutex);
         mMutex = nullptr;
     }
 }
 
-int COrvelleApp::entryPoint(int message, void* packet) {
+int COrvelleApp::entryPoint(int message, void* packet) noexcept {
+    try {
+        return dispatch(message, packet);
+    } catch (...) {
+        // Only a load gets here (the unload finishes on its own): it is refused, and leaves
+        // nothing of it behind in the host.
+        if (message == DnRx::kInitAppMsg)
+            OnUnloadApp(packet);
+        return DnRx::kRetError;
+    }
+}
+
+int COrvelleApp::dispatch(int message, void* packet) {
     switch (message) {
     case DnRx::kInitAppMsg:
         return OnInitApp(packet);
@@ -104,25 +126,29 @@ int COrvelleApp::OnInitApp(void* packet) {
     return DnRx::kRetOK;
 }
 
-int COrvelleApp::OnUnloadApp(void*) {
+int COrvelleApp::OnUnloadApp(void*) noexcept {
     if (mAlreadyLoaded)
         return DnRx::kRetOK;
-    RemoveHostCommands(HostCommandStack());
-
-    ModuleResourceGuard guard;
-    // An interval that could not be read at load is left as the host has it.
-    // Written past the command reactor, which would put 0 back at once.
-    int saveTime = 0;
-    if (mSaveTime.valueToRestore(saveTime))
-        WriteSaveTime(saveTime, true);
-    RemoveContextReactors(ScoreAppContext::get());
-    ScoreAppContext::destroy();
+    UnloadStep([] { RemoveHostCommands(HostCommandStack()); });
+    {
+        std::unique_ptr<ModuleResourceGuard> guard;
+        UnloadStep([&guard] { guard = std::make_unique<ModuleResourceGuard>(); });
+        // An interval that could not be read at load is left as the host has it.
+        // Written past the command reactor, which would put 0 back at once.
+        UnloadStep([this] {
+            int saveTime = 0;
+            if (mSaveTime.valueToRestore(saveTime))
+                WriteSaveTime(saveTime, true);
+        });
+        UnloadStep([] { RemoveContextReactors(ScoreAppContext::get()); });
+        UnloadStep([] { ScoreAppContext::destroy(); });
+    }
     if (mMutex) {
         CloseHandle(mMutex);
         mMutex = nullptr;
     }
-    WriteHandshakeValue(kHandshakeCommand, "False");
-    WriteHandshakeValue(kHandshakeMainWindow, "0");
+    UnloadStep([] { WriteHandshakeValue(kHandshakeCommand, "False"); });
+    UnloadStep([] { WriteHandshakeValue(kHandshakeMainWindow, "0"); });
     return DnRx::kRetOK;
 }
 

@@ -31,11 +31,12 @@ public:
     COrvelleApp(const COrvelleApp&) = delete;
     COrvelleApp& operator=(const COrvelleApp&) = delete;
 
-    // Passes a host message to its handler; 0 for messages without one.
-    int entryPoint(int message, void* packet);
+    // Passes a host message to its handler; 0 for messages without one. Nothing is thrown back
+    // into the host: a load that throws is undone and refused, an unload always finishes.
+    int entryPoint(int message, void* packet) noexcept;
 
     virtual int OnInitApp(void* packet);
-    virtual int OnUnloadApp(void* packet);
+    virtual int OnUnloadApp(void* packet) noexcept;
     virtual int OnLoadDrawing(void* packet);
     virtual int OnUnloadDrawing(void* packet);
     virtual int OnInvokeSubroutine(void* packet);
@@ -45,6 +46,7 @@ public:
     bool isLoaded() const { return mMutex != nullptr; }
 
 private:
+    int dispatch(int message, void* packet);
     void registerApplication(void* module);
 
     SavedSaveTime mSaveTime;

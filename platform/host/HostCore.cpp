@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <span>
 
 #include "platform/host/HostInternal.h"
 #include "platform/host/dned.h"
@@ -82,9 +83,9 @@ public:
         State* s = state();
         if (!s || !group || !global)
             return false;
+        // Asks for no memory: a plug-in's unload must be able to take its commands back.
         size_t n = std::erase_if(s->commands, [&](auto& c) {
-            return !c->builtin && upper(c->group) == upper(group) &&
-                   upper(c->global) == upper(global);
+            return !c->builtin && sameName(c->group, group) && sameName(c->global, global);
         });
         return n > 0;
     }
@@ -92,8 +93,8 @@ public:
         State* s = state();
         if (!s || !group)
             return false;
-        size_t n = std::erase_if(
-            s->commands, [&](auto& c) { return !c->builtin && upper(c->group) == upper(group); });
+        size_t n = std::erase_if(s->commands,
+                                 [&](auto& c) { return !c->builtin && sameName(c->group, group); });
         return n > 0;
     }
     bool hasCommand(const char* name) const override {
@@ -143,6 +144,44 @@ bool takeTyped(State& s, bool wholeLine, std::string& out) {
     return true;
 }
 
+// One step of the command loop: runs the next typed command, or takes the next posted line, or
+// asks the script for one. False when nothing more is to be read now.
+bool takePending(State& s) {
+    std::string token;
+    if (takeTyped(s, false, token)) {
+        token = trim(token);
+        if (token.empty())
+            return true;
+        print(DnHost::word("Command: ") + token + "\n");
+        runCommand(token, nullptr);
+        return true;
+    }
+    {
+        std::lock_guard lock(s.postMutex);
+        if (!s.posted.empty()) {
+            s.typed = s.posted.front();
+            s.typedPos = 0;
+            s.posted.pop_front();
+            return true;
+        }
+        s.runScheduled = false;
+    }
+    DnEdPrompt p;
+    p.kind = DnEdPrompt::kCommand;
+    p.text = DnHost::word("Command: ");
+    DnEdInteraction* in = s.interaction ? s.interaction : &s.script;
+    // The window's command line waits in its own event loop; only the script is read here.
+    if (in != &s.script)
+        return false;
+    DnEdInput got = in->nextInput(p);
+    State* now = state();
+    if (!now || got.kind != DnEdInput::kTextInput)
+        return false;
+    now->typed = got.text + "\n";
+    now->typedPos = 0;
+    return true;
+}
+
 void scheduleRun() {
     State* s = state();
     QCoreApplication* app = QCoreApplication::instance();
@@ -175,6 +214,19 @@ State* state() {
 bool onMainThread() {
     State* s = state();
     return s && std::this_thread::get_id() == s->mainThread;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        x = x >= 'a' && x <= 'z' ? char(x - 'a' + 'A') : x;
+        y = y >= 'a' && y <= 'z' ? char(y - 'a' + 'A') : y;
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 std::string upper(std::string s) {
@@ -241,13 +293,12 @@ void displayChanged() {
         s->displayListener();
 }
 
-std::shared_ptr<CommandEntry> findCommand(const std::string& name) {
+std::shared_ptr<CommandEntry> findCommand(std::string_view name) {
     State* s = state();
     if (!s)
         return nullptr;
-    std::string n = upper(name);
     for (auto& c : s->commands)
-        if (upper(c->global) == n || upper(c->local) == n)
+        if (sameName(c->global, name) || sameName(c->local, name))
             return c;
     return nullptr;
 }
@@ -266,7 +317,19 @@ void forEachEditorReactor(const std::function<void(DnEditorReactor*)>& f) {
     State* s = state();
     if (!s)
         return;
-    std::vector<DnEditorReactor*> copy = s->editorReactors;
+    // A copy, as a reactor may remove itself or another; the usual few are copied without
+    // asking for memory, so that the end of a command is always told.
+    constexpr size_t kFew = 16;
+    DnEditorReactor* few[kFew];
+    std::vector<DnEditorReactor*> many;
+    std::span<DnEditorReactor*> copy;
+    if (s->editorReactors.size() <= kFew) {
+        std::copy(s->editorReactors.begin(), s->editorReactors.end(), few);
+        copy = std::span(few, s->editorReactors.size());
+    } else {
+        many = s->editorReactors;
+        copy = many;
+    }
     for (DnEditorReactor* r : copy) {
         State* now = state();
         if (!now)
@@ -293,44 +356,69 @@ void forEachDocReactor(const std::function<void(DnApDocManagerReactor*)>& f) {
     }
 }
 
+namespace {
+
+// Says that the command failed with an exception, without letting another one out.
+void sayThrew(const std::string& name) noexcept {
+    try {
+        say("Command \"%1\" failed with an exception.", {name});
+    } catch (...) {
+    }
+}
+
+// The failure of a command that never got a frame.
+bool refuse(State* s, const char* english, const std::string& name) noexcept {
+    try {
+        say(english, {name});
+    } catch (...) {
+    }
+    ++s->failures;
+    s->failedSinceRun = true;
+    return false;
+}
+
+} // namespace
+
+// Nothing a command, its plug-in or a reactor throws leaves here: from the look-up of the name
+// to the document work after it, a throw fails the command, the frame it pushed goes, and every
+// reactor that heard of its start hears of its end.
 bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     State* s = state();
     if (!s)
         return false;
     std::shared_ptr<CommandEntry> cmd = findCommand(name);
-    if (!cmd) {
-        say("Unknown command \"%1\".", {name});
-        ++s->failures;
-        s->failedSinceRun = true;
-        return false;
-    }
-    if (s->frames.size() >= 32) {
-        say("Command \"%1\" refused: commands nested too deep.", {name});
-        ++s->failures;
-        s->failedSinceRun = true;
-        return false;
-    }
+    if (!cmd)
+        return refuse(s, "Unknown command \"%1\".", name);
+    if (s->frames.size() >= 32)
+        return refuse(s, "Command \"%1\" refused: commands nested too deep.", name);
+    // The frame and the name each reactor is told are made before the frame is pushed.
     Frame f;
-    f.name = cmd->global;
+    std::string cmdName;
+    try {
+        f.name = cmd->global;
+        cmdName = cmd->global;
+        if (args) {
+            f.hasArgs = true;
+            f.args = *args;
+        }
+        s->frames.reserve(s->frames.size() + 1);
+    } catch (...) {
+        return refuse(s, "Command \"%1\" failed with an exception.", name);
+    }
     f.session = (cmd->flags & kDnCmdSession) != 0;
     f.failsReportedAtStart = s->failsReported.load();
-    if (args) {
-        f.hasArgs = true;
-        f.args = *args;
-    }
     s->frames.push_back(std::move(f));
-    const std::string cmdName = cmd->global;
-    forEachEditorReactor([&](DnEditorReactor* r) { r->commandWillStart(cmdName.c_str()); });
 
     // A command that runs in a document holds that document's write lock.
     Document* locked = nullptr;
     DnApDocManager* dm = dnDocManagerPtr();
-    if (!s->frames.back().session && s->current && dm && dm->lockDocument(s->current, kDnWrite))
-        locked = s->current;
-    bool pushed = cmd->resourceModule && dm && dm->pushResourceHandle(cmd->resourceModule);
-
+    bool pushed = false;
     bool ok = true;
     try {
+        forEachEditorReactor([&](DnEditorReactor* r) { r->commandWillStart(cmdName.c_str()); });
+        if (!s->frames.back().session && s->current && dm && dm->lockDocument(s->current, kDnWrite))
+            locked = s->current;
+        pushed = cmd->resourceModule && dm && dm->pushResourceHandle(cmd->resourceModule);
         if (cmd->builtin)
             ok = cmd->builtin();
         else
@@ -338,7 +426,7 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     } catch (...) {
         // A plug-in's exception must not unwind through the host.
         ok = false;
-        say("Command \"%1\" failed with an exception.", {cmdName});
+        sayThrew(cmdName);
     }
 
     s = state();
@@ -355,15 +443,33 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     s->frames.pop_back();
     s->lastCancelled = ok && done.cancelled;
     bool result = ok;
+    // Each reactor is told on its own: one that throws does not keep the others from hearing.
+    struct Telling {
+        void (DnEditorReactor::*heard)(const char*);
+        const std::string& name;
+        bool& result;
+    };
+    const auto tell = [&](void (DnEditorReactor::*heard)(const char*)) {
+        Telling telling{heard, cmdName, result};
+        // One pointer: the call is held without asking for memory.
+        forEachEditorReactor([t = &telling](DnEditorReactor* r) {
+            try {
+                (r->*(t->heard))(t->name.c_str());
+            } catch (...) {
+                t->result = false;
+                sayThrew(t->name);
+            }
+        });
+    };
     if (!ok) {
-        forEachEditorReactor([&](DnEditorReactor* r) { r->commandFailed(cmdName.c_str()); });
+        tell(&DnEditorReactor::commandFailed);
     } else if (done.cancelled) {
-        forEachEditorReactor([&](DnEditorReactor* r) { r->commandCancelled(cmdName.c_str()); });
+        tell(&DnEditorReactor::commandCancelled);
         // Running out of script is a script that does not fit its commands.
         if (done.exhausted && !done.hasArgs)
             result = false;
     } else {
-        forEachEditorReactor([&](DnEditorReactor* r) { r->commandEnded(cmdName.c_str()); });
+        tell(&DnEditorReactor::commandEnded);
     }
     s = state();
     if (!s)
@@ -371,20 +477,30 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     // It ran to its end, but did not do what it had to.
     if (s->failsReported.load() != done.failsReportedAtStart)
         result = false;
-    s = state();
-    if (!s)
-        return result;
-    if (!result) {
+    const auto countFailure = [&s] {
         ++s->failures;
         s->failedSinceRun = true;
-    }
+    };
+    if (!result)
+        countFailure();
     if (s->frames.empty()) {
         // Document work asked for by commands that ran in a document.
         while (!s->deferred.empty()) {
             std::vector<std::function<void()>> work;
             work.swap(s->deferred);
-            for (auto& w : work)
-                w();
+            for (auto& w : work) {
+                try {
+                    w();
+                } catch (...) {
+                    sayThrew(cmdName);
+                    s = state();
+                    if (!s)
+                        return false;
+                    if (result)
+                        countFailure();
+                    result = false;
+                }
+            }
             s = state();
             if (!s)
                 return result;
@@ -600,38 +716,22 @@ bool runPending() {
             return false;
         if (s->quit)
             break;
-        std::string token;
-        if (takeTyped(*s, false, token)) {
-            token = trim(token);
-            if (token.empty())
-                continue;
-            print(DnHost::word("Command: ") + token + "\n");
-            runCommand(token, nullptr);
-            continue;
+        bool more = true;
+        try {
+            more = takePending(*s);
+        } catch (...) {
+            // The input could not be read for want of memory: the line goes, the failure is
+            // counted, and the host reads on.
+            s = state();
+            if (!s)
+                return false;
+            s->typed.clear();
+            s->typedPos = 0;
+            ++s->failures;
+            s->failedSinceRun = true;
         }
-        {
-            std::lock_guard lock(s->postMutex);
-            if (!s->posted.empty()) {
-                s->typed = s->posted.front();
-                s->typedPos = 0;
-                s->posted.pop_front();
-                continue;
-            }
-            s->runScheduled = false;
-        }
-        DnEdPrompt p;
-        p.kind = DnEdPrompt::kCommand;
-        p.text = DnHost::word("Command: ");
-        DnEdInteraction* in = s->interaction ? s->interaction : &s->script;
-        // The window's command line waits in its own event loop; only the script is read here.
-        if (in != &s->script)
+        if (!more)
             break;
-        DnEdInput got = in->nextInput(p);
-        s = state();
-        if (!s || got.kind != DnEdInput::kTextInput)
-            break;
-        s->typed = got.text + "\n";
-        s->typedPos = 0;
     }
     s = state();
     if (!s)
@@ -644,7 +744,14 @@ bool runCommandLine(const std::string& utf8) {
     State* s = state();
     if (!s)
         return false;
-    postInput(utf8);
+    try {
+        postInput(utf8);
+    } catch (...) {
+        // The line could not be taken: it is not run, and that is a failure.
+        ++s->failures;
+        s->failedSinceRun = true;
+        return false;
+    }
     return runPending();
 }
 

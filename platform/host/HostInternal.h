@@ -176,6 +176,8 @@ void print(const std::string& fixed, const std::string& shown);
 void say(const char* english, std::initializer_list<std::string> values = {});
 void displayChanged();
 std::string upper(std::string s);
+// The same name, ignoring the case of ASCII letters; asks for no memory.
+bool sameName(std::string_view a, std::string_view b);
 std::string trim(const std::string& s);
 bool parsePoint(const std::string& text, const double* base, double out[3]);
 std::string formatPoint(const double p[3]);
@@ -184,7 +186,7 @@ QString PathText(std::string_view bytes);
 std::string PathBytes(const QString& text);
 
 // Commands.
-std::shared_ptr<CommandEntry> findCommand(const std::string& name);
+std::shared_ptr<CommandEntry> findCommand(std::string_view name);
 bool runCommand(const std::string& name, const std::vector<std::string>* args);
 void registerBuiltins(State& s);
 Frame* innermostFrame();

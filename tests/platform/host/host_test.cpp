@@ -11,12 +11,15 @@
 #include <QThread>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "platform/db/DnCmColor.h"
 #include "platform/db/DnDbDatabase.h"
 #include "platform/db/DnDbEntity.h"
+#include "platform/host/DnEditor.h"
 #include "platform/host/DnHost.h"
+#include "platform/host/DnRxServices.h"
 #include "platform/host/dnMainWnd.h"
 #include "platform/host/dnrxBuildStamp.h"
 #include "platform/host/drafteon.h"
@@ -150,6 +153,55 @@ TEST_F(HostTest, TypedCommandsRunByNameInAnyCase) {
     }
     EXPECT_NE(DnHost::transcript().find("Unknown command \"NOSUCH\""), std::string::npos);
     EXPECT_EQ(DnHost::failureCount() - failuresBefore, 3);
+}
+
+// A reactor that throws where it is told of a command (as one that cannot have its memory does)
+// fails that command alone, with its message: every other reactor still hears of its start and
+// its end, the frame goes, and the next command runs as usual.
+TEST_F(HostTest, AThrowWhileACommandIsToldFailsThatCommandAlone) {
+    struct Throwing : DnEditorReactor {
+        std::string at;
+        void commandWillStart(const char*) override { maybe("start"); }
+        void commandEnded(const char*) override { maybe("ended"); }
+        void commandFailed(const char*) override { maybe("failed"); }
+        void maybe(const char* where) {
+            if (at == where)
+                throw std::bad_alloc();
+        }
+    } throwing;
+    auto* editor = static_cast<DnEditor*>(dnrxSysRegistry()->at(DNED_EDITOR_OBJ));
+    editor->addReactor(&throwing);
+    const struct {
+        const char* at;
+        const char* command;
+        const char* log; // the plug-in's reactor and command
+        int failures;    // a nested command fails on its own too
+    } kCases[] = {
+        {"start", "TPING", "start TPING\nfailed TPING\n", 1},
+        {"ended", "TPING", "start TPING\nTPING\nended TPING\n", 1},
+        {"failed", "TTHROW", "start TTHROW\nfailed TTHROW\n", 1},
+        {"ended", "TNEST",
+         "start TNEST\nTNEST in\nstart TPING\nTPING\nended TPING\nTNEST out\nended TNEST\n", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.command) + " throwing at " + c.at);
+        throwing.at = c.at;
+        DnHost::clearTranscript();
+        const int failures = DnHost::failureCount();
+        bool ok = true;
+        EXPECT_EQ(run(c.command, {}, &ok), c.log);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(DnHost::failureCount(), failures + c.failures);
+        EXPECT_NE(DnHost::transcript().find(std::string("Command \"") + c.command +
+                                            "\" failed with an exception."),
+                  std::string::npos)
+            << DnHost::transcript();
+        EXPECT_FALSE(DnHost::isCommandActive());
+        throwing.at.clear();
+        EXPECT_EQ(run("TPING", {}, &ok), "start TPING\nTPING\nended TPING\n");
+        EXPECT_TRUE(ok);
+    }
+    editor->removeReactor(&throwing);
 }
 
 TEST_F(HostTest, NestedCommandsNotifyInsideOut) {
