@@ -7,6 +7,10 @@
 // Refused are the blocks of the C heap the code takes itself (pools, strings, records) through
 // the allocation probe, and what it asks of operator new, here replaced; what Qt asks for
 // itself is left alone.
+//
+// The whole-run sweep (WholeRunSweep, below) refuses any allocation of the process instead, the
+// toolkit's and the host's included, from the first paper's open to the host's exit, and manual
+// scoring step by step; each run is a child process, so that a crash is seen, placed and counted.
 #include "grading_sample_fixture.h"
 
 #include "platform/host/DnEditor.h"
@@ -15,22 +19,36 @@
 #include "platform/win/WinMemory.h"
 #include "results/CScoreData.h"
 
+#include "app/OrvelleApp.h"
+#include "platform/host/dnrxEntry.h"
+
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <link.h>
 #include <map>
 #include <new>
+#include <poll.h>
+#include <sanitizer/common_interface_defs.h>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <unwind.h>
 
 namespace {
 
 // Armed while a command of the run goes on (not while the test itself allocates).
 std::atomic<bool> gArmed{false};
+// Every caller's allocations are refused, not only the plug-in's.
+std::atomic<bool> gEveryCaller{false};
 std::atomic<long> gSeen{0};
 std::atomic<long> gRefuseAt{0};
 std::atomic<bool> gRefused{false};
@@ -114,12 +132,14 @@ bool Refuse() {
 
 // The probe of the plug-in's own blocks of the C heap, asked from the allocation service.
 [[gnu::noinline]] bool RefuseBlock() {
-    return gArmed.load(std::memory_order_relaxed) && Ours(__builtin_return_address(0)) && Refuse();
+    return gArmed.load(std::memory_order_relaxed) &&
+           (gEveryCaller || Ours(__builtin_return_address(0))) && Refuse();
 }
 
 void* Allocate(std::size_t size, const void* caller) {
     // As the allocator refuses: the new handler runs, and std::bad_alloc when it has none.
-    bool refused = gArmed.load(std::memory_order_relaxed) && Ours(caller) && Refuse();
+    bool refused =
+        gArmed.load(std::memory_order_relaxed) && (gEveryCaller || Ours(caller)) && Refuse();
     for (;;) {
         if (void* block = refused ? nullptr : std::malloc(size ? size : 1))
             return block;
@@ -169,6 +189,13 @@ void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+// What a nothrow new gives back when the constructor throws.
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
     std::free(block);
 }
 
@@ -383,5 +410,397 @@ TEST_P(RefusalSweep, EveryRefusedAllocationReachesItsPaperOrFailsTheRunByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RefusalSweep, testing::Range(0, kShards));
+
+} // namespace
+
+// ---- The whole run: every allocation of the process, one child process per refusal ----
+
+namespace {
+
+// A child's report: "key\n<length>\n<bytes>" records.
+void Put(std::string& out, const std::string& key, const std::string& value) {
+    out += key + "\n" + std::to_string(value.size()) + "\n" + value;
+}
+
+std::map<std::string, std::string> Parse(const std::string& in) {
+    std::map<std::string, std::string> fields;
+    size_t at = 0;
+    while (at < in.size()) {
+        const size_t keyEnd = in.find('\n', at);
+        const size_t lengthEnd = keyEnd == std::string::npos ? keyEnd : in.find('\n', keyEnd + 1);
+        if (lengthEnd == std::string::npos)
+            break;
+        const size_t length = std::stoul(in.substr(keyEnd + 1, lengthEnd - keyEnd - 1));
+        fields[in.substr(at, keyEnd - at)] = in.substr(lengthEnd + 1, length);
+        at = lengthEnd + 1 + length;
+    }
+    return fields;
+}
+
+void PrintStackAndAbort(int) {
+    __sanitizer_print_stack_trace();
+    std::signal(SIGABRT, SIG_DFL);
+    std::raise(SIGABRT);
+}
+
+struct ChildRun {
+    enum { Reported, Crashed, Hung } ending = Crashed;
+    std::map<std::string, std::string> report;
+    std::string errors; // what the child wrote to its standard error
+};
+
+// Runs the body in a child process (its standard error into `errors`); the body's text is the
+// report. A child that does not report within the time is hung: it is made to print where it
+// waits, then killed.
+ChildRun InChild(const std::function<std::string()>& body, const fs::path& errors) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        close(err);
+        std::signal(SIGABRT, &PrintStackAndAbort);
+        std::string report;
+        try {
+            report = body();
+        } catch (const std::exception& e) {
+            report.clear();
+            Put(report, "threw", e.what());
+        }
+        Put(report, "end", "");
+        for (size_t at = 0; at < report.size();) {
+            const ssize_t n = write(fds[1], report.data() + at, report.size() - at);
+            if (n <= 0)
+                break;
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildRun run;
+    std::string text;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) == 0) {
+            kill(pid, SIGABRT);
+            for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(pid, SIGKILL);
+            run.ending = ChildRun::Hung;
+            break;
+        }
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.report = Parse(text);
+    if (run.ending != ChildRun::Hung)
+        run.ending = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.report.count("end")
+                         ? ChildRun::Reported
+                         : ChildRun::Crashed;
+    std::ifstream in(errors, std::ios::binary);
+    run.errors.assign(std::istreambuf_iterator<char>(in), {});
+    return run;
+}
+
+// Where a crash or a hang lies: its innermost frame that is not the C or C++ runtime, the
+// sanitizer or this test's allocator. At a throw that reached a function that may not throw,
+// that function is the innermost frame left. True for the toolkit's own code; the site names
+// the frame and what happened there.
+bool ToolkitCrash(const std::string& errors, std::string& site) {
+    std::string what = "abort";
+    if (const size_t error = errors.find("ERROR: "); error != std::string::npos)
+        what = errors.substr(error + 7, errors.find(" on ", error) - error - 7);
+    else if (errors.find("terminate called") != std::string::npos)
+        what = "terminate";
+    static const char* const kRuntime[] = {"libasan",
+                                           "libubsan",
+                                           "libc.so",
+                                           "libstdc++",
+                                           "libgcc_s",
+                                           "__sanitizer",
+                                           "__asan",
+                                           "__ubsan",
+                                           "__cxa",
+                                           "std::terminate",
+                                           "__gnu_cxx::",
+                                           " abort",
+                                           " raise",
+                                           "gsignal",
+                                           "pthread_kill",
+                                           "refusal_sweep",
+                                           "operator new",
+                                           "_Unwind",
+                                           "__interceptor",
+                                           "sanitizer_common",
+                                           "asan_",
+                                           "ubsan_",
+                                           "(<unknown module>)",
+                                           "__GI_",
+                                           "nptl/",
+                                           "clone3"};
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        const size_t hash = line.find('#');
+        if (hash == std::string::npos || line.find(" 0x", hash) == std::string::npos)
+            continue;
+        bool runtime = false;
+        for (const char* part : kRuntime)
+            runtime = runtime || line.find(part) != std::string::npos;
+        if (runtime)
+            continue;
+        const size_t in = line.find(" in ");
+        site = what + " in " + line.substr(in == std::string::npos ? hash : in + 4, 160);
+        return line.find("libQt6") != std::string::npos;
+    }
+    site = "(no frame)";
+    return false;
+}
+
+constexpr int kWholeShards = 4;
+
+// Refusals tried over the whole run: spread evenly over its allocations. A deeper sweep by hand:
+// ORV_SWEEP_DEPTH=N tries N times as many, ORV_SWEEP_DEPTH=all every one.
+std::vector<long> Spread(long allocations, long runs) {
+    std::vector<long> at;
+    if (const char* asked = std::getenv("ORV_SWEEP_DEPTH"))
+        runs = std::string(asked) == "all" ? allocations : runs * std::max(1L, std::atol(asked));
+    runs = std::min(runs, allocations);
+    for (long i = 0; i < runs; ++i)
+        at.push_back(1 + (allocations * i + allocations / 2) / runs);
+    return at;
+}
+
+class WholeRunSweep : public RefusalSweep {
+protected:
+    void SetUp() override {
+        RefusalSweep::SetUp();
+        // Armed by hand here: from the command line typed to the host's exit.
+        Editor()->removeReactor(&arm);
+        gEveryCaller = true;
+    }
+    void TearDown() override {
+        gEveryCaller = false;
+        RefusalSweep::TearDown();
+    }
+
+    // A command typed to the host and run, refusals armed from the line to its end.
+    std::string armedRun(const std::string& command, const std::vector<std::string>& answers = {}) {
+        DnHost::clearTranscript();
+        DnHost::queueAnswers(answers);
+        gArmed = true;
+        DnHost::runCommandLine(command);
+        DnHost::runPending();
+        gArmed = false;
+        DnHost::clearAnswers();
+        return DnHost::transcript();
+    }
+    // The plug-in unloaded and the host ended, armed; whether the unload took every command.
+    bool armedExit(std::string& report) {
+        gArmed = true;
+        OrvelleApp().entryPoint(DnRx::kUnloadAppMsg, nullptr);
+        gArmed = false;
+        const bool unloaded = !Commands()->hasCommand("AutoScoreExamToWork") &&
+                              !Commands()->hasCommand("ScoreExamToWork");
+        const bool refusedBefore = gRefused;
+        gArmed = true;
+        DnHost::shutdown();
+        gArmed = false;
+        Put(report, "refusedAtExit", gRefused && !refusedBefore ? "1" : "0");
+        return unloaded;
+    }
+    void putRows(std::string& report) {
+        CScoreResultData* data = context->resultData();
+        for (int i = 0; data && i < data->childCount(); ++i) {
+            const CScorePaperData* row = data->childAt(i);
+            Put(report, "row" + std::to_string(i),
+                Text(row->path()) + "\t" + Text(row->scoreText()));
+        }
+    }
+
+    // The class graded and exported, then the host's exit, the n-th allocation refused.
+    std::string gradeExportExit(long n) {
+        gSeen = 0;
+        gRefused = false;
+        gRefuseAt = n;
+        const int failures = DnHost::failureCount();
+        std::string report;
+        const std::string shown = armedRun("AutoScoreExamToWork");
+        const std::string exportShown =
+            armedRun("EditScoreResult",
+                     {"@click exportButton", "@cancel", "@" + exportChosen().native(), "@ok"});
+        Put(report, "exportShown", exportShown);
+        return finish(report, shown + exportShown, failures);
+    }
+
+    // Manual scoring of the first paper step by step to its report, then the host's exit.
+    std::string manualExit(long n) {
+        putFileName(context->examPaperPath(), papers[0]);
+        static_cast<FileNamePathObject*>(*context->examPaperPath())->setSamplePaper(false);
+        run("OpenExamPaper");
+        gSeen = 0;
+        gRefused = false;
+        gRefuseAt = n;
+        const int failures = DnHost::failureCount();
+        std::string shown;
+        for (int i = 0; i < 4; ++i)
+            shown += armedRun("ScoreExamToWork");
+        shown += armedRun("ScoreExamToWork", {"@ok"});
+        std::string report;
+        return finish(report, shown, failures);
+    }
+
+    // What every run reports: what it showed, its failures and rows, then the host's exit.
+    std::string finish(std::string& report, const std::string& shown, int failures) {
+        Put(report, "shown", shown);
+        Put(report, "failures", std::to_string(DnHost::failureCount() - failures));
+        putRows(report);
+        Put(report, "unloaded", armedExit(report) ? "1" : "0");
+        Put(report, "refused", gRefused ? "1" : "0");
+        Put(report, "seen", std::to_string(gSeen));
+        return report;
+    }
+
+    static std::vector<std::pair<std::string, std::string>> Rows(const ChildRun& run) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int i = 0;; ++i) {
+            const auto at = run.report.find("row" + std::to_string(i));
+            if (at == run.report.end())
+                return rows;
+            const size_t tab = at->second.find('\t');
+            rows.emplace_back(at->second.substr(0, tab), at->second.substr(tab + 1));
+        }
+    }
+    std::string table() const {
+        std::ifstream in(exportTable(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void clearFiles() {
+        for (const std::string& p : papers)
+            fs::remove(copyOf(p));
+        fs::remove_all(folder / "导出");
+    }
+    fs::path errorsFile() const { return folder / "child-errors.txt"; }
+};
+
+TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
+    const fs::path here = fs::current_path();
+    const std::set<std::string> workingFolder = Entries(here);
+    // Clean runs: the count of allocations of each, and the true results.
+    clearFiles();
+    const ChildRun clean = InChild([&] { return gradeExportExit(0); }, errorsFile());
+    ASSERT_EQ(clean.ending, ChildRun::Reported) << clean.errors;
+    ASSERT_EQ(clean.report.at("failures"), "0") << clean.report.at("shown");
+    ASSERT_EQ(clean.report.at("unloaded"), "1");
+    const std::vector<std::pair<std::string, std::string>> trueRows = Rows(clean);
+    ASSERT_EQ(trueRows.size(), papers.size()) << clean.report.at("shown");
+    std::map<std::string, std::string> trueScore(trueRows.begin(), trueRows.end());
+    const std::string cleanTable = table();
+    for (const auto& [path, score] : trueRows) {
+        ASSERT_NE(score, "未评分");
+        ASSERT_NE(cleanTable.find(path + "," + score + ","), std::string::npos) << cleanTable;
+    }
+    const long autoAllocations = std::stol(clean.report.at("seen"));
+    const ChildRun cleanManual = InChild([&] { return manualExit(0); }, errorsFile());
+    ASSERT_EQ(cleanManual.ending, ChildRun::Reported) << cleanManual.errors;
+    ASSERT_EQ(cleanManual.report.at("failures"), "0") << cleanManual.report.at("shown");
+    ASSERT_EQ(Rows(cleanManual).size(), 1u) << cleanManual.report.at("shown");
+    ASSERT_EQ(Rows(cleanManual)[0], trueRows[0]);
+    const long manualAllocations = std::stol(cleanManual.report.at("seen"));
+    ASSERT_GT(autoAllocations, 1000);
+    ASSERT_GT(manualAllocations, 100);
+
+    struct Try {
+        bool manual;
+        long n;
+    };
+    std::vector<Try> tries;
+    for (long n : Spread(autoAllocations, 64))
+        tries.push_back({false, n});
+    for (long n : Spread(manualAllocations, 16))
+        tries.push_back({true, n});
+    int tried = 0, succeeded = 0, failed = 0, atExit = 0;
+    std::map<std::string, int> toolkitCrashes;
+    for (size_t i = size_t(GetParam()); i < tries.size(); i += kWholeShards) {
+        const Try t = tries[i];
+        SCOPED_TRACE(std::string(t.manual ? "manual" : "automatic") + " run, allocation " +
+                     std::to_string(t.n) + " refused");
+        clearFiles();
+        const ChildRun run = InChild(
+            [&] { return t.manual ? manualExit(t.n) : gradeExportExit(t.n); }, errorsFile());
+        if (run.ending != ChildRun::Reported) {
+            const std::string how = run.ending == ChildRun::Hung ? "hung" : "crashed";
+            std::string site;
+            if (ToolkitCrash(run.errors, site))
+                ++toolkitCrashes[how + ": " + site];
+            else
+                ADD_FAILURE() << how << " in the project's code at " << site << "\n" << run.errors;
+            continue;
+        }
+        ASSERT_EQ(run.report.count("threw"), 0u) << run.report.at("threw");
+        if (run.report.at("refused") != "1")
+            continue; // this run took fewer allocations than the clean one
+        ++tried;
+        atExit += run.report.at("refusedAtExit") == "1";
+        const std::string& shown = run.report.at("shown");
+        EXPECT_EQ(run.report.at("unloaded"), "1") << shown;
+        EXPECT_EQ(Entries(here), workingFolder);
+        const bool success = run.report.at("failures") == "0";
+        success ? ++succeeded : ++failed;
+        const auto rows = Rows(run);
+        // Success only with the true scores and every file in place.
+        if (success) {
+            EXPECT_EQ(rows.size(), t.manual ? 1u : papers.size()) << shown;
+            for (const auto& [path, score] : rows) {
+                EXPECT_EQ(score, trueScore[path]) << path << "\n" << shown;
+                EXPECT_TRUE(fs::exists(copyOf(path))) << path;
+            }
+            if (!t.manual) {
+                const std::string written = table();
+                for (const auto& [path, score] : rows)
+                    EXPECT_NE(written.find(path + "," + score + ","), std::string::npos) << written;
+            }
+            continue;
+        }
+        // A failed run: a paper it graded has its true score; one it did not is said.
+        for (const auto& [path, score] : rows) {
+            if (score != "未评分")
+                EXPECT_EQ(score, trueScore[path]) << path << "\n" << shown;
+            else
+                EXPECT_FALSE(fs::exists(copyOf(path))) << path;
+        }
+        if (HasFailure())
+            break;
+    }
+    std::ostringstream summary;
+    summary << "whole-run shard " << GetParam() << " of " << kWholeShards
+            << ": allocations in a clean automatic run to the host's exit: " << autoAllocations
+            << ", in manual scoring step by step to the exit: " << manualAllocations
+            << "; refusals tried: " << tried << " (at the exit: " << atExit
+            << "); failed: " << failed << "; succeeded with the true results: " << succeeded
+            << "; crashes or hangs in the toolkit's own code: ";
+    int crashes = 0;
+    for (const auto& [site, times] : toolkitCrashes)
+        crashes += times;
+    summary << crashes;
+    for (const auto& [site, times] : toolkitCrashes)
+        summary << "\n  " << times << " x " << site;
+    std::cout << summary.str() << std::endl;
+    RecordProperty("summary", summary.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WholeRunSweep, testing::Range(0, kWholeShards));
 
 } // namespace
