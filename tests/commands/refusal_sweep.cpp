@@ -550,7 +550,8 @@ bool ToolkitCrash(const std::string& errors, std::string& site) {
                                            "(<unknown module>)",
                                            "__GI_",
                                            "nptl/",
-                                           "clone3"};
+                                           "clone3",
+                                           "sysdeps/"};
     std::istringstream in(errors);
     for (std::string line; std::getline(in, line);) {
         const size_t hash = line.find('#');
