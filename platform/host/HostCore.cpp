@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <span>
 
 #include "platform/host/HostInternal.h"
 #include "platform/host/dned.h"
@@ -322,15 +321,16 @@ void forEachEditorReactor(const std::function<void(DnEditorReactor*)>& f) {
     constexpr size_t kFew = 16;
     DnEditorReactor* few[kFew];
     std::vector<DnEditorReactor*> many;
-    std::span<DnEditorReactor*> copy;
-    if (s->editorReactors.size() <= kFew) {
+    DnEditorReactor** copy = few;
+    const size_t count = s->editorReactors.size();
+    if (count <= kFew) {
         std::copy(s->editorReactors.begin(), s->editorReactors.end(), few);
-        copy = std::span(few, s->editorReactors.size());
     } else {
         many = s->editorReactors;
-        copy = many;
+        copy = many.data();
     }
-    for (DnEditorReactor* r : copy) {
+    for (size_t i = 0; i < count; ++i) {
+        DnEditorReactor* r = copy[i];
         State* now = state();
         if (!now)
             return;
