@@ -516,41 +516,24 @@ ChildRun InChild(const std::function<std::string()>& body, const fs::path& error
 }
 
 // Where a crash or a hang lies: its innermost frame that is not the C or C++ runtime, the
-// sanitizer or this test's allocator. At a throw that reached a function that may not throw,
-// that function is the innermost frame left. True for the toolkit's own code; the site names
-// the frame and what happened there.
+// sanitizer, this test's allocator or the handler that refuses for it. At a throw that reached a
+// function that may not throw, that function is the innermost frame left. True for the toolkit's
+// own code; the site names the frame and what happened there.
 bool ToolkitCrash(const std::string& errors, std::string& site) {
     std::string what = "abort";
     if (const size_t error = errors.find("ERROR: "); error != std::string::npos)
         what = errors.substr(error + 7, errors.find(" on ", error) - error - 7);
     else if (errors.find("terminate called") != std::string::npos)
         what = "terminate";
-    static const char* const kRuntime[] = {"libasan",
-                                           "libubsan",
-                                           "libc.so",
-                                           "libstdc++",
-                                           "libgcc_s",
-                                           "__sanitizer",
-                                           "__asan",
-                                           "__ubsan",
-                                           "__cxa",
-                                           "std::terminate",
-                                           "__gnu_cxx::",
-                                           " abort",
-                                           " raise",
-                                           "gsignal",
-                                           "pthread_kill",
-                                           "refusal_sweep",
-                                           "operator new",
-                                           "_Unwind",
-                                           "__interceptor",
-                                           "sanitizer_common",
-                                           "asan_",
-                                           "ubsan_",
-                                           "(<unknown module>)",
-                                           "__GI_",
-                                           "nptl/",
-                                           "clone3",
+    static const char* const kRuntime[] = {"libasan",        "libubsan",      "libc.so",
+                                           "libstdc++",      "libgcc_s",      "__sanitizer",
+                                           "__asan",         "__ubsan",       "__cxa",
+                                           "std::terminate", "__gnu_cxx::",   " abort",
+                                           " raise",         "gsignal",       "pthread_kill",
+                                           "refusal_sweep",  "operator new",  "CountAndRefuse",
+                                           "_Unwind",        "__interceptor", "sanitizer_common",
+                                           "asan_",          "ubsan_",        "(<unknown module>)",
+                                           "__GI_",          "nptl/",         "clone3",
                                            "sysdeps/"};
     std::istringstream in(errors);
     for (std::string line; std::getline(in, line);) {
