@@ -45,20 +45,35 @@ ScoreAppContext::ScoreAppContext()
       mSampleFileTag(FourLetters('B', 'A', 'F', 'C')), mVersion("1.0.0.31"),
       mLayout(new (std::nothrow) ScoreLayout) {}
 
-ScoreAppContext::~ScoreAppContext() {
-    if (mRuleTrees)
-        mRuleTrees->clearSamples();
-    clearExamPapers();
-    for (int i = 0; i < kPathSlotCount; ++i)
-        FreePathChain(pathSlot(i));
-    destroyLeftPaletteSet();
-    destroyProgressDialog();
-    closeExamHelp();
-    if (mResultData) {
-        TheComposition().deleteResultData(mResultData);
-        mResultData = nullptr;
+namespace {
+// One step of the context's teardown: a refusal met there (a window closed on the GUI thread
+// through a queued call, a log line) ends that step alone, never the host through a destructor.
+template <typename Step> void TeardownStep(Step step) noexcept {
+    try {
+        step();
+    } catch (...) {
     }
-    WriteLog("------ stop orvelle ----", 1);
+}
+} // namespace
+
+ScoreAppContext::~ScoreAppContext() {
+    TeardownStep([this] {
+        if (mRuleTrees)
+            mRuleTrees->clearSamples();
+    });
+    TeardownStep([this] { clearExamPapers(); });
+    for (int i = 0; i < kPathSlotCount; ++i)
+        TeardownStep([this, i] { FreePathChain(pathSlot(i)); });
+    TeardownStep([this] { destroyLeftPaletteSet(); });
+    TeardownStep([this] { destroyProgressDialog(); });
+    TeardownStep([this] { closeExamHelp(); });
+    TeardownStep([this] {
+        if (mResultData) {
+            TheComposition().deleteResultData(mResultData);
+            mResultData = nullptr;
+        }
+    });
+    TeardownStep([] { WriteLog("------ stop orvelle ----", 1); });
 }
 
 bool ScoreAppContext::create() {
