@@ -11,6 +11,8 @@
 // The whole-run sweep (WholeRunSweep, below) refuses any allocation of the process instead, the
 // toolkit's and the host's included, from the first paper's open to the host's exit, and manual
 // scoring step by step; each run is a child process, so that a crash is seen, placed and counted.
+// It refuses an allocation by its site (where it is asked, and how often before), the same sites
+// in every run of the sweep.
 #include "grading_sample_fixture.h"
 
 #include "platform/host/DnEditor.h"
@@ -22,6 +24,7 @@
 #include "app/OrvelleApp.h"
 #include "platform/host/dnrxEntry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -120,10 +123,127 @@ bool Ours(const void* caller) {
     return walk.code == Code::Ours;
 }
 
+// ---- Where an allocation is asked, the same from run to run ----
+// The whole-run sweep knows an allocation by its site: the first return addresses of its stack,
+// each relative to its module, and how many allocations of that site came before it in the run.
+// It refuses a site's k-th allocation, not the process's N-th, so that what the toolkit's threads
+// and timers ask in between does not move the refusal, and each run of the sweep tries the same.
+std::atomic<bool> gBySite{false};
+
+struct Site {
+    std::uint64_t at = 0; // 0: none
+    long k = 0;
+};
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
+    h ^= value;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+struct Module {
+    std::uintptr_t base, from, to;
+    std::uint64_t name;
+};
+Module gModules[512];
+int gModuleCount = 0;
+
+int NoteModule(dl_phdr_info* info, size_t, void*) {
+    const char* path = info->dlpi_name ? info->dlpi_name : "";
+    const char* slash = std::strrchr(path, '/');
+    std::uint64_t name = 0;
+    for (const char* c = slash ? slash + 1 : path; *c; ++c)
+        name = Mix(name, std::uint64_t(*c));
+    for (int i = 0; i < info->dlpi_phnum && gModuleCount < 512; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X))
+            gModules[gModuleCount++] = {info->dlpi_addr, info->dlpi_addr + segment.p_vaddr,
+                                        info->dlpi_addr + segment.p_vaddr + segment.p_memsz, name};
+    }
+    return 0;
+}
+
+std::uint64_t Place(std::uintptr_t at) {
+    for (int i = 0; i < gModuleCount; ++i)
+        if (at >= gModules[i].from && at < gModules[i].to)
+            return Mix(gModules[i].name, at - gModules[i].base);
+    return at; // a module loaded later: the same in every child of this test
+}
+
+constexpr int kSiteDepth = 12;
+struct SiteWalk {
+    std::uint64_t at = 0x5173;
+    std::uintptr_t frames[kSiteDepth] = {};
+    int depth = 0;
+};
+
+_Unwind_Reason_Code SiteStep(_Unwind_Context* context, void* arg) {
+    auto* walk = static_cast<SiteWalk*>(arg);
+    const std::uintptr_t at = _Unwind_GetIP(context);
+    walk->frames[walk->depth] = at;
+    walk->at = Mix(walk->at, Place(at));
+    return ++walk->depth == kSiteDepth ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// Plain storage under a lock of its own: the allocator of every thread writes here.
+constexpr std::size_t kSlots = 1 << 16;
+struct Slot {
+    std::uint64_t at;
+    long count;
+};
+Slot gSlots[kSlots];
+Site gSites[kSlots]; // the run's allocations in order, as far as they fit
+std::atomic_flag gSitesLock = ATOMIC_FLAG_INIT;
+Site gRefuseSite;
+SiteWalk gRefusedWalk;
+
+void ForgetSites() {
+    std::memset(gSlots, 0, sizeof gSlots);
+}
+
+bool RefuseBySite() {
+    SiteWalk walk;
+    _Unwind_Backtrace(&SiteStep, &walk);
+    while (gSitesLock.test_and_set(std::memory_order_acquire)) {
+    }
+    std::size_t slot = walk.at & (kSlots - 1);
+    for (std::size_t probes = 0;
+         gSlots[slot].count != 0 && gSlots[slot].at != walk.at && probes < kSlots; ++probes)
+        slot = (slot + 1) & (kSlots - 1);
+    gSlots[slot].at = walk.at;
+    const Site site{walk.at, ++gSlots[slot].count};
+    const long n = gSeen.fetch_add(1);
+    if (n < long(kSlots))
+        gSites[n] = site;
+    const bool refuse = !gRefused && site.at == gRefuseSite.at && site.k == gRefuseSite.k;
+    if (refuse) {
+        gRefused = true;
+        gRefusedWalk = walk;
+    }
+    gSitesLock.clear(std::memory_order_release);
+    if (refuse) {
+        // Said at once, without asking for memory: a run that crashes reports nothing else.
+        char line[32 + kSiteDepth * 20] = "refused allocation at";
+        std::size_t length = std::strlen(line);
+        for (int i = 0; i < walk.depth; ++i) {
+            line[length++] = ' ';
+            for (int shift = 60; shift >= 0; shift -= 4)
+                line[length++] = "0123456789abcdef"[(walk.frames[i] >> shift) & 15];
+        }
+        line[length++] = '\n';
+        [[maybe_unused]] const ssize_t written = write(2, line, length);
+    }
+    return refuse;
+}
+
 // Counts one allocation of ours; true for the one to refuse.
 bool Refuse() {
     if (!gArmed.load(std::memory_order_relaxed))
         return false;
+    if (gBySite.load(std::memory_order_relaxed))
+        return RefuseBySite();
     if (gSeen.fetch_add(1) + 1 != gRefuseAt.load())
         return false;
     gRefused = true;
@@ -519,12 +639,7 @@ ChildRun InChild(const std::function<std::string()>& body, const fs::path& error
 // sanitizer, this test's allocator or the handler that refuses for it. At a throw that reached a
 // function that may not throw, that function is the innermost frame left. True for the toolkit's
 // own code; the site names the frame and what happened there.
-bool ToolkitCrash(const std::string& errors, std::string& site) {
-    std::string what = "abort";
-    if (const size_t error = errors.find("ERROR: "); error != std::string::npos)
-        what = errors.substr(error + 7, errors.find(" on ", error) - error - 7);
-    else if (errors.find("terminate called") != std::string::npos)
-        what = "terminate";
+bool Runtime(const std::string& frame) {
     static const char* const kRuntime[] = {"libasan",        "libubsan",      "libc.so",
                                            "libstdc++",      "libgcc_s",      "__sanitizer",
                                            "__asan",         "__ubsan",       "__cxa",
@@ -535,36 +650,78 @@ bool ToolkitCrash(const std::string& errors, std::string& site) {
                                            "asan_",          "ubsan_",        "(<unknown module>)",
                                            "__GI_",          "nptl/",         "clone3",
                                            "sysdeps/"};
+    for (const char* part : kRuntime)
+        if (frame.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool ToolkitCrash(const std::string& errors, std::string& site) {
+    std::string what = "abort";
+    if (const size_t error = errors.find("ERROR: "); error != std::string::npos)
+        what = errors.substr(error + 7, errors.find(" on ", error) - error - 7);
+    else if (errors.find("terminate called") != std::string::npos)
+        what = "terminate";
     std::istringstream in(errors);
     for (std::string line; std::getline(in, line);) {
         const size_t hash = line.find('#');
         if (hash == std::string::npos || line.find(" 0x", hash) == std::string::npos)
             continue;
-        bool runtime = false;
-        for (const char* part : kRuntime)
-            runtime = runtime || line.find(part) != std::string::npos;
-        if (runtime)
+        if (Runtime(line))
             continue;
+        // Past the frame's number and address, which differ from run to run.
         const size_t in = line.find(" in ");
-        site = what + " in " + line.substr(in == std::string::npos ? hash : in + 4, 160);
+        const size_t named =
+            in != std::string::npos ? in + 4 : line.find(' ', line.find(" 0x", hash) + 1);
+        site = what + " in " + line.substr(std::min(named, line.size()), 160);
         return line.find("libQt6") != std::string::npos;
     }
     site = "(no frame)";
     return false;
 }
 
+// Where the child that crashed was refused: the innermost frame of the refused allocation's stack
+// that is not the runtime's (the child's addresses are this process's).
+std::string RefusedIn(const std::string& errors) {
+    const size_t at = errors.find("refused allocation at");
+    if (at == std::string::npos)
+        return "(no refusal said)";
+    std::istringstream frames(errors.substr(at + 21, errors.find('\n', at) - at - 21));
+    for (std::uintptr_t frame; frames >> std::hex >> frame;) {
+        char name[512];
+        __sanitizer_symbolize_pc(reinterpret_cast<void*>(frame - 1), "%F %L", name, sizeof name);
+        std::string where(name);
+        where.erase(0, where.find_first_not_of(' '));
+        if (!Runtime(where))
+            return where.substr(0, 160);
+    }
+    return "(runtime only)";
+}
+
 constexpr int kWholeShards = 4;
 
-// Refusals tried over the whole run: spread evenly over its allocations. A deeper sweep by hand:
-// ORV_SWEEP_DEPTH=N tries N times as many, ORV_SWEEP_DEPTH=all every one.
-std::vector<long> Spread(long allocations, long runs) {
-    std::vector<long> at;
+// The sites of a clean run's allocations, as its child reported them.
+std::vector<Site> Sites(const std::string& text) {
+    std::vector<Site> sites;
+    std::istringstream in(text);
+    for (Site site; in >> std::hex >> site.at >> std::dec >> site.k;)
+        sites.push_back(site);
+    return sites;
+}
+
+// The refusals tried over the whole run: of the sites of a clean run's allocations, those that
+// come first in an order fixed by the site alone, so that a site seen or missed in one run leaves
+// the others' choice as it was. A deeper sweep by hand: ORV_SWEEP_DEPTH=N tries N times as many,
+// ORV_SWEEP_DEPTH=all every one.
+std::vector<Site> Sample(std::vector<Site> sites, std::size_t runs) {
     if (const char* asked = std::getenv("ORV_SWEEP_DEPTH"))
-        runs = std::string(asked) == "all" ? allocations : runs * std::max(1L, std::atol(asked));
-    runs = std::min(runs, allocations);
-    for (long i = 0; i < runs; ++i)
-        at.push_back(1 + (allocations * i + allocations / 2) / runs);
-    return at;
+        runs = std::string(asked) == "all" ? sites.size()
+                                           : runs * std::size_t(std::max(1L, std::atol(asked)));
+    const auto order = [](const Site& site) { return Mix(Mix(0, site.at), std::uint64_t(site.k)); };
+    std::sort(sites.begin(), sites.end(),
+              [&](const Site& a, const Site& b) { return order(a) < order(b); });
+    sites.resize(std::min(runs, sites.size()));
+    return sites;
 }
 
 class WholeRunSweep : public RefusalSweep {
@@ -574,8 +731,12 @@ protected:
         // Armed by hand here: from the command line typed to the host's exit.
         Editor()->removeReactor(&arm);
         gEveryCaller = true;
+        gBySite = true;
+        if (gModuleCount == 0)
+            dl_iterate_phdr(&NoteModule, nullptr);
     }
     void TearDown() override {
+        gBySite = false;
         gEveryCaller = false;
         RefusalSweep::TearDown();
     }
@@ -614,11 +775,10 @@ protected:
         }
     }
 
-    // The class graded and exported, then the host's exit, the n-th allocation refused.
-    std::string gradeExportExit(long n) {
-        gSeen = 0;
-        gRefused = false;
-        gRefuseAt = n;
+    // The class graded and exported, then the host's exit, the allocation at the site refused
+    // (none: the sites of all are reported).
+    std::string gradeExportExit(Site refused) {
+        refuseAt(refused);
         const int failures = DnHost::failureCount();
         std::string report;
         const std::string shown = armedRun("AutoScoreExamToWork");
@@ -630,13 +790,11 @@ protected:
     }
 
     // Manual scoring of the first paper step by step to its report, then the host's exit.
-    std::string manualExit(long n) {
+    std::string manualExit(Site refused) {
         putFileName(context->examPaperPath(), papers[0]);
         static_cast<FileNamePathObject*>(*context->examPaperPath())->setSamplePaper(false);
         run("OpenExamPaper");
-        gSeen = 0;
-        gRefused = false;
-        gRefuseAt = n;
+        refuseAt(refused);
         const int failures = DnHost::failureCount();
         std::string shown;
         for (int i = 0; i < 4; ++i)
@@ -646,7 +804,15 @@ protected:
         return finish(report, shown, failures);
     }
 
-    // What every run reports: what it showed, its failures and rows, then the host's exit.
+    static void refuseAt(Site site) {
+        ForgetSites();
+        gSeen = 0;
+        gRefused = false;
+        gRefuseSite = site;
+    }
+
+    // What every run reports: what it showed, its failures and rows, then the host's exit; a
+    // clean run the sites of its allocations, one that refused where it refused.
     std::string finish(std::string& report, const std::string& shown, int failures) {
         Put(report, "shown", shown);
         Put(report, "failures", std::to_string(DnHost::failureCount() - failures));
@@ -654,6 +820,19 @@ protected:
         Put(report, "unloaded", armedExit(report) ? "1" : "0");
         Put(report, "refused", gRefused ? "1" : "0");
         Put(report, "seen", std::to_string(gSeen));
+        std::ostringstream sites;
+        if (gRefuseSite.at == 0)
+            for (long i = 0; i < std::min(long(gSeen), long(kSlots)); ++i)
+                sites << std::hex << gSites[i].at << ' ' << std::dec << gSites[i].k << '\n';
+        Put(report, "sites", sites.str());
+        std::string where;
+        for (int i = 0; gRefused && i < gRefusedWalk.depth; ++i) {
+            char frame[512];
+            __sanitizer_symbolize_pc(reinterpret_cast<void*>(gRefusedWalk.frames[i] - 1), "%F %L",
+                                     frame, sizeof frame);
+            where += std::string("\n  ") + frame;
+        }
+        Put(report, "refusedAt", where);
         return report;
     }
 
@@ -684,7 +863,7 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
     const std::set<std::string> workingFolder = Entries(here);
     // Clean runs: the count of allocations of each, and the true results.
     clearFiles();
-    const ChildRun clean = InChild([&] { return gradeExportExit(0); }, errorsFile());
+    const ChildRun clean = InChild([&] { return gradeExportExit({}); }, errorsFile());
     ASSERT_EQ(clean.ending, ChildRun::Reported) << clean.errors;
     ASSERT_EQ(clean.report.at("failures"), "0") << clean.report.at("shown");
     ASSERT_EQ(clean.report.at("unloaded"), "1");
@@ -697,7 +876,7 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
         ASSERT_NE(cleanTable.find(path + "," + score + ","), std::string::npos) << cleanTable;
     }
     const long autoAllocations = std::stol(clean.report.at("seen"));
-    const ChildRun cleanManual = InChild([&] { return manualExit(0); }, errorsFile());
+    const ChildRun cleanManual = InChild([&] { return manualExit({}); }, errorsFile());
     ASSERT_EQ(cleanManual.ending, ChildRun::Reported) << cleanManual.errors;
     ASSERT_EQ(cleanManual.report.at("failures"), "0") << cleanManual.report.at("shown");
     ASSERT_EQ(Rows(cleanManual).size(), 1u) << cleanManual.report.at("shown");
@@ -708,34 +887,44 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
 
     struct Try {
         bool manual;
-        long n;
+        Site site;
     };
     std::vector<Try> tries;
-    for (long n : Spread(autoAllocations, 64))
-        tries.push_back({false, n});
-    for (long n : Spread(manualAllocations, 16))
-        tries.push_back({true, n});
+    for (const Site& site : Sample(Sites(clean.report.at("sites")), 64))
+        tries.push_back({false, site});
+    for (const Site& site : Sample(Sites(cleanManual.report.at("sites")), 16))
+        tries.push_back({true, site});
+    // The same sites are chosen in every run of the sweep: the mark says which.
+    std::uint64_t chosen = 0;
+    for (const Try& t : tries)
+        chosen = Mix(chosen, Mix(t.site.at, std::uint64_t(t.site.k)));
     int tried = 0, succeeded = 0, failed = 0, atExit = 0;
     std::map<std::string, int> toolkitCrashes;
     for (size_t i = size_t(GetParam()); i < tries.size(); i += kWholeShards) {
         const Try t = tries[i];
-        SCOPED_TRACE(std::string(t.manual ? "manual" : "automatic") + " run, allocation " +
-                     std::to_string(t.n) + " refused");
+        std::ostringstream trace;
+        trace << (t.manual ? "manual" : "automatic") << " run, allocation " << t.site.k
+              << " of site " << std::hex << t.site.at << " refused";
+        SCOPED_TRACE(trace.str());
         clearFiles();
         const ChildRun run = InChild(
-            [&] { return t.manual ? manualExit(t.n) : gradeExportExit(t.n); }, errorsFile());
+            [&] { return t.manual ? manualExit(t.site) : gradeExportExit(t.site); }, errorsFile());
         if (run.ending != ChildRun::Reported) {
             const std::string how = run.ending == ChildRun::Hung ? "hung" : "crashed";
             std::string site;
+            const std::string refused = RefusedIn(run.errors);
             if (ToolkitCrash(run.errors, site))
-                ++toolkitCrashes[how + ": " + site];
+                ++toolkitCrashes[how + ": " + site + "; refused " + refused];
             else
-                ADD_FAILURE() << how << " in the project's code at " << site << "\n" << run.errors;
+                ADD_FAILURE() << how << " in the project's code at " << site << "; refused "
+                              << refused << "\n"
+                              << run.errors;
             continue;
         }
         ASSERT_EQ(run.report.count("threw"), 0u) << run.report.at("threw");
         if (run.report.at("refused") != "1")
-            continue; // this run took fewer allocations than the clean one
+            continue; // this run did not come to the site
+        SCOPED_TRACE("refused at" + run.report.at("refusedAt"));
         ++tried;
         atExit += run.report.at("refusedAtExit") == "1";
         const std::string& shown = run.report.at("shown");
@@ -772,8 +961,10 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
     summary << "whole-run shard " << GetParam() << " of " << kWholeShards
             << ": allocations in a clean automatic run to the host's exit: " << autoAllocations
             << ", in manual scoring step by step to the exit: " << manualAllocations
-            << "; refusals tried: " << tried << " (at the exit: " << atExit
-            << "); failed: " << failed << "; succeeded with the true results: " << succeeded
+            << "; refusals tried: " << tried << " of " << tries.size() << " sites chosen (mark "
+            << std::hex << chosen << std::dec << ")"
+            << " (at the exit: " << atExit << "); failed: " << failed
+            << "; succeeded with the true results: " << succeeded
             << "; crashes or hangs in the toolkit's own code: ";
     int crashes = 0;
     for (const auto& [site, times] : toolkitCrashes)
