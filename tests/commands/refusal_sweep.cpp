@@ -172,10 +172,12 @@ std::uint64_t Place(std::uintptr_t at) {
     return at; // a module loaded later: the same in every child of this test
 }
 
+// The site is the first frames; the refused allocation is told with more.
 constexpr int kSiteDepth = 12;
+constexpr int kToldDepth = 40;
 struct SiteWalk {
     std::uint64_t at = 0x5173;
-    std::uintptr_t frames[kSiteDepth] = {};
+    std::uintptr_t frames[kToldDepth] = {};
     int depth = 0;
 };
 
@@ -183,8 +185,9 @@ _Unwind_Reason_Code SiteStep(_Unwind_Context* context, void* arg) {
     auto* walk = static_cast<SiteWalk*>(arg);
     const std::uintptr_t at = _Unwind_GetIP(context);
     walk->frames[walk->depth] = at;
-    walk->at = Mix(walk->at, Place(at));
-    return ++walk->depth == kSiteDepth ? _URC_END_OF_STACK : _URC_NO_REASON;
+    if (walk->depth < kSiteDepth)
+        walk->at = Mix(walk->at, Place(at));
+    return ++walk->depth == kToldDepth ? _URC_END_OF_STACK : _URC_NO_REASON;
 }
 
 // Plain storage under a lock of its own: the allocator of every thread writes here.
@@ -225,7 +228,7 @@ bool RefuseBySite() {
     gSitesLock.clear(std::memory_order_release);
     if (refuse) {
         // Said at once, without asking for memory: a run that crashes reports nothing else.
-        char line[32 + kSiteDepth * 20] = "refused allocation at";
+        char line[32 + kToldDepth * 20] = "refused allocation at";
         std::size_t length = std::strlen(line);
         for (int i = 0; i < walk.depth; ++i) {
             line[length++] = ' ';
@@ -713,13 +716,16 @@ std::vector<Site> Sites(const std::string& text) {
 // come first in an order fixed by the site alone, so that a site seen or missed in one run leaves
 // the others' choice as it was. A deeper sweep by hand: ORV_SWEEP_DEPTH=N tries N times as many,
 // ORV_SWEEP_DEPTH=all every one.
+std::uint64_t Order(const Site& site) {
+    return Mix(Mix(0, site.at), std::uint64_t(site.k));
+}
+
 std::vector<Site> Sample(std::vector<Site> sites, std::size_t runs) {
     if (const char* asked = std::getenv("ORV_SWEEP_DEPTH"))
         runs = std::string(asked) == "all" ? sites.size()
                                            : runs * std::size_t(std::max(1L, std::atol(asked)));
-    const auto order = [](const Site& site) { return Mix(Mix(0, site.at), std::uint64_t(site.k)); };
     std::sort(sites.begin(), sites.end(),
-              [&](const Site& a, const Site& b) { return order(a) < order(b); });
+              [](const Site& a, const Site& b) { return Order(a) < Order(b); });
     sites.resize(std::min(runs, sites.size()));
     return sites;
 }
@@ -830,7 +836,7 @@ protected:
             char frame[512];
             __sanitizer_symbolize_pc(reinterpret_cast<void*>(gRefusedWalk.frames[i] - 1), "%F %L",
                                      frame, sizeof frame);
-            where += std::string("\n  ") + frame;
+            where += "\n  " + std::string(frame).substr(0, 200);
         }
         Put(report, "refusedAt", where);
         return report;
@@ -900,8 +906,10 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
         chosen = Mix(chosen, Mix(t.site.at, std::uint64_t(t.site.k)));
     int tried = 0, succeeded = 0, failed = 0, atExit = 0;
     std::map<std::string, int> toolkitCrashes;
-    for (size_t i = size_t(GetParam()); i < tries.size(); i += kWholeShards) {
-        const Try t = tries[i];
+    for (const Try& t : tries) {
+        // A site's shard is its own, whatever else was chosen.
+        if (Order(t.site) % kWholeShards != std::uint64_t(GetParam()))
+            continue;
         std::ostringstream trace;
         trace << (t.manual ? "manual" : "automatic") << " run, allocation " << t.site.k
               << " of site " << std::hex << t.site.at << " refused";
