@@ -40,6 +40,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 #include <atomic>
@@ -49,6 +50,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -245,12 +247,7 @@ void PaperNotGraded(ScoreAppContext* context, VkScoreSampleRule* sample, const H
     CScoreResultData* data = context->resultData();
     if (!data)
         return;
-    // Its row may hold a path cut short by a refusal: it goes by its place, not its name.
-    while (data->childCount() > rows) {
-        CScorePaperData* partial = data->childAt(data->childCount() - 1);
-        data->removeChild(partial);
-        delete partial;
-    }
+    data->deletePapersAfter(rows);
     data->addNotGradedPaper(sample, path);
 }
 
@@ -439,8 +436,11 @@ void AutoScoreWorker() {
         }
     }
     // Every end of the run closes the dialog, once; the completion is kept when it
-    // comes before the window.
-    context->progressDialog()->postScoringDone();
+    // comes before the window. One that cannot be posted is made up for on the window thread.
+    try {
+        context->progressDialog()->postScoringDone();
+    } catch (...) {
+    }
 }
 
 namespace {
@@ -494,6 +494,29 @@ bool StartWorker(std::thread& worker, std::atomic<bool>& ended) {
 
 // The progress dialog's loop ended by a throw on this thread (memory refused): the worker still
 // has its windows shown by this thread, so this thread serves them until it has ended.
+// Ends the run's window when the worker has ended and no completion of its is on the way: one it
+// could not post, or whose closing of the window ran out of memory, would leave the loop waiting
+// for good. Made before the run starts: its ticks ask for no memory.
+class LostCompletionWatch {
+public:
+    LostCompletionWatch(CScoreProgressDlg* progress, const std::atomic<bool>& ended) {
+        QObject::connect(progress, &QDialog::finished, &mTimer, [this] { mFinished = true; });
+        QObject::connect(&mTimer, &QTimer::timeout, progress, [this, progress, &ended] {
+            if (mFinished || !ended || progress->completionOnTheWay())
+                return;
+            mLost = true;
+            progress->endWithoutCompletion();
+        });
+        mTimer.start(200);
+    }
+    bool lost() const { return mLost; }
+
+private:
+    QTimer mTimer;
+    bool mFinished = false;
+    bool mLost = false;
+};
+
 void ServeUntilEnded(const std::atomic<bool>& ended) {
     // Once more after it has ended: its completion, posted last, ends this run's dialog and is
     // not left for the next run to take as its own.
@@ -525,6 +548,15 @@ void AutoScoreExamToWork() {
     CScoreProgressDlg* progress = context->progressDialog();
     if (!set || !progress)
         return;
+    std::atomic<bool> ended = false;
+    std::optional<LostCompletionWatch> watch;
+    try {
+        watch.emplace(progress, ended);
+    } catch (const std::bad_alloc&) {
+        ShowInfoMessage(kRunShortOfMemory);
+        NoteCommandFailed();
+        return;
+    }
     QWidget* view = dnedGetDftnDwgView();
     QWidget* frame = dnedGetDftnFrame();
     set->enablePanel(true);
@@ -537,7 +569,6 @@ void AutoScoreExamToWork() {
     gPreviousHandler = previous == &WatchThreadCreation ? nullptr : previous;
     gRunGoingOn = true;
     std::thread worker;
-    std::atomic<bool> ended = false;
     int result = QDialog::Rejected;
     // Refusals on either thread, from the first step of the run to its end, fail it.
     const CountRefusedAllocations counted;
@@ -547,19 +578,21 @@ void AutoScoreExamToWork() {
             result = DqModal::execSelfClosing(progress);
         } catch (...) {
             // The run failed with it: no result dialog opens as after a run that ended well. The
-            // unwound loop was the caller's own, so the dialog can still be hidden.
+            // unwound loop was the caller's own, so the dialog can still be hidden (below).
             ServeUntilEnded(ended);
-            try {
-                progress->hide();
-            } catch (...) {
-            }
             NoteCommandFailed();
             result = QDialog::Rejected;
         }
         // The completion is the worker's last call to this thread: joining cannot wait on us.
         worker.join();
+        // A window whose loop was unwound, or whose closing ran out of memory, may still show.
+        try {
+            if (progress->isVisible())
+                progress->hide();
+        } catch (...) {
+        }
     }
-    if (run.any())
+    if (run.any() || watch->lost())
         NoteCommandFailed();
     gRunGoingOn = false;
     qInstallMessageHandler(gPreviousHandler);

@@ -375,7 +375,21 @@ bool ShowScoreReport() {
     data->setName(GetFileNameOfPath(sample->getTag()));
     data->setSampleName(sample->getTag());
     data->setRuleName(sample->currentRuleFileName());
-    data->addPaperFromRules(sample, path);
+    try {
+        const RefusalWatch refusals;
+        data->addPaperFromRules(sample, path);
+        if (refusals.any())
+            throw std::bad_alloc();
+    } catch (...) {
+        // Rows left half made would show a score the paper does not have: it stands as not
+        // graded, and the command fails as the machine's shortage.
+        data->deletePapersAfter(0);
+        try {
+            data->addNotGradedPaper(sample, path);
+        } catch (...) {
+        }
+        throw;
+    }
     return RunScoreResultDialog(data);
 }
 

@@ -17,9 +17,9 @@ const struct {
     AllocationSite site;
     const char* name;
 } kSites[] = {
-    {AllocationSite::ScanEntry, "scan"},
-    {AllocationSite::MarkedCopy, "marked-copy"},
-    {AllocationSite::WorkerThread, "thread"},
+    {AllocationSite::ScanEntry, "scan"},        {AllocationSite::MarkedCopy, "marked-copy"},
+    {AllocationSite::WorkerThread, "thread"},   {AllocationSite::Completion, "completion"},
+    {AllocationSite::WindowClosing, "closing"},
 };
 
 const char* SiteName(AllocationSite site) {

@@ -5,7 +5,7 @@
 // the window thread while the worker grades a paper is that paper's too.
 #include "core/HrString.h"
 
-enum class AllocationSite { ScanEntry, MarkedCopy, WorkerThread };
+enum class AllocationSite { ScanEntry, MarkedCopy, WorkerThread, Completion, WindowClosing };
 
 // Counts a refused allocation.
 void NoteAllocationRefused();

@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <new>
 
+#include "core/AllocationFaults.h"
 #include "palette/GuiThread.h"
 #include "platform/ui/GuiCall.h"
 
@@ -15,6 +17,14 @@ constexpr ControlRow kControls[] = {
 };
 
 constexpr DialogTemplate kTemplate{1124, "正在评分中...  (请等待)", 317, 70, kControls};
+
+// Refuses as the allocator does when a test asks: counted, then thrown.
+void RefuseOnPurpose(AllocationSite site) {
+    if (AllocationFailsOnPurpose(site)) {
+        NoteAllocationRefused();
+        throw std::bad_alloc();
+    }
+}
 
 } // namespace
 
@@ -66,7 +76,17 @@ void CScoreProgressDlg::stepIt() {
 }
 
 void CScoreProgressDlg::postScoringDone() {
-    PostToObjectThread(this, [this] { finishRun(); });
+    ++mPosted;
+    try {
+        RefuseOnPurpose(AllocationSite::Completion);
+        PostToObjectThread(this, [this] {
+            --mPosted;
+            finishRun();
+        });
+    } catch (...) {
+        --mPosted;
+        throw;
+    }
 }
 
 void CScoreProgressDlg::finishRun() {
@@ -88,7 +108,20 @@ void CScoreProgressDlg::showEvent(QShowEvent* event) {
 void CScoreProgressDlg::done(int result) {
     mDone = false;
     mRunEnded = true;
-    TemplateDialog::done(result);
+    try {
+        RefuseOnPurpose(AllocationSite::WindowClosing);
+        TemplateDialog::done(result);
+    } catch (...) {
+        // The loop waiting on the window still learns that the run ended.
+        endWithoutCompletion();
+    }
+}
+
+void CScoreProgressDlg::endWithoutCompletion() {
+    mDone = false;
+    mRunEnded = true;
+    setResult(QDialog::Rejected);
+    emit finished(QDialog::Rejected);
 }
 
 // The context owns one progress dialog; it lives on the GUI thread whoever asks for it.

@@ -9,6 +9,8 @@
 // closes it as soon as it opens.
 #include "dialogs/DialogTemplate.h"
 
+#include <atomic>
+
 class QProgressBar;
 
 class CScoreProgressDlg : public TemplateDialog {
@@ -22,8 +24,14 @@ public:
     void setRange(int lower, int upper);
     void setStep(int step);
     void stepIt();
-    // Posts the completion of the run; returns at once.
+    // Posts the completion of the run; returns at once. Throws when the post cannot have its
+    // memory.
     void postScoringDone();
+    // Whether a completion was posted and not yet taken, or taken before the window showed.
+    bool completionOnTheWay() const { return mPosted > 0 || mDone; }
+    // Ends the run's window loop without a completion (Rejected), asking for no memory: the
+    // completion was lost, or closing the window ran out of memory.
+    void endWithoutCompletion();
 
     // Read on the GUI thread (tests, the command after the run).
     int lower() const { return mLower; }
@@ -49,8 +57,9 @@ private:
     int mUpper = 100;
     int mPos = 0;
     int mStep = 10;
-    bool mDone = false;    // the completion came and was not consumed yet
-    bool mRunEnded = true; // the last run ended: the next value starts a new one
+    bool mDone = false;          // the completion came and was not consumed yet
+    bool mRunEnded = true;       // the last run ended: the next value starts a new one
+    std::atomic<int> mPosted{0}; // completions posted and not yet taken
 };
 
 // The context's one progress dialog, on the GUI thread; null without a widget application.

@@ -724,6 +724,15 @@ bool CScoreResultData::addNotGradedPaper(VkScoreSampleRule* sample, const HrStri
     return true;
 }
 
+void CScoreResultData::deletePapersAfter(int kept) {
+    // By place, not by name: a half-made row may hold a name cut short.
+    while (childCount() > std::max(kept, 0)) {
+        CScorePaperData* partial = childAt(childCount() - 1);
+        removeChild(partial);
+        delete partial;
+    }
+}
+
 CScorePaperData* CScoreResultData::findPaperByPath(const HrString& path) const {
     for (CScorePaperData* p : children())
         if (p && p->path() == path)

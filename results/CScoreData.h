@@ -257,6 +257,8 @@ public:
     // not graded rather than as a 0.
     bool addNotGradedPaper(VkScoreSampleRule* sample, const HrString& examPath);
     void removeAllPapers() { deleteChildren(); }
+    // Deletes the papers after the first `kept` (a paper whose rows were left half made).
+    void deletePapersAfter(int kept);
     void reset();
     CScorePaperData* findPaperByPath(const HrString& path) const;
     CScorePaperData* findPaperByName(const HrString& name) const;

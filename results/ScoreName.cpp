@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -49,13 +50,11 @@ ScoreName::ScoreName(const HrString& text) {
         mEntry->refs.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    auto* entry = new Entry();
-    if (!entry->text.assign(key.data(), key.size())) {
-        delete entry;
+    auto entry = std::make_unique<Entry>();
+    if (!entry->text.assign(key.data(), key.size()))
         return;
-    }
-    t.entries.emplace(viewOf(entry->text), entry);
-    mEntry = entry;
+    t.entries.emplace(viewOf(entry->text), entry.get());
+    mEntry = entry.release();
 }
 
 ScoreName::ScoreName(const ScoreName& other) : mEntry(other.mEntry) {

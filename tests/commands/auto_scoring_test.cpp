@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -631,6 +632,55 @@ TEST_F(AutoScoringTest, AThrowOutOfTheProgressLoopFailsTheRunAndTheNextOneGoesOn
     EXPECT_NE(again.find("EditScoreResult"), std::string::npos) << again;
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(results(), graded);
+}
+
+// The worker's completion lost (its post refused, then refused again) or the window's closing
+// refused: the run still ends, failed, with every paper graded and the window closed, and the
+// next run goes as usual.
+TEST_F(AutoScoringTest, ARunWhoseEndIsRefusedStillEndsFailed) {
+    SKIP_WITHOUT_TEST_HOOKS();
+    const struct {
+        const char* what;
+        const char* failing;
+    } kRows[] = {
+        {"the completion cannot be posted", "completion"},
+        {"closing the window is refused", "closing"},
+    };
+    paper("grade_same.dxf", "a.dxf");
+    paper("grade_layer.dxf", "b.dxf");
+    const std::vector<std::pair<std::string, float>> graded = {{"a.dxf", 30}, {"b.dxf", 28}};
+    CScoreProgressDlg* progress = context->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        std::optional<FailOnPurpose> failing(row.failing);
+        // Ends a loop left waiting, so that the test reports it rather than hangs.
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, progress, [&] {
+            stuck = true;
+            progress->QDialog::done(99);
+        });
+        guard.start(60000);
+        const int failures = DnHost::failureCount();
+        const std::string shown = autoRun();
+        guard.stop();
+        failing.reset();
+        EXPECT_FALSE(stuck) << shown;
+        EXPECT_EQ(DnHost::failureCount(), failures + 1) << shown;
+        EXPECT_EQ(shown.find("EditScoreResult"), std::string::npos) << shown;
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(dnedGetDftnFrame()->isEnabled());
+        EXPECT_EQ(context->workState(), WorkStateIdle);
+        EXPECT_EQ(results(), graded);
+
+        const std::string again = autoRun({"@ok"});
+        EXPECT_EQ(DnHost::failureCount(), failures + 1) << again;
+        EXPECT_NE(again.find("EditScoreResult"), std::string::npos) << again;
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(results(), graded);
+    }
 }
 
 TEST_F(AutoScoringTest, AWorkerThatEndsBeforeTheWindowStillClosesIt) {

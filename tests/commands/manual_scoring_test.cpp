@@ -327,6 +327,52 @@ TEST_F(ManualScoringTest, ARefusalInThePapersAttemptLeavesItWithoutAScore) {
     EXPECT_GT(notGraded, 1);
 }
 
+// A refusal while the report makes the paper's rows leaves no row with a score the paper does not
+// have: it stands as not graded, said as the machine's shortage.
+TEST_F(ManualScoringTest, ARefusalWhileTheReportIsMadeLeavesNoWrongScore) {
+    const std::string path = paper("grade_same.dxf", "a.dxf");
+    CScoreResultData* data = context->resultData();
+    ASSERT_NE(data, nullptr);
+    dnwin::setAllocationProbe(&RefuseNthBlock);
+    // The report step of a scored paper, the n-th block refused.
+    const auto reportStep = [&](long n) {
+        context->setWorkState(WorkStateIdle);
+        makeCurrent(path);
+        for (int i = 0; i < 4; ++i)
+            step();
+        EXPECT_EQ(context->workState(), WorkStateScored);
+        gBlocks = 0;
+        gRefuseBlock = n;
+        gBlocksArmed = true;
+        const std::string shown = run("ScoreExamToWork", {"@ok"});
+        gBlocksArmed = false;
+        return shown;
+    };
+    reportStep(0);
+    const long blocks = gBlocks;
+    ASSERT_GT(blocks, 10);
+    ASSERT_EQ(data->childCount(), 1);
+    const std::string trueScore = Text(data->childAt(0)->scoreText());
+    int notGraded = 0;
+    for (long n = 1; n <= blocks; n += n < 40 ? 1 : blocks / 8) {
+        SCOPED_TRACE("block " + std::to_string(n));
+        const int failures = DnHost::failureCount();
+        const std::string shown = reportStep(n);
+        ASSERT_EQ(data->childCount(), 1) << shown;
+        const std::string score = Text(data->childAt(0)->scoreText());
+        if (score == trueScore)
+            continue;
+        ++notGraded;
+        EXPECT_EQ(score, "未评分") << shown;
+        EXPECT_NE(shown.find(Message("内存不足，未能评分，请在内存充足时重新评分！")),
+                  std::string::npos)
+            << shown;
+        EXPECT_GT(DnHost::failureCount(), failures);
+    }
+    dnwin::setAllocationProbe(nullptr);
+    EXPECT_GT(notGraded, 1);
+}
+
 TEST_F(ManualScoringTest, QuitReturnsToIdleOnlyFromAScoringRun) {
     const int kStates[] = {WorkStateIdle, WorkStateRuleEditing, WorkStateRulesChecked,
                            WorkStateExamChecked, WorkStateScored};

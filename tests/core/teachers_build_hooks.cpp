@@ -25,8 +25,8 @@ TEST(TeachersBuild, IgnoresEveryTestHookInTheEnvironment) {
         SCOPED_TRACE(std::string(hook.variable) + "=" + hook.value);
         setenv(hook.variable, hook.value, 1);
         EXPECT_EQ(AllocationFailureAsked(), nullptr);
-        for (AllocationSite site :
-             {AllocationSite::ScanEntry, AllocationSite::MarkedCopy, AllocationSite::WorkerThread})
+        for (AllocationSite site : {AllocationSite::ScanEntry, AllocationSite::MarkedCopy,
+                                    AllocationSite::WorkerThread, AllocationSite::Completion})
             EXPECT_FALSE(AllocationFailsOnPurpose(site, HrString("/class/a.dxf")));
         // The pause between papers is the system's own.
         EXPECT_EQ(PaperPause(), milliseconds(300));
