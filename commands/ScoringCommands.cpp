@@ -381,13 +381,10 @@ bool ShowScoreReport() {
         if (refusals.any())
             throw std::bad_alloc();
     } catch (...) {
-        // Rows left half made would show a score the paper does not have: it stands as not
-        // graded, and the command fails as the machine's shortage.
+        // Rows left half made would show a score the paper does not have: the report is not
+        // made, and the command fails as the machine's shortage. The paper was scored and its
+        // copy marked; the next report shows it.
         data->deletePapersAfter(0);
-        try {
-            data->addNotGradedPaper(sample, path);
-        } catch (...) {
-        }
         throw;
     }
     return RunScoreResultDialog(data);

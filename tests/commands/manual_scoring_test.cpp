@@ -328,7 +328,7 @@ TEST_F(ManualScoringTest, ARefusalInThePapersAttemptLeavesItWithoutAScore) {
 }
 
 // A refusal while the report makes the paper's rows leaves no row with a score the paper does not
-// have: it stands as not graded, said as the machine's shortage.
+// have: the report is not made, said as the machine's shortage, and the next one shows the paper.
 TEST_F(ManualScoringTest, ARefusalWhileTheReportIsMadeLeavesNoWrongScore) {
     const std::string path = paper("grade_same.dxf", "a.dxf");
     CScoreResultData* data = context->resultData();
@@ -353,24 +353,24 @@ TEST_F(ManualScoringTest, ARefusalWhileTheReportIsMadeLeavesNoWrongScore) {
     ASSERT_GT(blocks, 10);
     ASSERT_EQ(data->childCount(), 1);
     const std::string trueScore = Text(data->childAt(0)->scoreText());
-    int notGraded = 0;
+    int notMade = 0;
     for (long n = 1; n <= blocks; n += n < 40 ? 1 : blocks / 8) {
         SCOPED_TRACE("block " + std::to_string(n));
         const int failures = DnHost::failureCount();
         const std::string shown = reportStep(n);
-        ASSERT_EQ(data->childCount(), 1) << shown;
-        const std::string score = Text(data->childAt(0)->scoreText());
-        if (score == trueScore)
+        ASSERT_LE(data->childCount(), 1) << shown;
+        if (data->childCount() == 1) {
+            EXPECT_EQ(Text(data->childAt(0)->scoreText()), trueScore) << shown;
             continue;
-        ++notGraded;
-        EXPECT_EQ(score, "未评分") << shown;
+        }
+        ++notMade;
         EXPECT_NE(shown.find(Message("内存不足，未能评分，请在内存充足时重新评分！")),
                   std::string::npos)
             << shown;
         EXPECT_GT(DnHost::failureCount(), failures);
     }
     dnwin::setAllocationProbe(nullptr);
-    EXPECT_GT(notGraded, 1);
+    EXPECT_GT(notMade, 1);
 }
 
 TEST_F(ManualScoringTest, QuitReturnsToIdleOnlyFromAScoringRun) {
