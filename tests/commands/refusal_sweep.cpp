@@ -760,12 +760,13 @@ protected:
     }
     // The plug-in unloaded and the host ended, armed; whether the unload took every command.
     bool armedExit(std::string& report) {
+        const bool refusedBefore = gRefused;
+        Put(report, "exitFrom", std::to_string(gSeen));
         gArmed = true;
         OrvelleApp().entryPoint(DnRx::kUnloadAppMsg, nullptr);
         gArmed = false;
         const bool unloaded = !Commands()->hasCommand("AutoScoreExamToWork") &&
                               !Commands()->hasCommand("ScoreExamToWork");
-        const bool refusedBefore = gRefused;
         gArmed = true;
         DnHost::shutdown();
         gArmed = false;
@@ -895,8 +896,16 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
         bool manual;
         Site site;
     };
+    // The plug-in's unload and the host's exit ask for few of them: they are chosen apart.
+    const std::vector<Site> autoSites = Sites(clean.report.at("sites"));
+    const long exitFrom = std::min(std::stol(clean.report.at("exitFrom")), long(autoSites.size()));
+    ASSERT_GT(long(autoSites.size()), exitFrom);
     std::vector<Try> tries;
-    for (const Site& site : Sample(Sites(clean.report.at("sites")), 64))
+    for (const Site& site :
+         Sample(std::vector<Site>(autoSites.begin(), autoSites.begin() + exitFrom), 56))
+        tries.push_back({false, site});
+    for (const Site& site :
+         Sample(std::vector<Site>(autoSites.begin() + exitFrom, autoSites.end()), 8))
         tries.push_back({false, site});
     for (const Site& site : Sample(Sites(cleanManual.report.at("sites")), 16))
         tries.push_back({true, site});
@@ -968,10 +977,11 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
     std::ostringstream summary;
     summary << "whole-run shard " << GetParam() << " of " << kWholeShards
             << ": allocations in a clean automatic run to the host's exit: " << autoAllocations
-            << ", in manual scoring step by step to the exit: " << manualAllocations
+            << " (at the unload and exit: " << autoSites.size() - std::size_t(exitFrom)
+            << "), in manual scoring step by step to the exit: " << manualAllocations
             << "; refusals tried: " << tried << " of " << tries.size() << " sites chosen (mark "
             << std::hex << chosen << std::dec << ")"
-            << " (at the exit: " << atExit << "); failed: " << failed
+            << " (at the unload or exit: " << atExit << "); failed: " << failed
             << "; succeeded with the true results: " << succeeded
             << "; crashes or hangs in the toolkit's own code: ";
     int crashes = 0;
