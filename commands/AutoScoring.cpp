@@ -18,6 +18,7 @@
 #include "core/HostInterface.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
+#include "core/MemoryPools.h"
 #include "core/PathNameArray.h"
 #include "core/ReasonText.h"
 #include "core/ScoreAppContext.h"
@@ -413,6 +414,8 @@ void AutoScoreWorker() {
         return;
     const CountRefusedAllocations counted;
     const RefusalWatch run;
+    // The matching blocks one paper gives back serve the next; none outlives the run.
+    const RunBlockReserve reserve;
     try {
         WriteLog("自动评分", 1);
         ShowAutoMode(context);

@@ -6,6 +6,8 @@
 #include "platform/win/WinMemory.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <new>
 #include <thread>
 #include <vector>
@@ -52,25 +54,42 @@ std::size_t BlockPool::blockSize() const {
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
+    void* block = nullptr;
     {
         PoolLock guard(mLock);
         if (mBlockSize == 0)
             mBlockSize = size;
-        if (size == mBlockSize && !mCache.empty()) {
-            void* block = mCache.back();
-            mCache.pop_back();
-            return block;
+        if (size == mBlockSize) {
+            if (!mCache.empty()) {
+                block = mCache.back();
+                mCache.pop_back();
+            } else if (mReserve) {
+                block = mReserve;
+                mReserve = *static_cast<void**>(block);
+                --mReserved;
+            }
         }
     }
+    // A released block may hold a previous paper's records: it is handed out as a fresh one.
+    if (block)
+        return std::memset(block, 0, size);
     return dnwin::allocateZeroed(size);
 }
 
 void BlockPool::free(void* block, std::size_t size) {
     if (block && mReuse) {
         PoolLock guard(mLock);
-        if (!mClosed && size == mBlockSize && static_cast<int>(mCache.size()) < mCap) {
-            mCache.push_back(block);
-            return;
+        if (!mClosed && size == mBlockSize) {
+            if (static_cast<int>(mCache.size()) < mCap) {
+                mCache.push_back(block);
+                return;
+            }
+            if (mReserveOpen && size >= sizeof(void*)) {
+                *static_cast<void**>(block) = mReserve;
+                mReserve = block;
+                ++mReserved;
+                return;
+            }
         }
     }
     std::free(block);
@@ -81,15 +100,63 @@ int BlockPool::cachedCount() const {
     return static_cast<int>(mCache.size());
 }
 
+int BlockPool::reservedCount() const {
+    PoolLock guard(mLock);
+    return mReserved;
+}
+
+void* BlockPool::takeReserve() {
+    void* chain = mReserve;
+    mReserve = nullptr;
+    mReserved = 0;
+    return chain;
+}
+
+void BlockPool::freeChain(void* chain) {
+    while (chain) {
+        void* next = *static_cast<void**>(chain);
+        std::free(chain);
+        chain = next;
+    }
+}
+
+void BlockPool::openReserve() {
+    PoolLock guard(mLock);
+    mReserveOpen = true;
+}
+
+void BlockPool::closeReserve() {
+    void* chain;
+    {
+        PoolLock guard(mLock);
+        mReserveOpen = false;
+        chain = takeReserve();
+    }
+    freeChain(chain);
+}
+
+void BlockPool::releaseReserve() {
+    void* chain;
+    {
+        PoolLock guard(mLock);
+        chain = takeReserve();
+    }
+    freeChain(chain);
+}
+
 void BlockPool::releaseCache() {
     std::vector<void*> blocks;
+    void* chain;
     {
         PoolLock guard(mLock);
         blocks.swap(mCache);
+        chain = takeReserve();
+        mReserveOpen = false;
         mClosed = true;
     }
     for (void* block : blocks)
         std::free(block);
+    freeChain(chain);
 }
 
 void* PlainHeap::alloc(std::size_t size) {
@@ -109,6 +176,33 @@ void MemoryPools::releaseCaches() {
     pool2.releaseCache();
     pool1.releaseCache();
     pool0.releaseCache();
+}
+
+void MemoryPools::releaseReserves() {
+    for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+        pool->releaseReserve();
+}
+
+void MemoryPools::openRun() {
+    if (mRunsOpen.fetch_add(1) == 0) {
+        for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+            pool->openReserve();
+    }
+}
+
+void MemoryPools::closeRun() {
+    if (mRunsOpen.fetch_sub(1) == 1) {
+        for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+            pool->closeReserve();
+    }
+}
+
+RunBlockReserve::RunBlockReserve() {
+    MemoryPools::instance().openRun();
+}
+
+RunBlockReserve::~RunBlockReserve() {
+    MemoryPools::instance().closeRun();
 }
 
 namespace {
