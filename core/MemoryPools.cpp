@@ -126,13 +126,11 @@ void BlockPool::openReserve() {
 }
 
 void BlockPool::closeReserve() {
-    void* chain;
     {
         PoolLock guard(mLock);
         mReserveOpen = false;
-        chain = takeReserve();
     }
-    freeChain(chain);
+    releaseReserve();
 }
 
 void BlockPool::releaseReserve() {
