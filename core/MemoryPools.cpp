@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <thread>
 #include <vector>
@@ -177,20 +176,22 @@ void MemoryPools::releaseCaches() {
 }
 
 void MemoryPools::releaseReserves() {
-    for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+    for (BlockPool* pool : matchingPools())
         pool->releaseReserve();
 }
 
 void MemoryPools::openRun() {
-    if (mRunsOpen.fetch_add(1) == 0) {
-        for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+    const std::lock_guard<std::mutex> hold(mRunsLock);
+    if (mRunsOpen++ == 0) {
+        for (BlockPool* pool : matchingPools())
             pool->openReserve();
     }
 }
 
 void MemoryPools::closeRun() {
-    if (mRunsOpen.fetch_sub(1) == 1) {
-        for (BlockPool* pool : {&pool0, &pool1, &pool2, &pool3})
+    const std::lock_guard<std::mutex> hold(mRunsLock);
+    if (--mRunsOpen == 0) {
+        for (BlockPool* pool : matchingPools())
             pool->closeReserve();
     }
 }

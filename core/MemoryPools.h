@@ -1,8 +1,10 @@
 #pragma once
 // Process-wide allocators for the many small records of the plug-in: strings, path pairs
 // and the matching engine's entries, groups, list nodes and combination nodes.
+#include <array>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 // A pool of blocks of one size with a bounded last-in first-out cache of released blocks,
@@ -89,17 +91,20 @@ public:
 private:
     friend class RunBlockReserve;
     MemoryPools();
+    // The matching engine's pools (0 to 3), which keep reserves.
+    std::array<BlockPool*, 4> matchingPools() { return {&pool0, &pool1, &pool2, &pool3}; }
     // The first run to open opens the matching pools' reserves, the last to close closes them.
     void openRun();
     void closeRun();
 
-    std::atomic<int> mRunsOpen{0};
+    std::mutex mRunsLock;
+    int mRunsOpen = 0;
 };
 
 // One scoring run (automatic scoring's class, a manual step) while it lives: the blocks a
 // paper's matching gives back beyond the pools' caps may serve the run's next paper, handed
 // out zero-filled, and are released when the last open run ends. Nothing else of a paper is
-// kept. Opened and closed on the window thread; the worker allocates meanwhile.
+// kept. Automatic scoring opens it on its worker thread, a manual step on the window thread.
 class RunBlockReserve {
 public:
     RunBlockReserve();
