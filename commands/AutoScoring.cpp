@@ -18,7 +18,6 @@
 #include "core/HostInterface.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
-#include "core/MemoryPools.h"
 #include "core/PathNameArray.h"
 #include "core/ReasonText.h"
 #include "core/ScoreAppContext.h"
@@ -414,8 +413,6 @@ void AutoScoreWorker() {
         return;
     const CountRefusedAllocations counted;
     const RefusalWatch run;
-    // The matching blocks one paper gives back serve the next; none outlives the run.
-    const RunBlockReserve reserve;
     try {
         WriteLog("自动评分", 1);
         ShowAutoMode(context);

@@ -10,7 +10,6 @@
 #include "core/FreedMemory.h"
 #include "core/Log.h"
 #include "core/MarkedCopyPath.h"
-#include "core/MemoryPools.h"
 #include "core/ScoreAppContext.h"
 #include "core/ScoreStringArray.h"
 #include "core/ScoreUtils.h"
@@ -494,8 +493,6 @@ void ScoreExamToWork() {
     SaveRulePrompt();
     const CountRefusedAllocations counted;
     const RefusalWatch refusals;
-    // A step's matching blocks serve the step alone: nothing waits between steps.
-    const RunBlockReserve reserve;
     try {
         for (const auto& row : kManualSteps) {
             if (row.state == context->workState()) {

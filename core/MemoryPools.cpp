@@ -6,7 +6,6 @@
 #include "platform/win/WinMemory.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -53,42 +52,25 @@ std::size_t BlockPool::blockSize() const {
 void* BlockPool::alloc(std::size_t size) {
     if (size == 0)
         size = 1;
-    void* block = nullptr;
     {
         PoolLock guard(mLock);
         if (mBlockSize == 0)
             mBlockSize = size;
-        if (size == mBlockSize) {
-            if (!mCache.empty()) {
-                block = mCache.back();
-                mCache.pop_back();
-            } else if (mReserve) {
-                block = mReserve;
-                mReserve = *static_cast<void**>(block);
-                --mReserved;
-            }
+        if (size == mBlockSize && !mCache.empty()) {
+            void* block = mCache.back();
+            mCache.pop_back();
+            return block;
         }
     }
-    // A released block may hold a previous paper's records: it is handed out as a fresh one.
-    if (block)
-        return std::memset(block, 0, size);
     return dnwin::allocateZeroed(size);
 }
 
 void BlockPool::free(void* block, std::size_t size) {
     if (block && mReuse) {
         PoolLock guard(mLock);
-        if (!mClosed && size == mBlockSize) {
-            if (static_cast<int>(mCache.size()) < mCap) {
-                mCache.push_back(block);
-                return;
-            }
-            if (mReserveOpen && size >= sizeof(void*)) {
-                *static_cast<void**>(block) = mReserve;
-                mReserve = block;
-                ++mReserved;
-                return;
-            }
+        if (!mClosed && size == mBlockSize && static_cast<int>(mCache.size()) < mCap) {
+            mCache.push_back(block);
+            return;
         }
     }
     std::free(block);
@@ -99,61 +81,15 @@ int BlockPool::cachedCount() const {
     return static_cast<int>(mCache.size());
 }
 
-int BlockPool::reservedCount() const {
-    PoolLock guard(mLock);
-    return mReserved;
-}
-
-void* BlockPool::takeReserve() {
-    void* chain = mReserve;
-    mReserve = nullptr;
-    mReserved = 0;
-    return chain;
-}
-
-void BlockPool::freeChain(void* chain) {
-    while (chain) {
-        void* next = *static_cast<void**>(chain);
-        std::free(chain);
-        chain = next;
-    }
-}
-
-void BlockPool::openReserve() {
-    PoolLock guard(mLock);
-    mReserveOpen = true;
-}
-
-void BlockPool::closeReserve() {
-    {
-        PoolLock guard(mLock);
-        mReserveOpen = false;
-    }
-    releaseReserve();
-}
-
-void BlockPool::releaseReserve() {
-    void* chain;
-    {
-        PoolLock guard(mLock);
-        chain = takeReserve();
-    }
-    freeChain(chain);
-}
-
 void BlockPool::releaseCache() {
     std::vector<void*> blocks;
-    void* chain;
     {
         PoolLock guard(mLock);
         blocks.swap(mCache);
-        chain = takeReserve();
-        mReserveOpen = false;
         mClosed = true;
     }
     for (void* block : blocks)
         std::free(block);
-    freeChain(chain);
 }
 
 void* PlainHeap::alloc(std::size_t size) {
@@ -173,35 +109,6 @@ void MemoryPools::releaseCaches() {
     pool2.releaseCache();
     pool1.releaseCache();
     pool0.releaseCache();
-}
-
-void MemoryPools::releaseReserves() {
-    for (BlockPool* pool : matchingPools())
-        pool->releaseReserve();
-}
-
-void MemoryPools::openRun() {
-    const std::lock_guard<std::mutex> hold(mRunsLock);
-    if (mRunsOpen++ == 0) {
-        for (BlockPool* pool : matchingPools())
-            pool->openReserve();
-    }
-}
-
-void MemoryPools::closeRun() {
-    const std::lock_guard<std::mutex> hold(mRunsLock);
-    if (--mRunsOpen == 0) {
-        for (BlockPool* pool : matchingPools())
-            pool->closeReserve();
-    }
-}
-
-RunBlockReserve::RunBlockReserve() {
-    MemoryPools::instance().openRun();
-}
-
-RunBlockReserve::~RunBlockReserve() {
-    MemoryPools::instance().closeRun();
 }
 
 namespace {

@@ -1,38 +1,16 @@
 #include "core/FixedByteBuffer.h"
-#include "core/FreedMemory.h"
 #include "core/HrString.h"
 #include "core/MemoryPools.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count of the heap's bytes in use (its runtime's interface).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 namespace {
-
-std::size_t HeapBytesInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
-bool AllZero(const void* block, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(block);
-    return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
-}
 
 TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap) {
     BlockPool pool(4, 32, true);
@@ -45,10 +23,10 @@ TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap) {
     std::memset(fresh, 0xAB, 32);
     pool.free(fresh, 32);
     EXPECT_EQ(pool.cachedCount(), 1);
-    // a cached block comes back, with nothing of its last holder
+    // a cached block comes back as it was freed
     void* again = pool.alloc(32);
     EXPECT_EQ(again, fresh);
-    EXPECT_EQ(std::memcmp(again, zero, 32), 0);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[31], 0xAB);
     pool.free(again, 32);
 
     // another size never takes or fills the cache
@@ -69,75 +47,6 @@ TEST(BlockPoolTest, CachesItsOwnSizeUpToTheCap) {
     void* late = pool.alloc(32);
     pool.free(late, 32);
     EXPECT_EQ(pool.cachedCount(), 0);
-}
-
-// Blocks given back beyond the cap while the reserve is open serve the next requests, as
-// fresh zero-filled blocks; closing the reserve gives them back to the heap.
-TEST(BlockPoolTest, TheReserveKeepsBlocksBeyondTheCapWhileOpen) {
-    constexpr int kCap = 2, kBlocks = 7;
-    constexpr std::size_t kSize = 48;
-    const struct {
-        const char* what;
-        bool reuse, open;
-        int cached, reserved;
-    } cases[] = {
-        {"reserve open", true, true, kCap, kBlocks - kCap},
-        {"reserve never opened", true, false, kCap, 0},
-        {"sanitizer build: plain heap", false, true, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        BlockPool pool(kCap, kSize, c.reuse);
-        if (c.open)
-            pool.openReserve();
-        std::vector<void*> given;
-        for (int i = 0; i < kBlocks; ++i) {
-            given.push_back(pool.alloc(kSize));
-            std::memset(given.back(), 0xAB, kSize);
-        }
-        for (void* b : given)
-            pool.free(b, kSize);
-        EXPECT_EQ(pool.cachedCount(), c.cached);
-        EXPECT_EQ(pool.reservedCount(), c.reserved);
-
-        // every kept block is handed out again before the heap is asked
-        std::vector<void*> again;
-        for (int i = 0; i < kBlocks; ++i) {
-            again.push_back(pool.alloc(kSize));
-            ASSERT_TRUE(AllZero(again.back(), kSize)) << i;
-        }
-        EXPECT_EQ(pool.cachedCount() + pool.reservedCount(), 0);
-        for (void* b : again)
-            pool.free(b, kSize);
-
-        pool.closeReserve();
-        EXPECT_EQ(pool.reservedCount(), 0);
-        void* late = pool.alloc(kSize);
-        void* beyond = pool.alloc(kSize);
-        void* last = pool.alloc(kSize);
-        pool.free(late, kSize);
-        pool.free(beyond, kSize);
-        pool.free(last, kSize);
-        EXPECT_EQ(pool.reservedCount(), 0); // closed: beyond the cap goes to the heap
-    }
-}
-
-// Keeping a block in the reserve takes no memory: the scoring worker gives blocks back where
-// memory may have run out.
-TEST(BlockPoolTest, GivingBlocksToTheReserveNeverAllocates) {
-    BlockPool pool(4, 64, true);
-    pool.openReserve();
-    std::vector<void*> blocks(20000);
-    for (void*& b : blocks)
-        b = pool.alloc(64);
-    const std::size_t before = HeapBytesInUse();
-    for (void* b : blocks)
-        pool.free(b, 64);
-    EXPECT_EQ(HeapBytesInUse(), before);
-    EXPECT_EQ(pool.reservedCount(), 20000 - 4);
-    pool.releaseReserve(); // open still, emptied
-    EXPECT_EQ(pool.reservedCount(), 0);
-    EXPECT_LT(HeapBytesInUse(), before);
 }
 
 TEST(BlockPoolTest, AdoptsTheSizeOfItsFirstRequest) {
@@ -165,44 +74,6 @@ TEST(MemoryPoolsTest, EachPoolKeepsAtMostItsCap) {
         pool.free(b, size);
     // The sanitizer build's pools give every block back to the heap.
     EXPECT_EQ(pool.cachedCount(), BlockPool::kReuseBlocks ? 256 : 0);
-}
-
-// A scoring run opens the matching pools' reserves; they are emptied when memory runs short and
-// released when the last run ends. The sanitizer build keeps nothing.
-TEST(MemoryPoolsTest, AScoringRunKeepsTheMatchingBlocksUntilItEnds) {
-    MemoryPools& pools = MemoryPools::instance();
-    const int beyond = 50;
-    const auto churn = [&](BlockPool& pool) {
-        const std::size_t size = pool.blockSize() ? pool.blockSize() : 40;
-        std::vector<void*> blocks;
-        for (int i = 0; i < pool.cap() + beyond; ++i)
-            blocks.push_back(pool.alloc(size));
-        for (void* b : blocks)
-            pool.free(b, size);
-    };
-    const int kept = BlockPool::kReuseBlocks ? beyond : 0;
-    const std::vector<BlockPool*> matching = {&pools.pool0, &pools.pool1, &pools.pool2,
-                                              &pools.pool3};
-    {
-        const RunBlockReserve run;
-        {
-            const RunBlockReserve inner; // a run inside a run: the outer one decides
-            churn(pools.pool0);
-        }
-        EXPECT_EQ(pools.pool0.reservedCount(), kept);
-        GiveBackFreedMemory();
-        EXPECT_EQ(pools.pool0.reservedCount(), 0);
-        for (BlockPool* pool : matching) {
-            churn(*pool);
-            EXPECT_EQ(pool->reservedCount(), kept);
-        }
-        churn(pools.pool4); // strings keep only their cap
-        EXPECT_EQ(pools.pool4.reservedCount(), 0);
-    }
-    for (BlockPool* pool : matching)
-        EXPECT_EQ(pool->reservedCount(), 0);
-    churn(pools.pool0);
-    EXPECT_EQ(pools.pool0.reservedCount(), 0);
 }
 
 // The scoring worker makes strings while the main thread does too.

@@ -51,7 +51,6 @@
 #include <vector>
 
 #include "core/HrString.h"
-#include "core/MemoryPools.h"
 #include "core/OptionsColorSetting.h"
 #include "core/OptionsSettingSet.h"
 #include "core/ScoreAppContext.h"
@@ -827,9 +826,6 @@ int main(int argc, char** argv) {
     int failing = 0, graded = 0;
     const int first = o.only >= 0 ? o.only : 0;
     const int last = o.only >= 0 ? o.only + 1 : o.papers;
-    // Graded as a scoring run grades a class: the blocks one paper's matching gives back
-    // serve the next.
-    const RunBlockReserve run;
     for (int k = first; k < last; ++k) {
         if (!GradePaper(k, o, dir, tally))
             ++failing;
