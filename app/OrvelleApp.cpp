@@ -9,6 +9,7 @@
 #include "core/MemoryPools.h"
 #include "core/RegistryHandshake.h"
 #include "core/ScoreAppContext.h"
+#include "core/StepAlone.h"
 #include "platform/host/dnMainWnd.h"
 #include "platform/host/dnrxEntry.h"
 #include "platform/ui/DqModal.h"
@@ -21,15 +22,6 @@
 namespace {
 
 constexpr const char* kMutexName = "OrvelleDrxModule";
-
-// One step of the unload: whatever it meets, the steps after it run (no command of ours may stay
-// behind in the host) and nothing is thrown back into the host.
-template <typename Step> void UnloadStep(Step step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -44,7 +36,7 @@ COrvelleApp& OrvelleApp() {
 COrvelleApp::~COrvelleApp() {
     // A refused copy never had a context of its own.
     if (!mAlreadyLoaded)
-        UnloadStep([] { ScoreAppContext::destroy(); });
+        StepAlone([] { ScoreAppContext::destroy(); });
     if (mMutex) {
         CloseHandle(mMutex);
         mMutex = nullptr;
@@ -129,26 +121,26 @@ int COrvelleApp::OnInitApp(void* packet) {
 int COrvelleApp::OnUnloadApp(void*) noexcept {
     if (mAlreadyLoaded)
         return DnRx::kRetOK;
-    UnloadStep([] { RemoveHostCommands(HostCommandStack()); });
+    StepAlone([] { RemoveHostCommands(HostCommandStack()); });
     {
         std::unique_ptr<ModuleResourceGuard> guard;
-        UnloadStep([&guard] { guard = std::make_unique<ModuleResourceGuard>(); });
+        StepAlone([&guard] { guard = std::make_unique<ModuleResourceGuard>(); });
         // An interval that could not be read at load is left as the host has it.
         // Written past the command reactor, which would put 0 back at once.
-        UnloadStep([this] {
+        StepAlone([this] {
             int saveTime = 0;
             if (mSaveTime.valueToRestore(saveTime))
                 WriteSaveTime(saveTime, true);
         });
-        UnloadStep([] { RemoveContextReactors(ScoreAppContext::get()); });
-        UnloadStep([] { ScoreAppContext::destroy(); });
+        StepAlone([] { RemoveContextReactors(ScoreAppContext::get()); });
+        StepAlone([] { ScoreAppContext::destroy(); });
     }
     if (mMutex) {
         CloseHandle(mMutex);
         mMutex = nullptr;
     }
-    UnloadStep([] { WriteHandshakeValue(kHandshakeCommand, "False"); });
-    UnloadStep([] { WriteHandshakeValue(kHandshakeMainWindow, "0"); });
+    StepAlone([] { WriteHandshakeValue(kHandshakeCommand, "False"); });
+    StepAlone([] { WriteHandshakeValue(kHandshakeMainWindow, "0"); });
     return DnRx::kRetOK;
 }
 

@@ -12,6 +12,7 @@
 #include "core/OptionsSettingSet.h"
 #include "core/RuleTreeOwner.h"
 #include "core/ScoreUtils.h"
+#include "core/StepAlone.h"
 #include "core/ValueTypes.h"
 
 #include <algorithm>
@@ -45,35 +46,24 @@ ScoreAppContext::ScoreAppContext()
       mSampleFileTag(FourLetters('B', 'A', 'F', 'C')), mVersion("1.0.0.31"),
       mLayout(new (std::nothrow) ScoreLayout) {}
 
-namespace {
-// One step of the context's teardown: a refusal met there (a window closed on the GUI thread
-// through a queued call, a log line) ends that step alone, never the host through a destructor.
-template <typename Step> void TeardownStep(Step step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-} // namespace
-
 ScoreAppContext::~ScoreAppContext() {
-    TeardownStep([this] {
+    StepAlone([this] {
         if (mRuleTrees)
             mRuleTrees->clearSamples();
     });
-    TeardownStep([this] { clearExamPapers(); });
+    StepAlone([this] { clearExamPapers(); });
     for (int i = 0; i < kPathSlotCount; ++i)
-        TeardownStep([this, i] { FreePathChain(pathSlot(i)); });
-    TeardownStep([this] { destroyLeftPaletteSet(); });
-    TeardownStep([this] { destroyProgressDialog(); });
-    TeardownStep([this] { closeExamHelp(); });
-    TeardownStep([this] {
+        StepAlone([this, i] { FreePathChain(pathSlot(i)); });
+    StepAlone([this] { destroyLeftPaletteSet(); });
+    StepAlone([this] { destroyProgressDialog(); });
+    StepAlone([this] { closeExamHelp(); });
+    StepAlone([this] {
         if (mResultData) {
             TheComposition().deleteResultData(mResultData);
             mResultData = nullptr;
         }
     });
-    TeardownStep([] { WriteLog("------ stop orvelle ----", 1); });
+    StepAlone([] { WriteLog("------ stop orvelle ----", 1); });
 }
 
 bool ScoreAppContext::create() {

@@ -210,6 +210,11 @@ State* state() {
     return gState.get();
 }
 
+void countFailure(State& s) noexcept {
+    ++s.failures;
+    s.failedSinceRun = true;
+}
+
 bool onMainThread() {
     State* s = state();
     return s && std::this_thread::get_id() == s->mainThread;
@@ -372,8 +377,7 @@ bool refuse(State* s, const char* english, const std::string& name) noexcept {
         say(english, {name});
     } catch (...) {
     }
-    ++s->failures;
-    s->failedSinceRun = true;
+    countFailure(*s);
     return false;
 }
 
@@ -477,12 +481,8 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
     // It ran to its end, but did not do what it had to.
     if (s->failsReported.load() != done.failsReportedAtStart)
         result = false;
-    const auto countFailure = [&s] {
-        ++s->failures;
-        s->failedSinceRun = true;
-    };
     if (!result)
-        countFailure();
+        countFailure(*s);
     if (s->frames.empty()) {
         // Document work asked for by commands that ran in a document.
         while (!s->deferred.empty()) {
@@ -497,7 +497,7 @@ bool runCommand(const std::string& name, const std::vector<std::string>* args) {
                     if (!s)
                         return false;
                     if (result)
-                        countFailure();
+                        countFailure(*s);
                     result = false;
                 }
             }
@@ -727,8 +727,7 @@ bool runPending() {
                 return false;
             s->typed.clear();
             s->typedPos = 0;
-            ++s->failures;
-            s->failedSinceRun = true;
+            countFailure(*s);
         }
         if (!more)
             break;
@@ -748,8 +747,7 @@ bool runCommandLine(const std::string& utf8) {
         postInput(utf8);
     } catch (...) {
         // The line could not be taken: it is not run, and that is a failure.
-        ++s->failures;
-        s->failedSinceRun = true;
+        countFailure(*s);
         return false;
     }
     return runPending();
@@ -771,10 +769,8 @@ int dnedFailCommand() {
     if (!s)
         return kDnRtError;
     ++s->failsReported;
-    if (onMainThread() && s->frames.empty()) {
-        ++s->failures;
-        s->failedSinceRun = true;
-    }
+    if (onMainThread() && s->frames.empty())
+        countFailure(*s);
     return kDnRtNorm;
 }
 

@@ -154,6 +154,8 @@ struct State {
 
 // Null when the host is not running.
 State* state();
+// A command or a typed line that failed: counted, and the run since the last asking fails.
+void countFailure(State& s) noexcept;
 bool onMainThread();
 
 // Host state belongs to the main thread: a call from another thread (the scoring worker)
