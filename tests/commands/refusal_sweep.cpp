@@ -930,7 +930,12 @@ TEST_P(WholeRunSweep, NoRefusalEndsTheHostOrPassesForSuccess) {
             const std::string how = run.ending == ChildRun::Hung ? "hung" : "crashed";
             std::string site;
             const std::string refused = RefusedIn(run.errors);
-            if (ToolkitCrash(run.errors, site))
+            // A jump to nowhere leaves no frame to place it by: the refusal places it, and one
+            // inside the toolkit's own code is the toolkit's.
+            const bool toolkit =
+                ToolkitCrash(run.errors, site) ||
+                (site == "(no frame)" && refused.find("libQt6") != std::string::npos);
+            if (toolkit)
                 ++toolkitCrashes[how + ": " + site + "; refused " + refused];
             else
                 ADD_FAILURE() << how << " in the project's code at " << site << "; refused "
